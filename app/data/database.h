@@ -1,0 +1,181 @@
+#pragma once
+
+#include "core/app_settings.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+class QTimer;
+
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace talvoro {
+
+// Column labels of one result, shared by all its rows; a repeated label resolves to its last column.
+struct ResultColumns {
+    QStringList names;
+    QHash<QString, int> index;
+};
+
+// One result row with the read helpers every repository uses.
+class RowValues {
+public:
+    RowValues() = default;
+    RowValues(std::shared_ptr<const ResultColumns> columns, std::vector<std::optional<QString>> values);
+    // Builds a row from a plain map (tests, computed rows).
+    static RowValues fromMap(const QVariantMap& map);
+
+    bool has(const QString& column) const;
+    std::optional<QString> value(const QString& column) const;
+    bool isNull(const QString& column) const;
+    QString str(const QString& column) const;
+    qint64 intOf(const QString& column) const;
+    double dbl(const QString& column) const;
+
+    const QStringList& columns() const;
+    QVariantMap toMap() const;
+
+private:
+    std::shared_ptr<const ResultColumns> m_columns;
+    std::vector<std::optional<QString>> m_values;
+};
+
+using Rows = QList<RowValues>;
+
+// What a change did: rows affected and the id an AUTO_INCREMENT insert produced.
+struct ExecResult {
+    quint64 affectedRows = 0;
+    quint64 insertId = 0;
+};
+
+QString sqlDate(const QDate& date);
+QString sqlDateTime(const QDateTime& dateTime);
+
+// Reads a decimal/whole number text the way result rows are read (used by RowValues and tests).
+qint64 intOfText(const std::optional<QString>& text);
+double dblOfText(const std::optional<QString>& text);
+
+// Literal text of a parameter value; throws DbClientError for NaN/infinity.
+// `escape` escapes a UTF-8 text for a single-quoted literal.
+QByteArray sqlLiteral(const QVariant& value, const std::function<QByteArray(const QByteArray&)>& escape);
+// Replaces :NAME placeholders outside quoted literals; throws DbClientError for a missing name.
+QByteArray substituteParameters(const QString& statement, const QVariantMap& params,
+                                const std::function<QByteArray(const QByteArray&)>& escape);
+
+namespace detail {
+struct DbJob;
+struct DbShared;
+class DbConnection;
+} // namespace detail
+
+class AppDatabase;
+
+// A transaction that holds the statement queue from START TRANSACTION to COMMIT or ROLLBACK:
+// statements of other callers wait until it ends. Dropped without commit it rolls back.
+class DbTransaction {
+public:
+    DbTransaction() = default;
+    DbTransaction(DbTransaction&& other) noexcept;
+    DbTransaction& operator=(DbTransaction&& other) noexcept;
+    DbTransaction(const DbTransaction&) = delete;
+    DbTransaction& operator=(const DbTransaction&) = delete;
+    ~DbTransaction();
+
+    QCoro::Task<Rows> query(const QString& statement, const QVariantMap& params = {});
+    QCoro::Task<ExecResult> execute(const QString& statement, const QVariantMap& params = {});
+    QCoro::Task<void> commit();
+    QCoro::Task<void> rollback();
+    bool isOpen() const { return m_db && m_open; }
+
+private:
+    friend class AppDatabase;
+    DbTransaction(AppDatabase* db, quint64 id) : m_db(db), m_id(id), m_open(true) {}
+    void abandon();
+
+    QPointer<AppDatabase> m_db;
+    quint64 m_id = 0;
+    bool m_open = false;
+};
+
+// The one database connection of the program with its serial statement queue.
+// All statements run strictly one after another, in call order, on a worker thread that owns the socket.
+class AppDatabase : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDatabase(AppSettings settings, QObject* parent = nullptr);
+    ~AppDatabase() override;
+
+    const AppSettings& settings() const { return m_settings; }
+    QString host() const { return m_host; }
+    void setHost(const QString& host) { m_host = host; }
+    bool connected() const { return m_connected; }
+    int generation() const { return m_generation; }
+    int pending() const { return m_pending; }
+
+    QCoro::Task<void> open();
+    QCoro::Task<bool> tryOpen();
+    QCoro::Task<void> close();
+    QCoro::Task<void> ping();
+
+    QCoro::Task<Rows> query(const QString& statement, const QVariantMap& params = {});
+    QCoro::Task<ExecResult> execute(const QString& statement, const QVariantMap& params = {});
+    QCoro::Task<DbTransaction> transaction();
+
+    // Closes the current connection's socket at once; the running statement fails as dropped.
+    void forceClose();
+
+    // Time limits; tests shorten them.
+    void setPingTimeoutMs(int ms) { m_pingTimeoutMs = ms; }
+    void setConnectTimeoutSeconds(int s) { m_connectTimeoutSeconds = s; }
+
+Q_SIGNALS:
+    void connectedChanged(bool connected);
+    // A statement was handed to the connection (for tests and diagnostics; never carries parameter values).
+    void statementStarted(const QString& statement);
+
+private:
+    friend class DbTransaction;
+    struct Pending;
+
+    std::shared_ptr<detail::DbJob> submit(const QString& statement, const QVariantMap& params, quint64 txn,
+                                          int holdAction);
+    void dispatch(const std::shared_ptr<detail::DbJob>& job);
+    void finished(const std::shared_ptr<detail::DbJob>& job);
+    void setConnected(bool value);
+    void releaseHold(quint64 txn);
+    void retire(std::shared_ptr<detail::DbConnection> connection);
+    void armPingTimer(QTimer& timer, std::shared_ptr<detail::DbJob> job,
+                      std::shared_ptr<detail::DbConnection> connection);
+
+    AppSettings m_settings;
+    QString m_host;
+    bool m_connected = false;
+    int m_generation = 0;
+    int m_pending = 0;
+    int m_dispatched = 0; // statements handed to the worker and not finished
+    std::shared_ptr<detail::DbConnection> m_connection;
+    std::shared_ptr<detail::DbShared> m_shared;
+    quint64 m_holder = 0;      // transaction holding the queue, 0 when none
+    quint64 m_nextTxn = 0;
+    std::deque<std::shared_ptr<detail::DbJob>> m_parked;
+    int m_pingTimeoutMs = 10000;
+    int m_connectTimeoutSeconds = 15;
+    std::thread m_worker;
+};
+
+} // namespace talvoro

@@ -1,0 +1,77 @@
+// 10,000 "SELECT 1" through AppDatabase against a raw libmariadb loop on the same server.
+// Run with the test database's env.sh sourced:  build/test/bench/bench_select1_bench
+#include "data/database.h"
+#include "db_test_support.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <mysql.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kStatements = 10000;
+
+QCoro::Task<void> selectMany(AppDatabase* db, int n)
+{
+    const QString sql = u"SELECT 1"_s;
+    for (int i = 0; i < n; ++i) {
+        const Rows rows = co_await db->query(sql);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_AppDatabase(benchmark::State& state)
+{
+    TempFolder folder;
+    auto db = openTestDatabase(folder);
+    for (auto _ : state)
+        run(selectMany(db.get(), kStatements));
+    state.SetItemsProcessed(state.iterations() * kStatements);
+    run(db->close());
+}
+
+void BM_RawClient(benchmark::State& state)
+{
+    const auto& info = TestDbInfo::get();
+    MYSQL* m = mysql_init(nullptr);
+    unsigned protocol = MYSQL_PROTOCOL_TCP;
+    my_bool yes = 1;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &yes);
+    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(m, info.host.toUtf8().constData(), info.user.toUtf8().constData(),
+                            info.pass.toUtf8().constData(), "Talvoro", unsigned(info.port), nullptr, 0)) {
+        state.SkipWithError(mysql_error(m));
+        mysql_close(m);
+        return;
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < kStatements; ++i) {
+            mysql_real_query(m, "SELECT 1", 8);
+            MYSQL_RES* res = mysql_store_result(m);
+            benchmark::DoNotOptimize(mysql_fetch_row(res));
+            mysql_free_result(res);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kStatements);
+    mysql_close(m);
+}
+
+BENCHMARK(BM_AppDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawClient)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

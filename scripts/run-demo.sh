@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Sets up and runs the program on a local demo database.
+#
+#   run-demo.sh [--keep-db] [-- program args]   build Release in build/demo, start/load the demo database
+#                                              in build/demo-db, write the INI files, run the program
+#   run-demo.sh --stop                          stop the demo database
+#
+# The demo database is stopped when the program exits unless --keep-db is given.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+
+DB_DIR="$ROOT/build/demo-db"
+BUILD_DIR="$ROOT/build/demo"
+HOST_DIR="$BUILD_DIR/host"
+EXE="$HOST_DIR/talvoro"
+TESTDB=(bash "$ROOT/scripts/testdb.sh")
+
+say() { echo "run-demo: $*" >&2; }
+usage() {
+  sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+keep_db=0
+prog_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --stop)
+      [ $# -eq 1 ] || usage
+      "${TESTDB[@]}" stop "$DB_DIR"
+      say "demo database stopped"
+      exit 0
+      ;;
+    --keep-db) keep_db=1 ;;
+    --) shift; prog_args=("$@"); break ;;
+    -h|--help) usage ;;
+    *) say "unknown option: $1"; usage ;;
+  esac
+  shift
+done
+
+say "checking packages"
+bash scripts/install-deps.sh
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/talvoro-ccache}"
+mkdir -p "$CCACHE_DIR"
+
+say "building Release in build/demo"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DTALVORO_SANITIZE=OFF -DTALVORO_TESTS=OFF -DTALVORO_BENCH=OFF
+cmake --build "$BUILD_DIR" --parallel "$jobs"
+[ -x "$EXE" ] || { say "no executable at $EXE after the build"; exit 1; }
+
+# shellcheck disable=SC2317  # called from the trap
+stop_db() {
+  "${TESTDB[@]}" stop "$DB_DIR" || say "could not stop the demo database"
+}
+
+# A running demo database is reused as it is; otherwise a fresh one is started.
+if [ -s "$DB_DIR/mysqld.pid" ] && [ -f "$DB_DIR/env.sh" ] && kill -0 "$(cat "$DB_DIR/mysqld.pid")" 2>/dev/null \
+    && "${TESTDB[@]}" sql "$DB_DIR" -N -e 'SELECT 1' >/dev/null 2>&1; then
+  say "reusing the demo database in build/demo-db"
+else
+  mkdir -p "$ROOT/build"
+  "${TESTDB[@]}" start "$DB_DIR"
+fi
+[ "$keep_db" -eq 1 ] || trap stop_db EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# shellcheck source=/dev/null
+source "$DB_DIR/env.sh"
+load_files=()
+[ ! -f db/demo.sql ] || load_files+=("$ROOT/db/demo.sql")
+"${TESTDB[@]}" load "$DB_DIR" "${load_files[@]}"
+
+# The identity line of the demo user, made by the program's own scrambler.
+userpass="$("$ROOT/build/demo/tools/talvoro_userpass" DEMO)"
+
+# Written fresh each run.
+{
+  printf '[Settings]\n'
+  printf 'serverip=%s\n' "$TALVORO_TEST_DB_HOST"
+  printf 'dbport=%s\n' "$TALVORO_TEST_DB_PORT"
+  printf 'dbuser=%s\n' "$TALVORO_TEST_DB_USER"
+  printf 'dbpass=%s\n' "$TALVORO_TEST_DB_PASS"
+  printf 'dbname=Talvoro\n'
+  printf 'userid=DEMO\n'
+  printf 'userpass=%s\n' "$userpass"
+} >"$HOST_DIR/SETTINGS.INI"
+chmod 600 "$HOST_DIR/SETTINGS.INI"
+{
+  printf '[Installation]\n'
+  printf 'serviceuser=SERVIS\n'
+  printf 'defaultdbpass=\n'
+} >"$HOST_DIR/INSTALL.INI"
+
+say "starting $EXE (database 127.0.0.1:$TALVORO_TEST_DB_PORT)"
+rc=0
+(cd "$HOST_DIR" && SSL_CERT_FILE="$TALVORO_TEST_DB_CA" "$EXE" "${prog_args[@]}") || rc=$?
+say "program exited with $rc"
+if [ "$keep_db" -eq 1 ]; then
+  say "demo database left running; stop it with: scripts/run-demo.sh --stop"
+fi
+exit "$rc"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sets up and runs every test: packages, a sanitizer build in build/test, a throwaway test database, ctest.
+# Extra arguments go to ctest, e.g.  scripts/run-tests.sh -R data_
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$ROOT"
+
+say() { echo "run-tests: $*" >&2; }
+
+say "checking packages"
+bash scripts/install-deps.sh
+
+jobs="$(nproc 2>/dev/null || echo 2)"
+# Kept outside the checkout so that fresh clones on the same machine reuse it.
+export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/talvoro-ccache}"
+mkdir -p "$CCACHE_DIR"
+
+say "configuring build/test"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORO_SANITIZE=ON
+say "building with $jobs jobs"
+cmake --build build/test --parallel "$jobs"
+
+dbdir="$(mktemp -d "${TMPDIR:-/tmp}/talvoro-testdb.XXXXXX")"
+# shellcheck disable=SC2317  # called from the trap
+cleanup() {
+  bash "$ROOT/scripts/testdb.sh" stop "$dbdir" || say "could not stop the test database in $dbdir"
+  rm -rf "$dbdir"
+}
+trap cleanup EXIT
+# Turn signals into a normal exit so the EXIT trap still stops the server.
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+say "starting the test database in $dbdir"
+bash scripts/testdb.sh start "$dbdir"
+# shellcheck source=/dev/null
+source "$dbdir/env.sh"
+bash scripts/testdb.sh load "$dbdir"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+rc=0
+ctest --test-dir build/test --output-on-failure --no-tests=error -j"$jobs" "$@" || rc=$?
+say "ctest exited with $rc"
+exit "$rc"

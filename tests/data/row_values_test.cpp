@@ -1,0 +1,76 @@
+#include "data/database.h"
+
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+
+namespace {
+
+TEST(RowValues, ReadHelpers)
+{
+    struct Case {
+        QVariant value;
+        qint64 whole;
+        double real;
+    };
+    const Case cases[] = {
+        {QStringLiteral("12"), 12, 12.0},
+        {QStringLiteral("12.5"), 13, 12.5},
+        {QStringLiteral("-2.5"), -3, -2.5},
+        {QStringLiteral("2.4999"), 2, 2.4999},
+        {QStringLiteral("3,5"), 0, 0.0},   // a decimal comma is not a number here
+        {QStringLiteral("abc"), 0, 0.0},
+        {QStringLiteral(""), 0, 0.0},
+        {QStringLiteral("1.0000"), 1, 1.0},
+        {QStringLiteral("9007199254740993"), 9007199254740993LL, 9007199254740992.0},
+        {QVariant(), 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString());
+        const RowValues row = RowValues::fromMap({{QStringLiteral("V"), c.value}});
+        EXPECT_EQ(row.intOf(QStringLiteral("V")), c.whole);
+        EXPECT_DOUBLE_EQ(row.dbl(QStringLiteral("V")), c.real);
+        EXPECT_EQ(row.isNull(QStringLiteral("V")), c.value.isNull());
+    }
+    const RowValues row = RowValues::fromMap({});
+    EXPECT_TRUE(row.isNull(QStringLiteral("MISSING")));
+    EXPECT_EQ(row.str(QStringLiteral("MISSING")), QString());
+    EXPECT_EQ(row.intOf(QStringLiteral("MISSING")), 0);
+}
+
+TEST(SqlDates, ZeroPaddedAndSecondsDropped)
+{
+    EXPECT_EQ(sqlDate(QDate(2026, 3, 7)), QStringLiteral("2026-03-07"));
+    EXPECT_EQ(sqlDate(QDate(987, 12, 31)), QStringLiteral("0987-12-31"));
+    EXPECT_EQ(sqlDateTime(QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9, 999))), QStringLiteral("2026-03-07 08:05:09"));
+    EXPECT_EQ(sqlDateTime(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))), QStringLiteral("2026-12-31 23:59:59"));
+}
+
+TEST(Parameters, SubstitutionFindsPlaceholdersOnlyOutsideLiterals)
+{
+    const auto escape = [](const QByteArray& b) {
+        QByteArray out = b;
+        out.replace('\\', "\\\\").replace('\'', "''");
+        return out;
+    };
+    struct Case {
+        const char* statement;
+        const char* expected;
+    };
+    const QVariantMap params{{QStringLiteral("A"), QStringLiteral("x:B'y")}, {QStringLiteral("B"), 5}};
+    const Case cases[] = {
+        {"SELECT :A, :B", "SELECT 'x:B''y', 5"},
+        {"SELECT ':A', \":B\", `:A`", "SELECT ':A', \":B\", `:A`"},
+        {"SELECT 'it\\'s :A', :B", "SELECT 'it\\'s :A', 5"},
+        {"SELECT 'a''b :A', :B", "SELECT 'a''b :A', 5"},
+        {"SET @x := :B", "SET @x := 5"},
+        {"SELECT :B:B", "SELECT 55"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        EXPECT_EQ(substituteParameters(QString::fromUtf8(c.statement), params, escape), QByteArray(c.expected));
+    }
+    EXPECT_EQ(substituteParameters(QStringLiteral("SELECT ':A' :C"), {}, escape), QByteArray("SELECT ':A' :C"));
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#include "db_test_support.h"
+
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <mysql.h>
+#include <stdexcept>
+
+namespace talvoro::test {
+
+namespace {
+QString env(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+} // namespace
+
+const TestDbInfo& TestDbInfo::get()
+{
+    static const TestDbInfo info = [] {
+        TestDbInfo i;
+        i.dir = env("TALVORO_TEST_DB_DIR");
+        i.host = env("TALVORO_TEST_DB_HOST");
+        i.port = env("TALVORO_TEST_DB_PORT").toInt();
+        i.socket = env("TALVORO_TEST_DB_SOCKET");
+        i.user = env("TALVORO_TEST_DB_USER");
+        i.pass = env("TALVORO_TEST_DB_PASS");
+        i.adminUser = env("TALVORO_TEST_DB_ADMIN_USER");
+        i.adminPass = env("TALVORO_TEST_DB_ADMIN_PASS");
+        i.ca = env("TALVORO_TEST_DB_CA");
+        i.otherCa = env("TALVORO_TEST_DB_OTHER_CA");
+        if (i.dir.isEmpty() || i.port == 0) {
+            fprintf(stderr, "The test database is not running: start it with scripts/testdb.sh and source its "
+                            "env.sh (scripts/run-tests.sh does both).\n");
+            std::abort();
+        }
+        return i;
+    }();
+    return info;
+}
+
+void resetDatabase()
+{
+    const auto& info = TestDbInfo::get();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("bash"), {sourcePath(QStringLiteral("scripts/testdb.sh")), QStringLiteral("load"), info.dir});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw std::runtime_error("loading the test schema failed: " + p.readAll().toStdString());
+}
+
+AppSettings makeTestSettings(const TempFolder& folder, const QString& extraLines)
+{
+    const auto& info = TestDbInfo::get();
+    const QString text = QStringLiteral("[Settings]\nserverip=%1\ndbport=%2\ndbuser=%3\ndbpass=%4\ndbname=Talvoro\n%5\n")
+                             .arg(info.host)
+                             .arg(info.port)
+                             .arg(info.user, info.pass, extraLines);
+    folder.write(QStringLiteral("SETTINGS.INI"), text.toUtf8());
+    AppSettings::setSearchFoldersForTesting({folder.path()});
+    AppSettings s = AppSettings::load();
+    AppSettings::resetSearchFoldersForTesting();
+    return s;
+}
+
+AdminConnection::AdminConnection(const QString& database)
+{
+    const auto& info = TestDbInfo::get();
+    m_mysql = mysql_init(nullptr);
+    mysql_optionsv(m_mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = info.host.toUtf8(), ca = info.ca.toUtf8();
+    const QByteArray user = info.adminUser.toUtf8(), pass = info.adminPass.toUtf8(), db = database.toUtf8();
+    unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(m_mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(m_mysql, MYSQL_OPT_SSL_CA, ca.constData());
+    my_bool yes = 1;
+    mysql_optionsv(m_mysql, MYSQL_OPT_SSL_ENFORCE, &yes);
+    if (!mysql_real_connect(m_mysql, host.constData(), user.constData(), pass.constData(),
+                            db.isEmpty() ? nullptr : db.constData(), unsigned(info.port), nullptr,
+                            CLIENT_MULTI_RESULTS)) {
+        const std::string err = mysql_error(m_mysql);
+        mysql_close(m_mysql);
+        m_mysql = nullptr;
+        throw std::runtime_error("admin connection failed: " + err);
+    }
+}
+
+AdminConnection::~AdminConnection()
+{
+    if (m_mysql)
+        mysql_close(m_mysql);
+}
+
+std::vector<std::vector<QString>> AdminConnection::rows(const QString& sql)
+{
+    const QByteArray q = sql.toUtf8();
+    if (mysql_real_query(m_mysql, q.constData(), (unsigned long)q.size()) != 0)
+        throw std::runtime_error("admin statement failed: " + std::string(mysql_error(m_mysql)) + " in " +
+                                 q.toStdString());
+    std::vector<std::vector<QString>> out;
+    do {
+        MYSQL_RES* res = mysql_store_result(m_mysql);
+        if (!res)
+            continue;
+        const unsigned n = mysql_num_fields(res);
+        while (MYSQL_ROW r = mysql_fetch_row(res)) {
+            const unsigned long* len = mysql_fetch_lengths(res);
+            std::vector<QString> row;
+            for (unsigned i = 0; i < n; ++i)
+                row.push_back(r[i] ? QString::fromUtf8(r[i], qsizetype(len[i])) : QString());
+            out.push_back(std::move(row));
+        }
+        mysql_free_result(res);
+    } while (mysql_next_result(m_mysql) == 0);
+    return out;
+}
+
+void AdminConnection::exec(const QString& sql)
+{
+    rows(sql);
+}
+
+QString AdminConnection::scalar(const QString& sql)
+{
+    const auto r = rows(sql);
+    return r.empty() || r[0].empty() ? QString() : r[0][0];
+}
+
+bool spinUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+std::unique_ptr<AppDatabase> openTestDatabase(const TempFolder& folder)
+{
+    auto db = std::make_unique<AppDatabase>(makeTestSettings(folder));
+    run(db->open());
+    return db;
+}
+
+} // namespace talvoro::test

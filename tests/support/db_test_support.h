@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/app_settings.h"
+#include "data/database.h"
+#include "test_env.h"
+#include "run_task.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct st_mysql;
+
+namespace talvoro::test {
+
+// Where the throwaway server of scripts/testdb.sh listens (from its env.sh).
+struct TestDbInfo {
+    QString dir, host, socket, user, pass, adminUser, adminPass, ca, otherCa;
+    int port = 0;
+    static const TestDbInfo& get(); // fails the test run when the environment is missing
+};
+
+// Drops and reloads both schemas from db/*.sql.
+void resetDatabase();
+
+// SETTINGS.INI in a temp folder pointing at the test server; extra lines go into [Settings].
+AppSettings makeTestSettings(const TempFolder& folder, const QString& extraLines = {});
+
+// A plain blocking admin connection beside the program's, for setup, checks and KILL.
+class AdminConnection {
+public:
+    AdminConnection(const QString& database = QStringLiteral("Talvoro"));
+    ~AdminConnection();
+    void exec(const QString& sql);
+    std::vector<std::vector<QString>> rows(const QString& sql);
+    QString scalar(const QString& sql);
+
+private:
+    st_mysql* m_mysql = nullptr;
+};
+
+
+// Processes events until the predicate holds or the limit passes; returns the predicate.
+bool spinUntil(const std::function<bool()>& done, int limitMs = 10000);
+
+// The database connection of a test: opened against the test server.
+std::unique_ptr<AppDatabase> openTestDatabase(const TempFolder& folder);
+
+} // namespace talvoro::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace talvoro::test {
+
+// A loopback TCP relay in front of the test server that can hold back the connect or freeze the traffic,
+// so tests can make a peer slow or silent.
+class TcpProxy : public QObject {
+    Q_OBJECT
+public:
+    TcpProxy(quint16 upstreamPort, QObject* parent = nullptr);
+    quint16 port() const { return m_server.serverPort(); }
+    void setConnectDelayMs(int ms) { m_connectDelayMs = ms; }
+    void setFrozen(bool frozen);
+    int connections() const { return m_connections; }
+
+private:
+    void accept();
+    void pump(QTcpSocket* from, QTcpSocket* to);
+
+    QTcpServer m_server;
+    quint16 m_upstreamPort;
+    int m_connectDelayMs = 0;
+    bool m_frozen = false;
+    int m_connections = 0;
+    QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
+};
+
+// Answers every connection with a MySQL greeting that offers no TLS.
+class PlainGreetingServer : public QObject {
+    Q_OBJECT
+public:
+    explicit PlainGreetingServer(QObject* parent = nullptr);
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace talvoro::test
