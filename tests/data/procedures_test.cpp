@@ -608,8 +608,12 @@ TEST_F(ProceduresTest, WorkingProceduresGiveRunsAndRecordsInSecondsOfTheDay)
          R"(["2024-03-05", null, "M2"])"},
     };
     expectCalls(cases);
+    // A day without hellos or records.
     EXPECT_TRUE(call(hello, QVariantMap{{u"TARIH"_s, QDate(2024, 3, 7)}, {u"MAXGAP"_s, 60},
                                         {u"MACHINETYPE"_s, QVariant()}, {u"MACHINEID"_s, QVariant()}})
+                    .isEmpty());
+    EXPECT_TRUE(call(parts, QVariantMap{{u"TARIH"_s, QDate(2024, 3, 7)}, {u"MACHINETYPE"_s, QVariant()},
+                                        {u"MACHINEID"_s, QVariant()}})
                     .isEmpty());
 }
 
