@@ -48,25 +48,32 @@ bool coversHour(const OrderSlot& slot, const QString& machineId, const QDateTime
 }
 
 namespace {
-QString dayKey(const QString& machineId, const QString& partId, const QDate& day)
+struct DayKey {
+    QString machineId;
+    QString partId;
+    qint64 day;
+    bool operator==(const DayKey&) const = default;
+};
+
+size_t qHash(const DayKey& key, size_t seed = 0)
 {
-    return machineId + QChar(0x1F) + partId + QChar(0x1F) + QString::number(day.toJulianDay());
+    return qHashMulti(seed, key.machineId, key.partId, key.day);
 }
 } // namespace
 
 QList<HourProduction> goodHours(const QList<HourProduction>& hours, const QList<DayScrap>& scrap)
 {
-    QHash<QString, double> produced;
+    QHash<DayKey, double> produced;
     for (const auto& h : hours)
-        produced[dayKey(h.machineId, h.partId, h.hour.date())] += h.quantity;
-    QHash<QString, double> scrapped;
+        produced[DayKey{h.machineId, h.partId, h.hour.date().toJulianDay()}] += h.quantity;
+    QHash<DayKey, double> scrapped;
     for (const auto& s : scrap)
-        scrapped[dayKey(s.machineId, s.partId, s.day.date())] += s.quantity;
+        scrapped[DayKey{s.machineId, s.partId, s.day.date().toJulianDay()}] += s.quantity;
 
     QList<HourProduction> out;
     out.reserve(hours.size());
     for (const auto& h : hours) {
-        const QString key = dayKey(h.machineId, h.partId, h.hour.date());
+        const DayKey key{h.machineId, h.partId, h.hour.date().toJulianDay()};
         const double total = produced.value(key);
         const double factor = total > 0 ? std::max(0.0, 1.0 - scrapped.value(key) / total) : 0.0;
         out.append(HourProduction{h.machineId, h.partId, h.hour, h.quantity * factor});
