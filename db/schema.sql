@@ -393,7 +393,8 @@ CREATE TABLE workorders (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Machines an order is bound to; none means every machine. The app deletes
--- only the order row, so its machine rows go with it.
+-- an order's rows together with the order; the cascading key also cleans up
+-- after deletions made outside the app.
 CREATE TABLE workorder_machines (
   WORKORDERID INT         NOT NULL,
   MACHINEID   VARCHAR(32) NOT NULL,
