@@ -275,8 +275,8 @@ CREATE TABLE parts (
   KEY ix_parts_unit (UNIT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Attachments keyed by part code; no foreign key, since a renamed part
--- leaves its attachments under the old code.
+-- Attachments keyed by part code. The application moves them along when a
+-- part code is renamed and deletes them with their part, in one transaction.
 CREATE TABLE partdetails (
   INDEXALANI INT         NOT NULL AUTO_INCREMENT,
   PARTID     VARCHAR(50) NOT NULL,
