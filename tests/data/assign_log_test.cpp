@@ -1,18 +1,15 @@
 #include "data/assign_log.h"
 #include "data/assign_repository.h"
 #include "data/part_runs.h"
+#include "test_values.h"
 
 #include <gtest/gtest.h>
 
 using namespace talvoro;
+using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QDateTime at(const QString& text)
-{
-    return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
-}
 
 // One journal row as the history statement returns it; "" stands for NULL.
 RowValues logRow(int id, const QString& user, const QString& machine, const QString& stamp, const QString& oldPart,

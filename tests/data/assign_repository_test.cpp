@@ -1,25 +1,15 @@
 #include "core/errors.h"
 #include "data/assign_repository.h"
 #include "db_test_support.h"
+#include "test_values.h"
 
 #include <gtest/gtest.h>
-
-// Readable failure output.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QDateTime at(const QString& text)
-{
-    return QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
-}
 
 // A record of M1 on 2024-03-05 (or the day given with the time); "NULL" stands for NULL.
 struct Rec {
