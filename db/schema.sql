@@ -198,7 +198,9 @@ CREATE TABLE mylog (
   -- cycle time in seconds
   DURATION   DECIMAL(12,4) NULL,
   PRIMARY KEY (INDEXALANI),
-  KEY ix_mylog_machine_time (MACHINEID, TARIH, TIMEID),
+  -- PARTID and KATSAYI make the part runs and block bounds of a machine
+  -- read from the index alone (no row look-ups over days of records).
+  KEY ix_mylog_machine_time (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI),
   KEY ix_mylog_time (TARIH, MACHINEID),
   KEY ix_mylog_part (PARTID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
