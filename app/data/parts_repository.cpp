@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -184,10 +186,9 @@ QCoro::Task<QList<PartAttachment>> PartsRepository::attachments(QString partId)
 QCoro::Task<QByteArray> PartsRepository::attachmentBytes(qint64 attachmentId)
 {
     const QVariantMap idParams{{u"INDEXALANI"_s, attachmentId}};
-    // Read in slices: the server gives NULL for a Base64 text above its packet limit. One snapshot, so
-    // the slices belong to the same content.
-    DbTransaction tx = co_await m_db.transaction();
-    const Rows head = co_await tx.query(
+    // Read in slices: the server gives NULL for a Base64 text above its packet limit. The content of an id
+    // never changes, so other statements may run between the slices; a deletion meanwhile is an error.
+    const Rows head = co_await m_db.query(
         u"SELECT PARTFILE IS NULL AS EMPTY, LENGTH(PARTFILE) AS SIZE FROM partdetails WHERE INDEXALANI=:INDEXALANI"_s,
         idParams);
     if (head.isEmpty())
@@ -199,7 +200,7 @@ QCoro::Task<QByteArray> PartsRepository::attachmentBytes(qint64 attachmentId)
         for (qint64 pos = 0; pos < size; pos += m_sliceBytes) {
             const qint64 want = std::min(m_sliceBytes, size - pos);
             const QVariantMap p{{u"INDEXALANI"_s, attachmentId}, {u"POS"_s, pos + 1}, {u"LEN"_s, want}};
-            const Rows slice = co_await tx.query(
+            const Rows slice = co_await m_db.query(
                 u"SELECT TO_BASE64(SUBSTRING(PARTFILE, :POS, :LEN)) AS DATA FROM partdetails WHERE "
                 "INDEXALANI=:INDEXALANI"_s,
                 p);
@@ -211,7 +212,6 @@ QCoro::Task<QByteArray> PartsRepository::attachmentBytes(qint64 attachmentId)
             bytes.append(*piece);
         }
     }
-    co_await tx.commit();
     co_return bytes;
 }
 

@@ -57,7 +57,7 @@ public:
     QCoro::Task<void> deleteAttachment(qint64 attachmentId);
 
     // Bytes of one read slice of an attachment (tests make it small to cross slice bounds).
-    void setSliceBytes(qint64 bytes) { m_sliceBytes = bytes; }
+    void setSliceBytes(qint64 bytes) { m_sliceBytes = bytes > 0 ? bytes : 1; }
 
 private:
     AppDatabase& m_db;
