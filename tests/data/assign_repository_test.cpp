@@ -286,6 +286,7 @@ TEST_F(AssignRepositoryTest, UndoLeavesAMovedOnActivePartAlone)
     run(repo->setActivePart(u"M1"_s, u"Y"_s, u"Z"_s, 1.0, std::nullopt, s1.addSecs(1), u"ali"_s));
     const AssignHistory h = run(repo->history(at(u"2024-03-05 00:00:00"_s), at(u"2024-03-06 00:00:00"_s)));
     ASSERT_EQ(h.size(), 2u);
+    EXPECT_EQ(run(repo->undoCount(*h[1])), 0); // no range rows
     const QList<QDateTime> hours = run(repo->undo(*h[1], s1.addSecs(2), u"ali"_s));
     EXPECT_TRUE(hours.isEmpty());
     EXPECT_EQ(admin.scalar(u"SELECT LASTPART FROM machines WHERE MACHINEID='M1'"_s), u"Z"_s);
