@@ -198,7 +198,9 @@ CREATE TABLE mylog (
   -- cycle time in seconds
   DURATION   DECIMAL(12,4) NULL,
   PRIMARY KEY (INDEXALANI),
-  KEY ix_mylog_machine_time (MACHINEID, TARIH, TIMEID),
+  -- PARTID and KATSAYI make the part runs and block bounds of a machine
+  -- read from the index alone (no row look-ups over days of records).
+  KEY ix_mylog_machine_time (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI),
   KEY ix_mylog_time (TARIH, MACHINEID),
   KEY ix_mylog_part (PARTID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
@@ -275,8 +277,8 @@ CREATE TABLE parts (
   KEY ix_parts_unit (UNIT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Attachments keyed by part code; no foreign key, since a renamed part
--- leaves its attachments under the old code.
+-- Attachments keyed by part code. The application moves them along when a
+-- part code is renamed and deletes them with their part, in one transaction.
 CREATE TABLE partdetails (
   INDEXALANI INT         NOT NULL AUTO_INCREMENT,
   PARTID     VARCHAR(50) NOT NULL,

@@ -20,6 +20,11 @@ public:
 // The database's text of a DATE ("2024-03-01") or DATETIME ("2024-03-01 10:00:00[.ffffff]") as a local
 // date-time; none for anything else.
 std::optional<QDateTime> parseSqlDateTime(const QString& text);
+// The same for a column value that may be NULL.
+inline std::optional<QDateTime> parseSqlDateTime(const std::optional<QString>& text)
+{
+    return text ? parseSqlDateTime(*text) : std::nullopt;
+}
 // The column as a local date-time; a NULL or unreadable value throws RowFormatError.
 QDateTime dateTimeOf(const RowValues& row, const QString& column);
 
