@@ -146,9 +146,9 @@ CREATE TABLE tvscreenmachines (
   KEY ix_tvscreenmachines_machine (MACHINEID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Live table, one row per machine. Filled by VCLEKRAN_PREPARE_VARDIYA and
--- upserted by the app with the procedure's own column names, so every
--- column the procedure returns must exist here.
+-- Live table, one row per machine. The app upserts a machine's row from
+-- VCLEKRAN_PREPARE_VARDIYA's result with the procedure's own column names,
+-- so every column the procedure returns must exist here.
 CREATE TABLE vclekran_vardiya (
   MACHINEID          VARCHAR(32)   NOT NULL,
   SERVER_IP          VARCHAR(64)   NULL,
