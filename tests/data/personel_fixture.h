@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared set-up of the personnel suites: two machines, two persons, a recorder for the plan fill.
+// Shared set-up of the personnel suites: two machines and two persons.
 
 #include "core/errors.h"
 #include "data/personel_repository.h"
@@ -34,19 +34,7 @@ inline PersonelAssignment row(qint64 id, QDateTime start, std::optional<QDateTim
 
 class PersonelFixture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        resetDatabase();
-        // Until the stand-in procedures are part of the schema, a recorder takes the fill's place.
-        AdminConnection admin;
-        if (admin.scalar(u"SELECT COUNT(*) FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = DATABASE() "
-                         "AND ROUTINE_NAME = 'PERSONEL_PLAN_FILL'"_s) == u"0"_s) {
-            admin.exec(u"CREATE TABLE IF NOT EXISTS proc_calls (ID INT AUTO_INCREMENT PRIMARY KEY, "
-                       "PROC_NAME VARCHAR(64), ARGS TEXT)"_s);
-            admin.exec(u"CREATE PROCEDURE PERSONEL_PLAN_FILL() "
-                       "INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('PERSONEL_PLAN_FILL', '[]')"_s);
-        }
-    }
+    static void SetUpTestSuite() { resetDatabase(); }
 
     void SetUp() override
     {

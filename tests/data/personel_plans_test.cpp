@@ -1,3 +1,4 @@
+#include "data/shifts.h"
 #include "personel_fixture.h"
 
 using namespace talvoro;
@@ -133,4 +134,138 @@ TEST_F(PersonelPlansTest, OpenPlansAndShiftChange)
     run(repo.updatePlan(open[1], u"Akşam"_s, false));
     EXPECT_EQ(admin.rows(u"SELECT VARDIYA_NAME, HAFTASONU FROM personel_plan WHERE PLANID = 1"_s),
               (std::vector<std::vector<QString>>{{u"Akşam"_s, u"0"_s}}));
+}
+
+namespace {
+
+struct PlanCase {
+    const char* name;
+    QString shift;
+    QDateTime start;
+    std::optional<QDateTime> end;
+    bool weekends;
+};
+
+// 2026-12-14 is a Monday; the cases span a weekend, night shifts and a 24-hour shift.
+std::vector<PlanCase> planCases()
+{
+    return {
+        {"day shift from mid-shift, weekends off", u"Sabah"_s, at(9, 10), std::nullopt, false},
+        {"night shift from Friday midnight, weekends off", u"Gece"_s, at(11, 0), std::nullopt, false},
+        {"night shift, weekends on", u"Gece"_s, at(10, 23), std::nullopt, true},
+        {"24-hour shift, weekends on", u"Tam"_s, at(12, 12), std::nullopt, true},
+        {"afternoon shift ending in the future", u"Öğle"_s, at(8, 14), at(20, 0), false},
+        {"plan that has ended, last shift cut short", u"Sabah"_s, at(1, 8), at(10, 12), false},
+        {"plan ending inside a night shift", u"Gece"_s, at(7, 20), at(12, 2), false},
+    };
+}
+
+QStringList textOf(const QList<TimeRange>& ranges)
+{
+    QStringList out;
+    for (const TimeRange& r : ranges)
+        out << stamp(r.start) + u" - "_s + stamp(r.end);
+    return out;
+}
+
+QList<TimeRange> rangesOf(const QList<PreviewRow>& rows)
+{
+    QList<TimeRange> out;
+    for (const PreviewRow& r : rows)
+        out.append({r.start, r.end});
+    return out;
+}
+
+class PlanFillTest : public PersonelFixture {
+protected:
+    void SetUp() override
+    {
+        PersonelFixture::SetUp();
+        admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+                   "('Sabah', '8:00', '16:00', '2020-01-01'), ('Öğle', '14:00', '22:00', '2020-01-01'), "
+                   "('Gece', '22:00', '6:00', '2020-01-01'), ('Tam', '7:00', '7:00', '2020-01-01')"_s);
+        for (int i = 0; i < int(planCases().size()); ++i)
+            admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT) VALUES ('C%1', 'Hat %1')"_s.arg(i));
+        // The shift definitions as the program reads them.
+        for (const RowValues& r : run(db->query(u"SELECT * FROM vardiya"_s)))
+            shifts.insert(r.str(u"VARDIYA_NAME"_s), Shift::fromRow(r));
+        statements.clear();
+    }
+
+    QList<TimeRange> written(qint64 planId)
+    {
+        QList<TimeRange> out;
+        for (const auto& r : admin.rows(u"SELECT STARTTIME, ENDTIME FROM personelmachines WHERE PLANID = %1 "
+                                        "ORDER BY STARTTIME"_s.arg(planId)))
+            out.append({QDateTime::fromString(r[0], u"yyyy-MM-dd HH:mm:ss"_s),
+                        QDateTime::fromString(r[1], u"yyyy-MM-dd HH:mm:ss"_s)});
+        return out;
+    }
+
+    QHash<QString, Shift> shifts;
+};
+
+} // namespace
+
+TEST_F(PlanFillTest, FillWritesWhatThePreviewShows)
+{
+    const std::vector<PlanCase> cases = planCases();
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const PlanCase& c = cases[i];
+        admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
+                   "ENDTIME, USERNAME) VALUES (%1, 7, 'C%2', '%3', %4, '%5', %6, 'ahmet')"_s.arg(100 + i)
+                       .arg(i)
+                       .arg(c.shift)
+                       .arg(c.weekends ? 1 : 0)
+                       .arg(stamp(c.start), c.end ? u"'%1'"_s.arg(stamp(*c.end)) : u"NULL"_s));
+    }
+    const QDateTime now = at(14, 12);
+    freezeServerClock(now);
+    PersonelRepository repo(*db);
+    run(repo.fillPlans());
+
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const PlanCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QList<PreviewRow> preview =
+            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), now, c.weekends);
+        ASSERT_FALSE(preview.isEmpty());
+        EXPECT_EQ(textOf(written(100 + i)), textOf(rangesOf(preview)));
+        EXPECT_EQ(admin.scalar(u"SELECT FILLED_UNTIL FROM personel_plan WHERE PLANID = %1"_s.arg(100 + i)),
+                  preview.last().day.toString(Qt::ISODate));
+    }
+}
+
+TEST_F(PlanFillTest, PlanMadeFromThePreviewIsContinuedByTheFill)
+{
+    // As the personnel page does it: the preview's rows are written with the plan, the rest by the fill later.
+    const QDateTime created = at(14, 12);
+    const QDateTime later = at(17, 7);
+    PersonelRepository repo(*db);
+    freezeServerClock(created);
+    const std::vector<PlanCase> cases = planCases();
+    QList<int> made;
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const PlanCase& c = cases[i];
+        if (c.end && *c.end <= created)
+            continue; // the page writes an ended span with assign, not as a plan
+        const QList<PreviewRow> preview =
+            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), created, c.weekends);
+        const std::optional<QDate> filled = preview.isEmpty() ? std::nullopt : std::optional(preview.last().day);
+        run(repo.createPlan(c.start, c.end, filled, u"C%1"_s.arg(i), 7, rangesOf(preview), c.shift, c.weekends,
+                            u"ahmet"_s));
+        made << i;
+    }
+    freezeServerClock(later);
+    run(repo.fillPlans());
+
+    const Rows plans = run(db->query(u"SELECT PLANID, MACHINEID FROM personel_plan ORDER BY PLANID"_s));
+    ASSERT_EQ(plans.size(), made.size());
+    for (qsizetype k = 0; k < made.size(); ++k) {
+        const PlanCase& c = cases[made[k]];
+        SCOPED_TRACE(c.name);
+        const QList<PreviewRow> preview =
+            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), later, c.weekends);
+        EXPECT_EQ(textOf(written(plans[k].intOf(u"PLANID"_s))), textOf(rangesOf(preview)));
+    }
 }
