@@ -341,6 +341,18 @@ QByteArray manyRows(int count)
     return xml + "</sheetData></worksheet>";
 }
 
+// Elements nested far deeper than any sheet needs.
+QByteArray deepSheet(int depth)
+{
+    QByteArray xml = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    xml.reserve(depth * 8 + 100);
+    for (int i = 0; i < depth; ++i)
+        xml += "<a>";
+    for (int i = 0; i < depth; ++i)
+        xml += "</a>";
+    return xml + "</worksheet>";
+}
+
 QByteArray manySharedStrings(int count)
 {
     QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
@@ -414,6 +426,11 @@ TEST(ImportWorkbook, UnusableFilesAreRefusedWithTheirText)
         {"huge shared strings", bookOf(sheetOf({kHeaders}), {{u"xl/sharedStrings.xml"_s, manySharedStrings(1000001)}},
                                        kSharedStringsRel),
          kWorkbookTooLarge},
+        {"deeply nested elements", bookOf(deepSheet(200000)), u"Dosyada sayfa yok."_s},
+        {"column beyond XFD", bookOf(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="XFE1"><v>1</v></c></row></sheetData></worksheet>)"),
+         kWorkbookDamaged},
+        {"row number zero", bookOf(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="0"><c><v>1</v></c></row></sheetData></worksheet>)"),
+         kWorkbookDamaged},
         {"file over the size cap", QByteArray((16 << 20) + 1, 'x'), kWorkbookTooLarge},
     };
     for (const Case& c : cases) {
