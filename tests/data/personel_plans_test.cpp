@@ -17,6 +17,24 @@ PersonelPlan planOf(qint64 id)
 
 } // namespace
 
+TEST(ShiftDefinition, ReadsHoursAndMinutes)
+{
+    struct Case {
+        QString text;
+        int minutes;
+    };
+    const std::vector<Case> cases{{u"8:00"_s, 480}, {u"22:30"_s, 1350}, {u" 7"_s, 420},  {u""_s, 0},
+                                  {u"06:00:00"_s, 360}, {u"x:15"_s, 15},  {u"-5:00"_s, 0}, {u"7:3a"_s, 420}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(shiftMinuteOf(c.text), c.minutes);
+    }
+    const Shift night = Shift::fromRow(RowValues::fromMap(
+        {{u"VARDIYA_NAME"_s, QVariant()}, {u"VARDIYA_START"_s, u"22:00"_s}, {u"VARDIYA_END"_s, u"6:00"_s}}));
+    EXPECT_EQ(night, (Shift{u""_s, 1320, 360}));
+    EXPECT_TRUE(night.window().acrossMidnight());
+}
+
 TEST_F(PersonelPlansTest, CreateWithoutIntervalsWritesOnlyThePlan)
 {
     PersonelRepository repo(*db);
