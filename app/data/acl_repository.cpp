@@ -50,7 +50,8 @@ bool UserAcl::sameAs(const UserAcl& other) const
 
 const QRegularExpression& userNamePattern()
 {
-    static const QRegularExpression pattern(u"^[A-Z0-9_]{1,20}$"_s);
+    // Anchored to the whole text: "$" alone would also accept a name followed by a line feed.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(u"[A-Z0-9_]{1,20}"_s));
     return pattern;
 }
 
