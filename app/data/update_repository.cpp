@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -35,20 +36,16 @@ AppError saveFailed(const QString& where, const QString& detail)
     return AppError(u"Güncelleme paketi %1 klasörüne kaydedilemedi."_s.arg(QDir::toNativeSeparators(where)));
 }
 
-// The database's base64 carries line breaks; anything else that is not base64 makes the slice corrupt.
+// The database's base64 carries line breaks; anything else that is not base64 makes the slice corrupt (a character
+// outside Latin-1 turns into "?", which is not base64 either).
 std::optional<QByteArray> decodeSlice(const QString& text)
 {
-    QByteArray compact;
-    compact.reserve(text.size());
-    for (const QChar c : text) {
-        if (c.isSpace())
-            continue;
-        if (c.unicode() > 0x7f)
-            return std::nullopt;
-        compact.append(char(c.unicode()));
-    }
-    auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::Base64Encoding |
-                                                               QByteArray::AbortOnBase64DecodingErrors);
+    QByteArray compact = text.toLatin1();
+    compact.erase(std::remove_if(compact.begin(), compact.end(),
+                                 [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\v' || c == '\f'; }),
+                  compact.end());
+    auto decoded = QByteArray::fromBase64Encoding(std::move(compact), QByteArray::Base64Encoding |
+                                                                          QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     return std::move(*decoded);
