@@ -88,12 +88,3 @@ BENCHMARK(BM_BlocksInOneDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ActiveBlockOneDay)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -85,12 +85,3 @@ BENCHMARK(BM_ReadImport5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssignmentPage)->Arg(0)->Arg(200)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

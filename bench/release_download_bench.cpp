@@ -86,18 +86,11 @@ void BM_RawSlices(benchmark::State& state)
         release(*db);
         run(db->close());
     }
-    const auto& info = TestDbInfo::get();
-    MYSQL* m = mysql_init(nullptr);
-    unsigned protocol = MYSQL_PROTOCOL_TCP;
-    my_bool yes = 1;
-    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &yes);
-    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes);
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(m, info.host.toUtf8().constData(), info.user.toUtf8().constData(),
-                            info.pass.toUtf8().constData(), "Talvoro", unsigned(info.port), nullptr, 0)) {
-        state.SkipWithError(mysql_error(m));
-        mysql_close(m);
+    MYSQL* m = nullptr;
+    try {
+        m = connectRawAsApp();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
         return;
     }
     const qint64 part = UpdateRepository::kPartBytes;
@@ -127,12 +120,3 @@ BENCHMARK(BM_QueueSlices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 BENCHMARK(BM_RawSlices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

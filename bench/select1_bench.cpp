@@ -36,18 +36,11 @@ void BM_AppDatabase(benchmark::State& state)
 
 void BM_RawClient(benchmark::State& state)
 {
-    const auto& info = TestDbInfo::get();
-    MYSQL* m = mysql_init(nullptr);
-    unsigned protocol = MYSQL_PROTOCOL_TCP;
-    my_bool yes = 1;
-    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
-    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &yes);
-    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes);
-    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    if (!mysql_real_connect(m, info.host.toUtf8().constData(), info.user.toUtf8().constData(),
-                            info.pass.toUtf8().constData(), "Talvoro", unsigned(info.port), nullptr, 0)) {
-        state.SkipWithError(mysql_error(m));
-        mysql_close(m);
+    MYSQL* m = nullptr;
+    try {
+        m = connectRawAsApp();
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
         return;
     }
     for (auto _ : state) {
@@ -66,12 +59,3 @@ BENCHMARK(BM_AppDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawClient)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

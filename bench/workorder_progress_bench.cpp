@@ -87,5 +87,3 @@ void BM_GoodHoursAndAllocation(benchmark::State& state)
 BENCHMARK(BM_GoodHoursAndAllocation)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

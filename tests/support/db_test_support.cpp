@@ -126,6 +126,25 @@ QString AdminConnection::scalar(const QString& sql)
     return r.empty() || r[0].empty() ? QString() : r[0][0];
 }
 
+st_mysql* connectRawAsApp()
+{
+    const auto& info = TestDbInfo::get();
+    MYSQL* m = mysql_init(nullptr);
+    unsigned protocol = MYSQL_PROTOCOL_TCP;
+    my_bool yes = 1;
+    mysql_optionsv(m, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(m, MYSQL_OPT_SSL_ENFORCE, &yes);
+    mysql_optionsv(m, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &yes);
+    mysql_optionsv(m, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    if (!mysql_real_connect(m, info.host.toUtf8().constData(), info.user.toUtf8().constData(),
+                            info.pass.toUtf8().constData(), "Talvoro", unsigned(info.port), nullptr, 0)) {
+        const std::string err = mysql_error(m);
+        mysql_close(m);
+        throw std::runtime_error("raw connection failed: " + err);
+    }
+    return m;
+}
+
 bool spinUntil(const std::function<bool()>& done, int limitMs)
 {
     QElapsedTimer t;

@@ -46,6 +46,10 @@ private:
 };
 
 
+// A plain libmariadb connection as the program's account over verified TLS, for raw-client comparisons.
+// Throws std::runtime_error when it cannot connect; close it with mysql_close.
+st_mysql* connectRawAsApp();
+
 // Processes events until the predicate holds or the limit passes; returns the predicate.
 bool spinUntil(const std::function<bool()>& done, int limitMs = 10000);
 
