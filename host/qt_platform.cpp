@@ -86,7 +86,7 @@ public:
         if (!m_window)
             return;
         if (resizable) {
-            m_window->setMinimumSize(m_minimum);
+            m_window->setMinimumSize(m_minimum.isValid() ? m_minimum : QSize(0, 0));
             m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         } else {
             m_window->setFixedSize(m_window->size());
@@ -102,6 +102,10 @@ public:
     {
         if (!m_window)
             return;
+        // Sized to the work area first, so that the window fills the display even where no window manager
+        // carries out the maximize request.
+        if (const QScreen* screen = m_window->screen())
+            m_window->setGeometry(screen->availableGeometry());
         if (m_window->isVisible())
             m_window->showMaximized();
         else

@@ -1,6 +1,6 @@
 #include "core/startup_values.h"
 
-#include <QRegularExpression>
+#include "core/version.h"
 
 namespace talvoro {
 
@@ -14,10 +14,7 @@ QString versionText(const QString& productVersion)
 
 QString mainWindowTitle(const QString& versionText)
 {
-    // The display form: the first three pieces split at "." and "+".
-    static const QRegularExpression separators(QStringLiteral("[.+]"));
-    const QStringList pieces = versionText.split(separators);
-    return kAboutText + QStringLiteral(" (") + pieces.mid(0, 3).join(QLatin1Char('.')) + QLatin1Char(')');
+    return kAboutText + QStringLiteral(" (") + displayVersion(versionText) + QLatin1Char(')');
 }
 
 QPointF centredWindowPosition(const QSizeF& windowSize, const DisplayInfo& primary,
