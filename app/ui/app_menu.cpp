@@ -25,6 +25,8 @@ constexpr int kSidePadding = 12;
 constexpr int kCheckSlot = 24;
 constexpr int kIconSlot = 28;
 constexpr int kLeadingSlot = 36;
+// The popup's 1-pixel outline is part of the menu's vertical padding of 6.
+constexpr int kInnerPadding = kMenuPadding - 1;
 } // namespace
 
 AppMenuConstraints appMenuConstraints(int minWidth)
@@ -40,7 +42,7 @@ public:
     {
         setMouseTracking(true);
         setAttribute(Qt::WA_Hover);
-        setFixedHeight(kMenuPadding * 2 + kMenuEntryHeight * int(entries.size()));
+        setFixedHeight(kInnerPadding * 2 + kMenuEntryHeight * int(entries.size()));
         m_highlight = -1;
     }
 
@@ -68,7 +70,7 @@ public:
 
     int indexAt(const QPoint& p) const
     {
-        const int y = p.y() - kMenuPadding;
+        const int y = p.y() - kInnerPadding;
         if (y < 0)
             return -1;
         const int i = y / kMenuEntryHeight;
@@ -97,8 +99,8 @@ public:
         m_highlight = i;
         if (i >= 0)
             if (auto* area = m_popup->scrollArea())
-                area->ensureVisible(0, kMenuPadding + i * kMenuEntryHeight + kMenuEntryHeight / 2, 0,
-                                    kMenuEntryHeight / 2 + kMenuPadding);
+                area->ensureVisible(0, kInnerPadding + i * kMenuEntryHeight + kMenuEntryHeight / 2, 0,
+                                    kMenuEntryHeight / 2 + kInnerPadding);
         update();
     }
     int highlight() const { return m_highlight; }
@@ -113,7 +115,7 @@ protected:
         p.fillRect(rect(), c.surface);
         for (int i = 0; i < m_entries.size(); ++i) {
             const AppMenuEntryView& e = m_entries.at(i);
-            const QRect row(0, kMenuPadding + i * kMenuEntryHeight, width(), kMenuEntryHeight);
+            const QRect row(0, kInnerPadding + i * kMenuEntryHeight, width(), kMenuEntryHeight);
             if (i == m_highlight && e.options.enabled) {
                 QPainterPath path;
                 path.addRoundedRect(QRectF(row.adjusted(4, 1, -4, -1)), 6, 6);
@@ -203,7 +205,7 @@ AppMenuPopup::AppMenuPopup(QWidget* context, QList<AppMenuEntryView> entries, Ap
     setStyleSheet(QStringLiteral("#AppMenuPopup { background: %1; border: 1px solid %2; }")
                       .arg(c.surface.name(), c.border.name()));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setContentsMargins(0, 0, 0, 0); // the style's 1-pixel border is the frame's margin
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -263,6 +265,7 @@ void AppMenuPopup::placeInside(QPoint topLeft, const QWidget* window)
     setFixedSize(size);
     move(topLeft);
     show();
+    layout()->activate();
     setFocus(Qt::PopupFocusReason);
 }
 

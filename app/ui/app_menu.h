@@ -77,6 +77,7 @@ public:
     void openBelow(const QWidget* anchor);
 
     int entryCount() const;
+    const QList<AppMenuEntryView>& entries() const { return m_entries; }
     QScrollArea* scrollArea() const { return m_scroll; }
     // Chooses an entry as a click would (nothing for a disabled entry).
     void activate(int index);
