@@ -25,35 +25,6 @@ void installTurkish()
         QCoreApplication::installTranslator(translator);
 }
 
-// A second start brings this window forward, on the splash as on the main window.
-void activate()
-{
-    WindowControl& window = Platform::window();
-    if (window.isMinimized())
-        window.restore();
-    window.show();
-    window.focus();
-}
-
-// The small borderless start window, centred on the display under the cursor.
-void setUpSplashWindow()
-{
-    WindowControl& window = Platform::window();
-    window.waitUntilReadyToShow();
-    window.setTitleBarHidden(true);
-    if (window.isFullScreen())
-        window.setFullScreen(false);
-    if (window.isMaximized())
-        window.unmaximize();
-    if (window.isMinimized())
-        window.restore();
-    window.setSize(QSizeF(563, 307));
-    ScreenInfo& screens = Platform::screens();
-    window.setPosition(centredWindowPosition(window.bounds().size(), screens.primaryDisplay(), screens.displays(),
-                                             screens.cursorPosition()));
-    window.setTitle(u"Talvoro"_s);
-}
-
 } // namespace
 
 int appMain(int argc, char** argv)
@@ -64,7 +35,7 @@ int appMain(int argc, char** argv)
     loadBundledFonts();
     installTurkish();
 
-    if (!SingleInstance::acquire(&activate))
+    if (!SingleInstance::acquire(&activateWindow))
         return 0;
 
     const QString version = versionText(QCoreApplication::applicationVersion());

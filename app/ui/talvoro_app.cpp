@@ -14,6 +14,33 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
+void setUpSplashWindow()
+{
+    WindowControl& window = Platform::window();
+    window.waitUntilReadyToShow();
+    window.setTitleBarHidden(true);
+    if (window.isFullScreen())
+        window.setFullScreen(false);
+    if (window.isMaximized())
+        window.unmaximize();
+    if (window.isMinimized())
+        window.restore();
+    window.setSize(QSizeF(563, 307));
+    ScreenInfo& screens = Platform::screens();
+    window.setPosition(centredWindowPosition(window.bounds().size(), screens.primaryDisplay(), screens.displays(),
+                                             screens.cursorPosition()));
+    window.setTitle(u"Talvoro"_s);
+}
+
+void activateWindow()
+{
+    WindowControl& window = Platform::window();
+    if (window.isMinimized())
+        window.restore();
+    window.show();
+    window.focus();
+}
+
 void applySelectedTheme()
 {
     applyAppTheme(buildAppTheme(AppThemes::instance().selected()));
@@ -72,7 +99,7 @@ void TalvoroApp::showSplash(const QString& versionText)
     QPointer<SplashPage> splash = m_splash;
     // The sequence starts after the first frame.
     QTimer::singleShot(0, this, [splash] {
-        if (splash)
+        if (splash && !splash->isHidden())
             splash->start();
     });
 }

@@ -50,6 +50,13 @@ private:
     AppColors m_to;
 };
 
+// The small borderless start window (563 x 307, not maximized, minimized or full screen), centred on the
+// display under the cursor, titled "Talvoro".
+void setUpSplashWindow();
+
+// A second start brings the window forward: restored when minimized, shown, focused.
+void activateWindow();
+
 // Applies the selected set at once (start-up) and keeps the application theme following it.
 void applySelectedTheme();
 
