@@ -245,8 +245,10 @@ CREATE TABLE combinedlog (
 -- Parts, units and part assignment
 -- ---------------------------------------------------------------------------
 
--- Lookup name columns are case-sensitive so that a rename that only
--- changes letter case (insert new, move referrers, delete old) succeeds.
+-- Lookup names compare like every other text (utf8mb4_general_ci: letter
+-- case, trailing blanks and accents are ignored). A rename to a name that
+-- compares equal is done in place by the application, not by insert and
+-- delete. DECIMALS: decimals of quantities in this unit.
 CREATE TABLE units (
   UNIT     VARCHAR(16) NOT NULL,
   DECIMALS TINYINT     NOT NULL DEFAULT 0,

@@ -1,0 +1,32 @@
+#include "data/transaction_helpers.h"
+
+#include "core/errors.h"
+
+namespace talvoro {
+
+QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure)
+{
+    if (tx.isOpen())
+        co_await tx.rollback();
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements)
+{
+    DbTransaction tx = co_await db.transaction();
+    std::exception_ptr failure;
+    try {
+        for (const TxStatement& statement : statements) {
+            const ExecResult result = co_await tx.execute(statement.sql, statement.params);
+            if (!statement.noRowError.isEmpty() && result.affectedRows == 0)
+                throw AppError(statement.noRowError);
+        }
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+}
+
+} // namespace talvoro

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+
+namespace talvoro {
+
+// Ends a failed transaction: sends ROLLBACK and waits for it, then raises `failure` again. When the ROLLBACK fails
+// as well, its error is the one raised. A transaction that is no longer open (its COMMIT failed) is left alone.
+//
+//   DbTransaction tx = co_await db.transaction();
+//   std::exception_ptr failure;
+//   try { ...; co_await tx.commit(); } catch (...) { failure = std::current_exception(); }
+//   if (failure) co_await rollbackAndRethrow(tx, failure);
+QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure);
+
+// One statement of a transaction. When `noRowError` is set, a statement that affects no row fails the transaction
+// with an AppError of that text.
+struct TxStatement {
+    TxStatement(QString sql, QVariantMap params, QString noRowError = {})
+        : sql(std::move(sql)), params(std::move(params)), noRowError(std::move(noRowError))
+    {
+    }
+    QString sql;
+    QVariantMap params;
+    QString noRowError;
+};
+
+// Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back.
+QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements);
+
+} // namespace talvoro

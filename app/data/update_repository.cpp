@@ -1,0 +1,256 @@
+#include "data/update_repository.h"
+
+#include "core/errors.h"
+#include "core/log.h"
+#include "data/transaction_helpers.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+const QString kPlatform = u"windows"_s;
+const QString kMissingPackage = u"Güncelleme paketi sunucuda eksik. Paketi yeniden yayınlayın."_s;
+const QString kCorruptPackage = u"İndirilen paket bozuk. Tekrar deneyin."_s;
+
+QString sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+AppError saveFailed(const QString& where, const QString& detail)
+{
+    qCDebug(lcTalvoro).noquote() << "update save failed:" << where << detail;
+    return AppError(u"Güncelleme paketi %1 klasörüne kaydedilemedi."_s.arg(QDir::toNativeSeparators(where)));
+}
+
+// The database's base64 carries line breaks; anything else that is not base64 makes the slice corrupt (a character
+// outside Latin-1 turns into "?", which is not base64 either).
+std::optional<QByteArray> decodeSlice(const QString& text)
+{
+    QByteArray compact = text.toLatin1();
+    compact.erase(std::remove_if(compact.begin(), compact.end(),
+                                 [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\v' || c == '\f'; }),
+                  compact.end());
+    auto decoded = QByteArray::fromBase64Encoding(std::move(compact), QByteArray::Base64Encoding |
+                                                                          QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(*decoded);
+}
+
+// Writes the verified bytes under a temporary name beside the target, reads them back, checks the digest and only
+// then renames over the target, so a crash or a failure never leaves a partial installer under its real name.
+QString saveVerified(const QString& folder, const QString& name, const QByteArray& bytes, const QString& sha256)
+{
+    const QString target = QDir(folder).filePath(name);
+    const QString temp = QDir(folder).filePath(
+        u".%1.%2.part"_s.arg(name, QString::number(QRandomGenerator::system()->generate64(), 16)));
+    QFile file(temp);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw saveFailed(folder, file.errorString());
+
+    bool kept = false;
+    struct RemoveUnlessKept {
+        QFile& file;
+        const bool& kept;
+        ~RemoveUnlessKept()
+        {
+            if (!kept)
+                file.remove();
+        }
+    } cleanup{file, kept};
+
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        throw saveFailed(folder, file.errorString());
+    if (!file.seek(0))
+        throw saveFailed(folder, file.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        throw saveFailed(folder, file.errorString());
+    if (QString::fromLatin1(hash.result().toHex()) != sha256)
+        throw AppError(kCorruptPackage);
+    file.close();
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0)
+        throw saveFailed(folder, QString::fromLocal8Bit(strerror(errno)));
+    kept = true;
+    return target;
+}
+
+} // namespace
+
+std::optional<QString> UpdateRepository::installerFileName(const QString& fileName)
+{
+    const qsizetype cut = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
+    const QString name = fileName.mid(cut + 1);
+    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u':') || name.contains(u'/') ||
+        name.contains(u'\\'))
+        return std::nullopt;
+    return name;
+}
+
+QString UpdateRepository::updateFolder()
+{
+    // Per user: the system's temp folder may be shared, and nobody else may plant or swap the installer.
+    const QString path = QDir(QDir::tempPath()).filePath(u"talvoro_update-%1"_s.arg(::getuid()));
+    QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        throw saveFailed(path, QString::fromLocal8Bit(strerror(errno)));
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        throw saveFailed(path, u"not a folder of this user"_s);
+    if ((st.st_mode & 0077) != 0 && ::chmod(QFile::encodeName(path).constData(), 0700) != 0)
+        throw saveFailed(path, QString::fromLocal8Bit(strerror(errno)));
+    return path;
+}
+
+void UpdateRepository::verifyInstaller(const QString& path, const QString& sha256)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) ||
+        QString::fromLatin1(hash.result().toHex()) != sha256) {
+        qCDebug(lcTalvoro).noquote() << "installer check failed:" << path << file.errorString();
+        throw AppError(kCorruptPackage);
+    }
+}
+
+QCoro::Task<std::optional<AppRelease>> UpdateRepository::latest()
+{
+    const QVariantMap p{{u"PLATFORM"_s, kPlatform}};
+    const Rows rows = co_await m_db.query(u"SELECT VERSION, FILE_NAME, SIZE, SHA256, PARTS, NOTES FROM "
+                                          "Talvoro_GUI.app_releases WHERE PLATFORM = :PLATFORM ORDER BY CREATED_AT "
+                                          "DESC LIMIT 1"_s,
+                                          p);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    const RowValues& row = rows.first();
+    AppRelease release;
+    release.version = row.str(u"VERSION"_s);
+    release.fileName = row.str(u"FILE_NAME"_s);
+    release.size = row.intOf(u"SIZE"_s);
+    release.sha256 = row.str(u"SHA256"_s);
+    release.parts = int(row.intOf(u"PARTS"_s));
+    release.notes = row.value(u"NOTES"_s);
+    co_return release;
+}
+
+QCoro::Task<std::optional<QString>> UpdateRepository::minVersion()
+{
+    const QVariantMap p{{u"PLATFORM"_s, kPlatform}};
+    std::optional<QString> result;
+    try {
+        const Rows rows = co_await m_db.query(u"SELECT MIN_VERSION FROM Talvoro_GUI.app_releases WHERE PLATFORM = "
+                                              ":PLATFORM AND MIN_VERSION IS NOT NULL ORDER BY CREATED_AT DESC LIMIT 1"_s,
+                                              p);
+        if (!rows.isEmpty())
+            result = rows.first().value(u"MIN_VERSION"_s);
+    } catch (const std::exception& e) {
+        qCDebug(lcTalvoro).noquote() << "min version check failed:" << e.what();
+        result.reset();
+    }
+    co_return result;
+}
+
+QCoro::Task<QString> UpdateRepository::download(AppRelease release, std::function<void(double)> progress)
+{
+    // Refused before anything is read: the name must not lead out of the update folder.
+    const std::optional<QString> name = installerFileName(release.fileName);
+    if (!name)
+        throw AppError(kCorruptPackage);
+
+    QByteArray buffer;
+    for (qint64 part = 0; part < release.parts && part * kPartBytes < release.size; ++part) {
+        const qint64 length = std::min(kPartBytes, release.size - part * kPartBytes);
+        for (qint64 offset = 0; offset < length; offset += kSliceBytes) {
+            const QVariantMap p{
+                {u"FROM"_s, offset + 1},
+                {u"LEN"_s, kSliceBytes},
+                {u"PLATFORM"_s, kPlatform},
+                {u"VERSION"_s, release.version},
+                {u"PART"_s, part},
+            };
+            const Rows rows = co_await m_db.query(u"SELECT TO_BASE64(SUBSTRING(DATA, :FROM, :LEN)) AS DATA FROM "
+                                                  "Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND "
+                                                  "VERSION = :VERSION AND PART = :PART"_s,
+                                                  p);
+            if (rows.isEmpty())
+                throw AppError(kMissingPackage);
+            const std::optional<QByteArray> slice = decodeSlice(rows.first().str(u"DATA"_s));
+            if (!slice)
+                throw AppError(kCorruptPackage);
+            buffer.append(*slice);
+            if (progress)
+                progress(double(buffer.size()) / double(release.size));
+        }
+    }
+    if (sha256Hex(buffer) != release.sha256)
+        throw AppError(kCorruptPackage);
+    co_return saveVerified(updateFolder(), *name, buffer, release.sha256);
+}
+
+QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, QByteArray bytes,
+                                            std::optional<QString> notes, std::optional<QString> minVersion,
+                                            std::function<void(double)> progress)
+{
+    const QVariantMap key{{u"PLATFORM"_s, kPlatform}, {u"VERSION"_s, version}};
+    co_await m_db.execute(
+        u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND VERSION = :VERSION"_s, key);
+
+    const qint64 parts = (qint64(bytes.size()) + kPartBytes - 1) / kPartBytes;
+    for (qint64 part = 0; part < parts; ++part) {
+        QVariantMap p = key;
+        p.insert(u"PART"_s, part);
+        p.insert(u"DATA"_s, QString::fromLatin1(bytes.mid(part * kPartBytes, kPartBytes).toBase64()));
+        co_await m_db.execute(u"INSERT INTO Talvoro_GUI.app_release_chunks (PLATFORM, VERSION, PART, DATA) VALUES "
+                              "(:PLATFORM, :VERSION, :PART, FROM_BASE64(:DATA))"_s,
+                              p);
+        if (progress)
+            progress(double(part + 1) / double(parts));
+    }
+
+    DbTransaction tx = co_await m_db.transaction();
+    std::exception_ptr failure;
+    try {
+        const Rows kept = co_await tx.query(u"SELECT MIN_VERSION FROM Talvoro_GUI.app_releases WHERE PLATFORM = "
+                                            ":PLATFORM AND MIN_VERSION IS NOT NULL"_s,
+                                            key);
+        co_await tx.execute(u"DELETE FROM Talvoro_GUI.app_releases WHERE PLATFORM = :PLATFORM"_s, key);
+        std::optional<QString> minimum = minVersion;
+        if (!minimum && !kept.isEmpty())
+            minimum = kept.first().value(u"MIN_VERSION"_s);
+        QVariantMap row = key;
+        row.insert(u"FILE_NAME"_s, fileName);
+        row.insert(u"SIZE"_s, qint64(bytes.size()));
+        row.insert(u"SHA256"_s, sha256Hex(bytes));
+        row.insert(u"PARTS"_s, parts);
+        row.insert(u"NOTES"_s, notes ? QVariant(*notes) : QVariant());
+        row.insert(u"MIN_VERSION"_s, minimum ? QVariant(*minimum) : QVariant());
+        co_await tx.execute(u"INSERT INTO Talvoro_GUI.app_releases (PLATFORM, VERSION, FILE_NAME, SIZE, SHA256, "
+                            "PARTS, NOTES, MIN_VERSION) VALUES (:PLATFORM, :VERSION, :FILE_NAME, :SIZE, :SHA256, "
+                            ":PARTS, :NOTES, :MIN_VERSION)"_s,
+                            row);
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+
+    co_await m_db.execute(
+        u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND VERSION <> :VERSION"_s, key);
+}
+
+} // namespace talvoro

@@ -1,0 +1,184 @@
+#include "core/errors.h"
+#include "data/lookup_repository.h"
+#include "db_test_support.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Table = std::vector<std::vector<QString>>;
+
+class LookupRepositoryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { resetDatabase(); }
+    void SetUp() override
+    {
+        for (const char* table : {"units", "parts", "stop_reasons", "stopnotes", "scrap_reasons", "scrap"})
+            admin.exec(u"DELETE FROM %1"_s.arg(QLatin1String(table)));
+        admin.exec(u"DROP TRIGGER IF EXISTS fail_here"_s);
+        admin.exec(u"INSERT INTO units (UNIT, DECIMALS, SIRA) VALUES ('adet', 0, 10), ('kg', 3, 20), ('m', 2, 20), "
+                   "('Kas', 0, 30)"_s);
+        for (int i = 0; i < 5; ++i)
+            admin.exec(u"INSERT INTO parts (PARTID, UNIT) VALUES ('KG%1', 'kg')"_s.arg(i));
+        admin.exec(u"INSERT INTO parts (PARTID, UNIT) VALUES ('A1', 'adet'), ('A2', 'adet'), ('K1', 'Kas')"_s);
+        admin.exec(u"INSERT INTO stop_reasons (REASON, SIRA) VALUES ('Arıza', 2), ('Ayar', 1), ('Mola', 1)"_s);
+        admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON) VALUES "
+                   "('M1', '2026-01-01 08:00', '2026-01-01 08:10', 'Arıza'), "
+                   "('M1', '2026-01-01 09:00', '2026-01-01 09:10', 'Mola')"_s);
+        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Çapak', 1)"_s);
+        admin.exec(u"INSERT INTO scrap (MACHINEID, TARIH, ADET, REASON) VALUES ('M1', '2026-01-01', 2, 'Çapak'), "
+                   "('M2', '2026-01-01', 1, 'Çapak'), ('M2', '2026-01-02', 1, 'Çapak')"_s);
+        db = openTestDatabase(folder);
+    }
+    void TearDown() override
+    {
+        admin.exec(u"DROP TRIGGER IF EXISTS fail_here"_s);
+        if (db)
+            run(db->close());
+    }
+
+    // Unit rows as exact bytes (BINARY), so that a change of letter case or a trailing blank shows.
+    Table unitRows()
+    {
+        return admin.rows(u"SELECT CONCAT('[', CAST(UNIT AS BINARY), ']'), DECIMALS, SIRA FROM units "
+                          "ORDER BY CAST(UNIT AS BINARY)"_s);
+    }
+    Table partUnits()
+    {
+        return admin.rows(u"SELECT CONCAT('[', CAST(UNIT AS BINARY), ']'), COUNT(*) FROM parts "
+                          "GROUP BY CAST(UNIT AS BINARY) ORDER BY CAST(UNIT AS BINARY)"_s);
+    }
+
+    AdminConnection admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+};
+
+} // namespace
+
+TEST_F(LookupRepositoryTest, ItemsCountTheirUsesInOrder)
+{
+    struct Case {
+        const char* name;
+        LookupList list;
+        QList<LookupItem> items;
+    };
+    const std::vector<Case> cases{
+        {"units", LookupList::units(),
+         {{u"adet"_s, 10, 0, 2}, {u"kg"_s, 20, 3, 5}, {u"m"_s, 20, 2, 0}, {u"Kas"_s, 30, 0, 1}}},
+        {"stop reasons", LookupList::stopReasons(),
+         {{u"Ayar"_s, 1, 0, 0}, {u"Mola"_s, 1, 0, 1}, {u"Arıza"_s, 2, 0, 1}}},
+        {"scrap reasons", LookupList::scrapReasons(), {{u"Çapak"_s, 1, 0, 3}}},
+    };
+    LookupRepository repo(*db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(repo.items(c.list)), c.items);
+    }
+}
+
+TEST_F(LookupRepositoryTest, InsertChangeOrderAndDelete)
+{
+    LookupRepository repo(*db);
+    run(repo.insert(LookupList::units(), {u"lt"_s, 40, 1, 0}));
+    run(repo.insert(LookupList::stopReasons(), {u"Temizlik"_s, 5, 7, 0}));
+
+    QSignalSpy statements(db.get(), &AppDatabase::statementStarted);
+    run(repo.update(LookupList::units(), u"kg"_s, {u"kg"_s, 5, 4, 0}));
+    EXPECT_EQ(statements.count(), 1); // unchanged name: one statement, no transaction
+    EXPECT_EQ(run(repo.items(LookupList::units())).first(), (LookupItem{u"kg"_s, 5, 4, 5}));
+
+    try {
+        run(repo.insert(LookupList::units(), {u"KG"_s, 1, 0, 0}));
+        ADD_FAILURE() << "a duplicate was inserted";
+    } catch (const DbServerError& e) {
+        EXPECT_EQ(e.code(), 1062);
+    }
+
+    run(repo.remove(LookupList::units(), u"kg"_s));
+    run(repo.remove(LookupList::stopReasons(), u"Temizlik"_s));
+    EXPECT_EQ(unitRows(), (Table{{u"[Kas]"_s, u"0"_s, u"30"_s},
+                                 {u"[adet]"_s, u"0"_s, u"10"_s},
+                                 {u"[lt]"_s, u"1"_s, u"40"_s},
+                                 {u"[m]"_s, u"2"_s, u"20"_s}}));
+    // The records that used the name keep it.
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE UNIT = 'kg'"_s), u"5"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stop_reasons WHERE REASON = 'Temizlik'"_s), u"0"_s);
+}
+
+TEST_F(LookupRepositoryTest, RenameMovesTheRecordsThatUseTheEntry)
+{
+    LookupRepository repo(*db);
+    run(repo.update(LookupList::units(), u"kg"_s, {u"kilogram"_s, 25, 2, 0}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE UNIT = 'kilogram'"_s), u"5"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM units WHERE UNIT = 'kg'"_s), u"0"_s);
+    EXPECT_EQ(admin.rows(u"SELECT DECIMALS, SIRA FROM units WHERE UNIT = 'kilogram'"_s),
+              (Table{{u"2"_s, u"25"_s}}));
+
+    run(repo.update(LookupList::stopReasons(), u"Arıza"_s, {u"Makine Arızası"_s, 2, 0, 0}));
+    EXPECT_EQ(admin.rows(u"SELECT REASON FROM stopnotes ORDER BY STARTTIME"_s),
+              (Table{{u"Makine Arızası"_s}, {u"Mola"_s}}));
+
+    // To a name another entry has: the server's duplicate error, and nothing changed.
+    const Table before = unitRows();
+    try {
+        run(repo.update(LookupList::units(), u"kilogram"_s, {u"M"_s, 1, 0, 0}));
+        ADD_FAILURE() << "rename onto another entry succeeded";
+    } catch (const DbServerError& e) {
+        EXPECT_EQ(e.code(), 1062);
+    }
+    EXPECT_EQ(unitRows(), before);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE UNIT = 'kilogram'"_s), u"5"_s);
+}
+
+TEST_F(LookupRepositoryTest, RenameToACollationEqualNameIsDoneInPlace)
+{
+    struct Case {
+        const char* name;
+        QString oldName;
+        QString newName;
+        QString stored;  // [exact bytes] of the unit row afterwards
+        int parts;
+    };
+    const std::vector<Case> cases{
+        {"letter case", u"kg"_s, u"KG"_s, u"[KG]"_s, 5},
+        {"trailing blank", u"KG"_s, u"KG "_s, u"[KG ]"_s, 5},
+        {"back without blank", u"KG "_s, u"Kg"_s, u"[Kg]"_s, 5},
+        {"s and ş", u"Kas"_s, u"Kaş"_s, u"[Kaş]"_s, 1},
+    };
+    LookupRepository repo(*db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(repo.update(LookupList::units(), c.oldName, {c.newName, 77, 4, 0}));
+        const Table row = admin.rows(u"SELECT CONCAT('[', CAST(UNIT AS BINARY), ']'), DECIMALS, SIRA FROM units "
+                                     "WHERE SIRA = 77"_s);
+        EXPECT_EQ(row, (Table{{c.stored, u"4"_s, u"77"_s}}));
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM units"_s), u"4"_s);
+        // The records follow the new spelling.
+        const QString bytes = c.stored.mid(1, c.stored.size() - 2);
+        const QVariantMap p{{u"U"_s, bytes}};
+        EXPECT_EQ(run(db->query(u"SELECT COUNT(*) AS N FROM parts WHERE CAST(UNIT AS BINARY) = CAST(:U AS BINARY)"_s, p))
+                      .first()
+                      .intOf(u"N"_s),
+                  c.parts);
+        admin.exec(u"UPDATE units SET SIRA = 20 WHERE SIRA = 77"_s);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts"_s), u"8"_s);
+}
+
+TEST_F(LookupRepositoryTest, FailedRenameRollsBack)
+{
+    admin.exec(u"CREATE TRIGGER fail_here BEFORE DELETE ON units FOR EACH ROW "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s);
+    const Table units = unitRows();
+    const Table parts = partUnits();
+    LookupRepository repo(*db);
+    EXPECT_THROW(run(repo.update(LookupList::units(), u"kg"_s, {u"ton"_s, 1, 0, 0})), DbServerError);
+    EXPECT_EQ(unitRows(), units);
+    EXPECT_EQ(partUnits(), parts);
+}
