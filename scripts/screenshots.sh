@@ -5,7 +5,8 @@
 #
 # BUILD_DIR holds host/talvoro and tools/talvoro_userpass; DB_DIR is a database started with scripts/testdb.sh
 # and loaded with db/demo.sql. Writes splash-working-{1,2,3}.png, splash-failed.png, shell-dark.png, shell-light.png,
-# shell-restricted.png and theme-menu.png into OUT_DIR.
+# shell-restricted.png, theme-menu.png, theme-switching.png, theme-switched.png and
+# shell-second-page.png into OUT_DIR. Needs Xvfb, ImageMagick (import) and xdotool.
 set -euo pipefail
 
 [ $# -eq 3 ] || { sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
@@ -59,7 +60,12 @@ shot() { DISPLAY="$display" import -window root "$OUT/$1"; }
 settings DEMO "$TALVORO_TEST_DB_HOST"
 # The splash shows for at least a second: a few shots catch it at work.
 start; sleep 0.7; shot splash-working-1.png; sleep 0.3; shot splash-working-2.png; sleep 0.3
-shot splash-working-3.png; sleep 4; shot shell-dark.png; stop
+shot splash-working-3.png; sleep 4; shot shell-dark.png
+# The theme menu over the user card's palette button, then the switch to "Açık" by keyboard.
+DISPLAY="$display" xdotool mousemove 205 845 click 1; sleep 0.6; shot theme-menu.png
+for _ in 1 2 3 4 5 6 7; do DISPLAY="$display" xdotool key Down; done
+DISPLAY="$display" xdotool key Return; sleep 0.08; shot theme-switching.png; sleep 0.8; shot theme-switched.png
+DISPLAY="$display" xdotool key ctrl+2; sleep 0.3; shot shell-second-page.png; stop
 
 settings DEMO "$TALVORO_TEST_DB_HOST" 'THEME=acik'
 start; sleep 5; shot shell-light.png; stop

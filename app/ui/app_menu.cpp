@@ -1,5 +1,7 @@
 #include "ui/app_menu.h"
 
+#include "core/friendly_error.h"
+#include "core/log.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -15,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
@@ -378,7 +382,9 @@ QCoro::Task<void> ActionMenuButton::open()
         if (index >= 0)
             chosen(index);
     } catch (...) {
-        // Nothing a menu does can fail; keep the event loop safe all the same.
+        // A control has no message area of its own: the failure goes to the debug log.
+        qCDebug(lcTalvoro).noquote() << u"İşlemler menüsü açılamadı: "_s
+                                            + friendlyError(std::current_exception());
     }
 }
 
@@ -451,6 +457,8 @@ QCoro::Task<void> SelectorCardBase::runMenu()
         if (index >= 0 && index != currentIndex())
             report(index);
     } catch (...) {
+        qCDebug(lcTalvoro).noquote() << u"Seçim menüsü açılamadı: "_s
+                                            + friendlyError(std::current_exception());
         if (self)
             m_menuOpen = false;
     }

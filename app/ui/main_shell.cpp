@@ -75,7 +75,7 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
     // Start: listen, register the page tags (not awaited), open the live page when allowed.
     connect(&m_session, &UserSession::loaded, this, &MainShell::onSessionChanged);
     connect(&m_db, &AppDatabase::connectedChanged, this, [this](bool) { rebuild(); });
-    connect(&AppThemes::instance(), &AppThemes::selectedChanged, this, [this] { rebuild(); });
+    connect(&AppThemes::instance(), &AppThemes::applied, this, [this] { rebuild(); });
     registerTags();
     if (m_session.isAllowed(Acl::kTagLive))
         open(AppPage::canliIzleme);

@@ -1,5 +1,7 @@
 #include "ui/shell_chrome.h"
 
+#include "core/friendly_error.h"
+#include "core/log.h"
 #include "data/session.h"
 #include "ui/app_menu.h"
 #include "ui/icons.h"
@@ -142,6 +144,7 @@ UserCard::UserCard(UserSession& session, QWidget* parent) : QWidget(parent), m_s
     m_themeButton->setCursor(Qt::PointingHandCursor);
     m_themeButton->setFixedSize(32, 32);
     m_themeButton->setIconSize(QSize(20, 20));
+    m_themeButton->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_themeButton);
     connect(m_themeButton, &QToolButton::clicked, this, [this] { openThemeMenu(); });
     refresh();
@@ -149,7 +152,11 @@ UserCard::UserCard(UserSession& session, QWidget* parent) : QWidget(parent), m_s
 
 void UserCard::refresh()
 {
-    m_themeButton->setIcon(materialIcon(u"palette"_s, AppColors::of(this).sidebarMuted, 20));
+    const AppColors c = AppColors::of(this);
+    m_themeButton->setIcon(materialIcon(u"palette"_s, c.sidebarMuted, 20));
+    m_themeButton->setStyleSheet(u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
+                                 u" QToolButton:hover { background: %1; }"_s.arg(
+                                     AppColors::withOpacity(c.overlay, 0.08).name(QColor::HexArgb)));
     update();
 }
 
@@ -227,7 +234,7 @@ QCoro::Task<void> UserCard::openThemeMenu()
         if (index >= 0 && index < AppThemes::all().size())
             AppThemes::select(AppThemes::all().at(index));
     } catch (...) {
-        // Choosing a theme cannot fail in a way the user must see: select() logs its own failures.
+        qCDebug(lcTalvoro).noquote() << u"Tema menüsü açılamadı: "_s + friendlyError(std::current_exception());
     }
 }
 

@@ -105,7 +105,7 @@ SplashPage::SplashPage(QString version, SplashReady onReady, QWidget* parent)
     connect(m_retryButton, &QPushButton::clicked, this, &SplashPage::retry);
     connect(m_closeButton, &QPushButton::clicked, this, [] { Platform::process().exit(1); });
     connect(m_serverButton, &QPushButton::clicked, this, [this] { openServerMenu(); });
-    connect(&AppThemes::instance(), &AppThemes::selectedChanged, this, [this] { refresh(); });
+    connect(&AppThemes::instance(), &AppThemes::applied, this, [this] { refresh(); });
     refresh();
 }
 

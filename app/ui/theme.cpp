@@ -229,6 +229,7 @@ void applyAppTheme(const AppTheme& theme)
         QApplication::setPalette(theme.palette);
         app->setStyleSheet(theme.styleSheet);
     }
+    Q_EMIT AppThemes::instance().applied();
 }
 
 void resetAppliedThemeForTesting()

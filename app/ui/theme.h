@@ -85,6 +85,8 @@ public:
 
 Q_SIGNALS:
     void selectedChanged(const talvoro::AppColors& colors);
+    // A theme (or a frame of the animated switch) was put into effect: views that keep derived styles refresh.
+    void applied();
 
 private:
     AppThemes() = default;
