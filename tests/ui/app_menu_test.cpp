@@ -162,3 +162,34 @@ TEST_F(MenuTest, SelectorCardWithoutItemsOrHandlerDoesNotOpen)
     readOnly.openMenu();
     EXPECT_EQ(AppMenuPopup::current(), nullptr);
 }
+
+TEST_F(MenuTest, ActionMenuReportsTheChosenValue)
+{
+    std::optional<QString> selected;
+    AppActionMenu<QString> button({appMenuItem(QStringLiteral("Düzenle"), QStringLiteral("edit")),
+                                   appMenuItem(QStringLiteral("Sil"), QStringLiteral("delete"))},
+                                  [&](const QString& v) { selected = v; }, &window);
+    button.show();
+    EXPECT_EQ(button.toolTip(), QStringLiteral("İşlemler"));
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = AppMenuPopup::current() != nullptr;
+        if (opened)
+            AppMenuPopup::current()->activate(1);
+    });
+    button.click();
+    spin([&] { return opened && !AppMenuPopup::current(); });
+    EXPECT_EQ(selected, QStringLiteral("delete"));
+
+    // Dismissed: nothing is reported.
+    selected.reset();
+    opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = AppMenuPopup::current() != nullptr;
+        if (opened)
+            QTest::keyClick(AppMenuPopup::current(), Qt::Key_Escape);
+    });
+    button.click();
+    spin([&] { return opened && !AppMenuPopup::current(); });
+    EXPECT_EQ(selected, std::nullopt);
+}
