@@ -1,65 +1,56 @@
 #include "main.h"
 
-#include "core/app_settings.h"
-#include "core/friendly_error.h"
-#include "data/database.h"
+#include "core/single_instance.h"
+#include "core/startup_values.h"
+#include "ui/icons.h"
+#include "ui/platform.h"
+#include "ui/talvoro_app.h"
+#include "ui/theme.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
-#include <QPointer>
-
-#include <memory>
+#include <QLocale>
+#include <QTranslator>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 namespace {
 
-QCoro::Task<void> connectAndReport(AppDatabase* db, QPointer<QLabel> status)
+// Qt's own texts (dialog buttons, pickers) in Turkish, from the bundled catalogue.
+void installTurkish()
 {
-    const bool ok = co_await db->tryOpen();
-    if (status)
-        status->setText(ok ? u"Veritabanına bağlanıldı."_s
-                           : u"Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s);
+    QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(u":/assets/translations/qtbase_tr.qm"_s))
+        QCoreApplication::installTranslator(translator);
 }
 
 } // namespace
 
 int appMain(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Talvoro"));
+    Q_UNUSED(argc);
+    Q_UNUSED(argv); // the arguments are not read
+    QApplication::setApplicationName(u"Talvoro"_s);
+    loadBundledFonts();
+    installTurkish();
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Talvoro"));
-    window.setMinimumSize(1024, 700);
-    auto* layout = new QVBoxLayout(&window);
-    auto* status = new QLabel(&window);
-    status->setAlignment(Qt::AlignCenter);
-    layout->addWidget(status);
+    if (!SingleInstance::acquire(&activateWindow))
+        return 0;
 
-    std::unique_ptr<AppDatabase> db;
-    try {
-        const AppSettings settings = AppSettings::load();
-        if (!settings.path())
-            status->setText(QStringLiteral("SETTINGS.INI dosyası bulunamadı."));
-        else if (settings.serverip().isEmpty())
-            status->setText(QStringLiteral("SETTINGS.INI içinde ServerIP tanımlı değil."));
-        else if (!settings.userValid())
-            status->setText(QStringLiteral("SETTINGS.INI içindeki kullanıcı bilgileri geçersiz."));
-        else {
-            status->setText(QStringLiteral("Veritabanına bağlanılıyor…"));
-            db = std::make_unique<AppDatabase>(settings);
-            connectAndReport(db.get(), status);
-        }
-    } catch (const std::exception& e) {
-        status->setText(QStringLiteral("Ayarlar okunamadı: ") + friendlyError(e));
-    }
+    const QString version = versionText(QCoreApplication::applicationVersion());
 
-    window.show();
-    return app.exec();
+    TalvoroApp root;
+    Platform::window().attach(&root);
+    setUpSplashWindow();
+    AppThemes::load();
+    applySelectedTheme();
+    root.showSplash(version);
+    // The splash window: not resizable, shown and focused.
+    Platform::window().setResizable(false);
+    Platform::window().show();
+    Platform::window().focus();
+    return QApplication::exec();
 }
 
 } // namespace talvoro

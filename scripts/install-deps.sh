@@ -11,7 +11,7 @@ packages=(
   libxlsxwriter-dev libzip-dev libpugixml-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-roboto-unhinted fonts-material-design-icons-iconfont
-  xvfb xauth poppler-utils
+  xvfb xauth poppler-utils imagemagick xdotool
 )
 
 missing=()

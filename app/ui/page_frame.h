@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QWidget>
+
+namespace talvoro {
+
+// The frame every page sits in: the page background with a rounded panel in the set's surface colour.
+class PageFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit PageFrame(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace talvoro

@@ -1,0 +1,275 @@
+#include "qt_platform.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QScreen>
+#include <QBuffer>
+#include <QWidget>
+#include <QWindow>
+
+namespace talvoro::host {
+namespace {
+
+class QtWindowControl final : public WindowControl {
+public:
+    void attach(QWidget* window) override { m_window = window; }
+    void waitUntilReadyToShow() override
+    {
+        if (m_window)
+            m_window->winId(); // creates the native window
+    }
+    void setTitleBarHidden(bool hidden) override
+    {
+        setFlag(Qt::FramelessWindowHint, hidden);
+    }
+    bool isFullScreen() override { return m_window && m_window->isFullScreen(); }
+    void setFullScreen(bool on) override
+    {
+        if (!m_window)
+            return;
+        if (on)
+            m_window->showFullScreen();
+        else if (m_window->isFullScreen())
+            m_window->showNormal();
+    }
+    bool isMaximized() override { return m_window && m_window->isMaximized(); }
+    void unmaximize() override
+    {
+        if (m_window)
+            m_window->setWindowState(m_window->windowState() & ~Qt::WindowMaximized);
+    }
+    bool isMinimized() override { return m_window && m_window->isMinimized(); }
+    void restore() override
+    {
+        if (m_window)
+            m_window->setWindowState(m_window->windowState() & ~Qt::WindowMinimized);
+    }
+    void setSize(const QSizeF& size) override
+    {
+        if (!m_window)
+            return;
+        m_size = size.toSize();
+        if (!m_resizable)
+            m_window->setFixedSize(m_size);
+        else
+            m_window->resize(m_size);
+    }
+    QRectF bounds() override
+    {
+        if (!m_window)
+            return {};
+        return QRectF(m_window->frameGeometry().topLeft(), m_window->size());
+    }
+    void setPosition(const QPointF& position) override
+    {
+        if (m_window)
+            m_window->move(position.toPoint());
+    }
+    void setTitle(const QString& title) override
+    {
+        if (m_window)
+            m_window->setWindowTitle(title);
+    }
+    void setResizable(bool resizable) override
+    {
+        m_resizable = resizable;
+        if (!m_window)
+            return;
+        if (resizable) {
+            m_window->setMinimumSize(m_minimum.isValid() ? m_minimum : QSize(0, 0));
+            m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        } else {
+            m_window->setFixedSize(m_window->size());
+        }
+    }
+    void setMinimumSize(const QSizeF& size) override
+    {
+        m_minimum = size.toSize();
+        if (m_window && m_resizable)
+            m_window->setMinimumSize(m_minimum);
+    }
+    void maximize() override
+    {
+        if (!m_window)
+            return;
+        // Sized to the work area first, so that the window fills the display even where no window manager
+        // carries out the maximize request.
+        if (const QScreen* screen = m_window->screen())
+            m_window->setGeometry(screen->availableGeometry());
+        if (m_window->isVisible())
+            m_window->showMaximized();
+        else
+            m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+    }
+    void show() override
+    {
+        if (!m_window)
+            return;
+        if (m_window->isMinimized())
+            restore();
+        if (!m_window->isVisible())
+            m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+    void focus() override
+    {
+        if (!m_window)
+            return;
+        m_window->activateWindow();
+        m_window->setFocus(Qt::ActiveWindowFocusReason);
+    }
+
+private:
+    void setFlag(Qt::WindowType flag, bool on)
+    {
+        if (!m_window || m_window->windowFlags().testFlag(flag) == on)
+            return;
+        const bool visible = m_window->isVisible();
+        m_window->setWindowFlag(flag, on);
+        if (visible)
+            m_window->show(); // changing the flags hides a native window
+    }
+
+    QPointer<QWidget> m_window;
+    QSize m_size;
+    QSize m_minimum;
+    bool m_resizable = true;
+};
+
+DisplayInfo displayOf(const QScreen* screen)
+{
+    DisplayInfo d;
+    d.position = screen->geometry().topLeft();
+    d.size = screen->geometry().size();
+    d.visibleArea = QRectF(screen->availableGeometry());
+    d.pixelRatio = screen->devicePixelRatio();
+    return d;
+}
+
+class QtScreenInfo final : public ScreenInfo {
+public:
+    DisplayInfo primaryDisplay() override
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen ? displayOf(screen) : DisplayInfo{};
+    }
+    QList<DisplayInfo> displays() override
+    {
+        QList<DisplayInfo> list;
+        for (const QScreen* screen : QGuiApplication::screens())
+            list.append(displayOf(screen));
+        return list;
+    }
+    QPointF cursorPosition() override { return QCursor::pos(); }
+};
+
+QString nameFilters(const QList<FileTypeGroup>& groups)
+{
+    QStringList filters;
+    for (const FileTypeGroup& g : groups) {
+        QStringList patterns;
+        for (const QString& ext : g.extensions)
+            patterns << QStringLiteral("*.") + ext;
+        filters << QStringLiteral("%1 (%2)").arg(g.label, patterns.join(QLatin1Char(' ')));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+class QtFileDialogs final : public FileDialogs {
+public:
+    std::optional<QString> openFile(QWidget* parent, const QString& title,
+                                    const QList<FileTypeGroup>& groups) override
+    {
+        const QString path = QFileDialog::getOpenFileName(parent, title, QString(), nameFilters(groups));
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    }
+    std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
+                                    const QList<FileTypeGroup>& groups) override
+    {
+        const QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, nameFilters(groups));
+        return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+    }
+};
+
+class QtPrinting final : public Printing {
+public:
+    bool printPdf(QWidget* parent, const QByteArray& pdf, const QString& jobName) override
+    {
+        QByteArray bytes = pdf;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
+            return false;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(jobName);
+        printer.setFromTo(1, document.pageCount());
+        QPrintDialog dialog(&printer, parent);
+        dialog.setMinMax(1, document.pageCount());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
+        int to = printer.toPage() > 0 ? printer.toPage() : document.pageCount();
+        QPainter painter;
+        if (!painter.begin(&printer))
+            return false;
+        for (int page = from; page <= to; ++page) {
+            if (page > from)
+                printer.newPage();
+            const QRect target = painter.viewport();
+            const QSizeF pageSize = document.pagePointSize(page - 1);
+            QSize size = pageSize.scaled(target.size(), Qt::KeepAspectRatio).toSize();
+            const QImage image = document.render(page - 1, size);
+            painter.drawImage(QPoint(0, 0), image);
+        }
+        painter.end();
+        return true;
+    }
+};
+
+class QtUrlLauncher final : public UrlLauncher {
+public:
+    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+};
+
+class QtProcessControl final : public ProcessControl {
+public:
+    void exit(int code) override
+    {
+        // Queued, so that it also ends a loop that has not started yet.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    }
+    bool startDetached(const QString& program, const QStringList& arguments) override
+    {
+        return QProcess::startDetached(program, arguments);
+    }
+};
+
+} // namespace
+
+PlatformServices qtPlatformServices()
+{
+    PlatformServices s;
+    s.files = std::make_unique<QtFileDialogs>();
+    s.printing = std::make_unique<QtPrinting>();
+    s.screens = std::make_unique<QtScreenInfo>();
+    s.urls = std::make_unique<QtUrlLauncher>();
+    s.window = std::make_unique<QtWindowControl>();
+    s.process = std::make_unique<QtProcessControl>();
+    return s;
+}
+
+} // namespace talvoro::host

@@ -1,0 +1,15 @@
+#include "fake_platform.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+// Widget tests need a QApplication (offscreen) and the fake platform services.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    talvoro::test::installFakePlatform();
+    return RUN_ALL_TESTS();
+}

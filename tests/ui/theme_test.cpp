@@ -1,0 +1,151 @@
+#include "core/app_settings.h"
+#include "core/log.h"
+#include "test_env.h"
+#include "ui/theme.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using talvoro::test::TempFolder;
+
+namespace {
+
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_log << message;
+}
+
+class ThemeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AppThemes::instance().resetForTesting();
+        resetAppliedThemeForTesting();
+        AppSettings::setSearchFoldersForTesting({folder.path()});
+        QLoggingCategory::setFilterRules(QStringLiteral("talvoro.debug=true"));
+        g_log.clear();
+        previous = qInstallMessageHandler(captureLog);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        AppSettings::resetSearchFoldersForTesting();
+        AppThemes::instance().resetForTesting();
+    }
+    void writeSettings(const QByteArray& bytes) { folder.write(QStringLiteral("SETTINGS.INI"), bytes); }
+    bool logged(const QString& prefix) const
+    {
+        for (const QString& line : g_log)
+            if (line.startsWith(prefix))
+                return true;
+        return false;
+    }
+
+    TempFolder folder;
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(ThemeTest, BuiltInSetsInMenuOrder)
+{
+    const QList<AppColors>& all = AppThemes::all();
+    const char* ids[] = {"gece-mavisi", "grafit", "okyanus", "nord", "gun-batimi", "siyah", "acik", "kum", "lavanta"};
+    ASSERT_EQ(all.size(), 9);
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(ids[i]);
+        EXPECT_EQ(all.at(i).id, QString::fromLatin1(ids[i]));
+        EXPECT_EQ(all.at(i).isDark(), i < 6);
+        for (const QColor& c : {all.at(i).primary, all.at(i).surface, all.at(i).timelineOff})
+            EXPECT_EQ(c.alpha(), 255);
+    }
+    EXPECT_EQ(AppThemes::defaultSet().id, QStringLiteral("gece-mavisi"));
+    // Spot checks against the table's corners.
+    EXPECT_EQ(all.at(0).primary.rgba(), 0xFF3B82F6u);
+    EXPECT_EQ(all.at(4).label, QStringLiteral("Gün Batımı"));
+    EXPECT_EQ(all.at(8).timelineOff.rgba(), 0xFFDAD4ECu);
+    EXPECT_EQ(all.at(3).ok.rgba(), 0xFFA3BE8Cu);
+}
+
+TEST_F(ThemeTest, LoadMatchesTheIdExactlyAndFallsBack)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> file;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"exact id", QByteArray("[Settings]\nTHEME=kum\n"), "kum"},
+        {"key in any case", QByteArray("[settings]\ntheme = nord\n"), "nord"},
+        {"case differs: first set", QByteArray("[Settings]\nTHEME=Kum\n"), "gece-mavisi"},
+        {"unknown id: first set", QByteArray("[Settings]\nTHEME=mor\n"), "gece-mavisi"},
+        {"no key", QByteArray("[Settings]\nserverip=x\n"), "gece-mavisi"},
+        {"no file", std::nullopt, "gece-mavisi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppThemes::instance().resetForTesting();
+        QFile::remove(folder.file(QStringLiteral("SETTINGS.INI")));
+        if (c.file)
+            writeSettings(*c.file);
+        AppThemes::load();
+        EXPECT_EQ(AppThemes::instance().selected().id, QString::fromLatin1(c.expected));
+    }
+}
+
+TEST_F(ThemeTest, UnreadableSettingKeepsTheDefaultAndLogs)
+{
+    AppThemes::select(AppThemes::all().at(2)); // no file: nothing stored
+    AppThemes::instance().resetForTesting();
+    writeSettings(QByteArray("[Settings]\nTHEME=kum\n\xff\xfe\n"));
+    AppThemes::load();
+    EXPECT_EQ(AppThemes::instance().selected().id, QStringLiteral("gece-mavisi"));
+    EXPECT_TRUE(logged(QStringLiteral("theme setting read failed: ")));
+}
+
+TEST_F(ThemeTest, SelectSwitchesAtOnceAndWritesThemeKeepingLineEnds)
+{
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"CR LF kept", "[Settings]\r\nserverip=a\r\nTheme=grafit\r\n", "[Settings]\r\nserverip=a\r\nTHEME = lavanta\r\n"},
+        {"LF kept, key added", "[Settings]\nserverip=a\n", "[Settings]\nserverip=a\nTHEME = lavanta\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSettings(c.before);
+        QSignalSpy spy(&AppThemes::instance(), &AppThemes::selectedChanged);
+        AppThemes::select(AppThemes::all().at(8));
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(AppThemes::instance().selected().id, QStringLiteral("lavanta"));
+        EXPECT_EQ(folder.read(QStringLiteral("SETTINGS.INI")), c.after);
+    }
+}
+
+TEST_F(ThemeTest, FailingWriteIsOnlyLoggedAndTheSetStays)
+{
+    // Not valid UTF-8: the write cannot read the file back, so it fails.
+    writeSettings(QByteArray("[Settings]\nserverip=\xc3\x28\n"));
+    AppThemes::select(AppThemes::all().at(7));
+    EXPECT_EQ(AppThemes::instance().selected().id, QStringLiteral("kum"));
+    EXPECT_TRUE(logged(QStringLiteral("theme setting write failed: ")));
+    EXPECT_EQ(folder.read(QStringLiteral("SETTINGS.INI")), QByteArray("[Settings]\nserverip=\xc3\x28\n"));
+}
+
+TEST_F(ThemeTest, ColoursOfTheThemeInEffect)
+{
+    // No application theme yet: the default set.
+    EXPECT_EQ(AppColors::of().id, QStringLiteral("gece-mavisi"));
+    const AppTheme light = buildAppTheme(AppThemes::all().at(6));
+    applyAppTheme(light);
+    EXPECT_EQ(AppColors::of().id, QStringLiteral("acik"));
+    EXPECT_EQ(light.palette.color(QPalette::Window), AppThemes::all().at(6).pageBackground);
+    EXPECT_EQ(light.palette.color(QPalette::Base), AppThemes::all().at(6).surface);
+    EXPECT_EQ(light.palette.color(QPalette::Text), AppThemes::all().at(6).text);
+    EXPECT_NE(light.error, buildAppTheme(AppThemes::all().at(0)).error); // the scheme's error follows brightness
+}
