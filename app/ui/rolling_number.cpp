@@ -24,13 +24,13 @@ void RollingNumber::setText(const QString& text)
         return;
     const qint64 now = m_clock.elapsed();
     const int n = int(text.size());
-    QList<Cell> cells;
+    QList<CellState> cells;
     cells.reserve(n);
     bool rolling = false;
     for (int i = 0; i < n; ++i) {
         const QChar c = text.at(n - 1 - i);
         if (i < m_cells.size()) {
-            Cell cell = m_cells.at(i);
+            CellState cell = m_cells.at(i);
             if (cell.current != c) {
                 cell.previous = cell.current;
                 cell.current = c;
@@ -39,7 +39,7 @@ void RollingNumber::setText(const QString& text)
             rolling = rolling || cell.startedMs >= 0;
             cells.append(cell);
         } else {
-            cells.append(Cell{c, c, -1}); // a new cell shows its character at once
+            cells.append(CellState{c, c, -1}); // a new cell shows its character at once
         }
     }
     const bool grew = n != m_text.size();
@@ -54,10 +54,18 @@ void RollingNumber::setText(const QString& text)
 
 bool RollingNumber::rolling() const
 {
-    for (const Cell& cell : m_cells)
+    for (const CellState& cell : m_cells)
         if (cell.startedMs >= 0)
             return true;
     return false;
+}
+
+QList<RollingNumber::Cell> RollingNumber::cells() const
+{
+    QList<Cell> out;
+    for (auto it = m_cells.crbegin(); it != m_cells.crend(); ++it)
+        out.append(Cell{it->current, it->startedMs >= 0 ? std::optional<QChar>(it->previous) : std::nullopt});
+    return out;
 }
 
 void RollingNumber::changeEvent(QEvent* event)
@@ -73,7 +81,7 @@ QSize RollingNumber::sizeHint() const
     return QSize(int(std::ceil(fm.horizontalAdvance(m_text))), int(std::ceil(fm.height())));
 }
 
-double RollingNumber::progressOf(const Cell& cell) const
+double RollingNumber::progressOf(const CellState& cell) const
 {
     if (cell.startedMs < 0)
         return 1.0;
@@ -83,7 +91,7 @@ double RollingNumber::progressOf(const Cell& cell) const
 void RollingNumber::tick()
 {
     bool any = false;
-    for (Cell& cell : m_cells) {
+    for (CellState& cell : m_cells) {
         if (cell.startedMs >= 0 && progressOf(cell) >= 1.0)
             cell.startedMs = -1;
         any = any || cell.startedMs >= 0;
@@ -106,7 +114,7 @@ void RollingNumber::paintEvent(QPaintEvent*)
     static const QEasingCurve out(QEasingCurve::OutCubic);
     // Laid out from the right edge of the text, which is centred on nothing: left aligned.
     double x = fm.horizontalAdvance(m_text);
-    for (const Cell& cell : m_cells) {
+    for (const CellState& cell : m_cells) {
         const double w = fm.horizontalAdvance(cell.current);
         x -= w;
         const QRectF box(x, top, w, lineH);

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
 namespace talvoro {
 
 // A number whose changed characters roll like the drums of a counter. Cells are identified by their position
@@ -21,6 +23,13 @@ public:
     void setDurationMs(int ms) { m_durationMs = ms; }
     bool rolling() const;
 
+    // One cell, left to right: its character and, while it rolls, the character that leaves it.
+    struct Cell {
+        QChar current;
+        std::optional<QChar> leaving;
+    };
+    QList<Cell> cells() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -29,16 +38,16 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    struct Cell {
+    struct CellState {
         QChar current;
         QChar previous;
         qint64 startedMs = -1; // -1: standing still
     };
-    double progressOf(const Cell& cell) const;
+    double progressOf(const CellState& cell) const;
     void tick();
 
     QString m_text;
-    QList<Cell> m_cells; // index 0 = last character
+    QList<CellState> m_cells; // index 0 = last character
     int m_durationMs;
     QElapsedTimer m_clock;
     QTimer m_frame;

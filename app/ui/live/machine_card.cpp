@@ -312,7 +312,7 @@ void MachineCard::syncCount()
 
 void MachineCard::placeCount()
 {
-    if (!m_count->isVisible())
+    if (m_count->isHidden())
         return;
     const Layout l = layout();
     const TileText t = tileTextRects(l.countTile, l.labelFont, l.valueFont, l.s, l.wide);
