@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "data/database.h"
 #include "data/session.h"
+#include "ui/live/live_spinner.h"
 #include "ui/theme.h"
 
 #include <QBoxLayout>
@@ -78,8 +79,7 @@ CoeffDialog::CoeffDialog(AppDatabase& db, UserSession& session, QString machineI
     auto* cv = new QVBoxLayout(column);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(10);
-    m_spinner = new QLabel(QStringLiteral("…"), column);
-    static_cast<QLabel*>(m_spinner)->setAlignment(Qt::AlignCenter);
+    m_spinner = new LiveSpinner(column, 28);
     cv->addWidget(m_spinner);
     m_noPart = mutedLabel(QStringLiteral("Makinanın aktif işi yok."), column);
     cv->addWidget(m_noPart);

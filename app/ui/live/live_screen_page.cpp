@@ -10,6 +10,7 @@
 #include "ui/app_menu.h"
 #include "ui/icons.h"
 #include "ui/live/coeff_dialog.h"
+#include "ui/live/live_spinner.h"
 #include "ui/live/machine_card.h"
 #include "ui/main_shell.h"
 #include "ui/theme.h"
@@ -50,34 +51,6 @@ MainShell* shellOf(QWidget* widget)
     return nullptr;
 }
 constexpr qint64 kOrdersMaxAgeMs = 5 * 60 * 1000;
-
-// A turning arc while something loads.
-class LiveSpinner : public QWidget {
-public:
-    explicit LiveSpinner(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        m_turn.setStartValue(0.0);
-        m_turn.setEndValue(1.0);
-        m_turn.setDuration(1000);
-        m_turn.setLoopCount(-1);
-        connect(&m_turn, &QVariantAnimation::valueChanged, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { m_turn.start(); }
-    void hideEvent(QHideEvent*) override { m_turn.stop(); }
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(AppColors::of(this).primary, 4, Qt::SolidLine, Qt::RoundCap));
-        const QRectF box(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36);
-        p.drawArc(box, int(-m_turn.currentValue().toDouble() * 360 * 16), 270 * 16);
-    }
-
-private:
-    QVariantAnimation m_turn;
-};
 
 // A screen tab: filled with the key colour when selected.
 class ScreenChip : public QAbstractButton {

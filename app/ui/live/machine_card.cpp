@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -486,6 +488,27 @@ void MachineCard::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && m_onDoubleTap)
         m_onDoubleTap();
     QWidget::mouseDoubleClickEvent(event);
+}
+
+void MachineCard::enterEvent(QEnterEvent* event)
+{
+    m_hover.start();
+    QWidget::enterEvent(event);
+}
+
+bool MachineCard::event(QEvent* event)
+{
+    // The hint waits for a full second of hovering, longer than the toolkit's own delay.
+    if (event->type() == QEvent::ToolTip && m_hover.isValid() && m_hover.elapsed() < 1000) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->globalPos();
+        QPointer<MachineCard> self(this);
+        QTimer::singleShot(int(1000 - m_hover.elapsed()), this, [self, at] {
+            if (self && self->underMouse())
+                QToolTip::showText(at, self->toolTip(), self);
+        });
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void MachineCard::mouseReleaseEvent(QMouseEvent* event)

@@ -3,6 +3,7 @@
 #include "ui/live/live_logic.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -45,6 +46,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     struct Layout;
@@ -65,6 +68,7 @@ private:
     double m_shownEfficiency = 0.0;
     QColor m_accentColor;
     RollingNumber* m_count = nullptr;
+    QElapsedTimer m_hover;
 };
 
 } // namespace talvoro
