@@ -5,13 +5,17 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace talvoro {
 
 RollingNumber::RollingNumber(QString text, QFont font, int durationMs, QWidget* parent)
     : QWidget(parent), m_durationMs(durationMs)
 {
-    setFont(font);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (font != QFont())
+        setFont(font);
+    setAttribute(Qt::WA_TranslucentBackground);
     m_clock.start();
     m_frame.setInterval(16);
     connect(&m_frame, &QTimer::timeout, this, &RollingNumber::tick);
@@ -20,52 +24,88 @@ RollingNumber::RollingNumber(QString text, QFont font, int durationMs, QWidget* 
 
 void RollingNumber::setText(const QString& text)
 {
-    if (text == m_text)
+    if (text == m_text && !m_cells.isEmpty())
         return;
     const qint64 now = m_clock.elapsed();
-    const int n = int(text.size());
     QList<CellState> cells;
-    cells.reserve(n);
-    bool rolling = false;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text.at(n - 1 - i);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(text.size() - 1 - i);
+        CellState cell{c, QChar(), false, 0};
         if (i < m_cells.size()) {
-            CellState cell = m_cells.at(i);
-            if (cell.current != c) {
-                cell.previous = cell.current;
-                cell.current = c;
+            const CellState& old = m_cells.at(i);
+            if (old.current != c) {
+                cell.leaving = old.current;
+                cell.isRolling = m_durationMs > 0;
                 cell.startedMs = now;
+            } else {
+                cell = old; // an unchanged cell keeps any roll it is in
             }
-            rolling = rolling || cell.startedMs >= 0;
-            cells.append(cell);
-        } else {
-            cells.append(CellState{c, c, -1}); // a new cell shows its character at once
         }
+        cells.append(cell);
     }
-    const bool grew = n != m_text.size();
-    m_cells = std::move(cells);
+    const bool widthChanged = cells.size() != m_cells.size();
     m_text = text;
-    if (rolling && !m_frame.isActive())
+    m_cells = cells;
+    if (rolling() && !m_frame.isActive())
         m_frame.start();
-    if (grew)
+    if (widthChanged)
         updateGeometry();
     update();
-}
-
-bool RollingNumber::rolling() const
-{
-    for (const CellState& cell : m_cells)
-        if (cell.startedMs >= 0)
-            return true;
-    return false;
 }
 
 QList<RollingNumber::Cell> RollingNumber::cells() const
 {
     QList<Cell> out;
-    for (auto it = m_cells.crbegin(); it != m_cells.crend(); ++it)
-        out.append(Cell{it->current, it->startedMs >= 0 ? std::optional<QChar>(it->previous) : std::nullopt});
+    for (qsizetype i = m_cells.size() - 1; i >= 0; --i) {
+        const CellState& c = m_cells.at(i);
+        const bool live = c.isRolling && progressOf(c) < 1.0;
+        out.append(Cell{c.current, live ? std::optional<QChar>(c.leaving) : std::nullopt});
+    }
     return out;
+}
+
+bool RollingNumber::rolling() const
+{
+    return std::any_of(m_cells.begin(), m_cells.end(),
+                       [this](const CellState& c) { return c.isRolling && progressOf(c) < 1.0; });
+}
+
+double RollingNumber::progressOf(const CellState& cell) const
+{
+    if (!cell.isRolling || m_durationMs <= 0)
+        return 1.0;
+    return std::clamp(double(m_clock.elapsed() - cell.startedMs) / m_durationMs, 0.0, 1.0);
+}
+
+qreal RollingNumber::cellWidth(QChar c) const
+{
+    // Digits share one width so a changing digit never shifts its neighbours.
+    const QFontMetricsF fm(font());
+    if (c.isDigit()) {
+        qreal w = 0;
+        for (char d = '0'; d <= '9'; ++d)
+            w = std::max(w, fm.horizontalAdvance(QChar(d)));
+        return w;
+    }
+    return fm.horizontalAdvance(c);
+}
+
+QSize RollingNumber::sizeHint() const
+{
+    qreal w = 0;
+    for (const CellState& c : m_cells)
+        w += cellWidth(c.current);
+    return {int(std::ceil(w)), int(std::ceil(QFontMetricsF(font()).height()))};
+}
+
+void RollingNumber::tick()
+{
+    if (!rolling()) {
+        for (CellState& c : m_cells)
+            c.isRolling = false;
+        m_frame.stop();
+    }
+    update();
 }
 
 void RollingNumber::changeEvent(QEvent* event)
@@ -75,59 +115,31 @@ void RollingNumber::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
-QSize RollingNumber::sizeHint() const
-{
-    const QFontMetricsF fm(font());
-    return QSize(int(std::ceil(fm.horizontalAdvance(m_text))), int(std::ceil(fm.height())));
-}
-
-double RollingNumber::progressOf(const CellState& cell) const
-{
-    if (cell.startedMs < 0)
-        return 1.0;
-    return std::min(1.0, double(m_clock.elapsed() - cell.startedMs) / m_durationMs);
-}
-
-void RollingNumber::tick()
-{
-    bool any = false;
-    for (CellState& cell : m_cells) {
-        if (cell.startedMs >= 0 && progressOf(cell) >= 1.0)
-            cell.startedMs = -1;
-        any = any || cell.startedMs >= 0;
-    }
-    if (!any)
-        m_frame.stop();
-    update();
-}
-
 void RollingNumber::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
     p.setPen(palette().color(foregroundRole()));
-    const QFontMetricsF fm(font());
-    const double lineH = fm.height();
-    const double top = (height() - lineH) / 2.0;
+    const qreal h = QFontMetricsF(font()).height();
     static const QEasingCurve in(QEasingCurve::InCubic);
     static const QEasingCurve out(QEasingCurve::OutCubic);
-    // Laid out from the right edge of the text, which is centred on nothing: left aligned.
-    double x = fm.horizontalAdvance(m_text);
-    for (const CellState& cell : m_cells) {
-        const double w = fm.horizontalAdvance(cell.current);
-        x -= w;
-        const QRectF box(x, top, w, lineH);
+    qreal x = 0;
+    for (qsizetype i = m_cells.size() - 1; i >= 0; --i) {
+        const CellState& c = m_cells.at(i);
+        const qreal w = cellWidth(c.current);
+        const QRectF cell(x, 0, w, h);
         p.save();
-        p.setClipRect(box.adjusted(-1, 0, 1, 0));
-        const double t = progressOf(cell);
-        if (t >= 1.0) {
-            p.drawText(box, Qt::AlignCenter, cell.current);
+        p.setClipRect(cell);
+        const double t = progressOf(c);
+        if (c.isRolling && t < 1.0) {
+            // The old character leaves upwards, the new one comes in from one line below.
+            p.drawText(cell.translated(0, -h * in.valueForProgress(t)), Qt::AlignCenter, QString(c.leaving));
+            p.drawText(cell.translated(0, h * (1.0 - out.valueForProgress(t))), Qt::AlignCenter, QString(c.current));
         } else {
-            p.drawText(box.translated(0, -lineH * in.valueForProgress(t)), Qt::AlignCenter, cell.previous);
-            p.drawText(box.translated(0, lineH * (1.0 - out.valueForProgress(t))), Qt::AlignCenter, cell.current);
+            p.drawText(cell, Qt::AlignCenter, QString(c.current));
         }
         p.restore();
+        x += w;
     }
 }
 

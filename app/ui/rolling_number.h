@@ -11,8 +11,8 @@
 
 namespace talvoro {
 
-// A number whose changed characters roll like the drums of a counter. Cells are identified by their position
-// from the end, so the units stay in the units' cell when the text grows or shrinks.
+// A changing text whose changed characters roll like the drums of a counter. Cells are identified by their
+// position from the end, so the units stay in the units' cell when the text grows or shrinks.
 class RollingNumber : public QWidget {
     Q_OBJECT
 public:
@@ -21,7 +21,6 @@ public:
     void setText(const QString& text);
     QString text() const { return m_text; }
     void setDurationMs(int ms) { m_durationMs = ms; }
-    bool rolling() const;
 
     // One cell, left to right: its character and, while it rolls, the character that leaves it.
     struct Cell {
@@ -29,6 +28,7 @@ public:
         std::optional<QChar> leaving;
     };
     QList<Cell> cells() const;
+    bool rolling() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -40,15 +40,17 @@ protected:
 private:
     struct CellState {
         QChar current;
-        QChar previous;
-        qint64 startedMs = -1; // -1: standing still
+        QChar leaving;
+        bool isRolling = false;
+        qint64 startedMs = 0;
     };
     double progressOf(const CellState& cell) const;
+    qreal cellWidth(QChar c) const;
     void tick();
 
     QString m_text;
-    QList<CellState> m_cells; // index 0 = last character
     int m_durationMs;
+    QList<CellState> m_cells; // index 0 = last character
     QElapsedTimer m_clock;
     QTimer m_frame;
 };
