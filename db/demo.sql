@@ -4,17 +4,41 @@
 
 INSERT INTO machinetypes (MACHINE_TYPE) VALUES ('CNC'), ('PRES'), ('ENJEKSIYON');
 
+INSERT INTO parts (PARTID, PARTTEXT, COLOR, TARGETDURATION, COUNTDECIMALS, UNIT) VALUES
+  ('P-100', 'Flanş Ø80', 3381759, 12.0000, 0, 'adet'),
+  ('P-110', 'Mil 25x300', 16744448, 18.0000, 0, 'adet'),
+  ('P-120', 'Gövde Kapak', 5025616, 9.0000, 0, 'adet'),
+  ('P-200', 'Braket Sol', 15277667, 6.0000, 0, 'adet'),
+  ('P-210', 'Braket Sağ', 10233776, 6.0000, 0, 'adet'),
+  ('P-300', 'Granül Kapak', 48340, 8.0000, 2, 'kg'),
+  ('P-310', 'Kablo Kanalı', 16761095, 10.0000, 1, 'metre'),
+  ('P-320', 'Tapa 20 mm', 7561558, 7.0000, 0, 'adet');
+
 INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE, LASTPART, LASTKATSAYI) VALUES
-  ('M01', 'CNC-01 Torna', 'CNC', 1, NULL, 1.0000),
-  ('M02', 'CNC-02 Freze', 'CNC', 1, NULL, 1.0000),
-  ('M03', 'CNC-03 Dik İşlem', 'CNC', 1, NULL, 1.0000),
-  ('M04', 'PRES-01 Eksantrik', 'PRES', 1, NULL, 1.0000),
-  ('M05', 'PRES-02 Hidrolik', 'PRES', 1, NULL, 1.0000),
-  ('M06', 'ENJ-01 Plastik', 'ENJEKSIYON', 1, NULL, 1.0000),
-  ('M07', 'ENJ-02 Plastik', 'ENJEKSIYON', 0, NULL, 1.0000);
+  ('M01', 'CNC-01 Torna', 'CNC', 1, 'P-100', 1.0000),
+  ('M02', 'CNC-02 Freze', 'CNC', 1, 'P-110', 1.0000),
+  ('M03', 'CNC-03 Dik İşlem', 'CNC', 1, 'P-120', 1.0000),
+  ('M04', 'PRES-01 Eksantrik', 'PRES', 1, 'P-200', 2.0000),
+  ('M05', 'PRES-02 Hidrolik', 'PRES', 1, 'P-210', 1.0000),
+  ('M06', 'ENJ-01 Plastik', 'ENJEKSIYON', 1, 'P-300', 1.0000),
+  ('M07', 'ENJ-02 Plastik', 'ENJEKSIYON', 0, NULL, 1.0000),
+  ('M08', 'CNC-04 Torna', 'CNC', 1, 'P-100', 1.0000),
+  ('M09', 'CNC-05 Torna', 'CNC', 1, 'P-110', 1.0000),
+  ('M10', 'CNC-06 Freze', 'CNC', 1, 'P-120', 1.0000),
+  ('M11', 'CNC-07 Kayar Otomat', 'CNC', 1, 'P-100', 1.0000),
+  ('M12', 'CNC-08 Dik İşlem', 'CNC', 1, 'P-110', 1.0000),
+  ('M13', 'PRES-03 Servo', 'PRES', 1, 'P-200', 1.0000),
+  ('M14', 'PRES-04 Eksantrik', 'PRES', 1, 'P-210', 2.0000),
+  ('M15', 'PRES-05 Hidrolik', 'PRES', 1, 'P-200', 1.0000),
+  ('M16', 'PRES-06 Kenet', 'PRES', 1, 'P-210', 1.0000),
+  ('M17', 'ENJ-03 Plastik', 'ENJEKSIYON', 1, 'P-310', 1.0000),
+  ('M18', 'ENJ-04 Plastik', 'ENJEKSIYON', 1, 'P-320', 4.0000),
+  ('M19', 'ENJ-05 Çift Renk', 'ENJEKSIYON', 1, 'P-300', 1.0000),
+  ('M20', 'ENJ-06 Dikey', 'ENJEKSIYON', 1, 'P-320', 2.0000),
+  ('M21', 'ENJ-07 Plastik', 'ENJEKSIYON', 1, 'P-310', 1.0000);
 
 INSERT INTO users (USERNAME, TANIM, YETKIKODU, SHOW_PARTTEXT, SHOW_UNIT, UPDATE_INTERVAL) VALUES
-  ('DEMO', 'Demo yöneticisi', 'YONETICI', 1, 1, 30000),
+  ('DEMO', 'Demo yöneticisi', 'YONETICI', 1, 1, 6000),
   ('KISITLI', 'Hat sorumlusu', 'BIRIM AMIRI', 1, 1, 30000),
   ('SERVIS', 'Servis hesabı', 'YONETICI', 1, 1, 30000);
 
@@ -31,10 +55,132 @@ INSERT INTO aclsections (USERNAME, MACHINETYPE) VALUES
   ('SERVIS', 'CNC'), ('SERVIS', 'PRES'), ('SERVIS', 'ENJEKSIYON'),
   ('KISITLI', 'CNC');
 
--- Live screens: screen name and its machines.
-INSERT INTO ekranlar (USERID, EKRANID, MACHINEID) VALUES
-  ('DEMO', 'Talaşlı İmalat', 'M01'), ('DEMO', 'Talaşlı İmalat', 'M02'), ('DEMO', 'Talaşlı İmalat', 'M03'),
-  ('DEMO', 'Pres Hattı', 'M04'), ('DEMO', 'Pres Hattı', 'M05'),
-  ('DEMO', 'Enjeksiyon', 'M06'), ('DEMO', 'Enjeksiyon', 'M07'),
-  ('SERVIS', 'Tüm Makinalar', 'M01'), ('SERVIS', 'Tüm Makinalar', 'M04'), ('SERVIS', 'Tüm Makinalar', 'M06'),
-  ('KISITLI', 'CNC', 'M01'), ('KISITLI', 'CNC', 'M02'), ('KISITLI', 'CNC', 'M03');
+-- Live screens: screen name and its machines. DEMO's first screen (by name) holds the whole floor.
+INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
+  SELECT 'DEMO', 'Atölye', MACHINEID FROM machines;
+INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
+  SELECT 'DEMO', CASE MACHINETYPE WHEN 'CNC' THEN 'Talaşlı İmalat' WHEN 'PRES' THEN 'Pres Hattı' ELSE 'Enjeksiyon' END,
+         MACHINEID FROM machines;
+INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
+  SELECT 'SERVIS', 'Tüm Makinalar', MACHINEID FROM machines;
+INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
+  SELECT 'KISITLI', 'CNC', MACHINEID FROM machines WHERE MACHINETYPE = 'CNC';
+INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
+  SELECT 'KISITLI', 'Pres', MACHINEID FROM machines WHERE MACHINETYPE = 'PRES';
+
+UPDATE users SET SHOW_PARTID = 1, SHOW_TARGETDURATION = 1, SHOW_WORKORDER = 1 WHERE USERNAME = 'DEMO';
+
+-- Three shifts a day.
+INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI, BITIS_TARIHI) VALUES
+  ('Sabah', '08:00', '16:00', '2020-01-01', NULL),
+  ('Akşam', '16:00', '24:00', '2020-01-01', NULL),
+  ('Gece', '00:00', '08:00', '2020-01-01', NULL);
+
+-- A few open work orders; one bound to two machines, one nearly due.
+INSERT INTO workorders (ORDERNO, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS, USERNAME) VALUES
+  ('2026-101', 'P-100', 12000, NOW() - INTERVAL 6 HOUR, CURRENT_DATE + INTERVAL 12 DAY, 'A', 'DEMO'),
+  ('2026-102', 'P-200', 9000, NOW() - INTERVAL 6 HOUR, CURRENT_DATE + INTERVAL 1 DAY, 'A', 'DEMO'),
+  ('2026-103', 'P-300', 9000, NOW() - INTERVAL 6 HOUR, CURRENT_DATE + INTERVAL 20 DAY, 'A', 'DEMO'),
+  ('2026-104', 'P-320', 9000, NOW() - INTERVAL 6 HOUR, CURRENT_DATE + INTERVAL 9 DAY, 'A', 'DEMO'),
+  ('2026-105', 'P-110', 4000, NOW() - INTERVAL 6 HOUR, CURRENT_DATE - INTERVAL 1 DAY, 'A', 'DEMO');
+INSERT INTO workorder_machines (WORKORDERID, MACHINEID)
+  SELECT ID, 'M04' FROM workorders WHERE ORDERNO = '2026-102'
+  UNION ALL SELECT ID, 'M13' FROM workorders WHERE ORDERNO = '2026-102';
+
+-- ---------------------------------------------------------------------------
+-- A simulated collecting service (demo only): each machine works, waits or is off for a while, then changes.
+-- Working machines say hello and record a part every cycle; waiting ones only say hello; off ones are silent.
+-- ---------------------------------------------------------------------------
+CREATE TABLE demo_floor (
+  MACHINEID   VARCHAR(32)  NOT NULL,
+  MODE        VARCHAR(4)   NOT NULL,
+  CYCLE       DECIMAL(8,2) NOT NULL,
+  NEXT_SWITCH DATETIME     NOT NULL,
+  PRIMARY KEY (MACHINEID)
+) ENGINE=InnoDB;
+
+INSERT INTO demo_floor (MACHINEID, MODE, CYCLE, NEXT_SWITCH)
+  SELECT M.MACHINEID,
+         CASE WHEN M.MACHINEID IN ('M05', 'M12', 'M19') THEN 'wait'
+              WHEN M.MACHINEID IN ('M10', 'M16') THEN 'off' ELSE 'work' END,
+         GREATEST(5, IFNULL(P.TARGETDURATION, 10) * IFNULL(M.LASTKATSAYI, 1) * (0.92 + (CAST(SUBSTRING(M.MACHINEID, 2) AS INT) % 5) * 0.05)),
+         NOW() + INTERVAL (20 + CAST(SUBSTRING(M.MACHINEID, 2) AS INT) * 17 % 120) SECOND
+  FROM machines M LEFT JOIN parts P ON P.PARTID = M.LASTPART
+  WHERE M.ACTIVE = 1;
+
+DELIMITER $$
+
+-- The last eight hours of a floor that mostly worked, with a pause here and there.
+CREATE PROCEDURE demo_history()
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_now DATETIME DEFAULT NOW();
+  SET SESSION max_recursive_iterations = 100000;
+  INSERT INTO hellolog (MACHINEID, TARIH, TIMEID)
+    WITH RECURSIVE t (S) AS (SELECT 10 UNION ALL SELECT S + 10 FROM t WHERE S < 8 * 3600)
+    SELECT F.MACHINEID, DATE(v_now - INTERVAL t.S SECOND), v_now - INTERVAL t.S SECOND
+    FROM demo_floor F JOIN t
+    WHERE NOT (F.MODE = 'off' AND t.S < 900);
+  INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
+    WITH RECURSIVE t (S) AS (SELECT 1 UNION ALL SELECT S + 1 FROM t WHERE S < 8 * 3600)
+    SELECT F.MACHINEID, DATE(v_now - INTERVAL t.S SECOND), v_now - INTERVAL t.S SECOND, M.LASTPART, M.LASTKATSAYI,
+           ROUND(F.CYCLE * (0.9 + RAND() * 0.25), 2)
+    FROM demo_floor F JOIN machines M ON M.MACHINEID = F.MACHINEID JOIN t
+    WHERE t.S % ROUND(F.CYCLE) = 0
+      AND NOT (F.MODE <> 'work' AND t.S < 600)
+      -- a pause of a quarter hour in every hour and a half, different for each machine
+      AND MOD(t.S + CAST(SUBSTRING(F.MACHINEID, 2) AS INT) * 577, 5400) >= 900;
+  INSERT INTO mylogdaily (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
+    SELECT MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION FROM mylog;
+END$$
+
+-- One step of the collecting service.
+CREATE PROCEDURE demo_tick()
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_now DATETIME DEFAULT NOW();
+  UPDATE demo_floor
+     SET MODE = CASE WHEN RAND() < 0.70 THEN 'work' WHEN RAND() < 0.6 THEN 'wait' ELSE 'off' END,
+         NEXT_SWITCH = v_now + INTERVAL (40 + FLOOR(RAND() * 120)) SECOND
+   WHERE NEXT_SWITCH <= v_now;
+  INSERT INTO hellolog (MACHINEID, TARIH, TIMEID)
+    SELECT MACHINEID, DATE(v_now), v_now FROM demo_floor WHERE MODE <> 'off';
+  DROP TEMPORARY TABLE IF EXISTS demo_new;
+  CREATE TEMPORARY TABLE demo_new AS
+    SELECT F.MACHINEID, M.LASTPART AS PARTID, M.LASTKATSAYI AS KATSAYI,
+           ROUND(F.CYCLE * (0.9 + RAND() * 0.25), 2) AS DURATION
+    FROM demo_floor F JOIN machines M ON M.MACHINEID = F.MACHINEID
+    WHERE F.MODE = 'work' AND M.ACTIVE = 1
+      AND IFNULL((SELECT MAX(L.TIMEID) FROM mylog L
+                  WHERE L.MACHINEID = F.MACHINEID AND L.TARIH >= DATE(v_now) - INTERVAL 1 DAY),
+                 v_now - INTERVAL 1 DAY) <= v_now - INTERVAL F.CYCLE SECOND;
+  INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
+    SELECT MACHINEID, DATE(v_now), v_now, PARTID, KATSAYI, DURATION FROM demo_new;
+  INSERT INTO mylogdaily (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
+    SELECT MACHINEID, DATE(v_now), v_now, PARTID, KATSAYI, DURATION FROM demo_new;
+  UPDATE machines M JOIN demo_new N ON N.MACHINEID = M.MACHINEID
+     SET M.LASTDURATION = N.DURATION, M.LASTPARTDATE = v_now;
+  DROP TEMPORARY TABLE demo_new;
+END$$
+
+-- Hourly summaries of the recent hours, so graphs and work-order progress have data.
+CREATE PROCEDURE demo_combine(IN p_hours INT)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_i INT DEFAULT p_hours;
+  DECLARE v_at DATETIME;
+  WHILE v_i >= 0 DO
+    SET v_at = NOW() - INTERVAL v_i HOUR;
+    CALL COMBINEDLOG(DATE(v_at), HOUR(v_at), FALSE);
+    SET v_i = v_i - 1;
+  END WHILE;
+END$$
+
+DELIMITER ;
+
+CALL demo_history();
+CALL demo_combine(8);
+DELETE FROM proc_calls;
+
+CREATE EVENT demo_collector ON SCHEDULE EVERY 5 SECOND DO CALL demo_tick();
+CREATE EVENT demo_summaries ON SCHEDULE EVERY 1 MINUTE DO CALL demo_combine(1);

@@ -47,6 +47,8 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("schedule"), 0xe8b5},
         {QStringLiteral("event"), 0xe878},
         {QStringLiteral("category"), 0xe574},
+        {QStringLiteral("functions"), 0xe24a},
+        {QStringLiteral("link_off"), 0xe16f},
     };
     return table;
 }

@@ -1,27 +1,118 @@
 #pragma once
 
+#include "ui/live/live_logic.h"
 #include "ui/page_frame.h"
 #include "ui/shell_types.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
 #include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QHBoxLayout;
 
 namespace talvoro {
 
 class AppDatabase;
 class UserSession;
+class MachineCard;
+class LiveGridArea;
 
-// The live page: machine cards of the user's screens. Opens as an empty frame until its content is built.
+// One screen of the user: its id (also its label) and one card per active machine.
+struct LiveScreen {
+    QString id;
+    QList<MachineCardData> cards;
+};
+
+// The live page: the machines of the user's screens as cards, kept current by VCLEKRAN_VARDIYA on a timer.
 class LiveScreenPage : public PageFrame {
     Q_OBJECT
 public:
-    LiveScreenPage(AppDatabase& db, UserSession& session, ActiveFlag& active, std::function<void(const QString&)> openGraph, QWidget* parent = nullptr);
+    LiveScreenPage(AppDatabase& db, UserSession& session, ActiveFlag& active,
+                   std::function<void(const QString&)> openGraph, QWidget* parent = nullptr);
+    ~LiveScreenPage() override;
+
+    AppDatabase& db() const { return *m_db; }
+    QString userId() const;
+
+    const QList<LiveScreen>& screens() const { return m_screens; }
+    int selectedScreen() const { return m_selected; }
+    bool loading() const { return m_loading; }
+    const QString& errorText() const { return m_errorText; }
+    const std::optional<QDateTime>& lastUpdate() const { return m_lastUpdate; }
+    const LiveDisplayFlags& displayFlags() const { return m_flags; }
+    int refreshInterval() const { return m_interval; }
+    bool hasTimer() const { return m_timer != nullptr; }
+    bool busy() const { return m_busy; }
+
+    // One refresh cycle; dropped while another runs, without screens or without a connection.
+    QCoro::Task<void> refresh(bool firstRun = false);
+    // Chooses a screen tab.
+    void selectTab(int index);
+    // The card view of a machine (tests, screenshots).
+    MachineCard* cardWidget(int screen, int index) const;
+    // The header's text: screen ids, counters, last update (tests).
+    QString headerText() const;
+
+Q_SIGNALS:
+    // A load or refresh finished (tests wait for it).
+    void refreshed();
+    void loadFinished();
 
 private:
+    QCoro::Task<void> load();
+    QCoro::Task<void> reactivate();
+    QCoro::Task<bool> loadUserSettings();
+    QCoro::Task<bool> loadShowWorkOrder();
+    QCoro::Task<void> loadScreens();
+    QCoro::Task<void> loadOrders();
+    QCoro::Task<void> showCardMenu(int screen, int index, QPoint globalPos);
+    void startTimer();
+    void onActiveChanged(bool active);
+
+    void buildView();
+    void showBody();
+    void buildGrids();
+    void updateHeader();
+    void updateCards(int screen);
+    void rebuildChips();
+    void showSelectedGrid();
+
     AppDatabase* m_db;
     UserSession* m_session;
-    ActiveFlag* m_active;
+    QPointer<ActiveFlag> m_active;
+    bool m_wasActive = false;
     std::function<void(const QString&)> m_openGraph;
+
+    QList<LiveScreen> m_screens;
+    int m_selected = 0;
+    bool m_loading = true;
+    QString m_errorText;
+    std::optional<QDateTime> m_lastUpdate;
+    LiveDisplayFlags m_flags;
+    int m_interval = 30000;
+    QList<OrderView> m_orders;
+    std::optional<QDateTime> m_ordersLoadedAt;
+    QTimer* m_timer = nullptr;
+    bool m_busy = false;
+    bool m_loadFailed = false;
+
+    QStackedWidget* m_body = nullptr;
+    QLabel* m_error = nullptr;
+    QWidget* m_content = nullptr;
+    QHBoxLayout* m_chips = nullptr;
+    QList<QWidget*> m_chipWidgets;
+    QWidget* m_badges[3] = {nullptr, nullptr, nullptr};
+    QLabel* m_lastUpdateLabel = nullptr;
+    LiveGridArea* m_gridArea = nullptr;
+    QList<QList<MachineCard*>> m_cards;
 };
 
 } // namespace talvoro

@@ -1,0 +1,351 @@
+#include "ui/live/coeff_dialog.h"
+
+#include "core/count_coeff.h"
+#include "core/friendly_error.h"
+#include "core/log.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "ui/live/live_spinner.h"
+#include "ui/theme.h"
+
+#include <QBoxLayout>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <qcoro/qcorosignal.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+QString dt(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+int daysBackFor(const QString& rightsCode)
+{
+    if (rightsCode == QStringLiteral("YONETICI"))
+        return 365;
+    if (rightsCode == QStringLiteral("BIRIM AMIRI"))
+        return 3;
+    return 1;
+}
+
+QLabel* mutedLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::of(parent).mutedText.name()));
+    return label;
+}
+
+// Progress of the recompute; the dialog may be gone by the time an hour finishes.
+std::function<void(double)> progressTo(QPointer<CoeffDialog> dialog)
+{
+    return [dialog](double share) {
+        if (dialog)
+            dialog->showProgress(share);
+    };
+}
+
+} // namespace
+
+CoeffDialog::CoeffDialog(AppDatabase& db, UserSession& session, QString machineId, QString machineText,
+                         QWidget* parent)
+    : QDialog(parent), m_db(db), m_session(session), m_machineId(std::move(machineId)),
+      m_machineText(std::move(machineText)), m_change(db)
+{
+    setModal(true);
+    setWindowTitle(m_machineText + QStringLiteral(" · Üretim Katsayısı"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 20, 24, 16);
+    outer->setSpacing(12);
+    auto* title = new QLabel(m_machineText + QStringLiteral(" · Üretim Katsayısı"), this);
+    QFont tf = title->font();
+    tf.setPixelSize(18);
+    tf.setBold(true);
+    title->setFont(tf);
+    outer->addWidget(title);
+
+    auto* column = new QWidget(this);
+    column->setFixedWidth(460);
+    auto* cv = new QVBoxLayout(column);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(10);
+    m_spinner = new LiveSpinner(column, 28);
+    cv->addWidget(m_spinner);
+    m_noPart = mutedLabel(QStringLiteral("Makinanın aktif işi yok."), column);
+    cv->addWidget(m_noPart);
+
+    m_form = new QWidget(column);
+    auto* fv = new QVBoxLayout(m_form);
+    fv->setContentsMargins(0, 0, 0, 0);
+    fv->setSpacing(10);
+    auto* grid = new QGridLayout();
+    grid->setColumnMinimumWidth(0, 120);
+    grid->setHorizontalSpacing(8);
+    auto* l1 = mutedLabel(QStringLiteral("Aktif iş"), m_form);
+    l1->setFixedWidth(120);
+    auto* l2 = mutedLabel(QStringLiteral("Aktif iş bloğu"), m_form);
+    l2->setFixedWidth(120);
+    m_activeValue = new QLabel(m_form);
+    m_blockValue = new QLabel(m_form);
+    for (QLabel* v : {m_activeValue, m_blockValue}) {
+        QFont f = v->font();
+        f.setWeight(QFont::DemiBold);
+        v->setFont(f);
+        v->setWordWrap(true);
+    }
+    grid->addWidget(l1, 0, 0);
+    grid->addWidget(m_activeValue, 0, 1);
+    grid->addWidget(l2, 1, 0);
+    grid->addWidget(m_blockValue, 1, 1);
+    fv->addLayout(grid);
+
+    fv->addWidget(mutedLabel(QStringLiteral("Üretim katsayısı"), m_form));
+    auto* fieldRow = new QHBoxLayout();
+    fieldRow->addWidget(new QLabel(QStringLiteral("× "), m_form));
+    m_field = new QLineEdit(m_form);
+    m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    fieldRow->addWidget(m_field, 1);
+    fv->addLayout(fieldRow);
+    m_fieldError = new QLabel(QStringLiteral("Geçersiz"), m_form);
+    m_fieldError->setStyleSheet(QStringLiteral("color: %1;").arg(schemeErrorColor(AppColors::of(this)).name()));
+    fv->addWidget(m_fieldError);
+    m_explain = new QLabel(m_form);
+    m_explain->setWordWrap(true);
+    fv->addWidget(m_explain);
+    m_daysNote = mutedLabel(QString(), m_form);
+    QFont nf = m_daysNote->font();
+    nf.setPixelSize(12);
+    m_daysNote->setFont(nf);
+    fv->addWidget(m_daysNote);
+    cv->addWidget(m_form);
+
+    m_bar = new QProgressBar(column);
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    cv->addWidget(m_bar);
+    m_barText = mutedLabel(QStringLiteral("Saatlik özetler yeniden hesaplanıyor..."), column);
+    cv->addWidget(m_barText);
+    m_errorLabel = new QLabel(column);
+    m_errorLabel->setWordWrap(true);
+    QFont ef = m_errorLabel->font();
+    ef.setWeight(QFont::DemiBold);
+    m_errorLabel->setFont(ef);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(schemeErrorColor(AppColors::of(this)).name()));
+    cv->addWidget(m_errorLabel);
+    outer->addWidget(column);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    m_cancel = new QPushButton(QStringLiteral("Vazgeç"), this);
+    m_apply = new QPushButton(QStringLiteral("Uygula"), this);
+    m_apply->setDefault(false);
+    m_apply->setAutoDefault(false);
+    m_cancel->setAutoDefault(false);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_apply);
+    outer->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_apply, &QPushButton::clicked, this, [this] { run(); });
+    connect(m_field, &QLineEdit::textChanged, this, &CoeffDialog::redraw);
+    redraw();
+    m_field->setFocus();
+    load();
+}
+
+std::optional<double> CoeffDialog::coeff() const
+{
+    return parseCoeff(m_field->text());
+}
+
+qint64 CoeffDialog::changeCount() const
+{
+    const std::optional<double> k = coeff();
+    if (!m_runs || !k)
+        return 0;
+    qint64 n = 0;
+    for (const PartRun& run : *m_runs)
+        if (run.coeff != k)
+            n += run.rowCount;
+    return n;
+}
+
+bool CoeffDialog::canRun() const
+{
+    const std::optional<double> k = coeff();
+    return !m_busy && m_active && !m_active->partId.isEmpty() && k &&
+           (*k != m_active->coeff || changeCount() > 0);
+}
+
+QString CoeffDialog::explanation() const
+{
+    const std::optional<double> k = coeff();
+    if (!k)
+        return QStringLiteral("Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5).");
+    const QString second = QStringLiteral("bundan sonra gelen her parça kaydı da ×") + formatCoeff(*k) +
+                           QStringLiteral(" adet sayılır. Verim değişmez.");
+    const qint64 n = changeCount();
+    if (n >= 1)
+        return QStringLiteral("Aktif iş bloğundaki ") + QString::number(n) + QStringLiteral(" kayıt ×") +
+               formatCoeff(*k) + QStringLiteral(" sayılacak; ") + second;
+    return second;
+}
+
+void CoeffDialog::showProgress(double share)
+{
+    m_progress = share;
+    redraw();
+}
+
+void CoeffDialog::redraw()
+{
+    const bool waiting = !m_active || !m_runs;
+    m_spinner->setVisible(waiting && !m_error);
+    const bool noPart = !waiting && m_active->partId.isEmpty();
+    m_noPart->setVisible(noPart);
+    m_form->setVisible(!waiting && !noPart);
+    if (!waiting && !noPart) {
+        QString active = m_active->partId;
+        if (!m_partText.isEmpty())
+            active += QStringLiteral(" · ") + m_partText;
+        active += QStringLiteral(" · ×") + formatCoeff(m_active->coeff);
+        m_activeValue->setText(active);
+        if (m_runs->isEmpty()) {
+            m_blockValue->setText(QStringLiteral("Kayıt yok"));
+        } else {
+            qint64 rows = 0;
+            for (const PartRun& run : *m_runs)
+                rows += run.rowCount;
+            m_blockValue->setText(dt(m_runs->first().start) + QStringLiteral(" – ") + dt(m_runs->last().end) +
+                                  QStringLiteral(" · ") + QString::number(rows) + QStringLiteral(" kayıt"));
+        }
+        m_fieldError->setVisible(!coeff());
+        m_explain->setText(explanation());
+        const bool note = !m_runs->isEmpty() && m_earliest && m_runs->first().start <= *m_earliest;
+        m_daysNote->setVisible(note);
+        if (note)
+            m_daysNote->setText(QStringLiteral("Yetkiniz gereği en fazla ") +
+                                QString::number(daysBackFor(m_session.rightsCode())) +
+                                QStringLiteral(" gün geriye uygulanır."));
+    }
+    m_field->setEnabled(!m_busy);
+    m_bar->setVisible(m_progress.has_value());
+    m_barText->setVisible(m_progress.has_value());
+    if (m_progress)
+        m_bar->setValue(int(*m_progress * 1000));
+    m_errorLabel->setVisible(m_error.has_value());
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_cancel->setEnabled(!m_busy);
+    m_apply->setEnabled(canRun());
+}
+
+QCoro::Task<void> CoeffDialog::load()
+{
+    QPointer<CoeffDialog> self(this);
+    AssignRepository& repo = m_change.repository();
+    try {
+        const QDateTime now = co_await repo.serverNow();
+        if (!self)
+            co_return;
+        const ActivePart active = co_await repo.activePart(m_machineId);
+        if (!self)
+            co_return;
+        const QDateTime earliest = assignMinDate(m_session.rightsCode(), now);
+        QList<PartRun> runs;
+        QString partText;
+        if (!active.partId.isEmpty()) {
+            runs = co_await repo.activeBlock(m_machineId, active.partId, earliest, now);
+            if (!self)
+                co_return;
+            const QVariantMap p{{u"P"_s, active.partId}};
+            const Rows rows = co_await m_db.query(u"SELECT PARTTEXT FROM parts WHERE PARTID = :P"_s, p);
+            if (!self)
+                co_return;
+            if (!rows.isEmpty())
+                partText = rows.first().str(u"PARTTEXT"_s);
+        }
+        m_active = active;
+        m_earliest = earliest;
+        m_runs = runs;
+        m_partText = partText;
+        m_field->setText(formatCoeff(active.coeff));
+    } catch (const std::exception& e) {
+        if (self)
+            m_error = u"Veriler alınamadı: "_s + friendlyError(e);
+    }
+    if (!self)
+        co_return;
+    redraw();
+    Q_EMIT loadFinished();
+}
+
+QCoro::Task<void> CoeffDialog::run()
+{
+    if (!canRun())
+        co_return;
+    QPointer<CoeffDialog> self(this);
+    const double k = *coeff();
+    m_busy = true;
+    m_error.reset();
+    redraw();
+    bool done = false;
+    try {
+        const QString machineId = m_machineId;
+        const QDateTime start = *m_earliest;
+        const QString user = m_session.userName();
+        co_await m_change.apply(machineId, start, k, user, progressTo(self));
+        done = true;
+    } catch (const std::exception& e) {
+        if (self)
+            m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e);
+    }
+    if (!self)
+        co_return;
+    m_busy = false;
+    if (done) {
+        m_applied = k;
+        Q_EMIT runFinished();
+        accept();
+        co_return;
+    }
+    redraw();
+    Q_EMIT runFinished();
+}
+
+void CoeffDialog::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (canRun())
+            run();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+QCoro::Task<std::optional<double>> showCoeffDialog(QWidget* context, AppDatabase& db, QString machineId,
+                                                   QString machineText, UserSession& session)
+{
+    QPointer<CoeffDialog> dialog = new CoeffDialog(db, session, machineId, machineText, context);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+    std::optional<double> result;
+    if (dialog) {
+        result = dialog->applied();
+        dialog->deleteLater();
+    }
+    co_return result;
+}
+
+} // namespace talvoro

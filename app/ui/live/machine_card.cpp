@@ -1,0 +1,523 @@
+#include "ui/live/machine_card.h"
+
+#include "ui/rolling_number.h"
+#include "ui/theme.h"
+
+#include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+
+namespace talvoro {
+
+namespace {
+
+struct Segment {
+    double from;
+    double to;
+    QEasingCurve::Type curve;
+    double weight;
+};
+
+double sequenceAt(const std::initializer_list<Segment>& segments, double t)
+{
+    double total = 0;
+    for (const Segment& s : segments)
+        total += s.weight;
+    double start = 0;
+    for (const Segment& s : segments) {
+        const double end = start + s.weight / total;
+        if (t <= end || &s == segments.end() - 1) {
+            const double local = s.weight > 0 ? std::clamp((t - start) / (end - start), 0.0, 1.0) : 1.0;
+            return s.from + (s.to - s.from) * QEasingCurve(s.curve).valueForProgress(local);
+        }
+        start = end;
+    }
+    return segments.begin()->from;
+}
+
+const QColor kAmber(0xB4, 0x53, 0x09);
+
+QFont fontOf(double pixelSize, int weight)
+{
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(pixelSize))));
+    f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// A font no larger than `font` whose text fits the width.
+QFont fitted(QFont font, const QString& text, double width)
+{
+    const double w = QFontMetricsF(font).horizontalAdvance(text);
+    if (w > width && w > 0)
+        font.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * width / w))));
+    return font;
+}
+
+} // namespace
+
+double heartScaleAt(double t)
+{
+    return sequenceAt({{1.0, 1.7, QEasingCurve::OutQuad, 9},
+                       {1.7, 1.0, QEasingCurve::InQuad, 11},
+                       {1.0, 1.45, QEasingCurve::OutQuad, 9},
+                       {1.45, 1.0, QEasingCurve::InQuad, 13},
+                       {1.0, 1.0, QEasingCurve::Linear, 58}},
+                      t);
+}
+
+double rippleScaleAt(double t)
+{
+    return sequenceAt({{1.0, 3.0, QEasingCurve::OutQuad, 40}, {3.0, 3.0, QEasingCurve::Linear, 60}}, t);
+}
+
+double rippleOpacityAt(double t)
+{
+    return sequenceAt({{0.6, 0.0, QEasingCurve::Linear, 40}, {0.0, 0.0, QEasingCurve::Linear, 60}}, t);
+}
+
+double pulseAt(double t)
+{
+    return sequenceAt({{0.25, 1.0, QEasingCurve::InOutQuad, 1}, {1.0, 0.25, QEasingCurve::InOutQuad, 1}}, t);
+}
+
+QColor machineStateColor(MachineState state, const AppColors& colors)
+{
+    switch (state) {
+    case MachineState::green:
+        return colors.ok;
+    case MachineState::red:
+        return colors.danger;
+    case MachineState::gray:
+        return colors.stateOff;
+    }
+    return colors.stateOff;
+}
+
+struct MachineCard::Layout {
+    double s = 1;
+    QRectF body;
+    double radius = 14;
+    double pad = 14;
+    QRectF title;
+    QRectF chip;
+    QRectF partLine;
+    QRectF orderLine;
+    QRectF values;
+    bool wide = true;
+    QRectF ring;
+    QRectF countTile;
+    QRectF durationTile;
+    QFont titleFont, chipFont, lineFont, labelFont, valueFont;
+};
+
+MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap, MenuCallback onMenu,
+                         QWidget* parent)
+    : QWidget(parent), m_data(std::move(data)), m_onDoubleTap(std::move(onDoubleTap)), m_onMenu(std::move(onMenu))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setToolTip(m_onMenu ? QStringLiteral("Çift tık: grafik · Sağ tık: üretim katsayısı")
+                        : QStringLiteral("Çift tık: grafik"));
+    m_ring.setDuration(700);
+    m_ring.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_ring, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_shownEfficiency = v.toDouble();
+        update();
+    });
+    m_accent.setDuration(400);
+    connect(&m_accent, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_accentColor = v.value<QColor>();
+        update();
+    });
+    m_spin.setDuration(1000);
+    m_spin.setStartValue(0.0);
+    m_spin.setEndValue(1.0);
+    m_spin.setLoopCount(-1);
+    connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+
+    m_count = new RollingNumber(QString(), QFont(), 600, this);
+    m_accentColor = accentTarget();
+    m_ring.setStartValue(0.0);
+    setData(m_data);
+}
+
+QColor MachineCard::accentTarget() const
+{
+    const AppColors colors = AppColors::of(this);
+    return m_data.loaded ? machineStateColor(m_data.state, colors) : colors.stateOff;
+}
+
+void MachineCard::setData(const MachineCardData& data)
+{
+    const bool effChanged = data.efficiency != m_data.efficiency || (data.loaded && !m_data.loaded);
+    m_data = data;
+    const QColor target = accentTarget();
+    if (target != m_accentColor && m_accent.endValue().value<QColor>() != target) {
+        m_accent.stop();
+        m_accent.setStartValue(m_accentColor);
+        m_accent.setEndValue(target);
+        m_accent.start();
+    }
+    if (effChanged || (m_data.loaded && m_ring.state() != QAbstractAnimation::Running &&
+                       m_shownEfficiency != m_data.efficiency)) {
+        m_ring.stop();
+        m_ring.setStartValue(m_shownEfficiency);
+        m_ring.setEndValue(double(m_data.efficiency));
+        m_ring.start();
+    }
+    if (!m_data.loaded && m_visible) {
+        if (m_spin.state() != QAbstractAnimation::Running)
+            m_spin.start();
+    } else {
+        m_spin.stop();
+    }
+    syncCount();
+    syncBeat();
+    update();
+}
+
+void MachineCard::setScreenVisible(bool visible)
+{
+    m_visible = visible;
+    if (!visible)
+        m_spin.stop();
+    else if (!m_data.loaded)
+        m_spin.start();
+    syncBeat();
+}
+
+bool MachineCard::beating() const
+{
+    return m_beat && m_beat->state() == QAbstractAnimation::Running;
+}
+
+void MachineCard::syncBeat()
+{
+    const bool run = m_visible && m_data.loaded && m_data.state != MachineState::gray;
+    if (run && !beating()) {
+        if (!m_beat) {
+            m_beat = new QVariantAnimation(this);
+            m_beat->setDuration(1400);
+            m_beat->setStartValue(0.0);
+            m_beat->setEndValue(1.0);
+            m_beat->setLoopCount(-1);
+            connect(m_beat, &QVariantAnimation::valueChanged, this, [this] {
+                // A working card moves only its chip; a waiting card glows as a whole.
+                if (m_data.state == MachineState::green)
+                    update(layout().chip.adjusted(-12, -12, 12, 12).toAlignedRect());
+                else
+                    update();
+            });
+        }
+        m_beat->start();
+    } else if (!run && beating()) {
+        m_beat->stop();
+        update();
+    }
+}
+
+MachineCard::Layout MachineCard::layout() const
+{
+    Layout l;
+    const double w = width();
+    const double h = height();
+    l.s = cardScale(w, h);
+    const double s = l.s;
+    const double gap = 6 * s;
+    l.body = QRectF(gap, gap, std::max(0.0, w - 2 * gap), std::max(0.0, h - 2 * gap));
+    l.radius = 14 * s;
+    l.pad = 12 * s;
+    l.titleFont = fontOf(20 * s, QFont::Bold);
+    l.chipFont = fontOf(11.5 * s, QFont::Bold);
+    l.lineFont = fontOf(12.5 * s, QFont::Normal);
+    l.labelFont = fontOf(10.5 * s, QFont::Medium);
+
+    const QRectF inner = l.body.adjusted(l.pad, l.pad + 4 * s, -l.pad, -l.pad);
+    const QFontMetricsF tfm(l.titleFont);
+    const QFontMetricsF cfm(l.chipFont);
+    const double chipH = cfm.height() + 8 * s;
+    const double chipW = 10 * s + 7 * s + 6 * s + cfm.horizontalAdvance(machineStateLabel(m_data.state)) + 10 * s;
+    const double titleH = std::max(tfm.height(), chipH);
+    l.chip = m_data.loaded ? QRectF(inner.right() - chipW, inner.top() + (titleH - chipH) / 2, chipW, chipH) : QRectF();
+    const double titleRight = m_data.loaded ? l.chip.left() - 8 * s : inner.right();
+    l.title = QRectF(inner.left(), inner.top(), std::max(0.0, titleRight - inner.left()), titleH);
+    const double lineH = QFontMetricsF(l.lineFont).height();
+    l.partLine = QRectF(inner.left(), l.title.bottom() + 2 * s, inner.width(), lineH);
+    double y = l.partLine.bottom();
+    if (!m_data.orderLine.isEmpty()) {
+        l.orderLine = QRectF(inner.left(), y + 1 * s, inner.width(), lineH);
+        y = l.orderLine.bottom();
+    }
+    l.values = QRectF(inner.left(), y + 8 * s, inner.width(), std::max(0.0, inner.bottom() - y - 8 * s));
+    l.wide = isWideCard(w, h);
+    const double tileGap = 8 * s;
+    if (l.wide) {
+        l.valueFont = fontOf(28 * s, QFont::Bold);
+        const double ringW = l.values.width() * 9 / 20;
+        l.ring = QRectF(l.values.left(), l.values.top(), ringW - tileGap / 2, l.values.height());
+        const QRectF col(l.ring.right() + tileGap, l.values.top(), l.values.right() - l.ring.right() - tileGap,
+                         l.values.height());
+        l.countTile = QRectF(col.left(), col.top(), col.width(), (col.height() - tileGap) / 2);
+        l.durationTile = QRectF(col.left(), l.countTile.bottom() + tileGap, col.width(), l.countTile.height());
+    } else {
+        l.valueFont = fontOf(19 * s, QFont::Bold);
+        const double tileH = QFontMetricsF(l.labelFont).height() + QFontMetricsF(l.valueFont).height() + 12 * s;
+        const double tileTop = l.values.bottom() - tileH;
+        l.ring = QRectF(l.values.left(), l.values.top(), l.values.width(),
+                        std::max(0.0, tileTop - tileGap - l.values.top()));
+        const double tileW = (l.values.width() - tileGap) / 2;
+        l.countTile = QRectF(l.values.left(), tileTop, tileW, tileH);
+        l.durationTile = QRectF(l.countTile.right() + tileGap, tileTop, tileW, tileH);
+    }
+    return l;
+}
+
+namespace {
+
+struct TileText {
+    QRectF label;
+    QRectF value;
+};
+
+TileText tileTextRects(const QRectF& tile, const QFont& labelFont, const QFont& valueFont, double s, bool centred)
+{
+    const double lh = QFontMetricsF(labelFont).height();
+    const double vh = QFontMetricsF(valueFont).height();
+    const double padX = 10 * s;
+    const double top = centred ? tile.top() + std::max(6 * s, (tile.height() - lh - vh) / 2) : tile.top() + 6 * s;
+    return {QRectF(tile.left() + padX, top, tile.width() - 2 * padX, lh),
+            QRectF(tile.left() + padX, top + lh, tile.width() - 2 * padX, vh)};
+}
+
+QString countText(const MachineCardData& d)
+{
+    return d.count > 0 ? d.countFormat.format(d.count) : QString();
+}
+
+} // namespace
+
+void MachineCard::syncCount()
+{
+    const QString text = countText(m_data);
+    m_count->setVisible(m_data.loaded && !text.isEmpty());
+    if (!text.isEmpty())
+        m_count->setText(text);
+    placeCount();
+}
+
+void MachineCard::placeCount()
+{
+    if (m_count->isHidden())
+        return;
+    const Layout l = layout();
+    const TileText t = tileTextRects(l.countTile, l.labelFont, l.valueFont, l.s, l.wide);
+    m_count->setFont(fitted(l.valueFont, m_count->text(), t.value.width()));
+    QPalette pal = m_count->palette();
+    pal.setColor(m_count->foregroundRole(), AppColors::of(this).text);
+    m_count->setPalette(pal);
+    m_count->setGeometry(t.value.toAlignedRect());
+}
+
+void MachineCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCount();
+}
+
+void MachineCard::paintEvent(QPaintEvent*)
+{
+    const AppColors colors = AppColors::of(this);
+    const Layout l = layout();
+    const double s = l.s;
+    const QColor accent = m_accentColor.isValid() ? m_accentColor : accentTarget();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    // The red glow pulses in the gap around the body.
+    if (m_data.loaded && m_data.state == MachineState::red) {
+        const double opacity = beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6;
+        const double spread = 6 * s;
+        const int steps = std::max(3, int(spread));
+        p.setPen(Qt::NoPen);
+        for (int i = steps; i >= 1; --i) {
+            const double grow = spread * i / steps;
+            QColor c = accent;
+            c.setAlphaF(std::clamp(0.11 * opacity * (1.0 - double(i - 1) / steps), 0.0, 1.0));
+            p.setBrush(c);
+            p.drawRoundedRect(l.body.adjusted(-grow, -grow, grow, grow), l.radius + grow, l.radius + grow);
+        }
+    }
+
+    QPainterPath bodyPath;
+    bodyPath.addRoundedRect(l.body, l.radius, l.radius);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors.surface);
+    p.drawPath(bodyPath);
+
+    // Stripe in the accent colour along the top, inside the rounded shape.
+    p.save();
+    p.setClipPath(bodyPath);
+    p.fillRect(QRectF(l.body.left(), l.body.top(), l.body.width(), 4 * s), accent);
+    p.restore();
+
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(m_data.loaded ? AppColors::withOpacity(accent, 0.55) : colors.border, std::max(1.0, 1.2 * s)));
+    p.drawPath(bodyPath);
+
+    // Title and chip.
+    p.setFont(l.titleFont);
+    p.setPen(colors.text);
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(l.titleFont).elidedText(m_data.machineText, Qt::ElideRight, l.title.width()));
+    if (m_data.loaded) {
+        const QColor sc = machineStateColor(m_data.state, colors);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(sc, 0.14));
+        p.drawRoundedRect(l.chip, l.chip.height() / 2, l.chip.height() / 2);
+        const double d = 7 * s;
+        const QPointF dot(l.chip.left() + 10 * s + d / 2, l.chip.center().y());
+        double heart = 1.0;
+        if (m_data.state == MachineState::green && beating()) {
+            const double t = m_beat->currentValue().toDouble();
+            heart = heartScaleAt(t);
+            const double r = d / 2 * rippleScaleAt(t);
+            p.setBrush(AppColors::withOpacity(sc, rippleOpacityAt(t)));
+            p.drawEllipse(dot, r, r);
+        }
+        p.setBrush(sc);
+        p.drawEllipse(dot, d / 2 * heart, d / 2 * heart);
+        p.setPen(sc);
+        p.setFont(l.chipFont);
+        p.drawText(QRectF(dot.x() + d / 2 + 6 * s, l.chip.top(), l.chip.right() - dot.x(), l.chip.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, machineStateLabel(m_data.state));
+    }
+
+    // Part and order lines.
+    p.setFont(l.lineFont);
+    const QFontMetricsF lfm(l.lineFont);
+    p.setPen(colors.mutedText);
+    p.drawText(l.partLine, Qt::AlignLeft | Qt::AlignVCenter,
+               lfm.elidedText(m_data.partInfo, Qt::ElideRight, l.partLine.width()));
+    if (!m_data.orderLine.isEmpty()) {
+        QFont f = l.lineFont;
+        if (m_data.late || m_data.near)
+            f.setBold(true);
+        p.setFont(f);
+        p.setPen(m_data.late ? schemeErrorColor(colors) : m_data.near ? kAmber : colors.mutedText);
+        p.drawText(l.orderLine, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(f).elidedText(m_data.orderLine, Qt::ElideRight, l.orderLine.width()));
+    }
+
+    if (!m_data.loaded) {
+        const double side = std::min({l.values.width(), l.values.height(), 36 * s});
+        const QRectF box(l.values.center().x() - side / 2, l.values.center().y() - side / 2, side, side);
+        p.setPen(QPen(colors.primary, std::max(2.0, 3 * s), Qt::SolidLine, Qt::RoundCap));
+        const int start = int(-m_spin.currentValue().toDouble() * 360 * 16);
+        p.drawArc(box.adjusted(2, 2, -2, -2), start, 270 * 16);
+        return;
+    }
+
+    // Efficiency ring.
+    const double side = std::min(l.ring.width(), l.ring.height());
+    if (side > 4) {
+        const QRectF sq(l.ring.center().x() - side / 2, l.ring.center().y() - side / 2, side, side);
+        const double stroke = std::clamp(0.085 * side, 4.0, 28.0);
+        const QRectF arc = sq.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(AppColors::withOpacity(colors.overlay, 0.08), stroke));
+        p.drawEllipse(arc);
+        const double fraction = std::clamp(m_shownEfficiency / 100.0, 0.0, 1.0);
+        if (fraction > 0) {
+            p.setPen(QPen(accent, stroke, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(arc, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+        }
+        const QString value = m_data.efficiency <= 0
+                                  ? QStringLiteral("—")
+                                  : QStringLiteral("%") + QString::number(qint64(roundHalfAway(m_shownEfficiency)));
+        const double innerW = (side - 2 * stroke) * 0.72;
+        QFont vf = fitted(fontOf(side * 0.22, QFont::ExtraBold), value, innerW);
+        QFont cf = fitted(fontOf(std::max(6.0, side * 0.085), QFont::DemiBold), QStringLiteral("VERİM"), innerW);
+        const double vh = QFontMetricsF(vf).height();
+        const double ch = QFontMetricsF(cf).height();
+        const double top = sq.center().y() - (vh + ch) / 2;
+        p.setFont(vf);
+        p.setPen(colors.text);
+        p.drawText(QRectF(sq.left(), top, side, vh), Qt::AlignCenter, value);
+        p.setFont(cf);
+        p.setPen(colors.mutedText);
+        p.drawText(QRectF(sq.left(), top + vh, side, ch), Qt::AlignCenter, QStringLiteral("VERİM"));
+    }
+
+    // Tiles.
+    const auto tile = [&](const QRectF& r, const QString& label, const QString& value) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(colors.overlay, 0.045));
+        p.drawRoundedRect(r, 10 * s, 10 * s);
+        const TileText t = tileTextRects(r, l.labelFont, l.valueFont, s, l.wide);
+        p.setFont(l.labelFont);
+        p.setPen(colors.mutedText);
+        p.drawText(t.label, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(l.labelFont).elidedText(label, Qt::ElideRight, t.label.width()));
+        if (!value.isNull()) {
+            p.setFont(fitted(l.valueFont, value, t.value.width()));
+            p.setPen(colors.text);
+            p.drawText(t.value, Qt::AlignLeft | Qt::AlignVCenter, value);
+        }
+    };
+    const QString countLabel = m_data.showUnit ? m_data.countFormat.unitLabel() : QStringLiteral("MİKTAR");
+    tile(l.countTile, countLabel, m_data.count > 0 ? QString() : QStringLiteral("—"));
+    const bool hasTarget = m_data.targetDuration > 0;
+    QString duration = QStringLiteral("—");
+    if (m_data.count > 0)
+        duration = hasTarget ? formatOneDecimal(m_data.lastDuration) + QStringLiteral(" / ") +
+                                   formatOneDecimal(m_data.targetDuration)
+                             : formatOneDecimal(m_data.lastDuration);
+    tile(l.durationTile, hasTarget ? QStringLiteral("SON / HEDEF (sn)") : QStringLiteral("SON SÜRE (sn)"), duration);
+}
+
+void MachineCard::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_onDoubleTap)
+        m_onDoubleTap();
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void MachineCard::enterEvent(QEnterEvent* event)
+{
+    m_hover.start();
+    QWidget::enterEvent(event);
+}
+
+bool MachineCard::event(QEvent* event)
+{
+    // The hint waits for a full second of hovering, longer than the toolkit's own delay.
+    if (event->type() == QEvent::ToolTip && m_hover.isValid() && m_hover.elapsed() < 1000) {
+        const QPoint at = static_cast<QHelpEvent*>(event)->globalPos();
+        QPointer<MachineCard> self(this);
+        QTimer::singleShot(int(1000 - m_hover.elapsed()), this, [self, at] {
+            if (self && self->underMouse())
+                QToolTip::showText(at, self->toolTip(), self);
+        });
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void MachineCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::RightButton && m_onMenu) {
+        m_onMenu(event->globalPosition().toPoint());
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace talvoro

@@ -1,0 +1,168 @@
+// DB: the coefficient dialog re-codes the active block and recomputes its hours on the test server.
+#include "data/database.h"
+#include "data/session.h"
+#include "db_test_support.h"
+#include "fake_platform.h"
+#include "print_qt.h"
+#include "ui/live/coeff_dialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+
+namespace {
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class CoeffDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { resetDatabase(); }
+    void SetUp() override
+    {
+        installFakePlatform();
+        for (const char* t : {"users", "aclblocks", "aclsections", "machines", "parts", "mylog", "mylogdaily",
+                              "partassignlog", "proc_calls"})
+            admin.exec(q("DELETE FROM ") + q(t));
+        admin.exec(q("DROP TRIGGER IF EXISTS test_fail_combine"));
+        admin.exec(q("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"));
+        admin.exec(q("INSERT INTO aclblocks VALUES ('U', -1)"));
+        admin.exec(q("INSERT INTO aclsections VALUES ('U', 'CNC')"));
+        admin.exec(q("INSERT INTO parts (PARTID, PARTTEXT) VALUES ('P-10', 'Flanş')"));
+        admin.exec(q("INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI) VALUES "
+                     "('M1', 'Torna', 'CNC', 'P-10', 1)"));
+        // Three runs of the active part: 100 records at ×1, 50 at ×2, 30 at ×1, an hour apart each.
+        block(100, 1, 3);
+        block(50, 2, 2);
+        block(30, 1, 1);
+        db = openTestDatabase(folder);
+        session = std::make_unique<UserSession>(*db, q("2.0.0.1"));
+        ASSERT_EQ(run(session->load(q("U"))), std::nullopt);
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        session.reset();
+        db.reset();
+    }
+    // n records of P-10 at coefficient k, starting `hoursAgo` hours before now at the top of that hour.
+    void block(int n, int k, int hoursAgo)
+    {
+        for (const char* table : {"mylog", "mylogdaily"})
+            admin.exec(q("INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) "
+                         "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < %2) "
+                         "SELECT 'M1', DATE(T), T, 'P-10', %3, 10 FROM (SELECT DATE_FORMAT(NOW() - INTERVAL %4 HOUR, "
+                         "'%Y-%m-%d %H:00:00') + INTERVAL I * 10 SECOND AS T FROM s) X")
+                           .arg(q(table))
+                           .arg(n)
+                           .arg(k)
+                           .arg(hoursAgo));
+    }
+    QStringList combineHours()
+    {
+        QStringList out;
+        for (const auto& row :
+             admin.rows(q("SELECT JSON_VALUE(ARGS, '$[1]') FROM proc_calls WHERE PROC_NAME = 'COMBINEDLOG' ORDER BY ID")))
+            out << row[0];
+        return out;
+    }
+    QString hourAgo(int h)
+    {
+        return admin.scalar(q("SELECT HOUR(NOW() - INTERVAL %1 HOUR)").arg(h));
+    }
+    CoeffDialog& openDialog()
+    {
+        dialog = std::make_unique<CoeffDialog>(*db, *session, q("M1"), q("Torna"));
+        dialog->show();
+        EXPECT_TRUE(spinUntil([this] { return dialog->loaded() || !dialog->errorText().isEmpty(); }));
+        return *dialog;
+    }
+
+    AdminConnection admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<CoeffDialog> dialog;
+};
+
+} // namespace
+
+TEST_F(CoeffDialogTest, ChangeCountExplanationAndInvalidInput)
+{
+    if (hourAgo(3).toInt() > hourAgo(0).toInt())
+        GTEST_SKIP() << "the block would cross midnight";
+    CoeffDialog& d = openDialog();
+    EXPECT_EQ(d.field()->text(), q("1"));
+    d.field()->setText(q("2"));
+    EXPECT_EQ(d.changeCount(), 130);
+    EXPECT_EQ(d.explanation(), q("Aktif iş bloğundaki 130 kayıt ×2 sayılacak; bundan sonra gelen her parça kaydı da "
+                                 "×2 adet sayılır. Verim değişmez."));
+    EXPECT_TRUE(d.applyButton()->isEnabled());
+    for (const char* bad : {"0", "-1", "abc"}) {
+        SCOPED_TRACE(bad);
+        d.field()->setText(q(bad));
+        EXPECT_FALSE(d.applyButton()->isEnabled());
+        EXPECT_EQ(d.explanation(), q("Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5)."));
+    }
+    d.field()->setText(q("0,5"));
+    EXPECT_EQ(d.coeff(), 0.5);
+    EXPECT_EQ(d.changeCount(), 180);
+}
+
+TEST_F(CoeffDialogTest, ApplyRecodesAndRecomputesTheTouchedHours)
+{
+    if (hourAgo(3).toInt() > hourAgo(0).toInt())
+        GTEST_SKIP() << "the block would cross midnight";
+    CoeffDialog& d = openDialog();
+    d.field()->setText(q("2"));
+    run(d.run());
+    EXPECT_EQ(d.applied(), 2.0);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("0"));
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylogdaily WHERE KATSAYI <> 2")), q("0"));
+    EXPECT_EQ(admin.scalar(q("SELECT LASTKATSAYI FROM machines WHERE MACHINEID = 'M1'")), q("2.0000"));
+    EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
+}
+
+TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
+{
+    if (hourAgo(3).toInt() > hourAgo(0).toInt())
+        GTEST_SKIP() << "the block would cross midnight";
+    admin.exec(q("CREATE TRIGGER test_fail_combine BEFORE INSERT ON proc_calls FOR EACH ROW "
+                 "IF NEW.PROC_NAME = 'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = %1 THEN "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'test: hour failed'; END IF")
+                   .arg(hourAgo(1)));
+    CoeffDialog& d = openDialog();
+    d.field()->setText(q("2"));
+    run(d.run());
+    EXPECT_FALSE(d.applied());
+    EXPECT_TRUE(d.errorText().startsWith(q("Katsayı uygulanamadı: "))) << d.errorText().toStdString();
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("0")) << "records stay re-coded";
+    EXPECT_EQ(combineHours(), QStringList{hourAgo(3)});
+    ASSERT_EQ(d.change().pendingHours().size(), 1);
+    EXPECT_TRUE(d.applyButton()->isEnabled());
+    EXPECT_TRUE(d.field()->isEnabled());
+
+    admin.exec(q("DROP TRIGGER test_fail_combine"));
+    run(d.run()); // nothing is left to re-code, but the hour that failed is recomputed
+    EXPECT_EQ(d.applied(), 2.0);
+    EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
+    EXPECT_TRUE(d.change().pendingHours().isEmpty());
+}
+
+TEST_F(CoeffDialogTest, MachineWithoutActivePart)
+{
+    admin.exec(q("UPDATE machines SET LASTPART = NULL"));
+    CoeffDialog& d = openDialog();
+    EXPECT_FALSE(d.applyButton()->isEnabled());
+    EXPECT_TRUE(d.findChild<QLabel*>() != nullptr);
+    d.field()->setText(q("3"));
+    EXPECT_FALSE(d.applyButton()->isEnabled());
+}

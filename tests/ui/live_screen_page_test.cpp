@@ -1,0 +1,229 @@
+// DB: the live page against the stand-in VCLEKRAN_VARDIYA of the test server.
+#include "data/database.h"
+#include "data/session.h"
+#include "db_test_support.h"
+#include "fake_platform.h"
+#include "print_qt.h"
+#include "ui/live/live_screen_page.h"
+#include "ui/live/machine_card.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+
+namespace {
+
+QString q(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class LivePageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { resetDatabase(); }
+    void SetUp() override
+    {
+        installFakePlatform();
+        for (const char* t : {"users", "aclblocks", "aclsections", "ekranlar", "machines", "parts", "hellolog", "mylog", "proc_calls",
+                              "workorders"})
+            admin.exec(q("DELETE FROM ") + q(t));
+        admin.exec(q("INSERT INTO users (USERNAME, YETKIKODU, SHOW_PARTID, SHOW_PARTTEXT, SHOW_UNIT, UPDATE_INTERVAL)"
+                     " VALUES ('U', 'YONETICI', 1, 1, 1, 5001), ('V', '', 0, 1, 2, 5000), ('W', '', 0, 1, 1, 30000)"));
+        admin.exec(q("INSERT INTO aclblocks VALUES ('U', -1), ('V', -1), ('W', -1)"));
+        admin.exec(q("INSERT INTO aclsections VALUES ('U', 'CNC'), ('V', 'CNC'), ('W', 'CNC'), ('NOSCREEN', 'CNC')"));
+        admin.exec(q("INSERT INTO parts (PARTID, PARTTEXT, TARGETDURATION) VALUES ('P1', 'Flanş', 20)"));
+        db = openTestDatabase(folder);
+        session = std::make_unique<UserSession>(*db, q("2.0.0.1"));
+    }
+    void TearDown() override
+    {
+        page.reset();
+        session.reset();
+        db.reset();
+    }
+
+    void machine(const QString& id, bool active = true, bool working = true)
+    {
+        admin.exec(q("INSERT INTO machines (MACHINEID, MACHINETEXT, ACTIVE, LASTPART) VALUES ('%1', 'Makina %1', %2, "
+                     "'P1')")
+                       .arg(id)
+                       .arg(active ? 1 : 0));
+        admin.exec(q("INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) VALUES ('%1', CURRENT_DATE, NOW())").arg(id));
+        if (working)
+            admin.exec(q("INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES ('%1', "
+                         "CURRENT_DATE, NOW(), 'P1', 1, 18)")
+                           .arg(id));
+    }
+    void screen(const QString& user, const QString& screen, const QString& machineId)
+    {
+        admin.exec(q("INSERT INTO ekranlar VALUES ('%1', '%2', '%3')").arg(user, screen, machineId));
+    }
+    QStringList calls()
+    {
+        QStringList out;
+        for (const auto& row : admin.rows(q("SELECT ARGS FROM proc_calls WHERE PROC_NAME = 'VCLEKRAN_VARDIYA' ORDER BY ID")))
+            out << QString(row[0]).remove(u' ');
+        return out;
+    }
+
+    LiveScreenPage& open(const QString& user)
+    {
+        EXPECT_EQ(run(session->load(user)), std::nullopt);
+        page = std::make_unique<LiveScreenPage>(*db, *session, active, [this](const QString& id) { graphs << id; });
+        page->resize(1200, 800);
+        page->show();
+        EXPECT_TRUE(spinUntil([this] { return !page->loading() && !page->busy(); }));
+        return *page;
+    }
+
+    AdminConnection admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UserSession> session;
+    ActiveFlag active{true};
+    std::unique_ptr<LiveScreenPage> page;
+    QStringList graphs;
+};
+
+} // namespace
+
+TEST_F(LivePageTest, IntervalAndDisplayFlagsFromTheUsersRow)
+{
+    machine(q("M1"));
+    screen(q("U"), q("A"), q("M1"));
+    screen(q("V"), q("A"), q("M1"));
+    LiveScreenPage& u = open(q("U"));
+    EXPECT_EQ(u.refreshInterval(), 5001);
+    EXPECT_TRUE(u.hasTimer());
+    EXPECT_TRUE(u.displayFlags().showPartId);
+    EXPECT_EQ(u.screens()[0].cards[0].partInfo, q("P1 · Flanş"));
+
+    page.reset();
+    LiveScreenPage& v = open(q("V"));
+    EXPECT_EQ(v.refreshInterval(), 30000) << "5000 is not above the limit";
+    EXPECT_FALSE(v.displayFlags().showUnit) << "SHOW_UNIT 2";
+    EXPECT_FALSE(v.screens()[0].cards[0].showUnit);
+}
+
+TEST_F(LivePageTest, ScreensCappedAtTenAndInactiveMachinesLeftOut)
+{
+    for (int i = 1; i <= 12; ++i) {
+        const QString id = q("M%1").arg(i, 2, 10, QChar(u'0'));
+        machine(id);
+        screen(q("U"), q("S%1").arg(i, 2, 10, QChar(u'0')), id);
+    }
+    machine(q("X1"), false);
+    machine(q("X2"), false);
+    screen(q("U"), q("S00"), q("X1")); // only inactive machines: no screen
+    screen(q("U"), q("S01"), q("X2")); // beside an active one: left out
+    LiveScreenPage& p = open(q("U"));
+    ASSERT_EQ(p.screens().size(), 10);
+    EXPECT_EQ(p.screens().first().id, q("S01"));
+    EXPECT_EQ(p.screens().last().id, q("S10"));
+    EXPECT_EQ(p.screens().first().cards.size(), 1);
+    EXPECT_EQ(p.screens().first().cards[0].machineId, q("M01"));
+}
+
+TEST_F(LivePageTest, UserWithoutRowOrScreensGetsTheEmptyPageAndNoTimer)
+{
+    admin.exec(q("INSERT INTO users (USERNAME) VALUES ('NOSCREEN')"));
+    admin.exec(q("INSERT INTO aclblocks VALUES ('NOSCREEN', -1)"));
+    LiveScreenPage& p = open(q("NOSCREEN"));
+    EXPECT_TRUE(p.screens().isEmpty());
+    EXPECT_TRUE(p.errorText().isEmpty());
+    EXPECT_FALSE(p.hasTimer());
+    EXPECT_TRUE(calls().isEmpty());
+}
+
+TEST_F(LivePageTest, EmptyLaterResultKeepsTheCards)
+{
+    machine(q("M1"));
+    machine(q("M2"), true, false);
+    screen(q("U"), q("A"), q("M1"));
+    screen(q("U"), q("A"), q("M2"));
+    LiveScreenPage& p = open(q("U"));
+    ASSERT_EQ(p.screens()[0].cards.size(), 2);
+    const MachineCardData first = p.screens()[0].cards[0];
+    EXPECT_TRUE(first.loaded);
+    EXPECT_EQ(first.count, 1.0);
+    EXPECT_EQ(machineStateName(first.state), q("MachineState.green"));
+    ASSERT_TRUE(p.lastUpdate());
+    const QDateTime stamp = *p.lastUpdate();
+    EXPECT_TRUE(p.headerText().contains(q("Son güncelleme"))) << p.headerText().toStdString();
+
+    admin.exec(q("UPDATE machines SET ACTIVE = 0")); // the procedure now returns no row
+    run(p.refresh());
+    EXPECT_EQ(calls().size(), 2);
+    EXPECT_EQ(p.screens()[0].cards[0].count, 1.0);
+    EXPECT_EQ(machineStateName(p.screens()[0].cards[0].state), q("MachineState.green"));
+    EXPECT_EQ(*p.lastUpdate(), stamp);
+}
+
+TEST_F(LivePageTest, BusyDropsATick)
+{
+    machine(q("M1"));
+    screen(q("U"), q("A"), q("M1"));
+    LiveScreenPage& p = open(q("U"));
+    ASSERT_EQ(calls().size(), 1);
+    p.refresh();
+    EXPECT_TRUE(p.busy());
+    p.refresh(); // dropped, not queued
+    EXPECT_TRUE(spinUntil([&] { return !p.busy(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls().size(), 2);
+}
+
+TEST_F(LivePageTest, ResultGoesOnlyToItsScreenAndATabChangeDuringARefreshFollowsUpAtOnce)
+{
+    machine(q("M1"));
+    machine(q("M2"));
+    screen(q("U"), q("A"), q("M1"));
+    screen(q("U"), q("B"), q("M2"));
+    LiveScreenPage& p = open(q("U"));
+    EXPECT_TRUE(p.screens()[0].cards[0].loaded);
+    EXPECT_FALSE(p.screens()[1].cards[0].loaded) << "screen A's result must not mark B's machine as missing";
+    EXPECT_EQ(p.headerText(), q("A | B | 1 Çalışıyor | 0 Bekliyor | 0 Kapalı | ") +
+                                  q("Son güncelleme ") + p.lastUpdate()->toString(q("HH:mm:ss")));
+
+    p.refresh(); // asked for A
+    p.selectTab(1); // its own refresh is dropped while A's runs
+    EXPECT_TRUE(spinUntil([&] { return p.screens()[1].cards[0].loaded && !p.busy(); }));
+    EXPECT_EQ(calls(), (QStringList{q("[\"U\",\"A\"]"), q("[\"U\",\"A\"]"), q("[\"U\",\"B\"]")}));
+    EXPECT_EQ(machineStateName(p.screens()[1].cards[0].state), q("MachineState.green"));
+    EXPECT_EQ(p.screens()[1].cards[0].count, 1.0);
+    EXPECT_TRUE(p.cardWidget(1, 0)->isVisibleTo(&p));
+    EXPECT_FALSE(p.cardWidget(0, 0)->isVisibleTo(&p));
+}
+
+TEST_F(LivePageTest, FirstLoadThatFailedLoadsAgainWhenActive)
+{
+    machine(q("M1"));
+    screen(q("U"), q("A"), q("M1"));
+    admin.exec(q("RENAME TABLE ekranlar TO ekranlar_away"));
+    LiveScreenPage& p = open(q("U"));
+    admin.exec(q("RENAME TABLE ekranlar_away TO ekranlar"));
+    EXPECT_TRUE(p.errorText().startsWith(q("Canlı izleme verileri yüklenemedi: "))) << p.errorText().toStdString();
+    EXPECT_FALSE(p.hasTimer());
+
+    active.set(false);
+    active.set(true); // shown again (F5 in the shell does the same)
+    EXPECT_TRUE(spinUntil([&] { return !p.loading() && p.hasTimer(); }));
+    EXPECT_TRUE(p.errorText().isEmpty());
+    ASSERT_EQ(p.screens().size(), 1);
+    EXPECT_TRUE(p.screens()[0].cards[0].loaded);
+}
+
+TEST_F(LivePageTest, DoubleClickOpensTheGraphs)
+{
+    machine(q("M1"));
+    screen(q("U"), q("A"), q("M1"));
+    LiveScreenPage& p = open(q("U"));
+    MachineCard* card = p.cardWidget(0, 0);
+    ASSERT_NE(card, nullptr);
+    QTest::mouseDClick(card, Qt::LeftButton);
+    EXPECT_EQ(graphs, QStringList{q("M1")});
+    EXPECT_EQ(card->toolTip(), q("Çift tık: grafik · Sağ tık: üretim katsayısı"));
+}
