@@ -50,6 +50,34 @@ void BM_Download(benchmark::State& state)
     run(db->close());
 }
 
+// The same slice statements through the statement queue, without decoding, digest or file: what the queue itself
+// costs.
+QCoro::Task<void> querySlices(AppDatabase* db)
+{
+    const QString sql = u"SELECT TO_BASE64(SUBSTRING(DATA, :FROM, :LEN)) AS DATA FROM Talvoro_GUI.app_release_chunks "
+                        "WHERE PLATFORM = 'windows' AND VERSION = '9.9.9.1' AND PART = :PART"_s;
+    const qint64 part = UpdateRepository::kPartBytes;
+    const qint64 slice = UpdateRepository::kSliceBytes;
+    for (qint64 k = 0; k * part < kReleaseBytes; ++k) {
+        for (qint64 offset = 0; offset < std::min(part, kReleaseBytes - k * part); offset += slice) {
+            const QVariantMap p{{u"FROM"_s, offset + 1}, {u"LEN"_s, slice}, {u"PART"_s, k}};
+            const Rows rows = co_await db->query(sql, p);
+            benchmark::DoNotOptimize(rows);
+        }
+    }
+}
+
+void BM_QueueSlices(benchmark::State& state)
+{
+    TempFolder folder;
+    auto db = openTestDatabase(folder);
+    release(*db);
+    for (auto _ : state)
+        run(querySlices(db.get()));
+    state.SetBytesProcessed(state.iterations() * kReleaseBytes);
+    run(db->close());
+}
+
 void BM_RawSlices(benchmark::State& state)
 {
     TempFolder folder;
@@ -95,6 +123,7 @@ void BM_RawSlices(benchmark::State& state)
 }
 
 BENCHMARK(BM_Download)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_QueueSlices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RawSlices)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 } // namespace

@@ -146,9 +146,9 @@ CREATE TABLE tvscreenmachines (
   KEY ix_tvscreenmachines_machine (MACHINEID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Live table, one row per machine. Filled by VCLEKRAN_PREPARE_VARDIYA and
--- upserted by the app with the procedure's own column names, so every
--- column the procedure returns must exist here.
+-- Live table, one row per machine. The app upserts a machine's row from
+-- VCLEKRAN_PREPARE_VARDIYA's result with the procedure's own column names,
+-- so every column the procedure returns must exist here.
 CREATE TABLE vclekran_vardiya (
   MACHINEID          VARCHAR(32)   NOT NULL,
   SERVER_IP          VARCHAR(64)   NULL,
@@ -198,7 +198,9 @@ CREATE TABLE mylog (
   -- cycle time in seconds
   DURATION   DECIMAL(12,4) NULL,
   PRIMARY KEY (INDEXALANI),
-  KEY ix_mylog_machine_time (MACHINEID, TARIH, TIMEID),
+  -- PARTID and KATSAYI make the part runs and block bounds of a machine
+  -- read from the index alone (no row look-ups over days of records).
+  KEY ix_mylog_machine_time (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI),
   KEY ix_mylog_time (TARIH, MACHINEID),
   KEY ix_mylog_part (PARTID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
@@ -277,8 +279,8 @@ CREATE TABLE parts (
   KEY ix_parts_unit (UNIT)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Attachments keyed by part code; no foreign key, since a renamed part
--- leaves its attachments under the old code.
+-- Attachments keyed by part code. The application moves them along when a
+-- part code is renamed and deletes them with their part, in one transaction.
 CREATE TABLE partdetails (
   INDEXALANI INT         NOT NULL AUTO_INCREMENT,
   PARTID     VARCHAR(50) NOT NULL,
@@ -395,7 +397,8 @@ CREATE TABLE workorders (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Machines an order is bound to; none means every machine. The app deletes
--- only the order row, so its machine rows go with it.
+-- an order's rows together with the order; the cascading key also cleans up
+-- after deletions made outside the app.
 CREATE TABLE workorder_machines (
   WORKORDERID INT         NOT NULL,
   MACHINEID   VARCHAR(32) NOT NULL,

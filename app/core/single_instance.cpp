@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -81,17 +82,21 @@ private:
         if (m_fd < 0)
             return;
         m_timer.stop();
-        m_notifier.setEnabled(false);
         if (activate) {
             const QByteArray answer = SingleInstance::kOkLine + '\n';
-            const ssize_t sent = ::send(m_fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
-            if (sent != answer.size())
-                activate = false; // the peer is gone: nobody asked anymore
+            // A peer that is already gone loses the answer; the activation was asked for all the same.
+            (void)::send(m_fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL);
         }
         closeSocket();
         if (activate && m_onActivate) {
             // Started, not awaited: the window may come forward while the answer is on its way.
-            QTimer::singleShot(0, parent(), m_onActivate);
+            QTimer::singleShot(0, parent(), [onActivate = m_onActivate] {
+                try {
+                    onActivate();
+                } catch (const std::exception& e) {
+                    qCWarning(lcTalvoro).noquote() << "activation failed:" << e.what();
+                }
+            });
         }
         deleteLater();
     }
@@ -100,6 +105,7 @@ private:
     {
         if (m_fd < 0)
             return;
+        m_notifier.setEnabled(false);
         // Send what was written, then drop unread input: closing with unread data would reset the connection
         // and could destroy the answer on its way.
         ::shutdown(m_fd, SHUT_WR);

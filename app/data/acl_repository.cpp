@@ -44,8 +44,9 @@ void UserAcl::allowType(const QString& type)
 
 bool UserAcl::sameAs(const UserAcl& other) const
 {
-    return QSet<int>(m_blocked.cbegin(), m_blocked.cend()) == QSet<int>(other.m_blocked.cbegin(), other.m_blocked.cend())
-        && QSet<QString>(m_types.cbegin(), m_types.cend()) == QSet<QString>(other.m_types.cbegin(), other.m_types.cend());
+    const auto blocked = [](const UserAcl& a) { return QSet<int>(a.m_blocked.cbegin(), a.m_blocked.cend()); };
+    const auto types = [](const UserAcl& a) { return QSet<QString>(a.m_types.cbegin(), a.m_types.cend()); };
+    return blocked(*this) == blocked(other) && types(*this) == types(other);
 }
 
 const QRegularExpression& userNamePattern()
@@ -124,8 +125,10 @@ QCoro::Task<void> AclRepository::save(QString userName, UserAcl rights)
     for (const int id : rights.blocked())
         statements.append({kInsertBlock, userParams(userName, id)});
     statements.append({u"DELETE FROM aclsections WHERE USERNAME = :U"_s, p});
-    for (const QString& type : rights.types())
-        statements.append({u"INSERT INTO aclsections (USERNAME, MACHINETYPE) VALUES (:U, :T)"_s, userParams(userName, type)});
+    for (const QString& type : rights.types()) {
+        statements.append(
+            {u"INSERT INTO aclsections (USERNAME, MACHINETYPE) VALUES (:U, :T)"_s, userParams(userName, type)});
+    }
     co_await executeInTransaction(m_db, statements);
 }
 

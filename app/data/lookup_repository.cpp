@@ -76,7 +76,8 @@ QCoro::Task<void> LookupRepository::update(LookupList list, QString oldName, Loo
 {
     const QVariantMap p = itemParams(item, oldName);
     if (item.name == oldName) {
-        const QString sql = u"UPDATE %1 SET %2 WHERE %3 = :OLD"_s.arg(list.table, setOrderAndDecimals(list), list.column);
+        const QString sql =
+            u"UPDATE %1 SET %2 WHERE %3 = :OLD"_s.arg(list.table, setOrderAndDecimals(list), list.column);
         co_await m_db.execute(sql, p);
         co_return;
     }

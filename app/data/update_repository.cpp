@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <limits>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -24,6 +27,8 @@ namespace {
 const QString kPlatform = u"windows"_s;
 const QString kMissingPackage = u"Güncelleme paketi sunucuda eksik. Paketi yeniden yayınlayın."_s;
 const QString kCorruptPackage = u"İndirilen paket bozuk. Tekrar deneyin."_s;
+// Room reserved up front for the download; a release row claiming more simply grows the buffer as it goes.
+constexpr qint64 kReserveLimit = qint64(512) * 1024 * 1024;
 
 QString sha256Hex(const QByteArray& bytes)
 {
@@ -41,14 +46,25 @@ AppError saveFailed(const QString& where, const QString& detail)
 std::optional<QByteArray> decodeSlice(const QString& text)
 {
     QByteArray compact = text.toLatin1();
-    compact.erase(std::remove_if(compact.begin(), compact.end(),
-                                 [](char c) { return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\v' || c == '\f'; }),
-                  compact.end());
-    auto decoded = QByteArray::fromBase64Encoding(std::move(compact), QByteArray::Base64Encoding |
-                                                                          QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    const auto isSpace = [](char c) {
+        return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\v' || c == '\f';
+    };
+    compact.erase(std::remove_if(compact.begin(), compact.end(), isSpace), compact.end());
+    // OpenSSL's block decoder is several times faster than QByteArray's on slices of this size.
+    if (compact.size() % 4 != 0 || compact.size() > std::numeric_limits<int>::max())
         return std::nullopt;
-    return std::move(*decoded);
+    QByteArray decoded(compact.size() / 4 * 3, Qt::Uninitialized);
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(decoded.data()),
+                        reinterpret_cast<const unsigned char*>(compact.constData()), int(compact.size()));
+    if (length < 0)
+        return std::nullopt;
+    // The block decoder counts the padding as bytes.
+    const int padding = compact.endsWith("==") ? 2 : compact.endsWith('=') ? 1 : 0;
+    if (length < padding)
+        return std::nullopt;
+    decoded.truncate(length - padding);
+    return decoded;
 }
 
 // Writes the verified bytes under a temporary name beside the target, reads them back, checks the digest and only
@@ -153,7 +169,8 @@ QCoro::Task<std::optional<QString>> UpdateRepository::minVersion()
     std::optional<QString> result;
     try {
         const Rows rows = co_await m_db.query(u"SELECT MIN_VERSION FROM Talvoro_GUI.app_releases WHERE PLATFORM = "
-                                              ":PLATFORM AND MIN_VERSION IS NOT NULL ORDER BY CREATED_AT DESC LIMIT 1"_s,
+                                              ":PLATFORM AND MIN_VERSION IS NOT NULL "
+                                              "ORDER BY CREATED_AT DESC LIMIT 1"_s,
                                               p);
         if (!rows.isEmpty())
             result = rows.first().value(u"MIN_VERSION"_s);
@@ -172,6 +189,7 @@ QCoro::Task<QString> UpdateRepository::download(AppRelease release, std::functio
         throw AppError(kCorruptPackage);
 
     QByteArray buffer;
+    buffer.reserve(qsizetype(std::clamp<qint64>(release.size, 0, kReserveLimit)));
     for (qint64 part = 0; part < release.parts && part * kPartBytes < release.size; ++part) {
         const qint64 length = std::min(kPartBytes, release.size - part * kPartBytes);
         for (qint64 offset = 0; offset < length; offset += kSliceBytes) {

@@ -89,6 +89,7 @@ TEST_F(UpdateRepositoryTest, PublishAndDownloadRoundTrip)
     const std::vector<Case> cases{
         {"empty", 0, 0},
         {"one byte", 1, 1},
+        {"two bytes", 2, 1},
         {"exactly one part", 4194304, 1},
         {"one byte more", 4194305, 2},
         {"about 20 MiB", 20 * kMiB + 12345, 6},

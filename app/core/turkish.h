@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace talvoro {
+
+// Locale-independent case mapping, one character in, one character out.
+// QString::toLower/toUpper follow the full Unicode rules, which turn "İ" into two characters and
+// know nothing of the dotless "ı"; these keep the length of the text.
+
+// Turkish rule: "I" → "ı", "İ" → "i", then the plain mapping of every other character.
+QString turkishLower(const QString& text);
+// Turkish rule: "i" → "İ", "ı" → "I", then the plain mapping of every other character.
+QString turkishUpper(const QString& text);
+// General rule per character: "I" and "İ" both → "i", "ı" stays "ı".
+QString simpleLower(const QString& text);
+
+} // namespace talvoro

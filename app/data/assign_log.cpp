@@ -1,0 +1,173 @@
+#include "data/assign_log.h"
+
+#include "data/row_time.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <set>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+std::optional<double> optionalDouble(const RowValues& row, const QString& column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.dbl(column);
+}
+
+QDateTime epochStart()
+{
+    return QDateTime(QDate(1970, 1, 1), QTime(0, 0));
+}
+
+QDateTime startOrEpoch(const AssignLogRow& row)
+{
+    return row.start.value_or(epochStart());
+}
+
+} // namespace
+
+AssignLogRow AssignLogRow::fromRow(const RowValues& row)
+{
+    AssignLogRow r;
+    r.oldPartId = row.str(u"OLDPARTID"_s);
+    r.partId = row.str(u"PARTID"_s);
+    r.oldCoeff = optionalDouble(row, u"OLDKATSAYI"_s);
+    r.coeff = optionalDouble(row, u"KATSAYI"_s);
+    r.start = parseSqlDateTime(row.value(u"STARTTIME"_s));
+    r.end = parseSqlDateTime(row.value(u"ENDTIME"_s));
+    return r;
+}
+
+bool AssignLogRow::isActivePart() const
+{
+    return !start || start->date().year() == 1970;
+}
+
+bool AssignLogRow::reverses(const AssignLogRow& earlier) const
+{
+    if (isActivePart() != earlier.isActivePart())
+        return false;
+    if (!isActivePart() && (start != earlier.start || end != earlier.end))
+        return false;
+    return oldPartId == earlier.partId && partId == earlier.oldPartId && oldCoeff == earlier.coeff
+        && coeff == earlier.oldCoeff;
+}
+
+QList<AssignLogRow> AssignOp::rangeRows() const
+{
+    QList<AssignLogRow> out;
+    for (const auto& r : rows)
+        if (r.start && r.start->date().year() != 1970)
+            out.append(r);
+    return out;
+}
+
+std::optional<AssignLogRow> AssignOp::activePartRow() const
+{
+    for (const auto& r : rows)
+        if (r.isActivePart())
+            return r;
+    return std::nullopt;
+}
+
+bool AssignOp::canUndo() const
+{
+    if (undoneBy || rows.isEmpty())
+        return false;
+    return std::all_of(rows.cbegin(), rows.cend(), [](const AssignLogRow& r) { return !r.oldPartId.isEmpty(); });
+}
+
+bool AssignOp::isReversedBy(const AssignOp& later) const
+{
+    if (later.machineId != machineId || later.rows.isEmpty())
+        return false;
+    const QList<AssignLogRow> mine = rangeRows();
+    const QList<AssignLogRow> theirs = later.rangeRows();
+    if (mine.size() != theirs.size())
+        return false;
+    for (const auto& e : mine) {
+        if (std::none_of(theirs.cbegin(), theirs.cend(), [&e](const AssignLogRow& l) { return l.reverses(e); }))
+            return false;
+    }
+    for (const auto& l : later.rows) {
+        if (std::none_of(rows.cbegin(), rows.cend(), [&l](const AssignLogRow& e) { return l.reverses(e); }))
+            return false;
+    }
+    return true;
+}
+
+QList<QDateTime> hoursOf(const QList<std::pair<QDateTime, QDateTime>>& ranges)
+{
+    std::set<QDateTime> hours;
+    for (const auto& [start, end] : ranges) {
+        QDateTime h(start.date(), QTime(start.time().hour(), 0));
+        while (h <= end) {
+            hours.insert(h);
+            // By calendar, so the next hour of the wall clock.
+            const int next = h.time().hour() + 1;
+            h = next == 24 ? QDateTime(h.date().addDays(1), QTime(0, 0)) : QDateTime(h.date(), QTime(next, 0));
+        }
+    }
+    return QList<QDateTime>(hours.cbegin(), hours.cend());
+}
+
+AssignHistory groupAssignLog(const Rows& rows)
+{
+    AssignHistory ops;
+    QHash<QString, AssignOp*> byKey;
+    for (const RowValues& row : rows) {
+        const QString stampText = row.str(u"ZAMANDAMGASI"_s);
+        const QString key = row.str(u"USERNAME"_s) + u'|' + row.str(u"MACHINEID"_s) + u'|' + stampText;
+        AssignOp* op = byKey.value(key);
+        if (!op) {
+            auto made = std::make_shared<AssignOp>();
+            made->userName = row.str(u"USERNAME"_s);
+            made->machineId = row.str(u"MACHINEID"_s);
+            made->machineText = row.str(u"MACHINETEXT"_s);
+            if (made->machineText.isEmpty())
+                made->machineText = made->machineId;
+            made->stamp = parseSqlDateTime(stampText).value_or(epochStart());
+            op = made.get();
+            byKey.insert(key, op);
+            ops.push_back(std::move(made));
+        }
+        op->rows.append(AssignLogRow::fromRow(row));
+    }
+    for (auto& op : ops)
+        std::stable_sort(op->rows.begin(), op->rows.end(), [](const AssignLogRow& a, const AssignLogRow& b) {
+            return startOrEpoch(a) < startOrEpoch(b);
+        });
+    linkUndos(ops);
+    return ops;
+}
+
+void linkUndos(AssignHistory& ops)
+{
+    for (auto& op : ops) {
+        op->undoneBy = nullptr;
+        op->undoes = nullptr;
+    }
+    // Oldest to newest; each operation looks back from its nearest predecessor.
+    for (qsizetype li = qsizetype(ops.size()) - 1; li >= 0; --li) {
+        AssignOp& later = *ops[size_t(li)];
+        for (size_t ei = size_t(li) + 1; ei < ops.size(); ++ei) {
+            AssignOp& earlier = *ops[ei];
+            if (earlier.undoneBy || !earlier.isReversedBy(later))
+                continue;
+            earlier.undoneBy = &later;
+            later.undoes = &earlier;
+            // The undone undo puts its own target back in force.
+            if (earlier.undoes)
+                earlier.undoes->undoneBy = nullptr;
+            break;
+        }
+    }
+}
+
+} // namespace talvoro

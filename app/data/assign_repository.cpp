@@ -1,0 +1,548 @@
+#include "data/assign_repository.h"
+
+#include "core/errors.h"
+#include "data/row_time.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+const QString kEpochText = u"1970-01-01 00:00:00"_s;
+
+const QString kJournalInsert =
+    u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, "
+    "ENDTIME, ZAMANDAMGASI) VALUES (:USERNAME, :MACHINEID, :OLDPARTID, :PARTID, :OLDKATSAYI, :KATSAYI, "
+    ":STARTTIME, :ENDTIME, :ZAMANDAMGASI)"_s;
+
+const QString kRecodeHead = u" SET PARTID=:PARTID, KATSAYI=IFNULL(:KATSAYI, KATSAYI) WHERE MACHINEID=:MACHINEID "
+                            "AND TARIH BETWEEN :D1 AND :D2 AND TIMEID >= :STARTTIME AND TIMEID <= :ENDTIME "
+                            "AND PARTID <=> :OLD_PARTID"_s;
+
+const QString kRunsSql =
+    u"SELECT PARTID, KATSAYI, MIN(TIMEID) AS S, MAX(TIMEID) AS E, COUNT(*) AS N FROM (SELECT PARTID, KATSAYI, "
+    "TIMEID, SUM(YENI) OVER (ORDER BY TIMEID, INDEXALANI) AS GRUP FROM (SELECT PARTID, KATSAYI, TIMEID, "
+    "INDEXALANI, IF(PARTID <=> LAG(PARTID) OVER W AND KATSAYI = LAG(KATSAYI) OVER W AND "
+    "TIMESTAMPDIFF(SECOND, LAG(TIMEID) OVER W, TIMEID) <= :GAP, 0, 1) AS YENI FROM mylog WHERE "
+    "MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND TIMEID BETWEEN :T1 AND :T2 WINDOW W AS (ORDER BY "
+    "TIMEID, INDEXALANI)) A) B GROUP BY GRUP, PARTID, KATSAYI ORDER BY S"_s;
+
+const QString kLastOtherInWindow =
+    u"SELECT MAX(TIMEID) AS T FROM mylog WHERE MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND TIMEID "
+    "BETWEEN :T1 AND :T2 AND NOT (PARTID <=> :PARTID)"_s;
+const QString kLastOtherBefore =
+    u"SELECT MAX(TIMEID) AS T FROM mylog WHERE MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND TIMEID "
+    ">= :T1 AND TIMEID < :T2 AND NOT (PARTID <=> :PARTID)"_s;
+const QString kFirstOtherAfter =
+    u"SELECT MIN(TIMEID) AS T FROM mylog WHERE MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND TIMEID "
+    "> :T1 AND TIMEID <= :T2 AND NOT (PARTID <=> :PARTID)"_s;
+
+QVariant textOrNull(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+QVariant coeffOrNull(const std::optional<double>& coeff)
+{
+    return coeff ? QVariant(*coeff) : QVariant();
+}
+
+// The day range that lets the server use the (MACHINEID, TARIH, TIMEID) index.
+QString dayBefore(const QDateTime& t)
+{
+    return sqlDate(t.addSecs(-86400).date());
+}
+
+QString dayAfter(const QDateTime& t)
+{
+    return sqlDate(t.addSecs(86400).date());
+}
+
+QVariantMap journalParams(const QString& user, const QString& machine, const QString& oldPart,
+                          const QString& newPart, const QVariant& oldCoeff, const QVariant& newCoeff,
+                          const QString& start, const QString& end, const QDateTime& stamp)
+{
+    return {{u"USERNAME"_s, user},         {u"MACHINEID"_s, machine},        {u"OLDPARTID"_s, textOrNull(oldPart)},
+            {u"PARTID"_s, newPart},        {u"OLDKATSAYI"_s, oldCoeff},      {u"KATSAYI"_s, newCoeff},
+            {u"STARTTIME"_s, start},       {u"ENDTIME"_s, end},              {u"ZAMANDAMGASI"_s, sqlDateTime(stamp)}};
+}
+
+QString recodeStatement(const QString& table, const CoeffMatch& match)
+{
+    QString sql = u"UPDATE "_s + table + kRecodeHead;
+    if (match.matchesNull)
+        sql += u" AND KATSAYI IS NULL"_s;
+    else if (match.value)
+        sql += u" AND KATSAYI = :OLD_KATSAYI"_s;
+    return sql;
+}
+
+QVariantMap windowParams(const QString& machine, const QDateTime& t1, const QDateTime& t2)
+{
+    return {{u"MACHINEID"_s, machine},
+            {u"D1"_s, dayBefore(t1)},
+            {u"D2"_s, dayAfter(t2)},
+            {u"T1"_s, sqlDateTime(t1)},
+            {u"T2"_s, sqlDateTime(t2)}};
+}
+
+PartRun runOfRow(const RowValues& row, const QDateTime& from, const QDateTime& to)
+{
+    PartRun r;
+    r.partId = row.str(u"PARTID"_s);
+    r.start = parseSqlDateTime(row.value(u"S"_s)).value_or(from);
+    r.end = parseSqlDateTime(row.value(u"E"_s)).value_or(to);
+    r.rowCount = row.intOf(u"N"_s);
+    if (!row.isNull(u"KATSAYI"_s))
+        r.coeff = row.dbl(u"KATSAYI"_s);
+    return r;
+}
+
+bool differs(const std::optional<double>& coeff, double k)
+{
+    return !coeff || std::isnan(*coeff) || *coeff != k;
+}
+
+QString timeText(const QDateTime& t)
+{
+    return t.toString(u"dd.MM.yyyy HH:mm:ss"_s);
+}
+
+AppError recordsChanged(const QString& machineId, const QDateTime& start, const QDateTime& end)
+{
+    return AppError(u"%1 makinesinin %2 – %3 arasındaki kayıtları bu arada değişmiş; bu aralıkta hiçbir kayıt "
+                    "güncellenmedi. Listeyi yenileyip tekrar deneyin."_s
+                        .arg(machineId, timeText(start), timeText(end)));
+}
+
+bool isSafeColumnName(const QString& name)
+{
+    static const QRegularExpression re(u"^[A-Za-z0-9_]{1,64}$"_s);
+    return re.match(name).hasMatch();
+}
+
+QList<std::pair<QDateTime, QDateTime>> spansOf(const QList<PartRun>& runs)
+{
+    QList<std::pair<QDateTime, QDateTime>> spans;
+    for (const auto& r : runs)
+        spans.append({r.start, r.end});
+    return spans;
+}
+
+QList<PartRun> runsToRecode(const QList<PartBlock>& blocks, double k)
+{
+    QList<PartRun> out;
+    for (const auto& b : blocks)
+        for (const auto& r : b.runs)
+            if (differs(r.coeff, k))
+                out.append(r);
+    return out;
+}
+
+QList<PartBlock> blocksOfPart(const QList<PartBlock>& blocks, const QString& partId)
+{
+    QList<PartBlock> out;
+    for (const auto& b : blocks)
+        if (!b.runs.isEmpty() && b.runs.first().partId == partId)
+            out.append(b);
+    return out;
+}
+
+} // namespace
+
+std::optional<std::pair<QString, QVariantMap>> liveRowUpsert(const RowValues& row)
+{
+    QStringList names, placeholders, updates;
+    QVariantMap params;
+    const QStringList& columns = row.columns();
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const QString& c = columns[i];
+        if (!isSafeColumnName(c))
+            continue;
+        const QString quoted = u'`' + c + u'`';
+        const QString param = u"V%1X"_s.arg(i);
+        names.append(quoted);
+        placeholders.append(u':' + param);
+        const auto v = row.value(c);
+        params.insert(param, v ? QVariant(*v) : QVariant());
+        if (c.compare(u"MACHINEID"_s, Qt::CaseInsensitive) != 0)
+            updates.append(quoted + u"=VALUES("_s + quoted + u')');
+    }
+    if (names.isEmpty())
+        return std::nullopt;
+    if (updates.isEmpty())
+        updates.append(u"`MACHINEID`=VALUES(`MACHINEID`)"_s);
+    const QString sql = u"INSERT INTO vclekran_vardiya ("_s + names.join(u", "_s) + u") VALUES ("_s
+        + placeholders.join(u", "_s) + u") ON DUPLICATE KEY UPDATE "_s + updates.join(u", "_s);
+    return std::make_pair(sql, params);
+}
+
+QCoro::Task<QDateTime> AssignRepository::serverNow()
+{
+    const Rows rows = co_await m_db.query(u"SELECT NOW() AS SIMDI"_s);
+    std::optional<QDateTime> now;
+    if (!rows.isEmpty())
+        now = parseSqlDateTime(rows[0].value(u"SIMDI"_s));
+    co_return now.value_or(QDateTime::currentDateTime());
+}
+
+QCoro::Task<QDateTime> AssignRepository::newStamp(QString userName)
+{
+    const QVariantMap p{{u"USERNAME"_s, userName}};
+    const Rows rows = co_await m_db.query(
+        u"SELECT GREATEST(NOW(), IFNULL(MAX(ZAMANDAMGASI) + INTERVAL 1 SECOND, NOW())) AS DAMGA FROM "
+        "partassignlog WHERE USERNAME=:USERNAME"_s,
+        p);
+    std::optional<QDateTime> stamp;
+    if (!rows.isEmpty())
+        stamp = parseSqlDateTime(rows[0].value(u"DAMGA"_s));
+    if (!stamp)
+        throw AppError(u"İşlem zaman damgası sunucudan okunamadı."_s);
+    co_return *stamp;
+}
+
+QCoro::Task<ActivePart> AssignRepository::activePart(QString machineId)
+{
+    const QVariantMap p{{u"MACHINEID"_s, machineId}};
+    const Rows rows = co_await m_db.query(u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID"_s, p);
+    ActivePart a;
+    if (!rows.isEmpty()) {
+        a.partId = rows[0].str(u"LASTPART"_s);
+        a.coeff = rows[0].dbl(u"LASTKATSAYI"_s);
+    }
+    co_return a;
+}
+
+QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString oldPartId, QString newPartId,
+                                                  std::optional<double> oldCoeff, std::optional<double> newCoeff,
+                                                  QDateTime stamp, QString userName)
+{
+    const QVariantMap journal =
+        journalParams(userName, machineId, oldPartId, newPartId, newCoeff ? coeffOrNull(oldCoeff) : QVariant(),
+                      coeffOrNull(newCoeff), kEpochText, kEpochText, stamp);
+    const QVariantMap machine{
+        {u"PARTID"_s, newPartId}, {u"KATSAYI"_s, coeffOrNull(newCoeff)}, {u"MACHINEID"_s, machineId}};
+    // The journal row and the change it records stand or fall together.
+    DbTransaction tx = co_await m_db.transaction();
+    co_await tx.execute(kJournalInsert, journal);
+    co_await tx.execute(
+        u"UPDATE machines SET LASTPART=:PARTID, LASTKATSAYI=IFNULL(:KATSAYI, LASTKATSAYI) WHERE MACHINEID=:MACHINEID"_s,
+        machine);
+    co_await tx.commit();
+}
+
+QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime start, QDateTime end,
+                                                   QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
+                                                   std::optional<double> newCoeff, QDateTime stamp,
+                                                   QString userName)
+{
+    const quint64 n = co_await recode(machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp,
+                                      userName, false);
+    co_return n;
+}
+
+QCoro::Task<quint64> AssignRepository::recode(QString machineId, QDateTime start, QDateTime end,
+                                              QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
+                                              std::optional<double> newCoeff, QDateTime stamp, QString userName,
+                                              bool recordsExpected)
+{
+    // Without a new coefficient the records keep theirs, so their old one does not narrow the change.
+    if (!newCoeff)
+        oldCoeff = CoeffMatch();
+    const QString startText = sqlDateTime(start);
+    const QString endText = sqlDateTime(end);
+    const QVariantMap journal = journalParams(userName, machineId, oldPartId, newPartId, coeffOrNull(oldCoeff.value),
+                                              coeffOrNull(newCoeff), startText, endText, stamp);
+    QVariantMap recodeParams{{u"PARTID"_s, newPartId},
+                             {u"KATSAYI"_s, coeffOrNull(newCoeff)},
+                             {u"MACHINEID"_s, machineId},
+                             {u"D1"_s, dayBefore(start)},
+                             {u"D2"_s, dayAfter(end)},
+                             {u"STARTTIME"_s, startText},
+                             {u"ENDTIME"_s, endText},
+                             {u"OLD_PARTID"_s, textOrNull(oldPartId)}};
+    if (oldCoeff.value && !oldCoeff.matchesNull)
+        recodeParams.insert(u"OLD_KATSAYI"_s, *oldCoeff.value);
+    const QString mylogSql = recodeStatement(u"mylog"_s, oldCoeff);
+    const QString dailySql = recodeStatement(u"mylogdaily"_s, oldCoeff);
+
+    // One unit: the two record tables never disagree and the journal holds no change that did not happen.
+    DbTransaction tx = co_await m_db.transaction();
+    co_await tx.execute(kJournalInsert, journal);
+    const ExecResult changed = co_await tx.execute(mylogSql, recodeParams);
+    if (recordsExpected && changed.affectedRows == 0)
+        throw recordsChanged(machineId, start, end); // the transaction rolls back as it is dropped
+    co_await tx.execute(dailySql, recodeParams);
+    co_await tx.commit();
+    co_return changed.affectedRows;
+}
+
+QCoro::Task<void> AssignRepository::combine(QList<QDateTime> hours, std::function<void(double)> progress)
+{
+    const qsizetype n = hours.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QVariantMap p{{u"TARIHIN"_s, sqlDate(hours[i].date())},
+                            {u"SAATIN"_s, hours[i].time().hour()},
+                            {u"DEBUG"_s, false}};
+        co_await m_db.execute(u"CALL COMBINEDLOG(:TARIHIN, :SAATIN, :DEBUG)"_s, p);
+        if (progress)
+            progress(double(i + 1) / double(n));
+    }
+}
+
+QCoro::Task<AssignHistory> AssignRepository::history(QDateTime from, QDateTime to, std::optional<QString> machineId,
+                                                     std::optional<QString> userName)
+{
+    QString sql = u"SELECT L.ID, L.USERNAME, L.MACHINEID, L.OLDPARTID, L.PARTID, L.OLDKATSAYI, L.KATSAYI, "
+                  "L.STARTTIME, L.ENDTIME, L.ZAMANDAMGASI, M.MACHINETEXT FROM partassignlog L LEFT JOIN machines M "
+                  "ON (L.MACHINEID = M.MACHINEID) WHERE L.ZAMANDAMGASI >= :T1 AND L.ZAMANDAMGASI < :T2 "_s;
+    QVariantMap p{{u"T1"_s, sqlDateTime(from)}, {u"T2"_s, sqlDateTime(to)}};
+    if (userName) {
+        sql += u"AND L.USERNAME=:USERNAME "_s;
+        p.insert(u"USERNAME"_s, *userName);
+    }
+    if (machineId) {
+        sql += u"AND L.MACHINEID=:MACHINEID "_s;
+        p.insert(u"MACHINEID"_s, *machineId);
+    }
+    sql += u"ORDER BY L.ZAMANDAMGASI DESC, L.ID LIMIT 2000"_s;
+    const Rows rows = co_await m_db.query(sql, p);
+    co_return groupAssignLog(rows);
+}
+
+QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stamp, QString userName)
+{
+    const QList<AssignLogRow> ranges = op.rangeRows();
+    QList<std::pair<QDateTime, QDateTime>> spans;
+    for (const AssignLogRow& r : ranges) {
+        const QDateTime start = *r.start;
+        const QDateTime end = r.end.value_or(start);
+        co_await recode(op.machineId, start, end, r.partId, r.oldPartId, CoeffMatch(r.coeff), r.oldCoeff, stamp,
+                        userName, false);
+        spans.append({start, end});
+    }
+    const std::optional<AssignLogRow> a = op.activePartRow();
+    if (a) {
+        const ActivePart now = co_await activePart(op.machineId);
+        if (now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff))
+            co_await setActivePart(op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp, userName);
+    }
+    co_return hoursOf(spans);
+}
+
+QCoro::Task<qint64> AssignRepository::undoCount(AssignOp op)
+{
+    qint64 total = 0;
+    const QList<AssignLogRow> ranges = op.rangeRows();
+    for (const AssignLogRow& r : ranges) {
+        const QDateTime start = *r.start;
+        const QDateTime end = r.end.value_or(start);
+        const QVariantMap p{{u"MACHINEID"_s, op.machineId}, {u"D1"_s, dayBefore(start)},
+                            {u"D2"_s, dayAfter(end)},        {u"STARTTIME"_s, sqlDateTime(start)},
+                            {u"ENDTIME"_s, sqlDateTime(end)}, {u"PARTID"_s, r.partId},
+                            {u"KATSAYI"_s, coeffOrNull(r.coeff)}};
+        const Rows rows = co_await m_db.query(
+            u"SELECT COUNT(*) AS ADET FROM mylog WHERE MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND "
+            "TIMEID >= :STARTTIME AND TIMEID <= :ENDTIME AND PARTID=:PARTID AND (:KATSAYI IS NULL OR KATSAYI = "
+            ":KATSAYI)"_s,
+            p);
+        if (!rows.isEmpty())
+            total += rows[0].intOf(u"ADET"_s);
+    }
+    co_return total;
+}
+
+QCoro::Task<QList<PartRun>> AssignRepository::runs(QString machineId, QDateTime start, QDateTime end,
+                                                   std::optional<qint64> splitGapSeconds)
+{
+    QVariantMap p = windowParams(machineId, start, end);
+    p.insert(u"GAP"_s, splitGapSeconds ? *splitGapSeconds : start.secsTo(end) + 1);
+    const Rows rows = co_await m_db.query(kRunsSql, p);
+    QList<PartRun> out;
+    out.reserve(rows.size());
+    for (const RowValues& row : rows)
+        out.append(runOfRow(row, start, end));
+    co_return out;
+}
+
+QCoro::Task<std::optional<QDateTime>> AssignRepository::otherPartTime(QString sql, QString machineId, QDateTime t1,
+                                                                      QDateTime t2, QVariant partId)
+{
+    QVariantMap p = windowParams(machineId, t1, t2);
+    p.insert(u"PARTID"_s, partId);
+    const Rows rows = co_await m_db.query(sql, p);
+    std::optional<QDateTime> t;
+    if (!rows.isEmpty())
+        t = parseSqlDateTime(rows[0].value(u"T"_s));
+    co_return t;
+}
+
+QCoro::Task<QList<PartRun>> AssignRepository::activeBlock(QString machineId, QString partId, QDateTime start,
+                                                          QDateTime end)
+{
+    // An empty part is compared as the empty text here, as the page passes it.
+    const std::optional<QDateTime> lastOther =
+        co_await otherPartTime(kLastOtherInWindow, machineId, start, end, QVariant(partId));
+    const QList<PartRun> all = co_await runs(machineId, lastOther.value_or(start), end);
+    QList<PartRun> out;
+    for (const PartRun& r : all)
+        if (r.partId == partId)
+            out.append(r);
+    co_return out;
+}
+
+QCoro::Task<QList<PartBlock>> AssignRepository::blocksIn(QString machineId, QDateTime from, QDateTime to,
+                                                         QDateTime minDate, QDateTime now)
+{
+    const QDateTime lookBack = minDate.addSecs(-604800);
+    const QList<PartRun> windowRuns = co_await runs(machineId, from, to);
+    QList<QList<PartRun>> groups = groupRunsByPart(windowRuns);
+    if (groups.isEmpty())
+        co_return QList<PartBlock>();
+    const QString p0 = groups.first().first().partId;
+    const QString pl = groups.last().first().partId;
+
+    const std::optional<QDateTime> before =
+        co_await otherPartTime(kLastOtherBefore, machineId, lookBack, from, textOrNull(p0));
+    const QDateTime s = before.value_or(lookBack);
+    const std::optional<QDateTime> after =
+        co_await otherPartTime(kFirstOtherAfter, machineId, to, now, textOrNull(pl));
+    const QDateTime e = after.value_or(now);
+
+    if (groups.size() == 1) {
+        const QList<PartRun> whole = co_await runs(machineId, s, e);
+        groups[0] = trimRunsToPart(whole, p0);
+    } else {
+        const QDateTime firstEnd = groups.first().last().end;
+        const QDateTime lastStart = groups.last().first().start;
+        const QList<PartRun> head = co_await runs(machineId, s, firstEnd);
+        const QList<PartRun> tail = co_await runs(machineId, lastStart, e);
+        groups.first() = trimRunsToPart(head, p0);
+        groups.last() = trimRunsToPart(tail, pl);
+    }
+
+    bool open = false;
+    if (!after) {
+        const ActivePart active = co_await activePart(machineId);
+        open = active.partId == pl;
+    }
+
+    QList<PartBlock> blocks;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (groups[i].isEmpty() || groups[i].first().partId.isEmpty())
+            continue;
+        PartBlock b;
+        b.runs = groups[i];
+        b.open = open && i == groups.size() - 1;
+        blocks.append(b);
+    }
+    co_return blocks;
+}
+
+QCoro::Task<QList<QDateTime>> AssignRepository::setActiveCoeff(QString machineId, QDateTime start, double coeff,
+                                                               QString userName)
+{
+    const QDateTime stamp = co_await newStamp(userName);
+    const ActivePart active = co_await activePart(machineId);
+    if (differs(active.coeff, coeff))
+        co_await setActivePart(machineId, active.partId, active.partId, active.coeff, coeff, stamp, userName);
+    const QDateTime now = co_await serverNow();
+    const QList<PartRun> block = co_await activeBlock(machineId, active.partId, start, now);
+    QList<PartRun> changed;
+    for (const PartRun& r : block) {
+        if (!differs(r.coeff, coeff))
+            continue;
+        co_await recode(machineId, r.start, r.end, active.partId, active.partId, CoeffMatch::ofRun(r), coeff, stamp,
+                        userName, true);
+        changed.append(r);
+    }
+    co_return hoursOf(spansOf(changed));
+}
+
+QCoro::Task<QList<QDateTime>> AssignRepository::setBlockCoeff(QString machineId, QString partId, QDateTime from,
+                                                              QDateTime to, QDateTime minDate, double coeff,
+                                                              QString userName)
+{
+    QDateTime now = co_await serverNow();
+    const QList<PartBlock> first = co_await blocksIn(machineId, from, to, minDate, now);
+    QList<PartBlock> blocks = blocksOfPart(first, partId);
+    for (const PartBlock& b : blocks)
+        if (b.start() < minDate)
+            throw AppError(partId + u" bloğu yetkinizin izin verdiği tarihten önce başlıyor."_s);
+
+    const QDateTime stamp = co_await newStamp(userName);
+    bool anyOpen = false;
+    for (const PartBlock& b : blocks)
+        anyOpen = anyOpen || b.open;
+    if (anyOpen) {
+        const ActivePart active = co_await activePart(machineId);
+        if (active.partId == partId && differs(active.coeff, coeff))
+            co_await setActivePart(machineId, partId, partId, active.coeff, coeff, stamp, userName);
+        now = co_await serverNow();
+        const QList<PartBlock> again = co_await blocksIn(machineId, from, to, minDate, now);
+        blocks = blocksOfPart(again, partId);
+    }
+    const QList<PartRun> changed = runsToRecode(blocks, coeff);
+    for (const PartRun& r : changed)
+        co_await recode(machineId, r.start, r.end, partId, partId, CoeffMatch::ofRun(r), coeff, stamp, userName,
+                        true);
+    co_return hoursOf(spansOf(changed));
+}
+
+QCoro::Task<void> AssignRepository::refreshLiveRow(QString machineId)
+{
+    const QVariantMap p{{u"MACHINEID"_s, machineId}};
+    const Rows machine = co_await m_db.query(u"SELECT SERVER_IP FROM machines WHERE MACHINEID=:MACHINEID"_s, p);
+    if (machine.isEmpty() || machine[0].str(u"SERVER_IP"_s).isEmpty())
+        co_return;
+    const QVariantMap call{{u"SERVERIP"_s, machine[0].str(u"SERVER_IP"_s)}, {u"DEBUG"_s, false}};
+    const Rows rows = co_await m_db.query(u"CALL VCLEKRAN_PREPARE_VARDIYA(:SERVERIP, :DEBUG)"_s, call);
+    const RowValues* mine = nullptr;
+    for (const RowValues& row : rows) {
+        if (row.str(u"MACHINEID"_s) == machineId) {
+            mine = &row;
+            break;
+        }
+    }
+    if (!mine)
+        co_return;
+    const auto upsert = liveRowUpsert(*mine);
+    if (!upsert)
+        co_return;
+    co_await m_db.execute(upsert->first, upsert->second);
+}
+
+QCoro::Task<QStringList> AssignRepository::recentParts(QString userName)
+{
+    const QVariantMap p{{u"USERNAME"_s, userName}};
+    const Rows rows = co_await m_db.query(
+        u"SELECT PARTID FROM partassignlog WHERE USERNAME=:USERNAME GROUP BY PARTID ORDER BY MAX(ID) DESC LIMIT 6"_s,
+        p);
+    QStringList out;
+    for (const RowValues& row : rows)
+        out.append(row.str(u"PARTID"_s));
+    co_return out;
+}
+
+QCoro::Task<QList<ShiftDefinition>> AssignRepository::shifts(QDate date)
+{
+    const QVariantMap p{{u"TARIH"_s, sqlDate(date)}};
+    const Rows rows = co_await m_db.query(
+        u"SELECT * FROM vardiya WHERE BASLAMA_TARIHI <= :TARIH AND IFNULL(BITIS_TARIHI, CURRENT_DATE) >= :TARIH"_s, p);
+    QList<ShiftDefinition> out;
+    for (const RowValues& row : rows) {
+        ShiftDefinition s;
+        s.name = row.str(u"VARDIYA_NAME"_s);
+        s.startMinute = shiftMinutes(row.str(u"VARDIYA_START"_s));
+        s.endMinute = shiftMinutes(row.str(u"VARDIYA_END"_s));
+        out.append(s);
+    }
+    co_return out;
+}
+
+} // namespace talvoro

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "data/assign_log.h"
+#include "data/database.h"
+#include "data/part_runs.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace talvoro {
+
+// The machine's active part and coefficient.
+struct ActivePart {
+    double coeff = 1.0;
+    QString partId;
+};
+
+// Which records a re-coding touches by their coefficient: any (none given), exactly a value, or those
+// without a coefficient (NULL).
+struct CoeffMatch {
+    CoeffMatch() = default;
+    CoeffMatch(std::optional<double> v) : value(v) {} // NOLINT: a plain coefficient converts
+    CoeffMatch(double v) : value(v) {}                 // NOLINT
+    static CoeffMatch nullCoeff()
+    {
+        CoeffMatch m;
+        m.matchesNull = true;
+        return m;
+    }
+    // A run's coefficient: NULL records are matched as NULL, not as 0 or as any.
+    static CoeffMatch ofRun(const PartRun& run) { return run.coeff ? CoeffMatch(*run.coeff) : nullCoeff(); }
+
+    std::optional<double> value;
+    bool matchesNull = false;
+};
+
+// The upsert of one live row (statement and parameters) or none when the row has no usable column.
+// Only column names of letters, digits and underscores (at most 64) are taken, each quoted; the rest of
+// the row is left out.
+std::optional<std::pair<QString, QVariantMap>> liveRowUpsert(const RowValues& row);
+
+// Part assignments: the journal, re-coding of records, runs and blocks, hourly recompute.
+class AssignRepository {
+public:
+    explicit AssignRepository(AppDatabase& db) : m_db(db) {}
+
+    QCoro::Task<QDateTime> serverNow();
+    // A stamp for a new operation of the user: never behind the server clock, after the user's last one.
+    QCoro::Task<QDateTime> newStamp(QString userName);
+    QCoro::Task<ActivePart> activePart(QString machineId);
+    QCoro::Task<void> setActivePart(QString machineId, QString oldPartId, QString newPartId,
+                                    std::optional<double> oldCoeff, std::optional<double> newCoeff,
+                                    QDateTime stamp, QString userName);
+    // Re-codes the records in [start, end]; returns how many mylog records changed.
+    QCoro::Task<quint64> changeRange(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
+                                     QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
+                                     QDateTime stamp, QString userName);
+    // Recomputes the hours in list order; progress gets (i + 1) / n after each.
+    QCoro::Task<void> combine(QList<QDateTime> hours, std::function<void(double)> progress);
+    QCoro::Task<AssignHistory> history(QDateTime from, QDateTime to, std::optional<QString> machineId = {},
+                                       std::optional<QString> userName = {});
+    // Writes the reverse of the operation; returns the hours to recompute.
+    QCoro::Task<QList<QDateTime>> undo(AssignOp op, QDateTime stamp, QString userName);
+    QCoro::Task<qint64> undoCount(AssignOp op);
+
+    QCoro::Task<QList<PartRun>> runs(QString machineId, QDateTime start, QDateTime end,
+                                     std::optional<qint64> splitGapSeconds = {});
+    QCoro::Task<QList<PartRun>> activeBlock(QString machineId, QString partId, QDateTime start, QDateTime end);
+    QCoro::Task<QList<PartBlock>> blocksIn(QString machineId, QDateTime from, QDateTime to, QDateTime minDate,
+                                           QDateTime now);
+    QCoro::Task<QList<QDateTime>> setActiveCoeff(QString machineId, QDateTime start, double coeff,
+                                                 QString userName);
+    QCoro::Task<QList<QDateTime>> setBlockCoeff(QString machineId, QString partId, QDateTime from, QDateTime to,
+                                                QDateTime minDate, double coeff, QString userName);
+    QCoro::Task<void> refreshLiveRow(QString machineId);
+    QCoro::Task<QStringList> recentParts(QString userName);
+    QCoro::Task<QList<ShiftDefinition>> shifts(QDate date);
+
+private:
+    QCoro::Task<quint64> recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
+                                QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
+                                QDateTime stamp, QString userName, bool recordsExpected);
+    QCoro::Task<std::optional<QDateTime>> otherPartTime(QString sql, QString machineId, QDateTime t1,
+                                                        QDateTime t2, QVariant partId);
+
+    AppDatabase& m_db;
+};
+
+} // namespace talvoro

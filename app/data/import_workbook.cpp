@@ -1,0 +1,214 @@
+#include "data/import_workbook.h"
+
+#include "core/errors.h"
+#include "core/turkish.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+ImportAction ImportRow::action() const
+{
+    if (!messages.isEmpty())
+        return ImportAction::error;
+    return existingOrder ? ImportAction::update : ImportAction::add;
+}
+
+QString _text(const XlsxCell* cell)
+{
+    if (!cell)
+        return {};
+    switch (cell->kind) {
+    case XlsxCell::Kind::empty:
+        return {};
+    case XlsxCell::Kind::integer:
+        return QString::number(cell->integer);
+    case XlsxCell::Kind::real:
+        return QString::number(cell->real, 'f', QLocale::FloatingPointShortest);
+    default:
+        return cell->text.trimmed();
+    }
+}
+
+std::optional<double> _number(const XlsxCell* cell)
+{
+    if (cell && cell->kind == XlsxCell::Kind::integer)
+        return double(cell->integer);
+    if (cell && cell->kind == XlsxCell::Kind::real)
+        return cell->real;
+    static const QRegularExpression decimal(u"^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"_s);
+    QString text;
+    for (const QChar c : _text(cell)) {
+        if (!c.isSpace())
+            text += c == u',' ? u'.' : c;
+    }
+    if (!decimal.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QDate> parseImportDate(const XlsxCell* cell)
+{
+    if (cell && (cell->kind == XlsxCell::Kind::date || cell->kind == XlsxCell::Kind::dateTime))
+        return cell->dateTime.date();
+    const QString text = _text(cell);
+    static const QRegularExpression dayFirst(u"^(\\d{1,2})[./-](\\d{1,2})[./-](\\d{4})$"_s);
+    if (const QRegularExpressionMatch m = dayFirst.match(text); m.hasMatch()) {
+        // QDate refuses a day the month does not have instead of moving it on.
+        const QDate date(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+        return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+    }
+    static const QRegularExpression isoDateTime(u"^(\\d{4}-\\d{2}-\\d{2})[T ](.+)$"_s);
+    if (const QRegularExpressionMatch m = isoDateTime.match(text); m.hasMatch()) {
+        const QDateTime dt = QDateTime::fromString(m.captured(1) + u"T"_s + m.captured(2), Qt::ISODate);
+        return dt.isValid() ? std::optional<QDate>(dt.date()) : std::nullopt;
+    }
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customers,
+                            const QHash<QString, ImportOrderRef>& orders, const QMap<QString, QString>& machines,
+                            const QSet<QString>& partCodes)
+{
+    const std::optional<XlsxSheet> sheet = readFirstSheet(bytes);
+    if (!sheet || sheet->rows.isEmpty())
+        throw AppError(u"Dosyada sayfa yok."_s);
+
+    const XlsxRow& header = sheet->rows.first();
+    for (int col = 0; col < kImportHeaders.size(); ++col) {
+        const QString found = header.number == 1 ? _text(header.cell(col)) : QString();
+        if (simpleLower(found) != simpleLower(kImportHeaders[col]))
+            throw AppError(u"Başlık satırı şablondaki gibi olmalı: "_s + kImportHeaders.join(u", "_s) + u"."_s);
+    }
+
+    QHash<QString, QString> machineByKey;
+    for (auto it = machines.cbegin(); it != machines.cend(); ++it)
+        machineByKey.insert(simpleLower(it.key()), it.value());
+    QHash<QString, QString> customerByKey;
+    for (const QString& name : customers)
+        customerByKey.insert(simpleLower(name), name);
+    QSet<QString> seen;
+
+    static const QRegularExpression machineSeparators(u"[,;]"_s);
+    QList<ImportRow> rows;
+    for (qsizetype i = 1; i < sheet->rows.size(); ++i) {
+        const XlsxRow& source = sheet->rows[i];
+        QStringList cells;
+        bool empty = true;
+        for (int col = 0; col < kImportHeaders.size(); ++col) {
+            cells << _text(source.cell(col));
+            empty = empty && cells.last().isEmpty();
+        }
+        if (empty)
+            continue;
+
+        ImportRow row;
+        row.rowNumber = source.number;
+        row.orderNo = cells[0];
+        row.customer = cells[1];
+        row.partId = cells[2];
+        row.target = _number(source.cell(3));
+        row.due = parseImportDate(source.cell(4));
+        if (!cells[6].isEmpty())
+            row.note = cells[6];
+
+        if (row.orderNo.isEmpty())
+            row.messages << u"İş emri no boş."_s;
+        else if (seen.contains(row.orderNo))
+            row.messages << u"İş emri no dosyada tekrar ediyor."_s;
+        seen.insert(row.orderNo);
+
+        if (!row.customer.isEmpty()) {
+            const auto found = customerByKey.constFind(simpleLower(row.customer));
+            if (found != customerByKey.cend())
+                row.customer = *found;
+            else
+                row.newCustomer = true;
+        }
+
+        if (row.partId.isEmpty())
+            row.messages << u"İş kodu boş."_s;
+        else if (!partCodes.contains(row.partId))
+            row.messages << u"Bilinmeyen iş kodu: "_s + row.partId + u"."_s;
+
+        if (!row.target || !(*row.target > 0))
+            row.messages << u"Hedef adet sıfırdan büyük bir sayı olmalı."_s;
+        if (!row.due)
+            row.messages << u"Termin tarihi okunamadı."_s;
+
+        for (const QString& piece : cells[5].split(machineSeparators)) {
+            const QString name = piece.trimmed();
+            if (name.isEmpty())
+                continue;
+            const auto found = machineByKey.constFind(simpleLower(name));
+            if (found == machineByKey.cend())
+                row.messages << u"Bilinmeyen makina: "_s + name + u"."_s;
+            else if (!row.machineIds.contains(*found))
+                row.machineIds << *found;
+        }
+
+        const auto order = orders.constFind(row.orderNo);
+        if (order != orders.cend()) {
+            if (order->open)
+                row.existingOrder = *order;
+            else
+                row.messages << u"İş emri "_s + turkishLower(order->statusLabel) + u"; değiştirilemez."_s;
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QByteArray importTemplate()
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        throw AppError(u"Şablon dosyası hazırlanamadı."_s);
+    const QByteArray path = dir.filePath(kImportTemplateName).toLocal8Bit();
+
+    lxw_workbook* workbook = workbook_new(path.constData());
+    if (!workbook)
+        throw AppError(u"Şablon dosyası hazırlanamadı."_s);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "İş Emirleri");
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
+    lxw_format* dateFormat = workbook_add_format(workbook);
+    format_set_num_format(dateFormat, "dd.mm.yyyy");
+
+    for (int col = 0; col < kImportHeaders.size(); ++col)
+        worksheet_write_string(sheet, 0, lxw_col_t(col), kImportHeaders[col].toUtf8().constData(), bold);
+    worksheet_set_column(sheet, 0, 5, 16, nullptr);
+    worksheet_set_column(sheet, 6, 6, 30, nullptr);
+
+    worksheet_write_string(sheet, 1, 0, "IE-0001", nullptr);
+    worksheet_write_string(sheet, 1, 1, "Örnek Müşteri", nullptr);
+    worksheet_write_string(sheet, 1, 2, "PARCA-01", nullptr);
+    worksheet_write_number(sheet, 1, 3, 500, nullptr);
+    lxw_datetime due{2026, 12, 31, 0, 0, 0};
+    worksheet_write_datetime(sheet, 1, 4, &due, dateFormat);
+    worksheet_write_string(sheet, 1, 5, "A01, A02", nullptr);
+    worksheet_write_string(sheet, 1, 6, "Boş bırakılan makina: bütün makinalar", nullptr);
+
+    if (workbook_close(workbook) != LXW_NO_ERROR)
+        throw AppError(u"Şablon dosyası hazırlanamadı."_s);
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(u"Şablon dosyası hazırlanamadı."_s);
+    return file.readAll();
+}
+
+} // namespace talvoro

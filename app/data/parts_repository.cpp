@@ -1,0 +1,233 @@
+#include "data/parts_repository.h"
+
+#include "core/errors.h"
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+const QString kPartColumns =
+    u"SELECT INDEXALANI, PARTID, PARTTEXT, COLOR, TARGETDURATION, NOTE, COUNTDECIMALS, UNIT FROM parts"_s;
+
+QVariantMap partParams(const Part& part)
+{
+    return {{u"PARTID"_s, part.partId},
+            {u"PARTTEXT"_s, part.text},
+            {u"COLOR"_s, part.colour ? QVariant(*part.colour) : QVariant()},
+            {u"TARGETDURATION"_s, part.targetDuration ? QVariant(*part.targetDuration) : QVariant()},
+            {u"COUNTDECIMALS"_s, part.countFormat.decimals()},
+            {u"UNIT"_s, part.countFormat.unit()}};
+}
+
+AttachmentType attachmentTypeOf(const std::optional<QString>& text)
+{
+    return text && *text == u"PDF"_s ? AttachmentType::pdf : AttachmentType::image;
+}
+
+// The server breaks long Base64 text into lines; anything but the alphabet is left out before decoding.
+std::optional<QByteArray> decodeBase64Slice(const QString& text)
+{
+    QByteArray compact;
+    compact.reserve(text.size());
+    for (const QChar c : text)
+        if (!c.isSpace())
+            compact.append(char(c.unicode()));
+    const auto decoded = QByteArray::fromBase64Encoding(compact, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return *decoded;
+}
+
+AppError attachmentUnreadable()
+{
+    return AppError(u"Ek dosyası okunamadı."_s);
+}
+
+} // namespace
+
+Part Part::fromRow(const RowValues& row)
+{
+    Part p;
+    if (!row.isNull(u"INDEXALANI"_s))
+        p.key = row.intOf(u"INDEXALANI"_s);
+    p.partId = row.str(u"PARTID"_s);
+    p.text = row.str(u"PARTTEXT"_s);
+    if (!row.isNull(u"COLOR"_s))
+        p.colour = row.intOf(u"COLOR"_s);
+    if (!row.isNull(u"TARGETDURATION"_s))
+        p.targetDuration = row.dbl(u"TARGETDURATION"_s);
+    p.note = row.str(u"NOTE"_s);
+    p.countFormat = CountFormat::ofRow(row);
+    return p;
+}
+
+QCoro::Task<QList<Part>> PartsRepository::all()
+{
+    const Rows rows = co_await m_db.query(kPartColumns + u" ORDER BY PARTID"_s);
+    QList<Part> out;
+    out.reserve(rows.size());
+    for (const RowValues& row : rows)
+        out.append(Part::fromRow(row));
+    co_return out;
+}
+
+QCoro::Task<std::optional<Part>> PartsRepository::byId(QString partId)
+{
+    const QVariantMap p{{u"PARTID"_s, partId}};
+    const Rows rows = co_await m_db.query(kPartColumns + u" WHERE PARTID =:PARTID"_s, p);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return Part::fromRow(rows[0]);
+}
+
+QCoro::Task<QMap<QString, CountFormat>> PartsRepository::countFormats()
+{
+    const Rows rows = co_await m_db.query(u"SELECT PARTID, COUNTDECIMALS, UNIT FROM parts"_s);
+    QMap<QString, CountFormat> out;
+    for (const RowValues& row : rows)
+        out.insert(row.str(u"PARTID"_s), CountFormat::ofRow(row));
+    co_return out;
+}
+
+QCoro::Task<QList<CountFormat>> PartsRepository::units()
+{
+    const Rows rows = co_await m_db.query(u"SELECT UNIT, DECIMALS FROM units ORDER BY SIRA, UNIT"_s);
+    QList<CountFormat> out;
+    for (const RowValues& row : rows)
+        out.append(CountFormat(int(row.intOf(u"DECIMALS"_s)), row.str(u"UNIT"_s)));
+    co_return out;
+}
+
+QCoro::Task<bool> PartsRepository::isUsed(QString partId)
+{
+    const QVariantMap p{{u"PARTID"_s, partId.trimmed()}};
+    const Rows rows = co_await m_db.query(u"SELECT COUNT(*) AS ADET FROM mylog WHERE PARTID=:PARTID"_s, p);
+    co_return !rows.isEmpty() && rows[0].intOf(u"ADET"_s) > 0;
+}
+
+QCoro::Task<bool> PartsRepository::exists(QString partId)
+{
+    const QVariantMap p{{u"PARTID"_s, partId}};
+    const Rows rows = co_await m_db.query(u"SELECT COUNT(*) AS ADET FROM parts WHERE PARTID=:PARTID"_s, p);
+    co_return !rows.isEmpty() && rows[0].intOf(u"ADET"_s) > 0;
+}
+
+QCoro::Task<void> PartsRepository::save(Part part)
+{
+    QVariantMap p = partParams(part);
+    if (!part.key) {
+        co_await m_db.execute(u"INSERT INTO parts (PARTID, PARTTEXT, COLOR, TARGETDURATION, COUNTDECIMALS, UNIT) "
+                              "VALUES (:PARTID, :PARTTEXT, :COLOR, :TARGETDURATION, :COUNTDECIMALS, :UNIT)"_s,
+                              p);
+        co_return;
+    }
+    p.insert(u"INDEXALANI"_s, *part.key);
+    const QVariantMap keyParams{{u"INDEXALANI"_s, *part.key}};
+    // The attachments are keyed by the code: a renamed part takes them along in the same unit.
+    DbTransaction tx = co_await m_db.transaction();
+    const Rows stored =
+        co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
+    co_await tx.execute(u"UPDATE parts SET PARTID = :PARTID, PARTTEXT = :PARTTEXT, COLOR = :COLOR, TARGETDURATION = "
+                        ":TARGETDURATION, COUNTDECIMALS = :COUNTDECIMALS, UNIT = :UNIT WHERE INDEXALANI = :INDEXALANI"_s,
+                        p);
+    if (!stored.isEmpty() && stored[0].str(u"PARTID"_s) != part.partId) {
+        const QVariantMap move{{u"OLDPARTID"_s, stored[0].str(u"PARTID"_s)}, {u"PARTID"_s, part.partId}};
+        co_await tx.execute(u"UPDATE partdetails SET PARTID = :PARTID WHERE PARTID = :OLDPARTID"_s, move);
+    }
+    co_await tx.commit();
+}
+
+QCoro::Task<void> PartsRepository::remove(Part part)
+{
+    if (!part.key)
+        co_return;
+    const QVariantMap keyParams{{u"INDEXALANI"_s, *part.key}};
+    // Left behind, the attachments would pass to a later part with the same code.
+    DbTransaction tx = co_await m_db.transaction();
+    const Rows stored =
+        co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
+    if (!stored.isEmpty()) {
+        const QVariantMap code{{u"PARTID"_s, stored[0].str(u"PARTID"_s)}};
+        co_await tx.execute(u"DELETE FROM partdetails WHERE PARTID = :PARTID"_s, code);
+    }
+    co_await tx.execute(u"DELETE FROM parts WHERE INDEXALANI = :INDEXALANI"_s, keyParams);
+    co_await tx.commit();
+}
+
+QCoro::Task<void> PartsRepository::saveNote(Part& part, QString note)
+{
+    const QVariantMap p{{u"NOTE"_s, note.isEmpty() ? QVariant() : QVariant(note)},
+                        {u"INDEXALANI"_s, part.key ? QVariant(*part.key) : QVariant()}};
+    co_await m_db.execute(u"UPDATE parts SET NOTE = :NOTE WHERE INDEXALANI = :INDEXALANI"_s, p);
+    part.note = note;
+}
+
+QCoro::Task<QList<PartAttachment>> PartsRepository::attachments(QString partId)
+{
+    const QVariantMap p{{u"PARTID"_s, partId}};
+    const Rows rows = co_await m_db.query(u"SELECT INDEXALANI, FILETYPE, LENGTH(PARTFILE) AS SIZE FROM partdetails "
+                                          "WHERE PARTID=:PARTID AND PARTFILE IS NOT NULL"_s,
+                                          p);
+    QList<PartAttachment> out;
+    for (const RowValues& row : rows) {
+        PartAttachment a;
+        a.id = row.intOf(u"INDEXALANI"_s);
+        a.type = attachmentTypeOf(row.value(u"FILETYPE"_s));
+        a.size = row.intOf(u"SIZE"_s);
+        out.append(a);
+    }
+    co_return out;
+}
+
+QCoro::Task<QByteArray> PartsRepository::attachmentBytes(qint64 attachmentId)
+{
+    const QVariantMap idParams{{u"INDEXALANI"_s, attachmentId}};
+    // Read in slices: the server gives NULL for a Base64 text above its packet limit. The content of an id
+    // never changes, so other statements may run between the slices; a deletion meanwhile is an error.
+    const Rows head = co_await m_db.query(
+        u"SELECT PARTFILE IS NULL AS EMPTY, LENGTH(PARTFILE) AS SIZE FROM partdetails WHERE INDEXALANI=:INDEXALANI"_s,
+        idParams);
+    if (head.isEmpty())
+        throw AppError(u"Ek dosyası bulunamadı; silinmiş olabilir."_s);
+    QByteArray bytes;
+    if (head[0].intOf(u"EMPTY"_s) == 0) {
+        const qint64 size = head[0].intOf(u"SIZE"_s);
+        bytes.reserve(size);
+        for (qint64 pos = 0; pos < size; pos += m_sliceBytes) {
+            const qint64 want = std::min(m_sliceBytes, size - pos);
+            const QVariantMap p{{u"INDEXALANI"_s, attachmentId}, {u"POS"_s, pos + 1}, {u"LEN"_s, want}};
+            const Rows slice = co_await m_db.query(
+                u"SELECT TO_BASE64(SUBSTRING(PARTFILE, :POS, :LEN)) AS DATA FROM partdetails WHERE "
+                "INDEXALANI=:INDEXALANI"_s,
+                p);
+            if (slice.isEmpty() || slice[0].isNull(u"DATA"_s))
+                throw attachmentUnreadable();
+            const std::optional<QByteArray> piece = decodeBase64Slice(slice[0].str(u"DATA"_s));
+            if (!piece || piece->size() != want)
+                throw attachmentUnreadable();
+            bytes.append(*piece);
+        }
+    }
+    co_return bytes;
+}
+
+QCoro::Task<void> PartsRepository::addAttachment(QString partId, AttachmentType type, QByteArray content)
+{
+    const QVariantMap p{{u"PARTID"_s, partId},
+                        {u"DATA"_s, QString::fromLatin1(content.toBase64())},
+                        {u"FILETYPE"_s, type == AttachmentType::pdf ? u"PDF"_s : u"IMAGE"_s}};
+    co_await m_db.execute(
+        u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES (:PARTID, FROM_BASE64(:DATA), :FILETYPE)"_s, p);
+}
+
+QCoro::Task<void> PartsRepository::deleteAttachment(qint64 attachmentId)
+{
+    const QVariantMap p{{u"INDEXALANI"_s, attachmentId}};
+    co_await m_db.execute(u"DELETE FROM partdetails WHERE INDEXALANI=:INDEXALANI"_s, p);
+}
+
+} // namespace talvoro

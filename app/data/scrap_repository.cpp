@@ -1,0 +1,76 @@
+#include "data/scrap_repository.h"
+
+#include "data/row_read.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+ScrapEntry ScrapEntry::fromRow(const RowValues& row)
+{
+    // The day is not kept, but a broken one fails the read like any other date column.
+    dateTimeOf(row, u"TARIH"_s);
+    ScrapEntry e;
+    e.id = row.intOf(u"ID"_s);
+    e.machineId = row.str(u"MACHINEID"_s);
+    e.partId = row.str(u"PARTID"_s);
+    e.shiftName = row.str(u"VARDIYA_NAME"_s);
+    e.quantity = row.dbl(u"ADET"_s);
+    e.reason = optionalStr(row, u"REASON"_s);
+    e.note = optionalStr(row, u"NOTE"_s);
+    e.userName = row.str(u"USERNAME"_s);
+    return e;
+}
+
+QCoro::Task<QList<ScrapEntry>> ScrapRepository::forDay(QDate day)
+{
+    const QVariantMap p{{u"TARIH"_s, sqlDate(day)}};
+    const Rows rows =
+        co_await m_db.query(u"SELECT * FROM scrap WHERE TARIH = :TARIH ORDER BY MACHINEID, PARTID, ID"_s, p);
+    co_return recordsOf<ScrapEntry>(rows);
+}
+
+QCoro::Task<QStringList> ScrapRepository::reasons()
+{
+    const Rows rows = co_await m_db.query(u"SELECT REASON FROM scrap_reasons ORDER BY SIRA, REASON"_s);
+    QStringList out;
+    for (const RowValues& row : rows)
+        out << row.str(u"REASON"_s);
+    co_return out;
+}
+
+QCoro::Task<void> ScrapRepository::insert(ShiftQuantities perShift, QDate day, QString machineId, QString partId,
+                                          std::optional<QString> reason, std::optional<QString> note, QString user)
+{
+    for (const auto& entry : perShift) {
+        const QVariantMap p{{u"MACHINEID"_s, machineId}, {u"PARTID"_s, partId},   {u"TARIH"_s, sqlDate(day)},
+                            {u"VARDIYA"_s, entry.first}, {u"ADET"_s, entry.second}, {u"REASON"_s, orNull(reason)},
+                            {u"NOTE"_s, orNull(note)},   {u"USER"_s, user}};
+        co_await m_db.execute(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, "
+                              "USERNAME) VALUES (:MACHINEID, :PARTID, :TARIH, :VARDIYA, :ADET, :REASON, :NOTE, "
+                              ":USER)"_s,
+                              p);
+    }
+}
+
+QCoro::Task<void> ScrapRepository::update(ScrapEntry entry, double quantity, std::optional<QString> reason,
+                                          std::optional<QString> note, QString user)
+{
+    const QVariantMap p{{u"ADET"_s, quantity}, {u"REASON"_s, orNull(reason)}, {u"NOTE"_s, orNull(note)},
+                        {u"USER"_s, user},      {u"ID"_s, entry.id}};
+    co_await m_db.execute(u"UPDATE scrap SET ADET =:ADET, REASON =:REASON, NOTE =:NOTE, UPDATED_BY =:USER, "
+                          "UPDATED_AT = NOW() WHERE ID =:ID"_s,
+                          p);
+}
+
+QCoro::Task<void> ScrapRepository::deleteOne(qint64 id, QString user)
+{
+    const QVariantMap p{{u"USER"_s, user}, {u"ID"_s, id}};
+    co_await m_db.execute(u"INSERT INTO scrap_log (ID, MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, "
+                          "USERNAME, CREATED_AT, DELETED_BY) SELECT ID, MACHINEID, PARTID, TARIH, VARDIYA_NAME, "
+                          "ADET, REASON, NOTE, USERNAME, CREATED_AT, :USER FROM scrap WHERE ID =:ID"_s,
+                          p);
+    co_await m_db.execute(u"DELETE FROM scrap WHERE ID =:ID"_s, p);
+}
+
+} // namespace talvoro

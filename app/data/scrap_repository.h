@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/scrap_split.h"
+#include "data/database.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace talvoro {
+
+// One scrap record: a quantity of one part on one machine in one shift of a day.
+struct ScrapEntry {
+    qint64 id = 0;
+    QString machineId;
+    QString partId;
+    QString shiftName;
+    double quantity = 0;
+    std::optional<QString> reason;
+    std::optional<QString> note;
+    QString userName;
+
+    static ScrapEntry fromRow(const RowValues& row);
+};
+
+// Scrap records and their reasons. Holds only the database; catches no errors.
+class ScrapRepository {
+public:
+    explicit ScrapRepository(AppDatabase& db) : m_db(db) {}
+
+    QCoro::Task<QList<ScrapEntry>> forDay(QDate day);
+    QCoro::Task<QStringList> reasons();
+    // One row per entry of `perShift`, in its order.
+    QCoro::Task<void> insert(ShiftQuantities perShift, QDate day, QString machineId, QString partId,
+                             std::optional<QString> reason, std::optional<QString> note, QString user);
+    QCoro::Task<void> update(ScrapEntry entry, double quantity, std::optional<QString> reason,
+                             std::optional<QString> note, QString user);
+    // Copies the record into scrap_log with the deleting user, then deletes it.
+    QCoro::Task<void> deleteOne(qint64 id, QString user);
+
+private:
+    AppDatabase& m_db;
+};
+
+} // namespace talvoro

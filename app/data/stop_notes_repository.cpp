@@ -1,0 +1,112 @@
+#include "data/stop_notes_repository.h"
+
+#include "core/errors.h"
+#include "data/row_time.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+QDateTime requiredTime(const RowValues& row, const QString& column)
+{
+    const auto t = parseSqlDateTime(row.value(column));
+    if (!t)
+        throw AppError(u"Duruş notu okunamadı: %1 değeri geçersiz."_s.arg(column));
+    return *t;
+}
+
+std::optional<QString> optionalText(const RowValues& row, const QString& column)
+{
+    return row.value(column);
+}
+
+QVariant timeOrNull(const std::optional<QDateTime>& t)
+{
+    return t ? QVariant(sqlDateTime(*t)) : QVariant();
+}
+
+QVariant textOrNull(const std::optional<QString>& t)
+{
+    return t ? QVariant(*t) : QVariant();
+}
+
+} // namespace
+
+StopNote StopNote::fromRow(const RowValues& row)
+{
+    StopNote n;
+    n.id = row.intOf(u"ID"_s);
+    n.machineId = row.str(u"MACHINEID"_s);
+    n.start = requiredTime(row, u"STARTTIME"_s);
+    n.end = requiredTime(row, u"ENDTIME"_s);
+    n.segmentStart = parseSqlDateTime(row.value(u"SEG_START"_s));
+    n.segmentEnd = parseSqlDateTime(row.value(u"SEG_END"_s));
+    n.reason = optionalText(row, u"REASON"_s);
+    n.note = optionalText(row, u"NOTE"_s);
+    n.userName = row.str(u"USERNAME"_s);
+    n.createdAt = parseSqlDateTime(row.value(u"CREATED_AT"_s));
+    n.updatedBy = optionalText(row, u"UPDATED_BY"_s);
+    return n;
+}
+
+QCoro::Task<QList<StopNote>> StopNotesRepository::forDay(QDateTime dayStart)
+{
+    const QVariantMap p{{u"DAYSTART"_s, sqlDateTime(dayStart)}, {u"DAYEND"_s, sqlDateTime(dayStart.addSecs(86400))}};
+    const Rows rows = co_await m_db.query(
+        u"SELECT * FROM stopnotes WHERE DELETED = 0 AND STARTTIME < :DAYEND AND ENDTIME > :DAYSTART ORDER BY STARTTIME"_s,
+        p);
+    QList<StopNote> out;
+    out.reserve(rows.size());
+    for (const RowValues& row : rows)
+        out.append(StopNote::fromRow(row));
+    co_return out;
+}
+
+QCoro::Task<void> StopNotesRepository::insert(StopNote note)
+{
+    const QVariantMap p{{u"MACHINEID"_s, note.machineId},
+                        {u"STARTTIME"_s, sqlDateTime(note.start)},
+                        {u"ENDTIME"_s, sqlDateTime(note.end)},
+                        {u"SEG_START"_s, timeOrNull(note.segmentStart)},
+                        {u"SEG_END"_s, timeOrNull(note.segmentEnd)},
+                        {u"REASON"_s, textOrNull(note.reason)},
+                        {u"NOTE"_s, textOrNull(note.note)},
+                        {u"USERNAME"_s, note.userName}};
+    co_await m_db.execute(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, SEG_START, SEG_END, REASON, NOTE, "
+                          "USERNAME) VALUES (:MACHINEID, :STARTTIME, :ENDTIME, :SEG_START, :SEG_END, :REASON, :NOTE, "
+                          ":USERNAME)"_s,
+                          p);
+}
+
+QCoro::Task<void> StopNotesRepository::update(StopNote note, QString editedBy)
+{
+    const QVariantMap p{{u"STARTTIME"_s, sqlDateTime(note.start)},
+                        {u"ENDTIME"_s, sqlDateTime(note.end)},
+                        {u"REASON"_s, textOrNull(note.reason)},
+                        {u"NOTE"_s, textOrNull(note.note)},
+                        {u"UPDATED_BY"_s, editedBy},
+                        {u"ID"_s, note.id ? QVariant(*note.id) : QVariant()}};
+    co_await m_db.execute(u"UPDATE stopnotes SET STARTTIME =:STARTTIME, ENDTIME =:ENDTIME, REASON =:REASON, NOTE "
+                          "=:NOTE, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s,
+                          p);
+}
+
+QCoro::Task<void> StopNotesRepository::remove(qint64 id, QString deletedBy)
+{
+    const QVariantMap p{{u"UPDATED_BY"_s, deletedBy}, {u"ID"_s, id}};
+    co_await m_db.execute(u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s,
+                          p);
+}
+
+QCoro::Task<QStringList> StopNotesRepository::reasons()
+{
+    const Rows rows = co_await m_db.query(u"SELECT REASON FROM stop_reasons ORDER BY SIRA, REASON"_s);
+    QStringList out;
+    for (const RowValues& row : rows)
+        out.append(row.str(u"REASON"_s));
+    co_return out;
+}
+
+} // namespace talvoro

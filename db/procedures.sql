@@ -1,0 +1,486 @@
+-- Stand-in bodies of the production database's stored procedures.
+--
+-- The real bodies live on the production server; these compute the same
+-- results from the raw tables the collecting service fills (hellolog alive
+-- records, mylog part records with cycle times) and from combinedlog, which
+-- COMBINEDLOG keeps. Tests and the demo load this file after schema.sql with
+-- the mariadb client; every object is created with CREATE OR REPLACE, so the
+-- file can be loaded again into a running database.
+--
+-- Conventions shared by the bodies:
+-- * Times are local wall-clock DATETIMEs; "now" is NOW(), so a session that
+--   sets @@timestamp sees every procedure at that moment.
+-- * A record counts IFNULL(KATSAYI, 1) pieces; its DURATION is the cycle
+--   time in seconds, before dividing by the coefficient.
+-- * Two alive records at most 60 seconds apart mean that the machine was
+--   powered on in between.
+-- * Parameters carry a p_ prefix: inside a routine a name equal to a column
+--   would hide the column.
+
+USE Talvoro;
+
+-- Every stand-in writes one row here per call, so tests and the demo can see
+-- what ran with which arguments. A fixture, not part of the production schema.
+CREATE TABLE IF NOT EXISTS proc_calls (
+  ID        BIGINT      NOT NULL AUTO_INCREMENT,
+  PROC_NAME VARCHAR(64) NOT NULL,
+  -- the arguments in call order as a JSON array
+  ARGS      TEXT        NULL,
+  CALLED_AT DATETIME(6) NOT NULL DEFAULT CURRENT_TIMESTAMP(6),
+  PRIMARY KEY (ID),
+  KEY ix_proc_calls_name (PROC_NAME, ID)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+DELIMITER $$
+
+-- ---------------------------------------------------------------------------
+-- Shift helpers
+-- ---------------------------------------------------------------------------
+
+-- Minutes after midnight of a shift time text "H:MM": hours * 60 + minutes.
+-- An unreadable piece counts 0, a missing minute part too, seconds are
+-- ignored ("07:30" 450, "7" 420, "" 0, "06:00:00" 360).
+CREATE OR REPLACE FUNCTION shift_minutes(p_text VARCHAR(32)) RETURNS INT
+  DETERMINISTIC NO SQL
+BEGIN
+  DECLARE v_text VARCHAR(32) DEFAULT TRIM(IFNULL(p_text, ''));
+  DECLARE v_hours VARCHAR(32) DEFAULT SUBSTRING_INDEX(v_text, ':', 1);
+  DECLARE v_minutes VARCHAR(32) DEFAULT IF(LOCATE(':', v_text) > 0,
+                                           SUBSTRING_INDEX(SUBSTRING_INDEX(v_text, ':', 2), ':', -1), '');
+  RETURN IF(v_hours REGEXP '^[0-9]{1,4}$', CAST(v_hours AS INT), 0) * 60
+       + IF(v_minutes REGEXP '^[0-9]{1,4}$', CAST(v_minutes AS INT), 0);
+END$$
+
+-- Start of the shift that holds p_time, among the definitions valid on its
+-- date; the latest start when several hold it. A definition whose end is at
+-- or before its start runs over midnight (equal ends: a whole day). NULL when
+-- no shift holds the time.
+CREATE OR REPLACE FUNCTION shift_start_at(p_time DATETIME) RETURNS DATETIME
+  READS SQL DATA
+BEGIN
+  DECLARE v_day DATETIME DEFAULT TIMESTAMP(DATE(p_time));
+  DECLARE v_minute INT DEFAULT HOUR(p_time) * 60 + MINUTE(p_time);
+  RETURN (
+    SELECT MAX(CASE
+                 WHEN S.M1 < S.M2 THEN
+                   IF(v_minute >= S.M1 AND v_minute < S.M2, v_day + INTERVAL S.M1 MINUTE, NULL)
+                 WHEN v_minute >= S.M1 THEN v_day + INTERVAL S.M1 MINUTE
+                 WHEN v_minute < S.M2 THEN v_day - INTERVAL 1 DAY + INTERVAL S.M1 MINUTE
+               END)
+    FROM (SELECT shift_minutes(VARDIYA_START) AS M1, shift_minutes(VARDIYA_END) AS M2
+          FROM vardiya
+          WHERE BASLAMA_TARIHI <= DATE(p_time) AND IFNULL(BITIS_TARIHI, CURRENT_DATE) >= DATE(p_time)) S);
+END$$
+
+-- ---------------------------------------------------------------------------
+-- Live values
+-- ---------------------------------------------------------------------------
+
+-- Fills the temporary table live_rows (the columns of vclekran_vardiya) with
+-- the live values of the machines of one user's screen (p_userid and
+-- p_ekranid given, active machines only) or of one collecting server
+-- (p_serverip given, every machine of it). Per machine:
+-- * PARTID, KATSAYI: the active part and coefficient of machines; PARCA its
+--   text (else the id), UNIT, COUNTDECIMALS, TARGETDURATION from parts.
+-- * LASTHELLO_EPOCH: the last alive record up to now; LASTPARTDATE_EPOCH and
+--   LASTDURATION: the last part record up to now; ZAMAN_EPOCH: now.
+-- * The shift is the one holding now (midnight when none does). ADET2: the
+--   pieces of the active part recorded since the shift began. YUZDELIK: the
+--   cycle seconds of all records since the shift began (a cycle that started
+--   before the shift counts from the shift start) against the seconds the
+--   shift has run, in percent, at most 100.
+-- * ORTALAMA: the mean cycle time of the machine's last 10 records whose
+--   cycle is not shorter than ayarlar.DURATION_MIN.
+-- Epochs are whole seconds.
+CREATE OR REPLACE PROCEDURE live_rows_fill(IN p_userid VARCHAR(255), IN p_ekranid VARCHAR(255),
+                                           IN p_serverip VARCHAR(255))
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_now DATETIME DEFAULT NOW();
+  DECLARE v_shift DATETIME DEFAULT IFNULL(shift_start_at(v_now), TIMESTAMP(DATE(v_now)));
+  DECLARE v_elapsed BIGINT DEFAULT TIMESTAMPDIFF(SECOND, v_shift, v_now);
+  DECLARE v_min DECIMAL(10,3) DEFAULT IFNULL((SELECT MIN(DURATION_MIN) FROM ayarlar), 0);
+  DECLARE v_hello DATETIME;
+  DECLARE v_last BIGINT;
+  DECLARE v_avg DECIMAL(16,4);
+  DECLARE v_count DECIMAL(16,4);
+  DECLARE v_work DECIMAL(20,4);
+
+  DROP TEMPORARY TABLE IF EXISTS live_rows;
+  CREATE TEMPORARY TABLE live_rows LIKE vclekran_vardiya;
+
+  FOR m IN (SELECT M.MACHINEID, M.SERVER_IP, IFNULL(M.MACHINETEXT, M.MACHINEID) AS MACHINETEXT,
+                   M.LASTPART, IFNULL(P.PARTTEXT, M.LASTPART) AS PARCA, P.UNIT, P.COUNTDECIMALS,
+                   M.LASTKATSAYI, P.TARGETDURATION
+            FROM machines M
+            LEFT JOIN parts P ON P.PARTID = M.LASTPART
+            WHERE (p_serverip IS NULL OR M.SERVER_IP = p_serverip)
+              AND (p_userid IS NULL OR (M.ACTIVE = 1 AND M.MACHINEID IN
+                     (SELECT E.MACHINEID FROM ekranlar E WHERE E.USERID = p_userid AND E.EKRANID = p_ekranid))))
+  DO
+    -- Read newest first along the (MACHINEID, TARIH, TIMEID) keys so that
+    -- only the machine's latest rows are touched.
+    SET v_hello = (SELECT H.TIMEID FROM hellolog H
+                   WHERE H.MACHINEID = m.MACHINEID AND H.TARIH <= DATE(v_now) + INTERVAL 1 DAY
+                     AND H.TIMEID <= v_now
+                   ORDER BY H.TARIH DESC, H.TIMEID DESC LIMIT 1);
+    SET v_last = (SELECT L.INDEXALANI FROM mylog L
+                  WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY
+                    AND L.TIMEID <= v_now
+                  ORDER BY L.TARIH DESC, L.TIMEID DESC, L.INDEXALANI DESC LIMIT 1);
+    SET v_avg = (SELECT AVG(R.DURATION) FROM
+                   (SELECT L.DURATION FROM mylog L
+                    WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY
+                      AND L.TIMEID <= v_now AND L.DURATION >= v_min
+                    ORDER BY L.TARIH DESC, L.TIMEID DESC, L.INDEXALANI DESC LIMIT 10) R);
+    SELECT IFNULL(SUM(IF(L.PARTID <=> m.LASTPART, IFNULL(L.KATSAYI, 1), 0)), 0),
+           IFNULL(SUM(LEAST(GREATEST(IFNULL(L.DURATION, 0), 0), TIMESTAMPDIFF(SECOND, v_shift, L.TIMEID))), 0)
+      INTO v_count, v_work
+      FROM mylog L
+     WHERE L.MACHINEID = m.MACHINEID
+       AND L.TARIH BETWEEN DATE(v_shift) - INTERVAL 1 DAY AND DATE(v_now) + INTERVAL 1 DAY
+       AND L.TIMEID >= v_shift AND L.TIMEID <= v_now;
+
+    INSERT INTO live_rows (MACHINEID, SERVER_IP, MACHINETEXT, PARTID, PARCA, YUZDELIK, ADET2, UNIT,
+                           COUNTDECIMALS, KATSAYI, LASTDURATION, TARGETDURATION, ORTALAMA,
+                           LASTHELLO_EPOCH, LASTPARTDATE_EPOCH, ZAMAN_EPOCH)
+    SELECT m.MACHINEID, m.SERVER_IP, m.MACHINETEXT, m.LASTPART, m.PARCA,
+           IF(v_elapsed > 0, ROUND(LEAST(100, v_work * 100 / v_elapsed), 2), 0),
+           v_count, m.UNIT, m.COUNTDECIMALS, m.LASTKATSAYI,
+           (SELECT L.DURATION FROM mylog L WHERE L.INDEXALANI = v_last),
+           m.TARGETDURATION, v_avg,
+           UNIX_TIMESTAMP(v_hello),
+           (SELECT UNIX_TIMESTAMP(L.TIMEID) FROM mylog L WHERE L.INDEXALANI = v_last),
+           UNIX_TIMESTAMP(v_now);
+  END FOR;
+END$$
+
+-- Live rows of the machines on one screen of a user, by machine name.
+CREATE OR REPLACE PROCEDURE VCLEKRAN_VARDIYA(IN p_userid VARCHAR(255), IN p_ekranid VARCHAR(255))
+  MODIFIES SQL DATA
+BEGIN
+  INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('VCLEKRAN_VARDIYA', JSON_ARRAY(p_userid, p_ekranid));
+  -- NULL would mean "no screen filter" to live_rows_fill; an unknown user
+  -- simply has no machines.
+  CALL live_rows_fill(IFNULL(p_userid, ''), IFNULL(p_ekranid, ''), NULL);
+  SELECT MACHINEID, MACHINETEXT, PARTID, PARCA, YUZDELIK, ADET2, UNIT, COUNTDECIMALS, KATSAYI,
+         LASTDURATION, TARGETDURATION, ORTALAMA, LASTHELLO_EPOCH, LASTPARTDATE_EPOCH, ZAMAN_EPOCH
+  FROM live_rows
+  ORDER BY MACHINETEXT, MACHINEID;
+  DROP TEMPORARY TABLE live_rows;
+END$$
+
+-- Live rows of every machine of one collecting server, with exactly the
+-- columns of vclekran_vardiya; the application upserts the row it needs.
+-- Nothing is written here. DEBUG is accepted and has no effect.
+CREATE OR REPLACE PROCEDURE VCLEKRAN_PREPARE_VARDIYA(IN p_serverip VARCHAR(255), IN p_debug BOOLEAN)
+  MODIFIES SQL DATA
+BEGIN
+  INSERT INTO proc_calls (PROC_NAME, ARGS)
+    VALUES ('VCLEKRAN_PREPARE_VARDIYA', JSON_ARRAY(p_serverip, p_debug + 0));
+  CALL live_rows_fill(NULL, NULL, IFNULL(p_serverip, ''));
+  SELECT * FROM live_rows ORDER BY MACHINEID;
+  DROP TEMPORARY TABLE live_rows;
+END$$
+
+-- ---------------------------------------------------------------------------
+-- Hourly summaries
+-- ---------------------------------------------------------------------------
+
+-- Recomputes the combinedlog rows of one clock hour (p_tarih, p_saat) for
+-- every machine: the old rows of that hour go, new ones are written from the
+-- records whose TIMEID lies in the hour.
+-- * One row per machine and part recorded in the hour: ADET records, ADET2
+--   pieces, ORTALAMA_SURE the mean cycle time per record (so ADET *
+--   ORTALAMA_SURE is the cycle time of the hour), YESIL_SN the cycle seconds.
+-- * POWERON_SN: seconds of the hour between alive records at most 60 s apart;
+--   KIRMIZI_SN: powered-on seconds not covered by cycles. Both belong to the
+--   machine, so they are shared out over its part rows by their cycle
+--   seconds (evenly when no row has any); a machine that was on without
+--   records gets one row without part and ADET 0.
+-- DEBUG is accepted and has no effect; nothing is returned.
+CREATE OR REPLACE PROCEDURE COMBINEDLOG(IN p_tarih DATE, IN p_saat INT, IN p_debug BOOLEAN)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_from DATETIME;
+  DECLARE v_to DATETIME;
+  INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('COMBINEDLOG', JSON_ARRAY(p_tarih, p_saat + 0, p_debug + 0));
+  IF p_tarih IS NULL OR p_saat IS NULL OR p_saat NOT BETWEEN 0 AND 23 THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'COMBINEDLOG: tarih gerekli ve saat 0 ile 23 arasında olmalı.';
+  END IF;
+  SET v_from = TIMESTAMP(p_tarih) + INTERVAL p_saat HOUR;
+  SET v_to = v_from + INTERVAL 1 HOUR;
+
+  DELETE FROM combinedlog WHERE TARIH = p_tarih AND SAAT = p_saat;
+
+  INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE,
+                           POWERON_SN, YESIL_SN, KIRMIZI_SN)
+  WITH
+    hello AS (
+      SELECT H.MACHINEID, H.TIMEID,
+             LAG(H.TIMEID) OVER (PARTITION BY H.MACHINEID ORDER BY H.TIMEID, H.INDEXALANI) AS PREV
+      FROM hellolog H
+      WHERE H.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY
+        AND H.TIMEID BETWEEN v_from - INTERVAL 60 SECOND AND v_to + INTERVAL 60 SECOND),
+    power AS (
+      SELECT MACHINEID,
+             SUM(GREATEST(0, TIMESTAMPDIFF(SECOND, GREATEST(PREV, v_from), LEAST(TIMEID, v_to)))) AS POWERON
+      FROM hello
+      WHERE TIMESTAMPDIFF(SECOND, PREV, TIMEID) <= 60
+      GROUP BY MACHINEID),
+    parts AS (
+      SELECT L.MACHINEID, L.PARTID, COUNT(*) AS ADET, SUM(IFNULL(L.KATSAYI, 1)) AS ADET2,
+             SUM(GREATEST(IFNULL(L.DURATION, 0), 0)) AS SURE
+      FROM mylog L
+      WHERE L.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY
+        AND L.TIMEID >= v_from AND L.TIMEID < v_to
+      GROUP BY L.MACHINEID, L.PARTID),
+    shared AS (
+      SELECT P.MACHINEID, P.PARTID, P.ADET, P.ADET2, P.SURE,
+             IFNULL(W.POWERON, 0) AS POWERON,
+             GREATEST(0, IFNULL(W.POWERON, 0) - SUM(P.SURE) OVER m) AS KIRMIZI,
+             IF(SUM(P.SURE) OVER m > 0, P.SURE / SUM(P.SURE) OVER m, 1 / COUNT(*) OVER m) AS PAY
+      FROM parts P
+      LEFT JOIN power W ON W.MACHINEID = P.MACHINEID
+      WINDOW m AS (PARTITION BY P.MACHINEID))
+  SELECT MACHINEID, p_tarih, p_saat, PARTID, ADET, ADET2, ROUND(SURE / ADET, 4),
+         ROUND(POWERON * PAY), ROUND(SURE), ROUND(KIRMIZI * PAY)
+  FROM shared
+  UNION ALL
+  SELECT W.MACHINEID, p_tarih, p_saat, NULL, 0, 0, NULL, W.POWERON, 0, W.POWERON
+  FROM power W
+  WHERE W.POWERON > 0 AND W.MACHINEID NOT IN (SELECT MACHINEID FROM parts);
+END$$
+
+-- ---------------------------------------------------------------------------
+-- Production graphs (read the hourly summaries)
+-- ---------------------------------------------------------------------------
+-- Rows without a part, or without records, are left out. ORTALAMA_SURE is
+-- the cycle time per piece: cycle seconds divided by the pieces.
+
+-- The parts one machine made between two days (both included), most pieces
+-- first: PARTID, PARTNAME (the part's text, else its id), ADET2,
+-- ORTALAMA_SURE.
+CREATE OR REPLACE PROCEDURE GRAPH_PARTS(IN p_startdate DATE, IN p_enddate DATE, IN p_machineid VARCHAR(255))
+  MODIFIES SQL DATA
+BEGIN
+  INSERT INTO proc_calls (PROC_NAME, ARGS)
+    VALUES ('GRAPH_PARTS', JSON_ARRAY(p_startdate, p_enddate, p_machineid));
+  SELECT C.PARTID, IFNULL(MAX(P.PARTTEXT), C.PARTID) AS PARTNAME, SUM(C.ADET2) AS ADET2,
+         ROUND(SUM(C.ADET * C.ORTALAMA_SURE) / NULLIF(SUM(C.ADET2), 0), 4) AS ORTALAMA_SURE
+  FROM combinedlog C
+  LEFT JOIN parts P ON P.PARTID = C.PARTID
+  WHERE C.MACHINEID = p_machineid AND C.TARIH BETWEEN p_startdate AND p_enddate
+    AND C.PARTID IS NOT NULL AND C.PARTID <> '' AND C.ADET > 0
+  GROUP BY C.PARTID
+  ORDER BY SUM(C.ADET2) DESC, C.PARTID;
+END$$
+
+-- One machine's day per part and hour: PARTID, SAAT (0-23), YUZDELIK (the
+-- part's cycle seconds as a percentage of the hour, at most 100), ADET2,
+-- ORTALAMA_SURE.
+CREATE OR REPLACE PROCEDURE GRAPH_DAILY_NEW(IN p_tarih DATE, IN p_machineid VARCHAR(255))
+  MODIFIES SQL DATA
+BEGIN
+  INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('GRAPH_DAILY_NEW', JSON_ARRAY(p_tarih, p_machineid));
+  SELECT C.PARTID, C.SAAT, ROUND(LEAST(100, SUM(C.YESIL_SN) / 36), 4) AS YUZDELIK, SUM(C.ADET2) AS ADET2,
+         ROUND(SUM(C.ADET * C.ORTALAMA_SURE) / NULLIF(SUM(C.ADET2), 0), 4) AS ORTALAMA_SURE
+  FROM combinedlog C
+  WHERE C.MACHINEID = p_machineid AND C.TARIH = p_tarih
+    AND C.PARTID IS NOT NULL AND C.PARTID <> '' AND C.ADET > 0
+  GROUP BY C.SAAT, C.PARTID
+  ORDER BY C.SAAT, C.PARTID;
+END$$
+
+-- One machine per part and day between two days (both included): PARTID,
+-- TARIH, GUN (day of the month), YUZDELIK (the part's cycle hours that day,
+-- at most 24), ADET2, ORTALAMA_SURE.
+CREATE OR REPLACE PROCEDURE GRAPH_TWO_DATES_NEW(IN p_startdate DATE, IN p_enddate DATE,
+                                                IN p_machineid VARCHAR(255))
+  MODIFIES SQL DATA
+BEGIN
+  INSERT INTO proc_calls (PROC_NAME, ARGS)
+    VALUES ('GRAPH_TWO_DATES_NEW', JSON_ARRAY(p_startdate, p_enddate, p_machineid));
+  SELECT C.PARTID, C.TARIH, DAYOFMONTH(C.TARIH) AS GUN, ROUND(LEAST(24, SUM(C.YESIL_SN) / 3600), 4) AS YUZDELIK,
+         SUM(C.ADET2) AS ADET2,
+         ROUND(SUM(C.ADET * C.ORTALAMA_SURE) / NULLIF(SUM(C.ADET2), 0), 4) AS ORTALAMA_SURE
+  FROM combinedlog C
+  WHERE C.MACHINEID = p_machineid AND C.TARIH BETWEEN p_startdate AND p_enddate
+    AND C.PARTID IS NOT NULL AND C.PARTID <> '' AND C.ADET > 0
+  GROUP BY C.TARIH, C.PARTID
+  ORDER BY C.TARIH, C.PARTID;
+END$$
+
+-- Pieces per machine, part and hour from day p_d1 on, for the progress of
+-- work orders: MACHINEID, PARTID, TARIH, SAAT, ADET2. Hours without pieces
+-- and records without a part are left out; an hour counts once COMBINEDLOG
+-- has summarised it.
+CREATE OR REPLACE PROCEDURE WORKORDER_HOURS(IN p_d1 DATE)
+  MODIFIES SQL DATA
+BEGIN
+  INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('WORKORDER_HOURS', JSON_ARRAY(p_d1));
+  SELECT C.MACHINEID, C.PARTID, C.TARIH, C.SAAT, SUM(C.ADET2) AS ADET2
+  FROM combinedlog C
+  WHERE C.TARIH >= p_d1 AND C.PARTID IS NOT NULL AND C.PARTID <> ''
+  GROUP BY C.MACHINEID, C.PARTID, C.TARIH, C.SAAT
+  HAVING SUM(C.ADET2) > 0
+  ORDER BY C.TARIH, C.SAAT, C.MACHINEID, C.PARTID;
+END$$
+
+-- ---------------------------------------------------------------------------
+-- Working timeline of one day (seconds of the day, 0 = midnight)
+-- ---------------------------------------------------------------------------
+
+-- The powered-on runs of the machines on day p_tarih: alive records of the
+-- day at most p_maxgap seconds apart (60 when NULL) form one run. Only the
+-- records that start or end a run are returned, per machine in time order:
+-- MACHINEID, SEC, RUNSTART, RUNEND (1 or 0; a lone record has both).
+-- p_machinetype and p_machineid filter when not NULL.
+CREATE OR REPLACE PROCEDURE WORKING_HELLO_RUNS(IN p_tarih DATE, IN p_maxgap INT, IN p_machinetype VARCHAR(255),
+                                               IN p_machineid VARCHAR(255))
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_gap INT DEFAULT IFNULL(p_maxgap, 60);
+  INSERT INTO proc_calls (PROC_NAME, ARGS)
+    VALUES ('WORKING_HELLO_RUNS', JSON_ARRAY(p_tarih, p_maxgap + 0, p_machinetype, p_machineid));
+  SELECT R.MACHINEID, R.SEC, R.RUNSTART, R.RUNEND
+  FROM (
+    SELECT H.MACHINEID, H.TIMEID, H.INDEXALANI, TIMESTAMPDIFF(SECOND, p_tarih, H.TIMEID) AS SEC,
+           IF(LAG(H.TIMEID) OVER w IS NULL
+              OR TIMESTAMPDIFF(SECOND, LAG(H.TIMEID) OVER w, H.TIMEID) > v_gap, 1, 0) AS RUNSTART,
+           IF(LEAD(H.TIMEID) OVER w IS NULL
+              OR TIMESTAMPDIFF(SECOND, H.TIMEID, LEAD(H.TIMEID) OVER w) > v_gap, 1, 0) AS RUNEND
+    FROM hellolog H
+    LEFT JOIN machines M ON M.MACHINEID = H.MACHINEID
+    WHERE H.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY
+      AND H.TIMEID >= p_tarih AND H.TIMEID < p_tarih + INTERVAL 1 DAY
+      AND (p_machinetype IS NULL OR M.MACHINETYPE = p_machinetype)
+      AND (p_machineid IS NULL OR H.MACHINEID = p_machineid)
+    WINDOW w AS (PARTITION BY H.MACHINEID ORDER BY H.TIMEID, H.INDEXALANI)) R
+  WHERE R.RUNSTART = 1 OR R.RUNEND = 1
+  ORDER BY R.MACHINEID, R.TIMEID, R.INDEXALANI;
+END$$
+
+-- The part records of day p_tarih, per machine in time order: MACHINEID,
+-- STARTSEC (when the cycle began, not before midnight), TIMEIDSEC (when the
+-- part was recorded), DURATION and ORTALAMA, the day's mean cycle time of
+-- that machine and part over the cycles not shorter than
+-- ayarlar.DURATION_MIN (over all of them when every cycle is shorter).
+-- p_machinetype and p_machineid filter when not NULL.
+CREATE OR REPLACE PROCEDURE WORKING_PARTS(IN p_tarih DATE, IN p_machinetype VARCHAR(255),
+                                          IN p_machineid VARCHAR(255))
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_min DECIMAL(10,3) DEFAULT IFNULL((SELECT MIN(DURATION_MIN) FROM ayarlar), 0);
+  INSERT INTO proc_calls (PROC_NAME, ARGS)
+    VALUES ('WORKING_PARTS', JSON_ARRAY(p_tarih, p_machinetype, p_machineid));
+  SELECT L.MACHINEID,
+         GREATEST(0, TIMESTAMPDIFF(SECOND, p_tarih, L.TIMEID) - ROUND(GREATEST(IFNULL(L.DURATION, 0), 0))) AS STARTSEC,
+         TIMESTAMPDIFF(SECOND, p_tarih, L.TIMEID) AS TIMEIDSEC,
+         L.DURATION,
+         ROUND(IFNULL(AVG(IF(L.DURATION >= v_min, L.DURATION, NULL)) OVER w, AVG(L.DURATION) OVER w), 4) AS ORTALAMA
+  FROM mylog L
+  LEFT JOIN machines M ON M.MACHINEID = L.MACHINEID
+  WHERE L.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY
+    AND L.TIMEID >= p_tarih AND L.TIMEID < p_tarih + INTERVAL 1 DAY
+    AND (p_machinetype IS NULL OR M.MACHINETYPE = p_machinetype)
+    AND (p_machineid IS NULL OR L.MACHINEID = p_machineid)
+  WINDOW w AS (PARTITION BY L.MACHINEID, L.PARTID)
+  ORDER BY L.MACHINEID, L.TIMEID, L.INDEXALANI;
+END$$
+
+-- ---------------------------------------------------------------------------
+-- Personnel shift plans
+-- ---------------------------------------------------------------------------
+
+-- Writes the personelmachines intervals of the shifts of every plan that
+-- have ended since the plan's FILLED_UNTIL day (since its start when NULL)
+-- and moves FILLED_UNTIL to the day of the last interval written. Per plan,
+-- with now N, start S, end E (or none) and the weekend flag:
+-- * A plan runs on while E is none or after N; then the intervals reach up
+--   to N and only shifts that have ended by N are written. Otherwise they
+--   reach up to E, and the last one may be cut short by E.
+-- * Day by day from the day before S: on a weekday (or any day with the
+--   weekend flag) the plan's shift, by its VARDIYA_NAME as defined on that
+--   day, opens a window from the day's start minute to its end minute, on
+--   the next day when the end is at or before the start. The interval is the
+--   window cut to [S, N or E]; an empty cut writes nothing.
+-- * A day belongs to the shift's first day, so a night shift that begins on
+--   Friday counts as a weekday shift.
+-- Rows are closed at once and carry the plan's user. Days up to
+-- FILLED_UNTIL are never looked at again, so a day the user left out or
+-- trimmed when the plan was made stays as it is. A named lock keeps two
+-- calls from filling the same days at the same time.
+CREATE OR REPLACE PROCEDURE PERSONEL_PLAN_FILL()
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_lock VARCHAR(128) DEFAULT CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL');
+  DECLARE v_now DATETIME DEFAULT NOW();
+  DECLARE v_runs_on BOOLEAN;
+  DECLARE v_to DATETIME;
+  DECLARE v_day DATE;
+  DECLARE v_filled DATE;
+  DECLARE v_shift INT;
+  DECLARE v_s INT;
+  DECLARE v_e INT;
+  DECLARE v_window_start DATETIME;
+  DECLARE v_window_end DATETIME;
+  DECLARE v_a DATETIME;
+  DECLARE v_b DATETIME;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    DO RELEASE_LOCK(v_lock);
+    RESIGNAL;
+  END;
+
+  INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('PERSONEL_PLAN_FILL', JSON_ARRAY());
+  IF NOT IFNULL(GET_LOCK(v_lock, 30), 0) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'PERSONEL_PLAN_FILL: başka bir doldurma sürüyor.';
+  END IF;
+
+  FOR p IN (SELECT PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, ENDTIME,
+                   FILLED_UNTIL, USERNAME
+            FROM personel_plan
+            WHERE ENDTIME IS NULL OR FILLED_UNTIL IS NULL OR FILLED_UNTIL < DATE(ENDTIME)
+            ORDER BY PLANID)
+  DO
+    SET v_runs_on = p.ENDTIME IS NULL OR p.ENDTIME > v_now;
+    SET v_to = IF(v_runs_on, v_now, p.ENDTIME);
+    SET v_day = DATE(p.STARTTIME) - INTERVAL 1 DAY;
+    IF p.FILLED_UNTIL IS NOT NULL AND p.FILLED_UNTIL >= v_day THEN
+      SET v_day = p.FILLED_UNTIL + INTERVAL 1 DAY;
+    END IF;
+    SET v_filled = NULL;
+
+    WHILE v_day <= DATE(v_to) DO
+      IF p.HAFTASONU = 1 OR WEEKDAY(v_day) < 5 THEN
+        SET v_shift = (SELECT V.ID FROM vardiya V
+                       WHERE V.VARDIYA_NAME = p.VARDIYA_NAME AND V.BASLAMA_TARIHI <= v_day
+                         AND IFNULL(V.BITIS_TARIHI, CURRENT_DATE) >= v_day
+                       ORDER BY V.BASLAMA_TARIHI DESC, V.ID DESC LIMIT 1);
+        IF v_shift IS NOT NULL THEN
+          SELECT shift_minutes(V.VARDIYA_START), shift_minutes(V.VARDIYA_END) INTO v_s, v_e
+            FROM vardiya V WHERE V.ID = v_shift;
+          SET v_window_start = TIMESTAMP(v_day) + INTERVAL v_s MINUTE;
+          SET v_window_end = TIMESTAMP(v_day) + INTERVAL IF(v_s >= v_e, 1, 0) DAY + INTERVAL v_e MINUTE;
+          SET v_a = GREATEST(p.STARTTIME, v_window_start);
+          SET v_b = LEAST(v_window_end, v_to);
+          IF v_a < v_b AND (NOT v_runs_on OR v_window_end <= v_now) THEN
+            INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, PLANID)
+            VALUES (p.PERSONELID, p.MACHINEID, v_a, v_b, p.USERNAME, p.USERNAME, p.PLANID);
+            SET v_filled = v_day;
+          END IF;
+        END IF;
+      END IF;
+      SET v_day = v_day + INTERVAL 1 DAY;
+    END WHILE;
+
+    IF v_filled IS NOT NULL THEN
+      UPDATE personel_plan SET FILLED_UNTIL = v_filled WHERE PLANID = p.PLANID;
+    END IF;
+  END FOR;
+
+  DO RELEASE_LOCK(v_lock);
+END$$
+
+DELIMITER ;

@@ -1,0 +1,38 @@
+#include "core/turkish.h"
+
+#include "print_qt.h"
+
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace Qt::Literals::StringLiterals;
+
+TEST(TurkishCase, MapsOneCharacterForOne)
+{
+    struct Case {
+        QString in, lower, upper, plain;
+    };
+    const std::vector<Case> cases{
+        {u"İŞ EMRİ NO"_s, u"iş emri no"_s, u"İŞ EMRİ NO"_s, u"iş emri no"_s},
+        {u"ISIK"_s, u"ısık"_s, u"ISIK"_s, u"isik"_s},
+        {u"ılık iğne"_s, u"ılık iğne"_s, u"ILIK İĞNE"_s, u"ılık iğne"_s},
+        {u"ÇÖÜĞ çöüğ"_s, u"çöüğ çöüğ"_s, u"ÇÖÜĞ ÇÖÜĞ"_s, u"çöüğ çöüğ"_s},
+        {u""_s, u""_s, u""_s, u""_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(turkishLower(c.in), c.lower);
+        EXPECT_EQ(turkishUpper(c.in), c.upper);
+        EXPECT_EQ(simpleLower(c.in), c.plain);
+        EXPECT_EQ(turkishLower(c.in).size(), c.in.size());
+        EXPECT_EQ(simpleLower(c.in).size(), c.in.size());
+    }
+}
+
+TEST(TurkishCase, CapitalHeadersMatchTheirTemplateForm)
+{
+    EXPECT_EQ(simpleLower(u"İŞ EMRİ NO"_s), simpleLower(u"İş Emri No"_s));
+    EXPECT_EQ(simpleLower(u"MAKİNALAR"_s), simpleLower(u"Makinalar"_s));
+    EXPECT_EQ(simpleLower(u"TERMIN"_s), simpleLower(u"Termin"_s)); // a dotless capital still reads as i
+    EXPECT_NE(simpleLower(u"IS EMRI NO"_s), simpleLower(u"İş Emri No"_s));
+}

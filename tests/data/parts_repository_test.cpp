@@ -1,0 +1,246 @@
+#include "core/errors.h"
+#include "data/parts_repository.h"
+#include "db_test_support.h"
+#include "test_values.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray randomBytes(qsizetype n, quint32 seed)
+{
+    QByteArray out(n, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(gen.generate() & 0xFF);
+    return out;
+}
+
+class PartsRepositoryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { resetDatabase(); }
+    void SetUp() override
+    {
+        for (const QString& t : {u"parts"_s, u"partdetails"_s, u"mylog"_s})
+            admin.exec(u"DELETE FROM "_s + t);
+        db = openTestDatabase(folder);
+        repo = std::make_unique<PartsRepository>(*db);
+    }
+    void TearDown() override
+    {
+        repo.reset();
+        if (db)
+            run(db->close());
+    }
+
+    Part stored(const QString& partId)
+    {
+        const auto p = run(repo->byId(partId));
+        if (!p)
+            throw std::runtime_error("part not stored");
+        return *p;
+    }
+
+    AdminConnection admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<PartsRepository> repo;
+};
+
+TEST_F(PartsRepositoryTest, SaveReadAndDelete)
+{
+    Part p;
+    p.partId = u"P-1"_s;
+    p.text = u"Şaft ön"_s;
+    p.colour = 0; // black, not the automatic colour
+    p.targetDuration = 12.5;
+    p.countFormat = CountFormat(2, u"kg"_s);
+    run(repo->save(p));
+    Part q;
+    q.partId = u"P-2"_s;
+    run(repo->save(q));
+
+    Part a = stored(u"P-1"_s);
+    ASSERT_TRUE(a.key);
+    EXPECT_EQ(a.text, u"Şaft ön"_s);
+    EXPECT_EQ(a.colour, 0);
+    EXPECT_EQ(a.targetDuration, 12.5);
+    EXPECT_EQ(a.countFormat, CountFormat(2, u"kg"_s));
+    const Part b = stored(u"P-2"_s);
+    EXPECT_EQ(b.colour, std::nullopt);
+    EXPECT_EQ(b.targetDuration, std::nullopt);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE COLOR IS NULL AND TARGETDURATION IS NULL"_s), u"1"_s);
+
+    a.text = u"Şaft arka"_s;
+    a.colour.reset();
+    run(repo->save(a));
+    EXPECT_EQ(stored(u"P-1"_s).colour, std::nullopt);
+    EXPECT_EQ(stored(u"P-1"_s).text, u"Şaft arka"_s);
+
+    run(repo->saveNote(a, u"not"_s));
+    EXPECT_EQ(a.note, u"not"_s);
+    run(repo->saveNote(a, QString()));
+    EXPECT_TRUE(a.note.isEmpty());
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE NOTE IS NULL"_s), u"2"_s);
+
+    const QList<Part> all = run(repo->all());
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].partId, u"P-1"_s);
+    EXPECT_TRUE(run(repo->exists(u"P-1"_s)));
+    EXPECT_FALSE(run(repo->exists(u" P-1"_s)));
+
+    run(repo->remove(a));
+    EXPECT_FALSE(run(repo->byId(u"P-1"_s)));
+    EXPECT_EQ(run(repo->all()).size(), 1);
+}
+
+TEST_F(PartsRepositoryTest, CountFormatsUnitsAndUse)
+{
+    admin.exec(u"INSERT INTO parts (PARTID, UNIT, COUNTDECIMALS) VALUES ('A', '  ', 9), ('B', 'kg', 2)"_s);
+    admin.exec(u"INSERT INTO units (UNIT, DECIMALS, SIRA) VALUES ('', 9, 10), ('litre', 3, 5)"_s);
+    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', '2024-03-05', '2024-03-05 10:00:00', 'B')"_s);
+    const auto formats = run(repo->countFormats());
+    EXPECT_EQ(formats.value(u"A"_s), CountFormat(4, u"adet"_s));
+    EXPECT_EQ(formats.value(u"B"_s), CountFormat(2, u"kg"_s));
+    const QList<CountFormat> units = run(repo->units());
+    ASSERT_EQ(units.size(), 3);
+    EXPECT_EQ(units[0], CountFormat(3, u"litre"_s));
+    EXPECT_EQ(units[1], CountFormat(9, u""_s)); // the units list is neither clamped nor defaulted
+    EXPECT_EQ(units[2], CountFormat(0, u"adet"_s));
+    EXPECT_TRUE(run(repo->isUsed(u" B "_s)));
+    EXPECT_FALSE(run(repo->isUsed(u"A"_s)));
+}
+
+TEST_F(PartsRepositoryTest, AttachmentsRoundTrip)
+{
+    struct Case {
+        const char* name;
+        qsizetype size;
+        AttachmentType type;
+        qint64 slice; // 0: the default slice
+    };
+    const Case cases[] = {
+        {"1 byte", 1, AttachmentType::image, 0},
+        {"over 57 bytes, several Base64 lines", 1000, AttachmentType::pdf, 0},
+        {"1 MiB", 1024 * 1024, AttachmentType::pdf, 0},
+        {"slices that do not divide the size", 100000, AttachmentType::image, 4097},
+        {"20 MiB", 20 * 1024 * 1024, AttachmentType::pdf, 0},
+    };
+    quint32 seed = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM partdetails"_s);
+        repo->setSliceBytes(c.slice ? c.slice : 1024 * 1024);
+        const QByteArray bytes = randomBytes(c.size, seed++);
+        run(repo->addAttachment(u"P"_s, c.type, bytes));
+        const QList<PartAttachment> list = run(repo->attachments(u"P"_s));
+        ASSERT_EQ(list.size(), 1);
+        EXPECT_EQ(list[0].size, c.size);
+        EXPECT_EQ(list[0].type, c.type);
+        const QByteArray back = run(repo->attachmentBytes(list[0].id));
+        EXPECT_EQ(back.size(), bytes.size());
+        EXPECT_TRUE(back == bytes);
+    }
+}
+
+TEST_F(PartsRepositoryTest, AttachmentEdgeCases)
+{
+    admin.exec(u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES ('P', 'abc', 'pdf'), ('P', NULL, 'PDF'), "
+               "('P', '', NULL)"_s);
+    const QList<PartAttachment> list = run(repo->attachments(u"P"_s));
+    ASSERT_EQ(list.size(), 2); // the one without content is not listed
+    EXPECT_EQ(list[0].type, AttachmentType::image);
+    EXPECT_EQ(list[1].size, 0);
+    EXPECT_TRUE(run(repo->attachmentBytes(list[1].id)).isEmpty());
+    const QString nullId = admin.scalar(u"SELECT INDEXALANI FROM partdetails WHERE PARTFILE IS NULL"_s);
+    EXPECT_TRUE(run(repo->attachmentBytes(nullId.toLongLong())).isEmpty());
+    try {
+        run(repo->attachmentBytes(999999));
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Ek dosyası bulunamadı; silinmiş olabilir."_s);
+    }
+    run(repo->deleteAttachment(list[0].id));
+    EXPECT_EQ(run(repo->attachments(u"P"_s)).size(), 1);
+}
+
+TEST_F(PartsRepositoryTest, RenameMovesAndDeleteRemovesAttachments)
+{
+    Part p;
+    p.partId = u"OLD"_s;
+    run(repo->save(p));
+    Part other;
+    other.partId = u"KEEP"_s;
+    run(repo->save(other));
+    run(repo->addAttachment(u"OLD"_s, AttachmentType::pdf, "one"));
+    run(repo->addAttachment(u"OLD"_s, AttachmentType::image, "two"));
+    run(repo->addAttachment(u"KEEP"_s, AttachmentType::image, "three"));
+
+    Part renamed = stored(u"OLD"_s);
+    renamed.partId = u"NEW"_s;
+    run(repo->save(renamed));
+    EXPECT_EQ(run(repo->attachments(u"NEW"_s)).size(), 2);
+    EXPECT_TRUE(run(repo->attachments(u"OLD"_s)).isEmpty());
+
+    // A rename onto a taken code fails as a whole: the attachments stay where they were.
+    Part clash = stored(u"NEW"_s);
+    clash.partId = u"KEEP"_s;
+    EXPECT_THROW(run(repo->save(clash)), DbServerError);
+    EXPECT_EQ(run(repo->attachments(u"NEW"_s)).size(), 2);
+    EXPECT_EQ(run(repo->attachments(u"KEEP"_s)).size(), 1);
+
+    // Deleting takes the attachments along; a later part with the old code starts without any.
+    run(repo->remove(stored(u"NEW"_s)));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partdetails"_s), u"1"_s);
+    Part again;
+    again.partId = u"NEW"_s;
+    run(repo->save(again));
+    EXPECT_TRUE(run(repo->attachments(u"NEW"_s)).isEmpty());
+}
+
+// Puts the server's packet limit back however the test ends.
+class PacketLimit {
+public:
+    PacketLimit(AdminConnection& admin, const QString& bytes) : m_admin(admin)
+    {
+        m_saved = admin.scalar(u"SELECT @@GLOBAL.max_allowed_packet"_s);
+        admin.exec(u"SET GLOBAL max_allowed_packet = "_s + bytes);
+    }
+    ~PacketLimit() { m_admin.exec(u"SET GLOBAL max_allowed_packet = "_s + m_saved); }
+
+private:
+    AdminConnection& m_admin;
+    QString m_saved;
+};
+
+TEST_F(PartsRepositoryTest, LargeAttachmentUnderASmallPacketLimit)
+{
+    const QByteArray bytes = randomBytes(20 * 1024 * 1024, 7);
+    // Stored through the admin connection, which keeps the larger limit it connected with.
+    admin.exec(u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES ('P', X'"_s + QString::fromLatin1(bytes.toHex())
+               + u"', 'PDF')"_s);
+    const qint64 id = admin.scalar(u"SELECT MAX(INDEXALANI) FROM partdetails"_s).toLongLong();
+    PacketLimit limit(admin, u"16777216"_s);
+    TempFolder otherFolder;
+    auto small = openTestDatabase(otherFolder);
+    PartsRepository parts(*small);
+    // The whole content as one Base64 text would exceed the limit and come back NULL.
+    const QByteArray back = run(parts.attachmentBytes(id));
+    EXPECT_TRUE(back == bytes);
+    // A slice too large for the limit is an error, never an empty attachment.
+    parts.setSliceBytes(20 * 1024 * 1024);
+    try {
+        run(parts.attachmentBytes(id));
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Ek dosyası okunamadı."_s);
+    }
+    run(small->close());
+}
+
+} // namespace

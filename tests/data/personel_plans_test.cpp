@@ -1,0 +1,289 @@
+#include "data/shifts.h"
+#include "personel_fixture.h"
+
+using namespace talvoro;
+using namespace talvoro::test;
+
+namespace {
+
+using PersonelPlansTest = PersonelFixture;
+
+PersonelPlan planOf(qint64 id)
+{
+    PersonelPlan p;
+    p.id = id;
+    return p;
+}
+
+} // namespace
+
+TEST(ShiftDefinition, ReadsHoursAndMinutes)
+{
+    struct Case {
+        QString text;
+        int minutes;
+    };
+    const std::vector<Case> cases{{u"8:00"_s, 480}, {u"22:30"_s, 1350}, {u" 7"_s, 420},  {u""_s, 0},
+                                  {u"06:00:00"_s, 360}, {u"x:15"_s, 15},  {u"-5:00"_s, 0}, {u"7:3a"_s, 420}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(shiftMinuteOf(c.text), c.minutes);
+    }
+    const Shift night = Shift::fromRow(RowValues::fromMap(
+        {{u"VARDIYA_NAME"_s, QVariant()}, {u"VARDIYA_START"_s, u"22:00"_s}, {u"VARDIYA_END"_s, u"6:00"_s}}));
+    EXPECT_EQ(night, (Shift{u""_s, 1320, 360}));
+    EXPECT_TRUE(night.window().acrossMidnight());
+}
+
+TEST_F(PersonelPlansTest, CreateWithoutIntervalsWritesOnlyThePlan)
+{
+    PersonelRepository repo(*db);
+    run(repo.createPlan(at(14, 8), std::nullopt, std::nullopt, u"M1"_s, 7, {}, u"Sabah"_s, false, u"ahmet"_s));
+    ASSERT_EQ(statements.size(), 3);
+    EXPECT_TRUE(statements[0].startsWith(u"SELECT A.ID"_s));
+    EXPECT_TRUE(statements[1].startsWith(u"INSERT INTO personel_plan"_s));
+    EXPECT_EQ(statements[2], u"CALL PERSONEL_PLAN_FILL()"_s);
+    EXPECT_EQ(admin.rows(u"SELECT PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, IFNULL(ENDTIME, '-'), "
+                         "IFNULL(FILLED_UNTIL, '-'), USERNAME FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"7"_s, u"M1"_s, u"Sabah"_s, u"0"_s, u"2026-12-14 08:00:00"_s,
+                                                  u"-"_s, u"-"_s, u"ahmet"_s}}));
+}
+
+TEST_F(PersonelPlansTest, CreateWritesThePreviewedIntervalsWithThePlanId)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (40, 7, 'M1', 'Eski', '2026-01-01 00:00:00', 'ahmet')"_s);
+    PersonelRepository repo(*db);
+    run(repo.createPlan(at(10, 8), at(20, 0), QDate(2026, 12, 11), u"M1"_s, 7,
+                        {{at(10, 8), at(10, 16)}, {at(11, 8), at(11, 16)}}, u"Sabah"_s, true, u"ahmet"_s));
+    const QString planId = admin.scalar(u"SELECT MAX(PLANID) FROM personel_plan"_s);
+    EXPECT_NE(planId, u"40"_s);
+    EXPECT_EQ(admin.rows(u"SELECT HAFTASONU, ENDTIME, FILLED_UNTIL FROM personel_plan WHERE PLANID = "_s + planId),
+              (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-20 00:00:00"_s, u"2026-12-11"_s}}));
+    EXPECT_EQ(admin.rows(u"SELECT STARTTIME, ENDTIME, ENDED_BY, PLANID FROM personelmachines ORDER BY STARTTIME"_s),
+              (std::vector<std::vector<QString>>{
+                  {u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"ahmet"_s, planId},
+                  {u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"ahmet"_s, planId}}));
+    EXPECT_EQ(fillCalls(), 1);
+
+    // An overlapping interval stops the next plan before anything is written.
+    EXPECT_THROW(run(repo.createPlan(at(11, 12), std::nullopt, std::nullopt, u"M1"_s, 7, {{at(11, 12), at(11, 20)}},
+                                     u"Akşam"_s, false, u"ahmet"_s)),
+                 AssignmentConflict);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"2"_s);
+}
+
+TEST_F(PersonelPlansTest, EndCutsTheRunningIntervalAndRemovesLaterOnes)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (5, 7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+    insertRow(7, u"M1"_s, at(10, 8), at(10, 16), u"5"_s);
+    const qint64 cut = insertRow(7, u"M1"_s, at(11, 8), at(11, 16), u"5"_s);
+    const qint64 later = insertRow(7, u"M1"_s, at(12, 8), at(12, 16), u"5"_s);
+    const qint64 atEnd = insertRow(7, u"M1"_s, at(11, 12), at(11, 13), u"5"_s);
+    insertRow(7, u"M1"_s, at(12, 8), at(12, 16)); // a hand row stays
+    PersonelRepository repo(*db);
+    PersonelPlan plan = planOf(5);
+    run(repo.endPlan(plan, at(11, 12), u"mehmet"_s));
+
+    EXPECT_EQ(admin.rows(u"SELECT ENDTIME, ENDED_BY FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-11 12:00:00"_s, u"mehmet"_s}}));
+    EXPECT_EQ(admin.rows(u"SELECT STARTTIME, ENDTIME, IFNULL(PLANID, '-') FROM personelmachines ORDER BY STARTTIME, ID"_s),
+              (std::vector<std::vector<QString>>{
+                  {u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"5"_s},
+                  {u"2026-12-11 08:00:00"_s, u"2026-12-11 12:00:00"_s, u"5"_s},
+                  {u"2026-12-12 08:00:00"_s, u"2026-12-12 16:00:00"_s, u"-"_s}}));
+    EXPECT_EQ(admin.rows(u"SELECT ID, DELETED_BY FROM personelmachines_log ORDER BY ID"_s),
+              (std::vector<std::vector<QString>>{{QString::number(later), u"mehmet"_s},
+                                                 {QString::number(atEnd), u"mehmet"_s}}));
+    EXPECT_NE(cut, later);
+    EXPECT_EQ(statements.last(), u"CALL PERSONEL_PLAN_FILL()"_s);
+}
+
+TEST_F(PersonelPlansTest, DeleteLogsEveryIntervalThenRemovesThePlan)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (5, 7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet'), "
+               "(6, 8, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+    insertRow(7, u"M1"_s, at(10, 8), at(10, 16), u"5"_s);
+    insertRow(7, u"M1"_s, at(11, 8), at(11, 16), u"5"_s);
+    insertRow(8, u"M1"_s, at(11, 8), at(11, 16), u"6"_s);
+    PersonelRepository repo(*db);
+
+    const PlanRowsInfo before = run(repo.planRows(5));
+    EXPECT_EQ(before.count, 2);
+    EXPECT_EQ(before.firstStart, at(10, 8));
+    EXPECT_EQ(before.lastStart, at(11, 8));
+
+    statements.clear();
+    run(repo.deletePlan(planOf(5), u"zeynep"_s));
+    ASSERT_EQ(statements.size(), 3);
+    EXPECT_TRUE(statements[0].startsWith(u"INSERT INTO personelmachines_log"_s));
+    EXPECT_EQ(statements[1], u"DELETE FROM personelmachines WHERE PLANID =:ID"_s);
+    EXPECT_EQ(statements[2], u"DELETE FROM personel_plan WHERE PLANID =:ID"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log WHERE DELETED_BY = 'zeynep'"_s), u"2"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PLANID) FROM personelmachines"_s), u"6"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PLANID) FROM personel_plan"_s), u"6"_s);
+
+    const PlanRowsInfo after = run(repo.planRows(5));
+    EXPECT_EQ(after.count, 0);
+    EXPECT_EQ(after.firstStart, std::nullopt);
+}
+
+TEST_F(PersonelPlansTest, OpenPlansAndShiftChange)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
+               "ENDTIME, USERNAME) VALUES "
+               "(1, 7, 'M1', 'Sabah', 1, '2026-12-01 08:00:00', NULL, 'ahmet'), "
+               "(2, 8, 'M2', 'Gece', 0, '2026-12-01 08:00:00', '2026-12-20 00:00:00', 'ahmet'), "
+               "(3, 8, 'M1', 'Gece', 0, '2026-12-01 08:00:00', '2026-12-14 12:00:00', 'ahmet'), "
+               "(4, 99, 'M1', 'Gece', 0, '2026-12-01 08:00:00', NULL, 'ahmet')"_s);
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    QList<PersonelPlan> open = run(repo.openPlans());
+    ASSERT_EQ(open.size(), 2);
+    EXPECT_EQ(open[0].name, u"Ali Demir"_s);
+    EXPECT_EQ(open[0].end, at(20, 0));
+    EXPECT_EQ(open[1].id, 1);
+    EXPECT_TRUE(open[1].weekends);
+    EXPECT_EQ(open[1].end, std::nullopt);
+    EXPECT_EQ(open[1].machineText, u"Pres 1"_s);
+
+    run(repo.updatePlan(open[1], u"Akşam"_s, false));
+    EXPECT_EQ(admin.rows(u"SELECT VARDIYA_NAME, HAFTASONU FROM personel_plan WHERE PLANID = 1"_s),
+              (std::vector<std::vector<QString>>{{u"Akşam"_s, u"0"_s}}));
+}
+
+namespace {
+
+struct PlanCase {
+    const char* name;
+    QString shift;
+    QDateTime start;
+    std::optional<QDateTime> end;
+    bool weekends;
+};
+
+// 2026-12-14 is a Monday; the cases span a weekend, night shifts and a 24-hour shift.
+std::vector<PlanCase> planCases()
+{
+    return {
+        {"day shift from mid-shift, weekends off", u"Sabah"_s, at(9, 10), std::nullopt, false},
+        {"night shift from Friday midnight, weekends off", u"Gece"_s, at(11, 0), std::nullopt, false},
+        {"night shift, weekends on", u"Gece"_s, at(10, 23), std::nullopt, true},
+        {"24-hour shift, weekends on", u"Tam"_s, at(12, 12), std::nullopt, true},
+        {"afternoon shift ending in the future", u"Öğle"_s, at(8, 14), at(20, 0), false},
+        {"plan that has ended, last shift cut short", u"Sabah"_s, at(1, 8), at(10, 12), false},
+        {"plan ending inside a night shift", u"Gece"_s, at(7, 20), at(12, 2), false},
+    };
+}
+
+QStringList textOf(const QList<TimeRange>& ranges)
+{
+    QStringList out;
+    for (const TimeRange& r : ranges)
+        out << stamp(r.start) + u" - "_s + stamp(r.end);
+    return out;
+}
+
+QList<TimeRange> rangesOf(const QList<PreviewRow>& rows)
+{
+    QList<TimeRange> out;
+    for (const PreviewRow& r : rows)
+        out.append({r.start, r.end});
+    return out;
+}
+
+class PlanFillTest : public PersonelFixture {
+protected:
+    void SetUp() override
+    {
+        PersonelFixture::SetUp();
+        admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+                   "('Sabah', '8:00', '16:00', '2020-01-01'), ('Öğle', '14:00', '22:00', '2020-01-01'), "
+                   "('Gece', '22:00', '6:00', '2020-01-01'), ('Tam', '7:00', '7:00', '2020-01-01')"_s);
+        for (int i = 0; i < int(planCases().size()); ++i)
+            admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT) VALUES ('C%1', 'Hat %1')"_s.arg(i));
+        // The shift definitions as the program reads them.
+        for (const RowValues& r : run(db->query(u"SELECT * FROM vardiya"_s)))
+            shifts.insert(r.str(u"VARDIYA_NAME"_s), Shift::fromRow(r));
+        statements.clear();
+    }
+
+    QList<TimeRange> written(qint64 planId)
+    {
+        QList<TimeRange> out;
+        for (const auto& r : admin.rows(u"SELECT STARTTIME, ENDTIME FROM personelmachines WHERE PLANID = %1 "
+                                        "ORDER BY STARTTIME"_s.arg(planId)))
+            out.append({QDateTime::fromString(r[0], u"yyyy-MM-dd HH:mm:ss"_s),
+                        QDateTime::fromString(r[1], u"yyyy-MM-dd HH:mm:ss"_s)});
+        return out;
+    }
+
+    QHash<QString, Shift> shifts;
+};
+
+} // namespace
+
+TEST_F(PlanFillTest, FillWritesWhatThePreviewShows)
+{
+    const std::vector<PlanCase> cases = planCases();
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const PlanCase& c = cases[i];
+        admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
+                   "ENDTIME, USERNAME) VALUES (%1, 7, 'C%2', '%3', %4, '%5', %6, 'ahmet')"_s.arg(100 + i)
+                       .arg(i)
+                       .arg(c.shift)
+                       .arg(c.weekends ? 1 : 0)
+                       .arg(stamp(c.start), c.end ? u"'%1'"_s.arg(stamp(*c.end)) : u"NULL"_s));
+    }
+    const QDateTime now = at(14, 12);
+    freezeServerClock(now);
+    PersonelRepository repo(*db);
+    run(repo.fillPlans());
+
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const PlanCase& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QList<PreviewRow> preview =
+            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), now, c.weekends);
+        ASSERT_FALSE(preview.isEmpty());
+        EXPECT_EQ(textOf(written(100 + i)), textOf(rangesOf(preview)));
+        EXPECT_EQ(admin.scalar(u"SELECT FILLED_UNTIL FROM personel_plan WHERE PLANID = %1"_s.arg(100 + i)),
+                  preview.last().day.toString(Qt::ISODate));
+    }
+}
+
+TEST_F(PlanFillTest, PlanMadeFromThePreviewIsContinuedByTheFill)
+{
+    // As the personnel page does it: the preview's rows are written with the plan, the rest by the fill later.
+    const QDateTime created = at(14, 12);
+    const QDateTime later = at(17, 7);
+    PersonelRepository repo(*db);
+    freezeServerClock(created);
+    const std::vector<PlanCase> cases = planCases();
+    QList<int> made;
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const PlanCase& c = cases[i];
+        if (c.end && *c.end <= created)
+            continue; // the page writes an ended span with assign, not as a plan
+        const QList<PreviewRow> preview =
+            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), created, c.weekends);
+        const std::optional<QDate> filled = preview.isEmpty() ? std::nullopt : std::optional(preview.last().day);
+        run(repo.createPlan(c.start, c.end, filled, u"C%1"_s.arg(i), 7, rangesOf(preview), c.shift, c.weekends,
+                            u"ahmet"_s));
+        made << i;
+    }
+    freezeServerClock(later);
+    run(repo.fillPlans());
+
+    const Rows plans = run(db->query(u"SELECT PLANID, MACHINEID FROM personel_plan ORDER BY PLANID"_s));
+    ASSERT_EQ(plans.size(), made.size());
+    for (qsizetype k = 0; k < made.size(); ++k) {
+        const PlanCase& c = cases[made[k]];
+        SCOPED_TRACE(c.name);
+        const QList<PreviewRow> preview =
+            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), later, c.weekends);
+        EXPECT_EQ(textOf(written(plans[k].intOf(u"PLANID"_s))), textOf(rangesOf(preview)));
+    }
+}

@@ -1,0 +1,174 @@
+#include "personel_fixture.h"
+
+using namespace talvoro;
+using namespace talvoro::test;
+
+namespace {
+
+using PersonelSearchTest = PersonelFixture;
+
+AssignmentFilter machines(QStringList ids)
+{
+    AssignmentFilter f;
+    f.machineIds = std::move(ids);
+    return f;
+}
+
+QList<qint64> idsOf(const QList<PersonelAssignment>& rows)
+{
+    QList<qint64> out;
+    for (const PersonelAssignment& r : rows)
+        out << r.id;
+    return out;
+}
+
+} // namespace
+
+TEST(AssignmentWhere, TermsAndParametersPerFilter)
+{
+    AssignmentFilter full = machines({u"M1"_s, u"M2"_s});
+    full.personelId = 7;
+    full.from = at(1, 0);
+    full.to = at(8, 0);
+    full.userName = u"ahmet"_s;
+    full.source = AssignmentSource::plan;
+    AssignmentFilter manual = machines({u"M1"_s});
+    manual.source = AssignmentSource::manual;
+
+    struct Case {
+        const char* name;
+        AssignmentFilter filter;
+        QString alias;
+        QString text;
+        QVariantMap params;
+    };
+    const std::vector<Case> cases{
+        {"no machines", AssignmentFilter{}, u"A"_s, u"1 = 0"_s, {}},
+        {"every term", full, u"A"_s,
+         u"A.MACHINEID IN (:M0, :M1) AND A.PERSONELID = :PERSONELID AND (A.ENDTIME IS NULL OR A.ENDTIME > :FROM) "
+         "AND A.STARTTIME < :TO AND A.USERNAME = :USERNAME AND A.PLANID IS NOT NULL"_s,
+         {{u"M0"_s, u"M1"_s}, {u"M1"_s, u"M2"_s}, {u"PERSONELID"_s, qint64(7)},
+          {u"FROM"_s, u"2026-12-01 00:00:00"_s}, {u"TO"_s, u"2026-12-08 00:00:00"_s}, {u"USERNAME"_s, u"ahmet"_s}}},
+        {"every term on plans", full, u"L"_s,
+         u"L.MACHINEID IN (:M0, :M1) AND L.PERSONELID = :PERSONELID AND (L.ENDTIME IS NULL OR L.ENDTIME > :FROM) "
+         "AND L.STARTTIME < :TO AND L.USERNAME = :USERNAME"_s,
+         {{u"M0"_s, u"M1"_s}, {u"M1"_s, u"M2"_s}, {u"PERSONELID"_s, qint64(7)},
+          {u"FROM"_s, u"2026-12-01 00:00:00"_s}, {u"TO"_s, u"2026-12-08 00:00:00"_s}, {u"USERNAME"_s, u"ahmet"_s}}},
+        {"hand rows", manual, u"A"_s, u"A.MACHINEID IN (:M0) AND A.PLANID IS NULL"_s, {{u"M0"_s, u"M1"_s}}},
+        {"hand rows among plans", manual, u"L"_s, u"L.MACHINEID IN (:M0) AND 1 = 0"_s, {{u"M0"_s, u"M1"_s}}},
+        {"machine id that looks like SQL", machines({u"x') OR 1=1 --"_s}), u"A"_s, u"A.MACHINEID IN (:M0)"_s,
+         {{u"M0"_s, u"x') OR 1=1 --"_s}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SqlCondition got = assignmentWhere(c.filter, c.alias);
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.params, c.params);
+    }
+    EXPECT_EQ(assignmentOrder(AssignmentSort::duration, false),
+              u"TIMESTAMPDIFF(SECOND, A.STARTTIME, IFNULL(A.ENDTIME, NOW())) DESC, A.STARTTIME DESC, A.ID DESC"_s);
+    EXPECT_EQ(assignmentOrder(AssignmentSort::person, true), u"P.ADSOYAD ASC, A.STARTTIME ASC, A.ID ASC"_s);
+}
+
+TEST_F(PersonelSearchTest, SortByDurationMeasuresRunningRowsUpToNow)
+{
+    const qint64 twoHours = insertRow(7, u"M1"_s, at(10, 8), at(10, 10));
+    const qint64 running = insertRow(7, u"M1"_s, at(14, 9), std::nullopt); // 3 h at 12:00
+    const qint64 threeEarly = insertRow(8, u"M1"_s, at(10, 8), at(10, 11));
+    const qint64 threeLateA = insertRow(8, u"M1"_s, at(11, 8), at(11, 11));
+    const qint64 threeLateB = insertRow(7, u"M1"_s, at(11, 8), at(11, 11));
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    EXPECT_EQ(idsOf(run(repo.searchAssignments(machines({u"M1"_s}), false, AssignmentSort::duration))),
+              (QList<qint64>{running, threeLateB, threeLateA, threeEarly, twoHours}));
+    EXPECT_EQ(idsOf(run(repo.searchAssignments(machines({u"M1"_s}), true, AssignmentSort::end))),
+              (QList<qint64>{twoHours, threeEarly, threeLateA, threeLateB, running}));
+
+    const AssignmentTotals totals = run(repo.assignmentTotals(machines({u"M1"_s})));
+    EXPECT_EQ(totals.count, 5);
+    EXPECT_EQ(totals.seconds, (2 + 3 + 3 + 3 + 3) * 3600.0);
+}
+
+TEST_F(PersonelSearchTest, PagesAndTotalsCountTheSameRows)
+{
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) "
+               "SELECT 7, 'M1', '2026-01-01 00:00:00' + INTERVAL seq HOUR, "
+               "'2026-01-01 00:30:00' + INTERVAL seq HOUR, 'ahmet' FROM seq_0_to_449"_s);
+    // Rows whose person or machine is gone are listed by no page, so the totals leave them out too.
+    insertRow(99, u"M1"_s, at(1, 0), at(1, 1));
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME) "
+               "VALUES (7, 'M1', '2026-12-01 00:00:00', '2026-12-01 01:00:00')"_s);
+    admin.exec(u"UPDATE personelmachines SET MACHINEID = 'M9' WHERE STARTTIME = '2026-12-01 00:00:00'"_s);
+
+    PersonelRepository repo(*db);
+    AssignmentFilter filter = machines({u"M1"_s, u"M9"_s});
+    const QList<PersonelAssignment> negative = run(repo.searchAssignments(filter, true, AssignmentSort::start, -5));
+    const QList<PersonelAssignment> first = run(repo.searchAssignments(filter, true, AssignmentSort::start, 0));
+    const QList<PersonelAssignment> second = run(repo.searchAssignments(filter, true, AssignmentSort::start, 200));
+    const QList<PersonelAssignment> last = run(repo.searchAssignments(filter, true, AssignmentSort::start, 400));
+    const QList<PersonelAssignment> beyond = run(repo.searchAssignments(filter, true, AssignmentSort::start, 450));
+    EXPECT_EQ(idsOf(negative), idsOf(first));
+    EXPECT_EQ(first.size(), 200);
+    EXPECT_EQ(second.size(), 200);
+    EXPECT_EQ(second.first().start, QDateTime(QDate(2026, 1, 1), QTime(0, 0)).addSecs(200 * 3600));
+    EXPECT_EQ(last.size(), 50);
+    EXPECT_TRUE(beyond.isEmpty());
+
+    const AssignmentTotals totals = run(repo.assignmentTotals(filter));
+    EXPECT_EQ(totals.count, first.size() + second.size() + last.size());
+    EXPECT_EQ(totals.seconds, 450 * 1800.0);
+
+    const AssignmentTotals none = run(repo.assignmentTotals(AssignmentFilter{}));
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.seconds, 0.0);
+}
+
+TEST_F(PersonelSearchTest, PeriodPersonUserAndSource)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, ENDTIME, "
+               "USERNAME) VALUES (1, 7, 'M1', 'Sabah', '2026-12-01 08:00:00', NULL, 'ahmet'), "
+               "(2, 7, 'M1', 'Gece', '2026-12-09 08:00:00', '2026-12-12 00:00:00', 'mehmet'), "
+               "(3, 8, 'M2', 'Gece', '2026-12-01 08:00:00', '2026-12-10 00:00:00', 'ahmet')"_s);
+    const qint64 endsAtFrom = insertRow(7, u"M1"_s, at(10, 0), at(11, 0));
+    const qint64 inside = insertRow(7, u"M1"_s, at(11, 8), at(11, 16), u"1"_s);
+    const qint64 startsAtTo = insertRow(7, u"M1"_s, at(12, 0), at(12, 8));
+    const qint64 runningSince = insertRow(8, u"M1"_s, at(5, 0), std::nullopt);
+    admin.exec(u"UPDATE personelmachines SET USERNAME = NULL WHERE ID = %1"_s.arg(runningSince));
+    Q_UNUSED(endsAtFrom);
+    Q_UNUSED(startsAtTo);
+
+    PersonelRepository repo(*db);
+    AssignmentFilter period = machines({u"M1"_s, u"M2"_s});
+    period.from = at(11, 0);
+    period.to = at(12, 0);
+    EXPECT_EQ(idsOf(run(repo.searchAssignments(period, true, AssignmentSort::start))),
+              (QList<qint64>{runningSince, inside}));
+    EXPECT_EQ(run(repo.assignmentTotals(period)).count, 2);
+
+    AssignmentFilter byPlan = period;
+    byPlan.source = AssignmentSource::plan;
+    EXPECT_EQ(idsOf(run(repo.searchAssignments(byPlan, true, AssignmentSort::start))), QList<qint64>{inside});
+    const QList<PersonelAssignment> planned = run(repo.searchAssignments(byPlan, true, AssignmentSort::start));
+    EXPECT_EQ(planned[0].shiftName, u"Sabah"_s);
+    EXPECT_EQ(planned[0].planId, 1);
+
+    AssignmentFilter byPerson = period;
+    byPerson.personelId = 8;
+    byPerson.source = AssignmentSource::manual;
+    EXPECT_EQ(idsOf(run(repo.searchAssignments(byPerson, true, AssignmentSort::start))), QList<qint64>{runningSince});
+
+    // Plans overlapping the period, newest start first; none for hand rows.
+    QList<qint64> planIds;
+    for (const PersonelPlan& p : run(repo.searchPlans(period)))
+        planIds << p.id;
+    EXPECT_EQ(planIds, (QList<qint64>{2, 1}));
+    AssignmentFilter ahmet = period;
+    ahmet.userName = u"ahmet"_s;
+    EXPECT_EQ(run(repo.searchPlans(ahmet)).size(), 1);
+    AssignmentFilter manualPlans = period;
+    manualPlans.source = AssignmentSource::manual;
+    EXPECT_TRUE(run(repo.searchPlans(manualPlans)).isEmpty());
+    EXPECT_TRUE(run(repo.searchPlans(AssignmentFilter{})).isEmpty());
+
+    EXPECT_EQ(run(repo.assignmentUsers()), (QStringList{u""_s, u"ahmet"_s, u"mehmet"_s}));
+}

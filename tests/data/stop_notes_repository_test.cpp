@@ -1,0 +1,136 @@
+#include "core/errors.h"
+#include "data/stop_notes_repository.h"
+#include "db_test_support.h"
+#include "test_values.h"
+
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+StopNote note(const QString& machine, const QString& start, const QString& end)
+{
+    StopNote n;
+    n.machineId = machine;
+    n.start = at(start);
+    n.end = at(end);
+    n.userName = u"ali"_s;
+    return n;
+}
+
+class StopNotesRepositoryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { resetDatabase(); }
+    void SetUp() override
+    {
+        admin.exec(u"DELETE FROM stopnotes"_s);
+        admin.exec(u"DELETE FROM stop_reasons"_s);
+        db = openTestDatabase(folder);
+        repo = std::make_unique<StopNotesRepository>(*db);
+    }
+    void TearDown() override
+    {
+        repo.reset();
+        if (db)
+            run(db->close());
+    }
+
+    QStringList machinesOn(const QString& day)
+    {
+        QStringList out;
+        for (const StopNote& n : run(repo->forDay(at(day + u" 00:00:00"_s))))
+            out.append(n.machineId);
+        return out;
+    }
+
+    AdminConnection admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<StopNotesRepository> repo;
+};
+
+TEST_F(StopNotesRepositoryTest, DayBoundsAcrossMidnight)
+{
+    run(repo->insert(note(u"OVER"_s, u"2024-03-04 23:00:00"_s, u"2024-03-05 01:00:00"_s)));
+    run(repo->insert(note(u"TO_MIDNIGHT"_s, u"2024-03-04 22:00:00"_s, u"2024-03-05 00:00:00"_s)));
+    run(repo->insert(note(u"FROM_MIDNIGHT"_s, u"2024-03-06 00:00:00"_s, u"2024-03-06 00:30:00"_s)));
+    run(repo->insert(note(u"INSIDE"_s, u"2024-03-05 12:00:00"_s, u"2024-03-05 12:10:00"_s)));
+    struct Case {
+        QString day;
+        QStringList machines;
+    };
+    const Case cases[] = {
+        {u"2024-03-04"_s, {u"TO_MIDNIGHT"_s, u"OVER"_s}},
+        {u"2024-03-05"_s, {u"OVER"_s, u"INSIDE"_s}},
+        {u"2024-03-06"_s, {u"FROM_MIDNIGHT"_s}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day.toStdString());
+        EXPECT_EQ(machinesOn(c.day), c.machines);
+    }
+}
+
+TEST_F(StopNotesRepositoryTest, NullsUpdateAndSoftDelete)
+{
+    run(repo->insert(note(u"M1"_s, u"2024-03-05 10:00:00"_s, u"2024-03-05 10:30:00"_s)));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stopnotes WHERE SEG_START IS NULL AND SEG_END IS NULL AND REASON IS "
+                           "NULL AND NOTE IS NULL"_s),
+              u"1"_s);
+    QList<StopNote> day = run(repo->forDay(at(u"2024-03-05 00:00:00"_s)));
+    ASSERT_EQ(day.size(), 1);
+    EXPECT_EQ(day[0].reason, std::nullopt);
+    EXPECT_EQ(day[0].segmentStart, std::nullopt);
+    EXPECT_TRUE(day[0].createdAt);
+    ASSERT_TRUE(day[0].id);
+
+    StopNote withAll = note(u"M2"_s, u"2024-03-05 11:00:00"_s, u"2024-03-05 11:30:00"_s);
+    withAll.segmentStart = at(u"2024-03-05 10:55:00"_s);
+    withAll.segmentEnd = at(u"2024-03-05 11:40:00"_s);
+    withAll.reason = u"Arıza"_s;
+    withAll.note = u""_s; // an empty note stays an empty text
+    run(repo->insert(withAll));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stopnotes WHERE NOTE = '' AND REASON = 'Arıza'"_s), u"1"_s);
+
+    // An edit changes the range, reason and note only.
+    StopNote edited = day[0];
+    edited.start = at(u"2024-03-05 10:05:00"_s);
+    edited.reason = u"Malzeme"_s;
+    edited.machineId = u"OTHER"_s;
+    edited.segmentStart = at(u"2024-03-05 09:00:00"_s);
+    run(repo->update(edited, u"veli"_s));
+    day = run(repo->forDay(at(u"2024-03-05 00:00:00"_s)));
+    ASSERT_EQ(day.size(), 2);
+    EXPECT_EQ(day[0].start, at(u"2024-03-05 10:05:00"_s));
+    EXPECT_EQ(day[0].machineId, u"M1"_s);
+    EXPECT_EQ(day[0].segmentStart, std::nullopt);
+    EXPECT_EQ(day[0].userName, u"ali"_s);
+    EXPECT_EQ(day[0].updatedBy, u"veli"_s);
+    EXPECT_EQ(day[0].reason, u"Malzeme"_s);
+
+    run(repo->remove(*day[0].id, u"yonetici"_s));
+    day = run(repo->forDay(at(u"2024-03-05 00:00:00"_s)));
+    ASSERT_EQ(day.size(), 1);
+    EXPECT_EQ(day[0].machineId, u"M2"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', DELETED, UPDATED_BY, UPDATED_AT IS NOT NULL) FROM stopnotes WHERE "
+                           "MACHINEID = 'M1'"_s),
+              u"1 yonetici 1"_s);
+}
+
+TEST_F(StopNotesRepositoryTest, UnreadableTimeFailsTheDay)
+{
+    admin.exec(u"SET SESSION sql_mode = ''"_s);
+    admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME) VALUES ('M1', '0000-00-00 00:00:00', "
+               "'2024-03-05 10:00:00')"_s);
+    EXPECT_THROW(run(repo->forDay(at(u"2024-03-05 00:00:00"_s))), AppError);
+}
+
+TEST_F(StopNotesRepositoryTest, ReasonsInOrder)
+{
+    admin.exec(u"INSERT INTO stop_reasons (REASON, SIRA) VALUES ('Mola', 2), ('Arıza', 1), ('Bakım', 1)"_s);
+    EXPECT_EQ(run(repo->reasons()), (QStringList{u"Arıza"_s, u"Bakım"_s, u"Mola"_s}));
+}
+
+} // namespace
