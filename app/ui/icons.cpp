@@ -47,6 +47,10 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("schedule"), 0xe8b5},
         {QStringLiteral("event"), 0xe878},
         {QStringLiteral("category"), 0xe574},
+        {QStringLiteral("search"), 0xe8b6},
+        {QStringLiteral("badge"), 0xea67},
+        {QStringLiteral("list"), 0xe896},
+        {QStringLiteral("system_update"), 0xe62a},
     };
     return table;
 }
