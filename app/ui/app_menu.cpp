@@ -69,7 +69,8 @@ public:
                 w += 16 + sm.horizontalAdvance(e.options.trailing);
             widest = std::max(widest, w);
         }
-        return std::max(widest, 120);
+        // Slack for the font the popup resolves when it is shown.
+        return std::max(widest + 24, 120);
     }
 
     int indexAt(const QPoint& p) const
