@@ -346,7 +346,11 @@ Sidebar::Sidebar(UserSession& session, QWidget* parent) : QWidget(parent), m_ses
 
 void Sidebar::setUpdateInfo(const std::optional<QString>& text)
 {
-    m_updateInfo->setText(text.value_or(QString()));
+    // The info icon in the key colour, then the text.
+    const QString icon = u"<span style=\"font-family:'%1'; font-size:16px; color:%2\">%3</span>&nbsp; "_s.arg(
+        iconFont(16).family(), AppColors::of(this).primary.name(), iconGlyph(u"info"_s));
+    m_updateInfo->setTextFormat(Qt::RichText);
+    m_updateInfo->setText(text ? icon + text->toHtmlEscaped() : QString());
     m_updateInfo->setVisible(text.has_value() && m_session.isAllowed(Acl::kTagUpdate));
 }
 
@@ -418,10 +422,7 @@ TopBar::TopBar(int clockMs, QWidget* parent) : QWidget(parent), m_pill(new Conne
     m_time = new QLabel(this);
     m_time->setObjectName(u"clockTime"_s);
     m_time->setAlignment(Qt::AlignRight);
-    QFont tf = m_time->font();
-    tf.setStyleHint(QFont::Monospace);
-    tf.setFamilies({u"Roboto Mono"_s, u"DejaVu Sans Mono"_s, u"monospace"_s});
-    m_time->setFont(tf);
+    // Roboto's digits are of equal width already, so the seconds do not make the clock jitter.
     m_date = new QLabel(this);
     m_date->setObjectName(u"clockDate"_s);
     m_date->setAlignment(Qt::AlignRight);
