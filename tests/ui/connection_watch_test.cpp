@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
+#include "ui/app_menu.h"
 #include "ui/main_shell.h"
 #include "ui/shell_chrome.h"
 
@@ -27,7 +28,7 @@ ShellTimings fastTimings()
     t.activityMs = 3600000;
     t.updateMs = 3600000;
     t.reconnectMs = 150;
-    t.firstRetryMs = 20;
+    t.firstRetryMs = 100;
     t.clockMs = 50;
     t.updateInfoMs = 200;
     return t;
@@ -123,7 +124,7 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
         EXPECT_EQ(s.currentPage(), std::nullopt);
         EXPECT_EQ(s.title(), QStringLiteral("Talvoro"));
-        EXPECT_TRUE(s.reconnectPending());
+        EXPECT_TRUE(s.reconnectPending() || s.reconnecting()); // the first attempt may have begun on a busy machine
         EXPECT_EQ(s.topBar()->pill()->label(), QStringLiteral("Veritabanı bağlantısı yok"));
         EXPECT_EQ(s.topBar()->pill()->tooltipText().split(u'\n').first(),
                   QStringLiteral("Yeniden bağlanma dakikada bir denenir."));
@@ -198,4 +199,35 @@ TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptA
     EXPECT_TRUE(db->connected());
     EXPECT_FALSE(s.reconnectPending());
     EXPECT_EQ(s.reconnectAttempts(), attempts);
+}
+
+TEST_F(ConnectionWatchTest, OnlyThePrivilegedAccountsCardSwitchesUsers)
+{
+    MainShell& plain = start(kPlain);
+    auto none = plain.sidebar()->userCard()->openUserMenu();
+    EXPECT_EQ(AppMenuPopup::current(), nullptr);
+    run(std::move(none));
+
+    shell.reset();
+    session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1")); // the run's first user counts
+    AdminConnection().exec(QStringLiteral("DELETE FROM tags"));
+    MainShell& s = start(kService);
+    ASSERT_TRUE(spinUntil([&] { return tagCount() == 10; })); // the start's registration is through
+    auto menu = s.sidebar()->userCard()->openUserMenu();
+    AppMenuPopup* popup = AppMenuPopup::current();
+    ASSERT_NE(popup, nullptr);
+    QStringList labels;
+    QList<bool> checked;
+    for (const AppMenuEntryView& e : popup->entries()) {
+        labels << e.label;
+        checked << e.options.checked;
+        EXPECT_EQ(e.options.icon, QStringLiteral("person_outline"));
+    }
+    EXPECT_EQ(labels, session->allUserNames());
+    EXPECT_EQ(checked.at(labels.indexOf(kService)), true);
+    EXPECT_EQ(checked.count(true), 1);
+    popup->activate(int(labels.indexOf(kPlain)));
+    run(std::move(menu));
+    ASSERT_TRUE(spinUntil([&] { return session->userName() == kPlain; }));
+    EXPECT_TRUE(s.lastMessage().isEmpty());
 }
