@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -328,9 +329,23 @@ Sidebar::Sidebar(UserSession& session, QWidget* parent) : QWidget(parent), m_ses
     m_updateInfo = new QLabel(this);
     m_updateInfo->setObjectName(u"updateInfo"_s);
     m_updateInfo->setWordWrap(true);
-    m_updateInfo->setMaximumHeight(64);
+    m_updateInfo->setMaximumHeight(0);
     m_updateInfo->hide();
+    auto* fade = new QGraphicsOpacityEffect(m_updateInfo);
+    fade->setOpacity(0);
+    m_updateInfo->setGraphicsEffect(fade);
     layout->addWidget(m_updateInfo);
+    // The info area slides up from the bottom and fades in; going away it shrinks and fades out.
+    m_infoAnim.setDuration(180);
+    m_infoAnim.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_infoAnim, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant& v) {
+        m_updateInfo->setMaximumHeight(int(v.toDouble() * 64));
+        fade->setOpacity(v.toDouble());
+    });
+    connect(&m_infoAnim, &QVariantAnimation::finished, this, [this] {
+        if (m_infoAnim.endValue().toDouble() == 0.0)
+            m_updateInfo->hide();
+    });
     m_update = new SidebarButton(NavItem{AppPage::ayarlar, AclTag{Acl::kTagUpdate, QString(), QString(), QString()}, u"cloud_download"_s,
                                          u"cloud_download"_s, u"Güncelleme"_s, true},
                                  QString(), this);
@@ -351,7 +366,17 @@ void Sidebar::setUpdateInfo(const std::optional<QString>& text)
         iconFont(16).family(), AppColors::of(this).primary.name(), iconGlyph(u"info"_s));
     m_updateInfo->setTextFormat(Qt::RichText);
     m_updateInfo->setText(text ? icon + text->toHtmlEscaped() : QString());
-    m_updateInfo->setVisible(text.has_value() && m_session.isAllowed(Acl::kTagUpdate));
+    const bool show = text.has_value() && m_session.isAllowed(Acl::kTagUpdate);
+    if (show)
+        m_updateInfo->show();
+    else if (!m_updateInfo->isVisible())
+        return;
+    const double from = m_infoAnim.state() == QAbstractAnimation::Running ? m_infoAnim.currentValue().toDouble()
+                                                                         : (show ? 0.0 : 1.0);
+    m_infoAnim.stop();
+    m_infoAnim.setStartValue(from);
+    m_infoAnim.setEndValue(show ? 1.0 : 0.0);
+    m_infoAnim.start();
 }
 
 void Sidebar::setState(const QList<NavItem>& allowed, std::optional<AppPage> current, bool connected)

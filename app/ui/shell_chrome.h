@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -102,6 +103,7 @@ private:
     UserCard* m_userCard = nullptr;
     SidebarButton* m_update = nullptr;
     QLabel* m_updateInfo = nullptr;
+    QVariantAnimation m_infoAnim;
     QList<AppPage> m_shownPages;
 };
 

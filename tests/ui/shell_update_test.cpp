@@ -127,7 +127,7 @@ TEST_F(ShellUpdateTest, DialogOpensForMandatoryOrOfferedNewerOtherwiseTheButtonS
     }
     // The info text goes by itself.
     ASSERT_TRUE(spinUntil([&] { return !shell->updateInfo().has_value(); }));
-    EXPECT_FALSE(shell->sidebar()->updateInfo()->isVisible());
+    EXPECT_TRUE(spinUntil([&] { return !shell->sidebar()->updateInfo()->isVisible(); })); // after its fade
 }
 
 TEST_F(ShellUpdateTest, OverlappingChecksOpenOneDialog)
