@@ -494,6 +494,9 @@ void workerLoop(std::shared_ptr<DbShared> shared)
         } else {
             runStatement(*job, *conn);
             if (job->dropped) {
+                // The client may already have closed the socket; its number can then belong to the next
+                // connection, which a later shutdown of this one must not hit.
+                conn->fd.store(int(mysql_get_socket(conn->mysql)));
                 conn->dead.store(true);
                 job->error = std::make_exception_ptr(DbStateError(kConnectionLost));
             }

@@ -49,6 +49,10 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("category"), 0xe574},
         {QStringLiteral("functions"), 0xe24a},
         {QStringLiteral("link_off"), 0xe16f},
+        {QStringLiteral("search"), 0xe8b6},
+        {QStringLiteral("badge"), 0xea67},
+        {QStringLiteral("list"), 0xe896},
+        {QStringLiteral("system_update"), 0xe62a},
     };
     return table;
 }

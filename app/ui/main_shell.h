@@ -3,6 +3,7 @@
 #include "core/app_settings.h"
 #include "ui/shell_types.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -15,6 +16,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QTimer;
 
 namespace talvoro {
 
@@ -28,13 +30,32 @@ class Toast;
 using QuickSearchLauncher = std::function<QCoro::Task<std::optional<QuickResult>>(
     QWidget* parent, AppDatabase& db, QList<QPair<QString, QString>> pages, UserSession& session)>;
 
+class UpdateRepository;
+struct AppRelease;
+
+// The update dialog as the shell opens it; completes when the dialog closes.
+using UpdateDialogLauncher = std::function<QCoro::Task<void>(QWidget* parent, QString appVersion, bool mandatory,
+                                                             std::optional<AppRelease> release,
+                                                             UpdateRepository& repository)>;
+
+// The shell's intervals in milliseconds; tests shorten them.
+struct ShellTimings {
+    int pingMs = 60000;
+    int activityMs = 300000;
+    int updateMs = 3600000;
+    int reconnectMs = 60000;
+    int firstRetryMs = 100;
+    int clockMs = 1000;
+    int updateInfoMs = 4000;
+};
+
 // The main window for the whole run after the splash: one page at a time, opened pages kept alive, rights and
 // shortcuts.
 class MainShell : public QWidget {
     Q_OBJECT
 public:
     MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, ShellTimings timings = {});
     ~MainShell() override;
 
     const AppSettings& settings() const { return m_settings; }
@@ -63,9 +84,33 @@ public:
     QString lastMessage() const { return m_lastMessage; }
 
     void setQuickSearchLauncher(QuickSearchLauncher launcher) { m_quickSearch = std::move(launcher); }
+    void setUpdateDialogLauncher(UpdateDialogLauncher launcher) { m_updateDialog = std::move(launcher); }
+
+    // Connection watch: reconnection attempts, the server change of the privileged account.
+    QCoro::Task<void> reconnect();
+    QCoro::Task<void> changeServer(QString address);
+    QCoro::Task<void> changeUser(QString name, bool loadUserList = false);
+    QCoro::Task<void> checkForUpdate(bool silent, bool offer = true);
+    void showUpdateInfo(const QString& text);
+    QCoro::Task<void> logFromTimer();
+
+    QDateTime lastPing() const { return m_lastPing; }
+    bool reconnectPending() const { return m_reconnectTimer != nullptr; }
+    bool reconnecting() const { return m_reconnecting; }
+    int reconnectAttempts() const { return m_reconnectAttempt; }
+    quint64 generation() const { return m_generation; }
+    std::optional<QString> updateInfo() const { return m_updateInfo; }
+    bool updateDialogBusy() const { return m_updateBusy; }
+    const ShellTimings& timings() const { return m_timings; }
+    Sidebar* sidebar() const { return m_sidebar; }
+    TopBar* topBar() const { return m_topBar; }
 
 Q_SIGNALS:
     void rebuilt();
+    void lastPingChanged();
+    // An update check has run to its end (tests wait for it).
+    void updateCheckDone();
+    void reconnectDone(bool opened);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,6 +126,11 @@ private:
     };
 
     void onSessionChanged();
+    void onDbChanged();
+    void closePagesWhere(const std::function<bool(AppPage)>& close);
+    void scheduleReconnect(int ms);
+    void pingTick();
+    void refreshChrome();
     void rebuild();
     QWidget* createPage(AppPage page, ActiveFlag* active);
     void applyRoute(const QuickRoute& route, const QString& value);
@@ -103,6 +153,21 @@ private:
     bool m_quickSearchOpen = false;
     QString m_lastMessage;
     QuickSearchLauncher m_quickSearch;
+    UpdateDialogLauncher m_updateDialog;
+
+    ShellTimings m_timings;
+    QTimer* m_reconnectTimer = nullptr;
+    bool m_reconnecting = false;
+    int m_reconnectAttempt = 0;
+    bool m_reloadUserAfterReconnect = false;
+    std::optional<AppPage> m_pageToReopen;
+    QDateTime m_lastPing;
+    QTimer* m_pingTimer = nullptr;
+    QTimer* m_activityTimer = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    QTimer* m_updateInfoTimer = nullptr;
+    bool m_updateBusy = false;
+    std::optional<QString> m_updateInfo;
 
     Sidebar* m_sidebar = nullptr;
     TopBar* m_topBar = nullptr;

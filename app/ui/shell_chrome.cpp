@@ -3,12 +3,14 @@
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "data/session.h"
+#include "core/clock.h"
 #include "ui/app_menu.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -147,13 +149,62 @@ UserCard::UserCard(UserSession& session, QWidget* parent) : QWidget(parent), m_s
     m_themeButton->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_themeButton);
     connect(m_themeButton, &QToolButton::clicked, this, [this] { openThemeMenu(); });
+    m_expand = new QLabel(this);
+    m_expand->setObjectName(u"userExpand"_s);
+    m_expand->setFixedSize(20, 20);
+    layout->addWidget(m_expand);
     refresh();
+}
+
+namespace {
+QList<AppMenuEntryView> userEntries(const QStringList& names, const QString& current)
+{
+    QList<AppMenuEntryView> entries;
+    for (const QString& name : names) {
+        AppMenuOptions options;
+        options.icon = u"person_outline"_s;
+        options.checked = name == current;
+        entries.append(AppMenuEntryView{name, options});
+    }
+    return entries;
+}
+} // namespace
+
+void UserCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_session.canChangeUser() && rect().contains(event->position().toPoint()))
+        openUserMenu();
+}
+
+QCoro::Task<void> UserCard::openUserMenu()
+{
+    if (!m_session.canChangeUser())
+        co_return;
+    QPointer<UserCard> self(this);
+    try {
+        const QStringList names = m_session.allUserNames();
+        auto* popup = new AppMenuPopup(this, userEntries(names, m_session.userName()), appMenuConstraints());
+        const int height = std::min(kMenuPadding * 2 + kMenuEntryHeight * int(names.size()), 332);
+        popup->openAtWindowPoint(mapTo(window(), QPoint(0, -height - 4)));
+        const int index = co_await runAppMenu(popup);
+        if (!self)
+            co_return;
+        if (index >= 0 && index < names.size())
+            Q_EMIT userChosen(names.at(index));
+    } catch (...) {
+        qCDebug(lcTalvoro).noquote() << u"user menu failed: "_s + failureText(std::current_exception());
+    }
 }
 
 void UserCard::refresh()
 {
     const AppColors c = AppColors::of(this);
     m_themeButton->setIcon(materialIcon(u"palette"_s, c.sidebarMuted, 20));
+    const bool menu = m_session.canChangeUser();
+    m_expand->setVisible(menu);
+    m_expand->setPixmap(materialIcon(u"unfold_more"_s, c.sidebarMuted, 20).pixmap(20, 20));
+    setToolTip(menu ? u"Kullanıcı değiştir"_s : QString());
+    setCursor(menu ? Qt::PointingHandCursor : Qt::ArrowCursor);
     m_themeButton->setStyleSheet(u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
                                  u" QToolButton:hover { background: %1; }"_s.arg(
                                      AppColors::withOpacity(c.overlay, 0.08).name(QColor::HexArgb)));
@@ -182,7 +233,7 @@ void UserCard::paintEvent(QPaintEvent*)
     p.drawText(avatar, Qt::AlignCenter, name.isEmpty() ? u"?"_s : name.left(1));
 
     const int left = 56;
-    const int textWidth = width() - left - 48;
+    const int textWidth = width() - left - (m_session.canChangeUser() ? 70 : 48);
     QFont nameFont = font();
     nameFont.setPixelSize(14);
     nameFont.setWeight(QFont::DemiBold);
@@ -275,8 +326,57 @@ Sidebar::Sidebar(UserSession& session, QWidget* parent) : QWidget(parent), m_ses
     m_buttonBox->setSpacing(2);
     layout->addLayout(m_buttonBox);
     layout->addStretch();
+    m_updateInfo = new QLabel(this);
+    m_updateInfo->setObjectName(u"updateInfo"_s);
+    m_updateInfo->setWordWrap(true);
+    m_updateInfo->setMaximumHeight(0);
+    m_updateInfo->hide();
+    auto* fade = new QGraphicsOpacityEffect(m_updateInfo);
+    fade->setOpacity(0);
+    m_updateInfo->setGraphicsEffect(fade);
+    layout->addWidget(m_updateInfo);
+    // The info area slides up from the bottom and fades in; going away it shrinks and fades out.
+    m_infoAnim.setDuration(180);
+    m_infoAnim.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_infoAnim, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant& v) {
+        m_updateInfo->setMaximumHeight(int(v.toDouble() * 64));
+        fade->setOpacity(v.toDouble());
+    });
+    connect(&m_infoAnim, &QVariantAnimation::finished, this, [this] {
+        if (m_infoAnim.endValue().toDouble() == 0.0)
+            m_updateInfo->hide();
+    });
+    m_update = new SidebarButton(NavItem{AppPage::ayarlar, AclTag{Acl::kTagUpdate, QString(), QString(), QString()}, u"cloud_download"_s,
+                                         u"cloud_download"_s, u"Güncelleme"_s, true},
+                                 QString(), this);
+    m_update->setObjectName(u"updateButton"_s);
+    m_update->setToolTip(QString());
+    connect(m_update, &SidebarButton::clicked, this, &Sidebar::updateRequested);
+    layout->addWidget(m_update);
+    layout->addSpacing(6);
     m_userCard = new UserCard(session, this);
+    connect(m_userCard, &UserCard::userChosen, this, &Sidebar::userChangeRequested);
     layout->addWidget(m_userCard);
+}
+
+void Sidebar::setUpdateInfo(const std::optional<QString>& text)
+{
+    // The info icon in the key colour, then the text.
+    const QString icon = u"<span style=\"font-family:'%1'; font-size:16px; color:%2\">%3</span>&nbsp; "_s.arg(
+        iconFont(16).family(), AppColors::of(this).primary.name(), iconGlyph(u"info"_s));
+    m_updateInfo->setTextFormat(Qt::RichText);
+    m_updateInfo->setText(text ? icon + text->toHtmlEscaped() : QString());
+    const bool show = text.has_value() && m_session.isAllowed(Acl::kTagUpdate);
+    if (show)
+        m_updateInfo->show();
+    else if (!m_updateInfo->isVisible())
+        return;
+    const double from = m_infoAnim.state() == QAbstractAnimation::Running ? m_infoAnim.currentValue().toDouble()
+                                                                         : (show ? 0.0 : 1.0);
+    m_infoAnim.stop();
+    m_infoAnim.setStartValue(from);
+    m_infoAnim.setEndValue(show ? 1.0 : 0.0);
+    m_infoAnim.start();
 }
 
 void Sidebar::setState(const QList<NavItem>& allowed, std::optional<AppPage> current, bool connected)
@@ -302,10 +402,18 @@ void Sidebar::setState(const QList<NavItem>& allowed, std::optional<AppPage> cur
         button->setSelected(current && *current == button->item().page);
         button->setEnabled(canOpenNavItem(button->item(), connected));
     }
+    const bool updates = m_session.isAllowed(Acl::kTagUpdate);
+    m_update->setVisible(updates);
+    m_update->setEnabled(connected);
+    if (!updates)
+        m_updateInfo->hide();
     const AppColors c = AppColors::of(this);
     setStyleSheet(u"#sidebarTitle { color: %1; font-size: 17px; font-weight: 700; }"
-                  u" #sidebarSubtitle { color: %2; font-size: 12px; }"_s.arg(c.sidebarText.name(),
-                                                                               c.sidebarMuted.name()));
+                  u" #sidebarSubtitle { color: %2; font-size: 12px; }"
+                  u" #updateInfo { color: %1; background: %3; border: 1px solid %4; border-radius: 10px;"
+                  u" padding: 8px 10px; font-size: 12px; }"_s.arg(c.sidebarText.name(), c.sidebarMuted.name(),
+                                                                 AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb),
+                                                                 AppColors::withOpacity(c.primary, 0.3).name(QColor::HexArgb)));
     m_userCard->refresh();
     update();
 }
@@ -322,7 +430,7 @@ void Sidebar::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TopBar::TopBar(QWidget* parent) : QWidget(parent)
+TopBar::TopBar(int clockMs, QWidget* parent) : QWidget(parent), m_pill(new ConnectionPill(clockMs, this))
 {
     setObjectName(u"TopBar"_s);
     setFixedHeight(60);
@@ -333,21 +441,20 @@ TopBar::TopBar(QWidget* parent) : QWidget(parent)
     m_title->setObjectName(u"topTitle"_s);
     layout->addWidget(m_title);
     layout->addStretch();
-    m_pill = new QLabel(this);
-    m_pill->setObjectName(u"pill"_s);
     layout->addWidget(m_pill);
     auto* clock = new QVBoxLayout;
     clock->setSpacing(0);
     m_time = new QLabel(this);
     m_time->setObjectName(u"clockTime"_s);
     m_time->setAlignment(Qt::AlignRight);
+    // Roboto's digits are of equal width already, so the seconds do not make the clock jitter.
     m_date = new QLabel(this);
     m_date->setObjectName(u"clockDate"_s);
     m_date->setAlignment(Qt::AlignRight);
     clock->addWidget(m_time);
     clock->addWidget(m_date);
     layout->addLayout(clock);
-    m_clock.setInterval(1000);
+    m_clock.setInterval(clockMs);
     connect(&m_clock, &QTimer::timeout, this, &TopBar::tick);
     m_clock.start();
     tick();
@@ -363,27 +470,15 @@ void TopBar::setConnected(bool connected)
 {
     m_connected = connected;
     const AppColors c = AppColors::of(this);
-    const QColor status = connected ? c.ok : c.danger;
-    m_pill->setText(u"<span style='color:%1'>●</span>&nbsp;&nbsp;<span style='color:%2'>%3</span>"_s.arg(
-        status.name(), (connected ? c.text : c.danger).name(),
-        connected ? u"Veritabanı bağlı"_s : u"Veritabanı bağlantısı yok"_s));
-    const QColor tint = AppColors::withOpacity(status, 0.12);
     setStyleSheet(u"#topTitle { color: %1; font-size: 19px; font-weight: 700; }"
-                  u" #pill { background: rgba(%2,%3,%4,%5); border: 1px solid rgba(%2,%3,%4,90);"
-                  u" border-radius: 15px; padding: 5px 14px; font-size: 13px; }"
                   u" #clockTime { color: %1; font-size: 15px; font-weight: 700; }"
-                  u" #clockDate { color: %6; font-size: 11px; }"_s.arg(c.text.name())
-                      .arg(status.red())
-                      .arg(status.green())
-                      .arg(status.blue())
-                      .arg(tint.alpha())
-                      .arg(c.mutedText.name()));
+                  u" #clockDate { color: %2; font-size: 11px; }"_s.arg(c.text.name(), c.mutedText.name()));
     update();
 }
 
 void TopBar::tick()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = Clock::now();
     m_time->setText(now.toString(u"HH:mm:ss"_s));
     m_date->setText(now.toString(u"dd.MM.yyyy"_s));
 }
@@ -465,6 +560,165 @@ void EmptyState::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(c.mutedText);
     p.drawText(QRect(0, centre.y() + 6, width(), 24), Qt::AlignCenter, text());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+QString pillLabel(bool connected, const IniEntries& servers, const QString& host)
+{
+    QString label = connected ? u"Veritabanı bağlı"_s : u"Veritabanı bağlantısı yok"_s;
+    if (servers.isEmpty())
+        return label;
+    QString name = host;
+    for (const auto& [serverName, address] : servers)
+        if (address == host) {
+            name = serverName;
+            break;
+        }
+    return label + u" · "_s + name;
+}
+
+QString pillTooltip(bool connected, qint64 elapsedMs, const IniEntries& servers, const QString& host,
+                    qint64 pingIntervalMs)
+{
+    QString text;
+    if (connected) {
+        // Whole seconds, cut toward zero, kept within 0..interval.
+        const qint64 left = std::clamp<qint64>((pingIntervalMs - elapsedMs) / 1000, 0, pingIntervalMs / 1000);
+        text = u"Bağlantı dakikada bir kontrol edilir. Sonraki kontrol: "_s + QString::number(left) + u" sn"_s;
+    } else {
+        text = u"Yeniden bağlanma dakikada bir denenir."_s;
+    }
+    if (!servers.isEmpty())
+        text += u"\nSunucu: "_s + host + u". Değiştirmek için tıklayın."_s;
+    return text;
+}
+
+double pillBandFraction(qint64 elapsedMs, qint64 pingIntervalMs)
+{
+    if (pingIntervalMs <= 0)
+        return 1.0;
+    return std::clamp(double(elapsedMs) / double(pingIntervalMs), 0.0, 1.0);
+}
+
+ConnectionPill::ConnectionPill(int repaintMs, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(u"pill"_s);
+    setFixedHeight(32);
+    m_timer.setInterval(repaintMs);
+    connect(&m_timer, &QTimer::timeout, this, &ConnectionPill::tick);
+    m_timer.start();
+}
+
+void ConnectionPill::setState(bool connected, QDateTime lastPing, qint64 pingIntervalMs, IniEntries servers,
+                              QString host)
+{
+    m_connected = connected;
+    m_lastPing = std::move(lastPing);
+    m_pingIntervalMs = pingIntervalMs;
+    m_servers = std::move(servers);
+    m_host = std::move(host);
+    setCursor(m_servers.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    updateGeometry();
+    tick();
+}
+
+qint64 ConnectionPill::elapsedMs() const
+{
+    return m_lastPing.isValid() ? m_lastPing.msecsTo(Clock::now()) : 0;
+}
+
+QString ConnectionPill::tooltipText() const
+{
+    return pillTooltip(m_connected, elapsedMs(), m_servers, m_host, m_pingIntervalMs);
+}
+
+double ConnectionPill::bandFraction() const
+{
+    return m_connected ? pillBandFraction(elapsedMs(), m_pingIntervalMs) : 0.0;
+}
+
+void ConnectionPill::tick()
+{
+    setToolTip(tooltipText());
+    update();
+}
+
+QSize ConnectionPill::sizeHint() const
+{
+    QFont f = font();
+    f.setPixelSize(13);
+    return {QFontMetrics(f).horizontalAdvance(label()) + 44, 32};
+}
+
+void ConnectionPill::paintEvent(QPaintEvent*)
+{
+    const AppColors c = AppColors::of(this);
+    const QColor status = m_connected ? c.ok : c.danger;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath pill;
+    pill.addRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.fillPath(pill, AppColors::withOpacity(status, 0.12));
+    const double band = bandFraction();
+    if (band > 0) {
+        p.save();
+        p.setClipPath(pill);
+        p.fillRect(QRectF(r.left(), r.top(), r.width() * band, r.height()), AppColors::withOpacity(status, 0.22));
+        p.restore();
+    }
+    p.setPen(QPen(AppColors::withOpacity(status, 0.35), 1));
+    p.drawPath(pill);
+    p.setPen(Qt::NoPen);
+    p.setBrush(status);
+    p.drawEllipse(QPointF(r.left() + 16, r.center().y()), 4, 4);
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setWeight(QFont::Medium);
+    p.setFont(f);
+    p.setPen(m_connected ? c.text : c.danger);
+    p.drawText(r.adjusted(28, 0, -12, 0), Qt::AlignVCenter | Qt::AlignLeft, label());
+}
+
+void ConnectionPill::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !m_servers.isEmpty())
+        openServerMenu();
+}
+
+namespace {
+QList<AppMenuEntryView> serverEntries(const IniEntries& servers, const QString& host)
+{
+    QList<AppMenuEntryView> entries;
+    for (const auto& [name, address] : servers) {
+        AppMenuOptions options;
+        options.icon = u"dns"_s;
+        options.trailing = address;
+        options.checked = address == host;
+        entries.append(AppMenuEntryView{name, options});
+    }
+    return entries;
+}
+} // namespace
+
+QCoro::Task<void> ConnectionPill::openServerMenu()
+{
+    if (m_servers.isEmpty())
+        co_return;
+    QPointer<ConnectionPill> self(this);
+    try {
+        const IniEntries servers = m_servers;
+        auto* popup = new AppMenuPopup(this, serverEntries(servers, m_host), appMenuConstraints());
+        popup->openBelow(this);
+        const int index = co_await runAppMenu(popup);
+        if (!self)
+            co_return;
+        if (index >= 0 && index < servers.size())
+            Q_EMIT serverChosen(servers.at(index).second);
+    } catch (...) {
+        qCDebug(lcTalvoro).noquote() << u"server menu failed: "_s + failureText(std::current_exception());
+    }
 }
 
 } // namespace talvoro

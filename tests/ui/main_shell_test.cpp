@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QStackedWidget>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -72,7 +73,9 @@ protected:
         shell->show();
         QApplication::setActiveWindow(shell.get());
         shell->setFocus();
-        QCoreApplication::processEvents();
+        // The start's update check runs to its end, so no statement is pending when the test closes.
+        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
+        spinUntil([&] { return !checked.isEmpty(); }, 3000);
         return *shell;
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
