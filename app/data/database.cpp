@@ -780,12 +780,14 @@ QCoro::Task<void> AppDatabase::open()
     st->connectTimeout = unsigned(m_connectTimeoutSeconds);
 
     QPointer<AppDatabase> self(this);
+    ++m_opening;
     startConnecting(st);
     co_await OpenAwaiter{st.get()};
     if (!self) {
         st->connection.reset();
         co_return;
     }
+    --m_opening;
     if (st->error) {
         if (generation == m_generation)
             std::rethrow_exception(st->error);

@@ -126,6 +126,8 @@ public:
     bool connected() const { return m_connected; }
     int generation() const { return m_generation; }
     int pending() const { return m_pending; }
+    // Opens under way (their connect runs on a thread of its own).
+    int opening() const { return m_opening; }
 
     QCoro::Task<void> open();
     QCoro::Task<bool> tryOpen();
@@ -168,6 +170,7 @@ private:
     int m_generation = 0;
     int m_pending = 0;
     int m_dispatched = 0; // statements handed to the worker and not finished
+    int m_opening = 0;
     std::shared_ptr<detail::DbConnection> m_connection;
     std::shared_ptr<detail::DbShared> m_shared;
     quint64 m_holder = 0;      // transaction holding the queue, 0 when none

@@ -156,6 +156,12 @@ bool spinUntil(const std::function<bool()>& done, int limitMs)
     return done();
 }
 
+void settle(AppDatabase& db, int limitMs)
+{
+    spinUntil([&] { return db.pending() == 0 && db.opening() == 0; }, limitMs);
+    QCoreApplication::processEvents();
+}
+
 std::unique_ptr<AppDatabase> openTestDatabase(const TempFolder& folder)
 {
     auto db = std::make_unique<AppDatabase>(makeTestSettings(folder));

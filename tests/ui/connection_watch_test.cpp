@@ -56,6 +56,9 @@ protected:
     void TearDown() override
     {
         shell.reset();
+        // Reconnect attempts and page loads may still be under way.
+        if (db)
+            settle(*db);
         session.reset();
         db.reset();
         InstallConfig::resetCurrentForTesting();

@@ -58,9 +58,8 @@ protected:
         shell.reset();
         // Pages may have statements under way (the live page loads at once): let them finish before the
         // database goes, so no coroutine is left waiting for an answer that never comes.
-        if (db && db->connected())
-            run(db->query(QStringLiteral("SELECT 1")));
-        QCoreApplication::processEvents();
+        if (db)
+            settle(*db);
         session.reset();
         db.reset();
     }

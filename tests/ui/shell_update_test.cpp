@@ -71,6 +71,8 @@ protected:
     void TearDown() override
     {
         shell.reset();
+        if (db)
+            settle(*db);
         session.reset();
         db.reset();
     }
