@@ -13,52 +13,13 @@ set -euo pipefail
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 OUT="$3"
-mkdir -p "$OUT"
-# shellcheck source=/dev/null
-source "$DB_DIR/env.sh"
-
-RUN="$(mktemp -d)"
-cp "$BUILD/host/talvoro" "$RUN/"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1600x900x24 >/dev/null 2>&1 &
-xvfb=$!
-app=""
-cleanup() {
-  [ -z "$app" ] || kill "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$RUN"
-}
-trap cleanup EXIT
-sleep 1
-
-settings() { # theme
-  local userpass
-  userpass="$("$BUILD/tools/talvoro_userpass" DEMO)"
-  {
-    printf '[Settings]\nserverip=%s\n' "$TALVORO_TEST_DB_HOST"
-    printf 'dbport=%s\ndbuser=%s\ndbpass=%s\ndbname=Talvoro\n' "$TALVORO_TEST_DB_PORT" "$TALVORO_TEST_DB_USER" \
-      "$TALVORO_TEST_DB_PASS"
-    printf 'userid=DEMO\nuserpass=%s\n' "$userpass"
-    [ -z "$1" ] || printf 'THEME=%s\n' "$1"
-  } >"$RUN/SETTINGS.INI"
-  printf '[Installation]\nserviceuser=SERVIS\ndefaultdbpass=\n' >"$RUN/INSTALL.INI"
-}
-start() { # program [args]
-  (cd "$RUN" && DISPLAY="$display" SSL_CERT_FILE="$TALVORO_TEST_DB_CA" ASAN_OPTIONS=detect_leaks=0 exec "$@" \
-    >>"$OUT/run.log" 2>&1) &
-  app=$!
-}
-stop() {
-  kill "$app" 2>/dev/null || true
-  wait "$app" 2>/dev/null || true
-  app=""
-}
-shot() { DISPLAY="$display" import -window root "$OUT/$1"; }
+# shellcheck source=scripts/screens-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/screens-common.sh"
 cards() { DISPLAY="$display" import -window root -crop 1304x274+0+0 +repage "$OUT/$1"; }
 
-settings ""
+settings DEMO "$TALVORO_TEST_DB_HOST"
 start ./talvoro; sleep 7; shot live-5x4-dark.png; sleep 12; shot live-5x4-later.png; stop
-settings acik
+settings DEMO "$TALVORO_TEST_DB_HOST" "THEME=acik"
 start ./talvoro; sleep 7; shot live-5x4-light.png
 # The card menu of the second card, then the coefficient dialog it opens.
 DISPLAY="$display" xdotool mousemove 640 260 click 3; sleep 0.6; shot card-menu.png

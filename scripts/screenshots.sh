@@ -13,49 +13,8 @@ set -euo pipefail
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 OUT="$3"
-mkdir -p "$OUT"
-# shellcheck source=/dev/null
-source "$DB_DIR/env.sh"
-
-RUN="$(mktemp -d)"
-cp "$BUILD/host/talvoro" "$RUN/"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1600x900x24 >/dev/null 2>&1 &
-xvfb=$!
-app=""
-cleanup() {
-  [ -z "$app" ] || kill "$app" 2>/dev/null || true
-  kill "$xvfb" 2>/dev/null || true
-  rm -rf "$RUN"
-}
-trap cleanup EXIT
-sleep 1
-
-settings() { # user server [extra lines]
-  local userpass
-  userpass="$("$BUILD/tools/talvoro_userpass" "$1")"
-  {
-    printf '[Settings]\n'
-    printf 'serverip=%s\n' "$2"
-    printf 'dbport=%s\ndbuser=%s\ndbpass=%s\ndbname=Talvoro\n' "$TALVORO_TEST_DB_PORT" "$TALVORO_TEST_DB_USER" \
-      "$TALVORO_TEST_DB_PASS"
-    printf 'userid=%s\nuserpass=%s\n' "$1" "$userpass"
-    [ $# -lt 3 ] || printf '%s\n' "$3"
-  } >"$RUN/SETTINGS.INI"
-  printf '[Installation]\nserviceuser=SERVIS\ndefaultdbpass=\n' >"$RUN/INSTALL.INI"
-}
-
-start() {
-  (cd "$RUN" && DISPLAY="$display" SSL_CERT_FILE="$TALVORO_TEST_DB_CA" ASAN_OPTIONS=detect_leaks=0 exec ./talvoro \
-    >>"$OUT/run.log" 2>&1) &
-  app=$!
-}
-stop() {
-  kill "$app" 2>/dev/null || true
-  wait "$app" 2>/dev/null || true
-  app=""
-}
-shot() { DISPLAY="$display" import -window root "$OUT/$1"; }
+# shellcheck source=scripts/screens-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/screens-common.sh"
 
 settings DEMO "$TALVORO_TEST_DB_HOST"
 # The splash shows for at least a second: a few shots catch it at work.

@@ -1,5 +1,7 @@
 #include "ui/shell_chrome.h"
 
+#include "ui/page_frame.h"
+
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "data/session.h"
@@ -485,14 +487,7 @@ void TopBar::tick()
 
 void TopBar::paintEvent(QPaintEvent*)
 {
-    const AppColors c = AppColors::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-    p.fillPath(path, c.surface);
-    p.setPen(QPen(c.border, 1));
-    p.drawPath(path);
+    paintSurfacePanel(this);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

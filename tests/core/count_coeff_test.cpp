@@ -1,5 +1,4 @@
 #include "core/count_coeff.h"
-#include "core/turkish.h"
 
 #include <gtest/gtest.h>
 
@@ -223,28 +222,6 @@ TEST(CoefficientTest, FormatAndParseRoundTrip)
         const auto back = parseCoeff(formatCoeff(k));
         ASSERT_TRUE(back);
         EXPECT_DOUBLE_EQ(*back, k);
-    }
-}
-
-TEST(TurkishCaseTest, MappingKeepsOneCharacterPerCharacter)
-{
-    struct Case {
-        QString text, lower, upper, simple;
-    };
-    const std::vector<Case> cases{
-        {u"İstanbul"_s, u"istanbul"_s, u"İSTANBUL"_s, u"istanbul"_s},
-        {u"IŞIK"_s, u"ışık"_s, u"IŞIK"_s, u"işik"_s},
-        {u"ılık"_s, u"ılık"_s, u"ILIK"_s, u"ılık"_s},
-        {u"kilo"_s, u"kilo"_s, u"KİLO"_s, u"kilo"_s},
-        {u"ÇĞÖÜ çğöü"_s, u"çğöü çğöü"_s, u"ÇĞÖÜ ÇĞÖÜ"_s, u"çğöü çğöü"_s},
-        {u"İŞ EMRİ NO"_s, u"iş emri no"_s, u"İŞ EMRİ NO"_s, u"iş emri no"_s},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(turkishLower(c.text), c.lower);
-        EXPECT_EQ(turkishUpper(c.text), c.upper);
-        EXPECT_EQ(simpleLower(c.text), c.simple);
-        EXPECT_EQ(turkishLower(c.text).size(), c.text.size());
     }
 }
 

@@ -18,6 +18,9 @@ TEST(TurkishCase, MapsOneCharacterForOne)
         {u"ılık iğne"_s, u"ılık iğne"_s, u"ILIK İĞNE"_s, u"ılık iğne"_s},
         {u"ÇÖÜĞ çöüğ"_s, u"çöüğ çöüğ"_s, u"ÇÖÜĞ ÇÖÜĞ"_s, u"çöüğ çöüğ"_s},
         {u""_s, u""_s, u""_s, u""_s},
+        {u"İstanbul"_s, u"istanbul"_s, u"İSTANBUL"_s, u"istanbul"_s},
+        {u"IŞIK"_s, u"ışık"_s, u"IŞIK"_s, u"işik"_s},
+        {u"kilo"_s, u"kilo"_s, u"KİLO"_s, u"kilo"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in.toStdString());
