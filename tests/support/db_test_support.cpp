@@ -126,6 +126,13 @@ QString AdminConnection::scalar(const QString& sql)
     return r.empty() || r[0].empty() ? QString() : r[0][0];
 }
 
+void addLoginUser(AdminConnection& admin, const QString& name, const QString& rightsCode)
+{
+    admin.exec(QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('%1', '%2')").arg(name, rightsCode));
+    admin.exec(QStringLiteral("INSERT INTO aclblocks VALUES ('%1', -1)").arg(name));
+    admin.exec(QStringLiteral("INSERT INTO aclsections VALUES ('%1', 'CNC')").arg(name));
+}
+
 st_mysql* connectRawAsApp()
 {
     const auto& info = TestDbInfo::get();

@@ -46,6 +46,9 @@ private:
 };
 
 
+// A user who may log in with every page open and machine type CNC (the −1 marker is its only block).
+void addLoginUser(AdminConnection& admin, const QString& name, const QString& rightsCode = {});
+
 // A plain libmariadb connection as the program's account over verified TLS, for raw-client comparisons.
 // Throws std::runtime_error when it cannot connect; close it with mysql_close.
 st_mysql* connectRawAsApp();

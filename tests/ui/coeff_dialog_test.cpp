@@ -32,9 +32,7 @@ protected:
                               "partassignlog", "proc_calls"})
             admin.exec(q("DELETE FROM ") + q(t));
         admin.exec(q("DROP TRIGGER IF EXISTS test_fail_combine"));
-        admin.exec(q("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"));
-        admin.exec(q("INSERT INTO aclblocks VALUES ('U', -1)"));
-        admin.exec(q("INSERT INTO aclsections VALUES ('U', 'CNC')"));
+        addLoginUser(admin, q("U"), q("YONETICI"));
         admin.exec(q("INSERT INTO parts (PARTID, PARTTEXT) VALUES ('P-10', 'Flanş')"));
         admin.exec(q("INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI) VALUES "
                      "('M1', 'Torna', 'CNC', 'P-10', 1)"));

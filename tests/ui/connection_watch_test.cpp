@@ -40,9 +40,8 @@ protected:
     {
         resetDatabase();
         AdminConnection admin;
-        admin.exec(QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('SERVIS','YONETICI'), ('ALI','')"));
-        admin.exec(QStringLiteral("INSERT INTO aclblocks VALUES ('SERVIS',-1), ('ALI',-1)"));
-        admin.exec(QStringLiteral("INSERT INTO aclsections VALUES ('SERVIS','CNC'), ('ALI','CNC')"));
+        addLoginUser(admin, QStringLiteral("SERVIS"), QStringLiteral("YONETICI"));
+        addLoginUser(admin, QStringLiteral("ALI"));
     }
     void SetUp() override
     {

@@ -109,9 +109,7 @@ protected:
     {
         resetDatabase();
         AdminConnection admin;
-        admin.exec(QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('ALI','')"));
-        admin.exec(QStringLiteral("INSERT INTO aclblocks VALUES ('ALI',-1)"));
-        admin.exec(QStringLiteral("INSERT INTO aclsections VALUES ('ALI','CNC')"));
+        addLoginUser(admin, QStringLiteral("ALI"));
         admin.exec(QStringLiteral("INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES"
                                   " ('M2','Torna B','CNC',1), ('M1','Torna A','CNC',1), ('M3','Pres','PRES',1),"
                                   " ('M4','Torna Eski','CNC',0)"));

@@ -45,9 +45,7 @@ protected:
     {
         resetDatabase();
         AdminConnection admin;
-        admin.exec(QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('ALI','')"));
-        admin.exec(QStringLiteral("INSERT INTO aclblocks VALUES ('ALI',-1)"));
-        admin.exec(QStringLiteral("INSERT INTO aclsections VALUES ('ALI','CNC')"));
+        addLoginUser(admin, QStringLiteral("ALI"));
     }
     void SetUp() override
     {
