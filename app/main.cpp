@@ -2,9 +2,9 @@
 
 #include "core/single_instance.h"
 #include "core/startup_values.h"
-#include "ui/icons.h"
+#include "ui/widgets/icons.h"
 #include "ui/platform.h"
-#include "ui/talvoro_app.h"
+#include "ui/shell/talvoro_app.h"
 #include "ui/theme.h"
 
 #include <QApplication>

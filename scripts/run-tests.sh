@@ -14,6 +14,8 @@ bash scripts/install-deps.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
 # Kept outside the checkout so that fresh clones on the same machine reuse it.
 export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/talvoro-ccache}"
+# Paths relative to the checkout so that clones in other folders hit the same cache entries.
+export CCACHE_BASEDIR="$ROOT"
 mkdir -p "$CCACHE_DIR"
 
 say "configuring build/test"

@@ -1,6 +1,6 @@
 // Shows the four looks of a machine card (loading, working, waiting, off) side by side, for screenshots.
 //   talvoro_live_gallery [THEME_ID]
-#include "ui/icons.h"
+#include "ui/widgets/icons.h"
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
 

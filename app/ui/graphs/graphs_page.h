@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/page_frame.h"
-#include "ui/shell_types.h"
+#include "ui/widgets/page_frame.h"
+#include "ui/shell/shell_types.h"
 
 #include <QPointer>
 

@@ -7,12 +7,12 @@
 #include "data/database.h"
 #include "data/session.h"
 #include "data/workorder_repository.h"
-#include "ui/app_menu.h"
-#include "ui/icons.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/icons.h"
 #include "ui/live/coeff_dialog.h"
 #include "ui/live/live_spinner.h"
 #include "ui/live/machine_card.h"
-#include "ui/main_shell.h"
+#include "ui/shell/main_shell.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/live/live_logic.h"
-#include "ui/page_frame.h"
-#include "ui/shell_types.h"
+#include "ui/widgets/page_frame.h"
+#include "ui/shell/shell_types.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ui/live/machine_card.h"
 
-#include "ui/rolling_number.h"
+#include "ui/widgets/rolling_number.h"
 #include "ui/theme.h"
 
 #include <QEasingCurve>

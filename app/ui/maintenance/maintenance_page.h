@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/page_frame.h"
+#include "ui/widgets/page_frame.h"
 
 #include <QPointer>
 

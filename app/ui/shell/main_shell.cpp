@@ -1,0 +1,623 @@
+#include "ui/shell/main_shell.h"
+
+#include "core/friendly_error.h"
+#include "core/log.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "ui/assign/part_assign_page.h"
+#include "ui/graphs/graphs_page.h"
+#include "ui/live/live_screen_page.h"
+#include "ui/maintenance/maintenance_page.h"
+#include "ui/personel/personel_page.h"
+#include "ui/reports/reports_page.h"
+#include "ui/scrap/scrap_page.h"
+#include "ui/settings/settings_page.h"
+#include "ui/shell/shell_chrome.h"
+#include "core/clock.h"
+#include "data/update_repository.h"
+#include "ui/shell/quick_search.h"
+#include "ui/theme.h"
+#include "ui/shell/update_dialog.h"
+#include "ui/workorders/work_orders_page.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText,
+                     QWidget* parent, ShellTimings timings)
+    : QWidget(parent), m_settings(std::move(settings)), m_db(db), m_session(session),
+      m_aboutText(std::move(aboutText)), m_quickSearch(&showQuickSearch), m_updateDialog(&showUpdateDialog),
+      m_timings(timings), m_lastPing(Clock::now())
+{
+    setObjectName(u"MainShell"_s);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    m_sidebar = new Sidebar(session, this);
+    row->addWidget(m_sidebar);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(12);
+    m_topBar = new TopBar(m_timings.clockMs, this);
+    column->addWidget(m_topBar);
+    m_stack = new QStackedWidget(this);
+    m_empty = new EmptyState(m_stack);
+    m_stack->addWidget(m_empty);
+    column->addWidget(m_stack, 1);
+    row->addLayout(column, 1);
+    m_toast = new Toast(this);
+
+    connect(m_sidebar, &Sidebar::openRequested, this, [this](AppPage page) {
+        // The sidebar shows allowed entries only and disables those that cannot open.
+        if (canOpen(navItemOf(page)))
+            open(page);
+    });
+    connect(m_sidebar, &Sidebar::updateRequested, this, [this] { checkForUpdate(false); });
+    connect(m_sidebar, &Sidebar::userChangeRequested, this, [this](const QString& name) { changeUser(name); });
+    connect(m_topBar->pill(), &ConnectionPill::serverChosen, this,
+            [this](const QString& address) { changeServer(address); });
+
+    // Shortcuts work wherever the focus is inside the shell.
+    for (int i = 0; i < 8; ++i) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, i] { openNth(i); });
+    }
+    auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    f5->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(f5, &QShortcut::activated, this, &MainShell::refreshCurrent);
+    for (const QKeyCombination key : {Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_F}) {
+        auto* search = new QShortcut(QKeySequence(key), this);
+        search->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(search, &QShortcut::activated, this, &MainShell::quickSearch);
+    }
+
+    // Start: listen, start the activity and ping timers, register the page tags (not awaited), open the live
+    // page when allowed, check for updates, start the hourly check.
+    connect(&m_session, &UserSession::loaded, this, &MainShell::onSessionChanged);
+    connect(&m_db, &AppDatabase::connectedChanged, this, [this](bool) { onDbChanged(); });
+    connect(&AppThemes::instance(), &AppThemes::applied, this, [this] { rebuild(); });
+    m_activityTimer = new QTimer(this);
+    m_activityTimer->setInterval(m_timings.activityMs);
+    connect(m_activityTimer, &QTimer::timeout, this, [this] { logFromTimer(); });
+    m_activityTimer->start();
+    m_pingTimer = new QTimer(this);
+    m_pingTimer->setInterval(m_timings.pingMs);
+    connect(m_pingTimer, &QTimer::timeout, this, &MainShell::pingTick);
+    m_pingTimer->start();
+    registerTags();
+    if (m_session.isAllowed(Acl::kTagLive))
+        open(AppPage::canliIzleme);
+    else
+        rebuild();
+    checkForUpdate(true, m_settings.autoUpdate());
+    m_updateTimer = new QTimer(this);
+    m_updateTimer->setInterval(m_timings.updateMs);
+    connect(m_updateTimer, &QTimer::timeout, this, [this] { checkForUpdate(true, false); });
+    m_updateTimer->start();
+}
+
+MainShell::~MainShell()
+{
+    // Timers end with the shell; nothing may fire into a half-destroyed object.
+    for (QTimer* timer : {m_reconnectTimer, m_pingTimer, m_activityTimer, m_updateTimer, m_updateInfoTimer})
+        if (timer)
+            timer->stop();
+    disconnect(&m_db, nullptr, this, nullptr);
+    disconnect(&m_session, nullptr, this, nullptr);
+    // Pages go before the holders and flags they refer to.
+    for (OpenPage& page : m_open)
+        delete page.widget.data();
+}
+
+QCoro::Task<void> MainShell::registerTags()
+{
+    QPointer<MainShell> self(this);
+    try {
+        co_await Acl::updateTags(m_db, m_session.userName(), m_aboutText, Acl::mainTags());
+    } catch (...) {
+        qCDebug(lcTalvoro).noquote() << u"tag registration failed: "_s + failureText(std::current_exception());
+    }
+}
+
+QList<NavItem> MainShell::allowedItems() const
+{
+    const UserSession* session = &m_session;
+    return allowedNavItems([session](int tag) { return session->isAllowed(tag); });
+}
+
+bool MainShell::canOpen(const NavItem& item) const
+{
+    return canOpenNavItem(item, m_db.connected());
+}
+
+void MainShell::open(AppPage page)
+{
+    bool present = false;
+    for (const OpenPage& p : m_open)
+        present = present || p.page == page;
+    if (!present)
+        m_open.append(OpenPage{page, m_generation, m_session.userName(), nullptr, new ActiveFlag(false, this)});
+    m_current = page;
+    rebuild();
+}
+
+void MainShell::openNth(int n)
+{
+    if (const std::optional<AppPage> page = nthOpenablePage(n, allowedItems(), m_db.connected()))
+        open(*page);
+}
+
+void MainShell::refreshCurrent()
+{
+    if (!m_current || m_refreshing)
+        return;
+    m_refreshing = true;
+    rebuild();
+    // After the next frame the flag turns true again and the page reloads.
+    QPointer<MainShell> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->finishRefresh();
+    });
+}
+
+void MainShell::finishRefresh()
+{
+    m_refreshing = false;
+    rebuild();
+}
+
+void MainShell::quickSearch()
+{
+    if (!m_quickSearch || m_quickSearchOpen)
+        return;
+    runQuickSearch();
+}
+
+namespace {
+QList<QPair<QString, QString>> offeredPages(const QList<NavItem>& allowed, bool connected)
+{
+    QList<QPair<QString, QString>> pages;
+    for (const NavItem& item : allowed)
+        if (canOpenNavItem(item, connected))
+            pages.append({pageName(item.page), item.label});
+    return pages;
+}
+} // namespace
+
+QCoro::Task<void> MainShell::runQuickSearch()
+{
+    QPointer<MainShell> self(this);
+    m_quickSearchOpen = true;
+    try {
+        const QList<QPair<QString, QString>> pages = offeredPages(allowedItems(), m_db.connected());
+        const std::optional<QuickResult> result = co_await m_quickSearch(this, m_db, pages, m_session);
+        if (!self)
+            co_return;
+        m_quickSearchOpen = false;
+        if (!result || !isVisible())
+            co_return;
+        applyRoute(routeQuickResult(*result, allowedItems(), m_db.connected()), result->value);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_quickSearchOpen = false;
+        showMessage(u"Arama yapılamadı: "_s + friendlyError(std::current_exception()));
+    }
+}
+
+void MainShell::applyRoute(const QuickRoute& route, const QString& value)
+{
+    switch (route.action) {
+    case QuickRoute::Action::none:
+        return;
+    case QuickRoute::Action::open:
+        open(route.page);
+        return;
+    case QuickRoute::Action::openWithGraphTarget:
+        m_graphTarget.set(value);
+        open(route.page);
+        return;
+    case QuickRoute::Action::handOver:
+        ++m_targetSeq;
+        m_shellTarget.set(ShellTarget{route.targetKind, value, m_targetSeq});
+        open(route.page);
+        return;
+    case QuickRoute::Action::message:
+        showMessage(route.message);
+        return;
+    }
+}
+
+void MainShell::openGraph(const QString& machineId)
+{
+    if (!m_db.connected() || !m_session.isAllowed(Acl::kTagGraphs))
+        return;
+    m_graphTarget.set(machineId);
+    open(AppPage::grafikler);
+}
+
+void MainShell::showMessage(const QString& text)
+{
+    m_lastMessage = text;
+    if (!isVisible())
+        return;
+    m_toast->showText(text);
+}
+
+// ---- connection watch -------------------------------------------------------------------------------------------
+
+namespace {
+// Not awaited: the ping drops the connection itself when it times out, which reaches onDbChanged.
+QCoro::Task<void> pingDatabase(AppDatabase& db)
+{
+    try {
+        co_await db.ping();
+    } catch (...) {
+        qCDebug(lcTalvoro).noquote() << u"ping failed: "_s + failureText(std::current_exception());
+    }
+}
+} // namespace
+
+void MainShell::pingTick()
+{
+    m_lastPing = Clock::now();
+    Q_EMIT lastPingChanged();
+    refreshChrome();
+    pingDatabase(m_db);
+}
+
+QCoro::Task<void> MainShell::logFromTimer()
+{
+    if (!m_db.connected())
+        co_return;
+    QPointer<MainShell> self(this);
+    try {
+        co_await m_session.logUser(true);
+    } catch (...) {
+        qCDebug(lcTalvoro).noquote() << u"userlogs insert failed: "_s + failureText(std::current_exception());
+    }
+}
+
+void MainShell::onDbChanged()
+{
+    if (!isVisible()) {
+        rebuild();
+        return;
+    }
+    if (!m_db.connected()) {
+        // The live and part-assignment pages work without the database; every other page closes.
+        closePagesWhere([](AppPage page) { return navItemOf(page).needsDatabase; });
+    }
+    rebuild();
+    if (!m_db.connected() && !m_reconnectTimer)
+        scheduleReconnect(m_timings.firstRetryMs);
+}
+
+void MainShell::scheduleReconnect(int ms)
+{
+    if (m_reconnectTimer)
+        m_reconnectTimer->deleteLater();
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setSingleShot(true);
+    QTimer* timer = m_reconnectTimer;
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (m_reconnectTimer == timer)
+            reconnect();
+    });
+    timer->start(ms);
+}
+
+QCoro::Task<void> MainShell::reconnect()
+{
+    QPointer<MainShell> self(this);
+    if (m_reconnectTimer) {
+        m_reconnectTimer->deleteLater();
+        m_reconnectTimer = nullptr;
+    }
+    const int attempt = ++m_reconnectAttempt;
+    m_reconnecting = true;
+    rebuild();
+    bool opened = false;
+    try {
+        opened = co_await m_db.tryOpen();
+    } catch (...) {
+        qCDebug(lcTalvoro).noquote() << u"reconnect failed: "_s + failureText(std::current_exception());
+    }
+    if (!self || attempt != m_reconnectAttempt)
+        co_return; // a later attempt has started: this answer is stale
+    if (isVisible()) {
+        m_reconnecting = false;
+        rebuild();
+    }
+    if (opened) {
+        if (m_reloadUserAfterReconnect) {
+            m_reloadUserAfterReconnect = false;
+            co_await changeUser(m_session.userName(), true);
+            if (!self || !isVisible())
+                co_return;
+            ++m_generation;
+            rebuild();
+            const std::optional<AppPage> reopen = m_pageToReopen;
+            m_pageToReopen.reset();
+            if (reopen && m_session.isAllowed(navItemOf(*reopen).tag.id))
+                open(*reopen);
+        }
+        bool registered = true;
+        try {
+            co_await Acl::updateTags(m_db, m_session.userName(), m_aboutText, Acl::mainTags());
+        } catch (...) {
+            registered = false;
+            qCDebug(lcTalvoro).noquote() << u"tag registration failed: "_s + failureText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        if (registered)
+            co_await checkForUpdate(true, false);
+        if (!self)
+            co_return;
+    } else if (isVisible()) {
+        scheduleReconnect(m_timings.reconnectMs);
+    }
+    Q_EMIT reconnectDone(opened);
+}
+
+QCoro::Task<void> MainShell::changeServer(QString address)
+{
+    QPointer<MainShell> self(this);
+    if (address == m_db.host() && (m_db.connected() || m_reconnecting))
+        co_return;
+    if (address != m_db.host()) {
+        m_reloadUserAfterReconnect = true;
+        if (!m_pageToReopen)
+            m_pageToReopen = m_current;
+    }
+    m_db.setHost(address);
+    if (m_reconnectTimer) {
+        m_reconnectTimer->deleteLater();
+        m_reconnectTimer = nullptr;
+    }
+    co_await m_db.close();
+    if (!self)
+        co_return;
+    if (!m_reconnectTimer)
+        scheduleReconnect(m_timings.firstRetryMs);
+}
+
+QCoro::Task<void> MainShell::changeUser(QString name, bool loadUserList)
+{
+    QPointer<MainShell> self(this);
+    QString message;
+    try {
+        const std::optional<QString> refusal = co_await m_session.load(name, loadUserList);
+        if (refusal)
+            message = *refusal;
+    } catch (...) {
+        message = u"Kullanıcı değiştirilemedi: "_s + friendlyError(std::current_exception());
+    }
+    if (self && !message.isEmpty())
+        showMessage(message);
+}
+
+// ---- updates ----------------------------------------------------------------------------------------------------
+
+QCoro::Task<void> MainShell::checkForUpdate(bool silent, bool offer)
+{
+    if (m_updateBusy || !m_db.connected())
+        co_return;
+    QPointer<MainShell> self(this);
+    UpdateRepository repository(m_db);
+    std::optional<AppRelease> latest;
+    std::optional<QString> minimum;
+    QString failure;
+    try {
+        latest = co_await repository.latest();
+        minimum = co_await repository.minVersion();
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty()) {
+        qCDebug(lcTalvoro).noquote() << u"update check failed: "_s + failure;
+        if (!silent)
+            showUpdateInfo(u"Güncelleme bilgisi alınamadı."_s);
+        Q_EMIT updateCheckDone();
+        co_return;
+    }
+    if (!isVisible())
+        co_return;
+    const UpdateDecision decision = decideUpdate(m_session.appVersion(), latest, minimum, offer);
+    if (decision.openDialog) {
+        // Another check may have opened the dialog while this one waited for its answers.
+        if (m_updateBusy)
+            co_return;
+        m_updateBusy = true;
+        const std::optional<AppRelease> release = decision.newer ? latest : std::nullopt;
+        QString dialogFailure;
+        try {
+            co_await m_updateDialog(this, m_session.appVersion(), decision.mandatory, release, repository);
+        } catch (...) {
+            dialogFailure = failureText(std::current_exception());
+        }
+        if (!self)
+            co_return;
+        m_updateBusy = false;
+        if (!dialogFailure.isEmpty())
+            qCDebug(lcTalvoro).noquote() << u"update dialog failed: "_s + dialogFailure;
+    } else if (!silent) {
+        showUpdateInfo(u"Güncel sürümü kullanıyorsunuz."_s);
+    }
+    Q_EMIT updateCheckDone();
+}
+
+void MainShell::showUpdateInfo(const QString& text)
+{
+    if (!isVisible())
+        return;
+    m_updateInfo = text;
+    m_sidebar->setUpdateInfo(m_updateInfo);
+    if (m_updateInfoTimer)
+        m_updateInfoTimer->deleteLater();
+    m_updateInfoTimer = new QTimer(this);
+    m_updateInfoTimer->setSingleShot(true);
+    QTimer* timer = m_updateInfoTimer;
+    connect(timer, &QTimer::timeout, this, [this, timer] {
+        if (m_updateInfoTimer != timer)
+            return;
+        m_updateInfoTimer = nullptr;
+        timer->deleteLater();
+        m_updateInfo.reset();
+        m_sidebar->setUpdateInfo(m_updateInfo);
+    });
+    timer->start(m_timings.updateInfoMs);
+}
+
+// ---- session ----------------------------------------------------------------------------------------------------
+
+void MainShell::closePagesWhere(const std::function<bool(AppPage)>& close)
+{
+    QList<OpenPage> kept;
+    for (OpenPage& page : m_open) {
+        if (!close(page.page)) {
+            kept.append(page);
+            continue;
+        }
+        delete page.widget.data();
+        page.active->deleteLater();
+        if (m_current == page.page)
+            m_current.reset();
+    }
+    m_open = kept;
+}
+
+void MainShell::onSessionChanged()
+{
+    const UserSession* session = &m_session;
+    closePagesWhere([session](AppPage page) { return !session->isAllowed(navItemOf(page).tag.id); });
+    rebuild();
+}
+
+QList<AppPage> MainShell::openPages() const
+{
+    QList<AppPage> pages;
+    for (const OpenPage& p : m_open)
+        pages.append(p.page);
+    return pages;
+}
+
+QWidget* MainShell::pageWidget(AppPage page) const
+{
+    for (const OpenPage& p : m_open)
+        if (p.page == page)
+            return p.widget;
+    return nullptr;
+}
+
+ActiveFlag* MainShell::activeFlag(AppPage page) const
+{
+    for (const OpenPage& p : m_open)
+        if (p.page == page)
+            return p.active;
+    return nullptr;
+}
+
+QString MainShell::title() const
+{
+    return m_current ? navItemOf(*m_current).label : u"Talvoro"_s;
+}
+
+QWidget* MainShell::createPage(AppPage page, ActiveFlag* active)
+{
+    switch (page) {
+    case AppPage::canliIzleme: {
+        QPointer<MainShell> self(this);
+        return new LiveScreenPage(m_db, m_session, *active, [self](const QString& machineId) {
+            if (self)
+                self->openGraph(machineId);
+        });
+    }
+    case AppPage::grafikler:
+        return new GraphsPage(m_db, m_session, *active, m_graphTarget);
+    case AppPage::raporlar:
+        return new ReportsPage(m_db, m_session, *active);
+    case AppPage::isGuncelle:
+        return new PartAssignPage(m_db, m_session, m_shellTarget, *active);
+    case AppPage::isEmirleri:
+        return new WorkOrdersPage(m_db, m_session, *active);
+    case AppPage::fire:
+        return new ScrapPage(m_db, m_session, *active);
+    case AppPage::personel:
+        return new PersonelPage(m_db, m_session, m_shellTarget, *active);
+    case AppPage::bakim:
+        return new MaintenancePage(m_db);
+    case AppPage::ayarlar:
+        return new SettingsPage(m_db, m_session);
+    }
+    return nullptr;
+}
+
+void MainShell::rebuild()
+{
+    // Each page lives under the key (page, generation, user): a new key makes it start afresh.
+    const QString user = m_session.userName();
+    for (int i = 0; i < m_open.size(); ++i) {
+        OpenPage& p = m_open[i];
+        if (p.widget && (p.generation != m_generation || p.user != user)) {
+            delete p.widget.data();
+            p.active->deleteLater();
+            p.active = new ActiveFlag(false, this);
+        }
+        p.generation = m_generation;
+        p.user = user;
+        if (!p.widget) {
+            p.widget = createPage(p.page, p.active);
+            // Stack order is the order of first opening; index 0 holds the empty state.
+            m_stack->insertWidget(i + 1, p.widget);
+        }
+    }
+    for (const OpenPage& p : m_open)
+        p.active->set(m_current == p.page && !m_refreshing);
+
+    if (QWidget* current = m_current ? pageWidget(*m_current) : nullptr)
+        m_stack->setCurrentWidget(current);
+    else
+        m_stack->setCurrentWidget(m_empty);
+    m_sidebar->setState(allowedItems(), m_current, m_db.connected());
+    m_topBar->setTitle(title());
+    m_topBar->setConnected(m_db.connected());
+    refreshChrome();
+    update();
+    Q_EMIT rebuilt();
+}
+
+void MainShell::refreshChrome()
+{
+    // The server menu is the privileged account's only.
+    const IniEntries servers = m_session.isServiceUser() ? m_settings.servers() : IniEntries{};
+    m_topBar->pill()->setState(m_db.connected(), m_lastPing, m_timings.pingMs, servers, m_db.host());
+}
+
+void MainShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MainShell::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppColors::of(this).pageBackground);
+}
+
+} // namespace talvoro

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "core/app_settings.h"
+#include "ui/shell/shell_types.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QTimer;
+
+namespace talvoro {
+
+class AppDatabase;
+class UserSession;
+class Sidebar;
+class TopBar;
+class Toast;
+
+// The quick-search dialog as the shell opens it: the offered pages as (name, label) pairs; the chosen hit or none.
+using QuickSearchLauncher = std::function<QCoro::Task<std::optional<QuickResult>>(
+    QWidget* parent, AppDatabase& db, QList<QPair<QString, QString>> pages, UserSession& session)>;
+
+class UpdateRepository;
+struct AppRelease;
+
+// The update dialog as the shell opens it; completes when the dialog closes.
+using UpdateDialogLauncher = std::function<QCoro::Task<void>(QWidget* parent, QString appVersion, bool mandatory,
+                                                             std::optional<AppRelease> release,
+                                                             UpdateRepository& repository)>;
+
+// The shell's intervals in milliseconds; tests shorten them.
+struct ShellTimings {
+    int pingMs = 60000;
+    int activityMs = 300000;
+    int updateMs = 3600000;
+    int reconnectMs = 60000;
+    int firstRetryMs = 100;
+    int clockMs = 1000;
+    int updateInfoMs = 4000;
+};
+
+// The main window for the whole run after the splash: one page at a time, opened pages kept alive, rights and
+// shortcuts.
+class MainShell : public QWidget {
+    Q_OBJECT
+public:
+    MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText,
+              QWidget* parent = nullptr, ShellTimings timings = {});
+    ~MainShell() override;
+
+    const AppSettings& settings() const { return m_settings; }
+    const QString& aboutText() const { return m_aboutText; }
+
+    QList<NavItem> allowedItems() const;
+    bool canOpen(const NavItem& item) const;
+    // Appends the page when new, makes it current; callers check rights and the connection first.
+    void open(AppPage page);
+    void openNth(int n);
+    void refreshCurrent();
+    void quickSearch();
+    void showMessage(const QString& text);
+    // The live page's request to show a machine's graphs.
+    void openGraph(const QString& machineId);
+
+    std::optional<AppPage> currentPage() const { return m_current; }
+    QList<AppPage> openPages() const;
+    QWidget* pageWidget(AppPage page) const;
+    ActiveFlag* activeFlag(AppPage page) const;
+    bool refreshing() const { return m_refreshing; }
+    GraphTargetHolder& graphTarget() { return m_graphTarget; }
+    ShellTargetHolder& shellTarget() { return m_shellTarget; }
+    qint64 targetSequence() const { return m_targetSeq; }
+    QString title() const;
+    QString lastMessage() const { return m_lastMessage; }
+
+    void setQuickSearchLauncher(QuickSearchLauncher launcher) { m_quickSearch = std::move(launcher); }
+    void setUpdateDialogLauncher(UpdateDialogLauncher launcher) { m_updateDialog = std::move(launcher); }
+
+    // Connection watch: reconnection attempts, the server change of the privileged account.
+    QCoro::Task<void> reconnect();
+    QCoro::Task<void> changeServer(QString address);
+    QCoro::Task<void> changeUser(QString name, bool loadUserList = false);
+    QCoro::Task<void> checkForUpdate(bool silent, bool offer = true);
+    void showUpdateInfo(const QString& text);
+    QCoro::Task<void> logFromTimer();
+
+    QDateTime lastPing() const { return m_lastPing; }
+    bool reconnectPending() const { return m_reconnectTimer != nullptr; }
+    bool reconnecting() const { return m_reconnecting; }
+    int reconnectAttempts() const { return m_reconnectAttempt; }
+    quint64 generation() const { return m_generation; }
+    std::optional<QString> updateInfo() const { return m_updateInfo; }
+    bool updateDialogBusy() const { return m_updateBusy; }
+    const ShellTimings& timings() const { return m_timings; }
+    Sidebar* sidebar() const { return m_sidebar; }
+    TopBar* topBar() const { return m_topBar; }
+
+Q_SIGNALS:
+    void rebuilt();
+    void lastPingChanged();
+    // An update check has run to its end (tests wait for it).
+    void updateCheckDone();
+    void reconnectDone(bool opened);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct OpenPage {
+        AppPage page;
+        quint64 generation;
+        QString user;
+        QPointer<QWidget> widget;
+        ActiveFlag* active = nullptr;
+    };
+
+    void onSessionChanged();
+    void onDbChanged();
+    void closePagesWhere(const std::function<bool(AppPage)>& close);
+    void scheduleReconnect(int ms);
+    void pingTick();
+    void refreshChrome();
+    void rebuild();
+    QWidget* createPage(AppPage page, ActiveFlag* active);
+    void applyRoute(const QuickRoute& route, const QString& value);
+    QCoro::Task<void> runQuickSearch();
+    QCoro::Task<void> registerTags();
+    void finishRefresh();
+
+    AppSettings m_settings;
+    AppDatabase& m_db;
+    UserSession& m_session;
+    QString m_aboutText;
+
+    QList<OpenPage> m_open;
+    std::optional<AppPage> m_current;
+    GraphTargetHolder m_graphTarget;
+    ShellTargetHolder m_shellTarget;
+    qint64 m_targetSeq = 0;
+    bool m_refreshing = false;
+    quint64 m_generation = 0;
+    bool m_quickSearchOpen = false;
+    QString m_lastMessage;
+    QuickSearchLauncher m_quickSearch;
+    UpdateDialogLauncher m_updateDialog;
+
+    ShellTimings m_timings;
+    QTimer* m_reconnectTimer = nullptr;
+    bool m_reconnecting = false;
+    int m_reconnectAttempt = 0;
+    bool m_reloadUserAfterReconnect = false;
+    std::optional<AppPage> m_pageToReopen;
+    QDateTime m_lastPing;
+    QTimer* m_pingTimer = nullptr;
+    QTimer* m_activityTimer = nullptr;
+    QTimer* m_updateTimer = nullptr;
+    QTimer* m_updateInfoTimer = nullptr;
+    bool m_updateBusy = false;
+    std::optional<QString> m_updateInfo;
+
+    Sidebar* m_sidebar = nullptr;
+    TopBar* m_topBar = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_empty = nullptr;
+    Toast* m_toast = nullptr;
+};
+
+} // namespace talvoro

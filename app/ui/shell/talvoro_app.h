@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/app_settings.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/splash_page.h"
+#include "ui/theme.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvoro {
+
+class AppDatabase;
+class UserSession;
+
+// The root view: the splash page until the start is ready, then the main shell for the rest of the run.
+// Follows the selected colour set and animates a change over 200 ms.
+class TalvoroApp : public QWidget {
+    Q_OBJECT
+public:
+    explicit TalvoroApp(QWidget* parent = nullptr);
+    ~TalvoroApp() override;
+
+    // Shows the splash page with the version text; it starts after the first frame.
+    void showSplash(const QString& versionText);
+    // The splash page's ready handler: turns the window into the main window and puts the shell in place.
+    void onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, std::unique_ptr<UserSession> session);
+
+    SplashPage* splash() const { return m_splash; }
+    MainShell* shell() const { return m_shell; }
+    const QString& versionText() const { return m_version; }
+
+private:
+    void animateTo(const AppColors& colors);
+
+    QString m_version;
+    QVBoxLayout* m_layout = nullptr;
+    QPointer<SplashPage> m_splash;
+    QPointer<MainShell> m_shell;
+    std::unique_ptr<AppDatabase> m_db;
+    std::unique_ptr<UserSession> m_session;
+    QVariantAnimation m_themeAnimation;
+    AppColors m_from;
+    AppColors m_to;
+};
+
+// The small borderless start window (563 x 307, not maximized, minimized or full screen), centred on the
+// display under the cursor, titled "Talvoro".
+void setUpSplashWindow();
+
+// A second start brings the window forward: restored when minimized, shown, focused.
+void activateWindow();
+
+// Applies the selected set at once (start-up) and keeps the application theme following it.
+void applySelectedTheme();
+
+} // namespace talvoro

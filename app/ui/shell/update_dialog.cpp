@@ -1,0 +1,237 @@
+#include "ui/shell/update_dialog.h"
+
+#include "core/errors.h"
+#include "core/friendly_error.h"
+#include "core/log.h"
+#include "core/version.h"
+#include "ui/widgets/icons.h"
+#include "ui/platform.h"
+#include "ui/theme.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+UpdateDecision decideUpdate(const QString& running, const std::optional<AppRelease>& latest,
+                            const std::optional<QString>& minVersion, bool offer)
+{
+    UpdateDecision d;
+    d.mandatory = minVersion && compareVersions(running, *minVersion) < 0;
+    d.newer = latest && compareVersions(latest->version, running) > 0;
+    d.openDialog = d.mandatory || (offer && d.newer);
+    return d;
+}
+
+const QStringList& installerSwitches()
+{
+    static const QStringList switches{u"/VERYSILENT"_s, u"/SUPPRESSMSGBOXES"_s, u"/NORESTART"_s,
+                                      u"/CLOSEAPPLICATIONS"_s, u"/RESTARTAPP=1"_s};
+    return switches;
+}
+
+QString downloadProgressText(double fraction)
+{
+    if (fraction >= 1.0)
+        return u"Kurulum başlatılıyor; uygulama kapanıp yeniden açılacak..."_s;
+    return u"İndiriliyor... %"_s + QString::number(std::lround(fraction * 100));
+}
+
+UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppRelease> release, QString appVersion,
+                           bool mandatory, QWidget* parent)
+    : QDialog(parent), m_repository(repository), m_release(std::move(release)), m_appVersion(std::move(appVersion)),
+      m_mandatory(mandatory)
+{
+    setObjectName(u"UpdateDialog"_s);
+    setModal(true);
+    setFixedWidth(420);
+    setWindowFlag(Qt::WindowCloseButtonHint, !mandatory);
+    const AppColors c = AppColors::of(this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 18);
+    column->setSpacing(12);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(materialIcon(u"system_update"_s, c.primary, 36).pixmap(36, 36));
+    column->addWidget(icon);
+    auto* title = new QLabel(mandatory ? u"Güncelleme zorunlu"_s : u"Yeni sürüm mevcut"_s, this);
+    title->setObjectName(u"title"_s);
+    QFont tf = title->font();
+    tf.setPixelSize(20);
+    tf.setWeight(QFont::Bold);
+    title->setFont(tf);
+    column->addWidget(title);
+    if (mandatory) {
+        auto* why = new QLabel(
+            u"Kullandığınız sürüm artık desteklenmiyor. Devam etmek için uygulamayı güncelleyin."_s, this);
+        why->setWordWrap(true);
+        QFont wf = why->font();
+        wf.setWeight(QFont::DemiBold);
+        why->setFont(wf);
+        column->addWidget(why);
+    }
+    QString versions = u"Kurulu sürüm: "_s + displayVersion(m_appVersion);
+    if (m_release)
+        versions += u"\nYeni sürüm: "_s + displayVersion(m_release->version);
+    column->addWidget(new QLabel(versions, this));
+    if (m_release && m_release->notes && !m_release->notes->trimmed().isEmpty()) {
+        auto* notes = new QLabel(*m_release->notes, this);
+        notes->setObjectName(u"notes"_s);
+        notes->setWordWrap(true);
+        notes->setStyleSheet(u"color: %1;"_s.arg(c.secondaryText.name()));
+        column->addWidget(notes);
+    }
+    m_bar = new QProgressBar(this);
+    m_bar->setRange(0, 1000);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    column->addWidget(m_bar);
+    m_status = new QLabel(this);
+    m_status->setObjectName(u"status"_s);
+    m_status->setWordWrap(true);
+    column->addWidget(m_status);
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setWordWrap(true);
+    QFont ef = m_errorLabel->font();
+    ef.setWeight(QFont::DemiBold);
+    m_errorLabel->setFont(ef);
+    m_errorLabel->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    column->addWidget(m_errorLabel);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_later = new QPushButton(mandatory ? u"Çıkış"_s : u"Sonra"_s, this);
+    m_later->setFlat(true);
+    m_later->setAutoDefault(false);
+    buttons->addWidget(m_later);
+    connect(m_later, &QPushButton::clicked, this, [this] {
+        if (m_mandatory)
+            Platform::process().exit(0);
+        else
+            QDialog::reject();
+    });
+    if (m_release) {
+        m_install = new QPushButton(u"İndir ve kur"_s, this);
+        m_install->setDefault(true);
+        m_install->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+                                 " padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s
+                                     .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.4).name(QColor::HexArgb)));
+        buttons->addWidget(m_install);
+        connect(m_install, &QPushButton::clicked, this, [this] { install(); });
+    }
+    column->addLayout(buttons);
+    refresh();
+}
+
+QString UpdateDialog::statusText() const
+{
+    if (!m_release)
+        return u"Sunucuda kurulacak paket yok. Sistem yöneticinize başvurun."_s;
+    if (m_busy)
+        return downloadProgressText(m_fraction.value_or(0));
+    return u"Güncelleme indirilip kurulacak. Uygulama kapanır, kurulum bitince yeniden açılır."_s;
+}
+
+void UpdateDialog::refresh()
+{
+    m_status->setText(statusText());
+    m_bar->setVisible(m_release && m_busy);
+    m_bar->setValue(int(std::lround(m_fraction.value_or(0) * 1000)));
+    m_errorLabel->setVisible(!m_error.isEmpty());
+    m_errorLabel->setText(m_error);
+    m_later->setEnabled(!m_busy);
+    if (m_install)
+        m_install->setEnabled(!m_busy);
+    adjustSize();
+}
+
+void UpdateDialog::reject()
+{
+    // Escape and the window's close never put off a mandatory update.
+    if (m_mandatory || m_busy)
+        return;
+    QDialog::reject();
+}
+
+void UpdateDialog::setFraction(double fraction)
+{
+    m_fraction = fraction;
+    refresh();
+}
+
+namespace {
+
+std::function<void(double)> progressTo(QPointer<UpdateDialog> dialog)
+{
+    return [dialog](double fraction) {
+        if (dialog && dialog->isVisible())
+            dialog->setFraction(fraction);
+    };
+}
+
+// The installer runs only from the per-user update folder, after its digest was checked once more.
+void startInstaller(const QString& path, const QString& sha256)
+{
+    const QString folder = QFileInfo(UpdateRepository::updateFolder()).canonicalFilePath();
+    const QFileInfo file(path);
+    if (folder.isEmpty() || file.canonicalPath() != folder)
+        throw AppError(u"Kurulum dosyası güncelleme klasöründe değil."_s);
+    UpdateRepository::verifyInstaller(file.canonicalFilePath(), sha256);
+    if (!Platform::process().startDetached(file.canonicalFilePath(), installerSwitches()))
+        throw AppError(u"Kurulum başlatılamadı."_s);
+}
+
+} // namespace
+
+QCoro::Task<void> UpdateDialog::install()
+{
+    if (!m_release || m_busy)
+        co_return;
+    QPointer<UpdateDialog> self(this);
+    m_busy = true;
+    m_error.clear();
+    m_fraction = 0.0;
+    refresh();
+    const AppRelease release = *m_release;
+    QString failure;
+    try {
+        const QString path = co_await m_repository.download(release, progressTo(self));
+        startInstaller(path, release.sha256);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (failure.isEmpty()) {
+        Platform::process().exit(0);
+        co_return;
+    }
+    qCDebug(lcTalvoro).noquote() << u"update download failed: "_s + failure;
+    if (!self || !isVisible())
+        co_return;
+    m_busy = false;
+    m_error = failureMessage();
+    refresh();
+}
+
+QCoro::Task<void> showUpdateDialog(QWidget* parent, QString appVersion, bool mandatory,
+                                   std::optional<AppRelease> release, UpdateRepository& repository)
+{
+    QPointer<UpdateDialog> dialog = new UpdateDialog(repository, std::move(release), std::move(appVersion), mandatory,
+                                                     parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    co_await qCoro(dialog.data(), &QDialog::finished);
+}
+
+} // namespace talvoro

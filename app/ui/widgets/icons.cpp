@@ -1,0 +1,125 @@
+#include "ui/widgets/icons.h"
+
+#include "core/log.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QPixmap>
+
+// Resources of a static library are registered by name, outside any namespace.
+static void initAssetResources()
+{
+    Q_INIT_RESOURCE(talvoro_assets);
+}
+
+namespace talvoro {
+namespace {
+
+// Code points of the icons the program uses (the font's own table).
+const QHash<QString, char16_t>& glyphs()
+{
+    static const QHash<QString, char16_t> table{
+        {QStringLiteral("speed"), 0xe9e4},
+        {QStringLiteral("analytics"), 0xef3e},
+        {QStringLiteral("summarize"), 0xf071},
+        {QStringLiteral("precision_manufacturing"), 0xf049},
+        {QStringLiteral("assignment"), 0xe85d},
+        {QStringLiteral("delete_sweep"), 0xe16c},
+        {QStringLiteral("groups"), 0xf233},
+        {QStringLiteral("handyman"), 0xf10b},
+        {QStringLiteral("tune"), 0xe429},
+        {QStringLiteral("dashboard"), 0xe871},
+        {QStringLiteral("dns"), 0xe875},
+        {QStringLiteral("error"), 0xe000},
+        {QStringLiteral("error_outline"), 0xe001},
+        {QStringLiteral("more_vert"), 0xe5d4},
+        {QStringLiteral("expand_more"), 0xe5cf},
+        {QStringLiteral("check"), 0xe5ca},
+        {QStringLiteral("palette"), 0xe40a},
+        {QStringLiteral("person_outline"), 0xe7ff},
+        {QStringLiteral("unfold_more"), 0xe5d7},
+        {QStringLiteral("cloud_download"), 0xe2c0},
+        {QStringLiteral("info"), 0xe88e},
+        {QStringLiteral("refresh"), 0xe5d5},
+        {QStringLiteral("close"), 0xe5cd},
+        {QStringLiteral("schedule"), 0xe8b5},
+        {QStringLiteral("event"), 0xe878},
+        {QStringLiteral("category"), 0xe574},
+        {QStringLiteral("functions"), 0xe24a},
+        {QStringLiteral("link_off"), 0xe16f},
+        {QStringLiteral("search"), 0xe8b6},
+        {QStringLiteral("badge"), 0xea67},
+        {QStringLiteral("list"), 0xe896},
+        {QStringLiteral("system_update"), 0xe62a},
+    };
+    return table;
+}
+
+QString& iconFamily()
+{
+    static QString family = QStringLiteral("Material Icons");
+    return family;
+}
+
+} // namespace
+
+QString iconGlyph(const QString& name)
+{
+    const auto it = glyphs().constFind(name);
+    return it == glyphs().constEnd() ? QString() : QString(QChar(*it));
+}
+
+QFont iconFont(int pixelSize)
+{
+    QFont font(iconFamily());
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::NoFontMerging);
+    return font;
+}
+
+QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize)
+{
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(iconFont(pixelSize));
+    painter.setPen(colour);
+    painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconGlyph(name));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+void loadBundledFonts()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    loaded = true;
+    initAssetResources();
+    const char* const files[] = {":/assets/fonts/Roboto-Regular.ttf", ":/assets/fonts/Roboto-Medium.ttf",
+                                 ":/assets/fonts/Roboto-Bold.ttf", ":/assets/fonts/Roboto-Black.ttf",
+                                 ":/assets/fonts/MaterialIcons-Regular.ttf"};
+    for (const char* file : files) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        if (id < 0) {
+            qCDebug(lcTalvoro) << "font not loaded:" << file;
+            continue;
+        }
+        if (QString::fromLatin1(file).contains(QLatin1String("MaterialIcons"))) {
+            const QStringList families = QFontDatabase::applicationFontFamilies(id);
+            if (!families.isEmpty())
+                iconFamily() = families.front();
+        }
+    }
+    QFont font(QStringLiteral("Roboto"));
+    font.setPixelSize(14);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QGuiApplication::setFont(font);
+}
+
+} // namespace talvoro

@@ -1,0 +1,235 @@
+// DB: the shell watches a real connection that the test server kills.
+#include "core/install_config.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "db_test_support.h"
+#include "fake_platform.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/shell_chrome.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+
+namespace {
+
+const QString kService = QStringLiteral("SERVIS");
+const QString kPlain = QStringLiteral("ALI");
+
+ShellTimings fastTimings()
+{
+    ShellTimings t;
+    t.pingMs = 3600000; // drops come from the test, not from the ping
+    t.activityMs = 3600000;
+    t.updateMs = 3600000;
+    t.reconnectMs = 150;
+    t.firstRetryMs = 100;
+    t.clockMs = 50;
+    t.updateInfoMs = 200;
+    return t;
+}
+
+class ConnectionWatchTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        resetDatabase();
+        AdminConnection admin;
+        addLoginUser(admin, QStringLiteral("SERVIS"), QStringLiteral("YONETICI"));
+        addLoginUser(admin, QStringLiteral("ALI"));
+    }
+    void SetUp() override
+    {
+        installFakePlatform();
+        InstallConfig config;
+        config.serviceUser = kService;
+        InstallConfig::setCurrentForTesting(config);
+        db = openTestDatabase(folder);
+        session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1"));
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        // Reconnect attempts and page loads may still be under way.
+        if (db)
+            settle(*db);
+        session.reset();
+        db.reset();
+        InstallConfig::resetCurrentForTesting();
+    }
+    MainShell& start(const QString& user)
+    {
+        EXPECT_EQ(run(session->load(user, true)), std::nullopt);
+        shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO 2.0, 2026"),
+                                            nullptr, fastTimings());
+        shell->resize(1280, 800);
+        shell->show();
+        // The start's update check runs to its end, so no statement is pending when the test closes.
+        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
+        spinUntil([&] { return !checked.isEmpty(); }, 3000);
+        return *shell;
+    }
+    void kill()
+    {
+        const QString id = run(db->query(QStringLiteral("SELECT CONNECTION_ID() AS ID")))[0].str(QStringLiteral("ID"));
+        AdminConnection().exec(QStringLiteral("KILL ") + id);
+        // The next statement finds the connection gone.
+        EXPECT_ANY_THROW(run(db->query(QStringLiteral("SELECT 1"))));
+    }
+    int tagCount() { return AdminConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM tags")).toInt(); }
+    QMap<QString, bool> enabledButtons(MainShell& s)
+    {
+        QMap<QString, bool> out;
+        for (SidebarButton* b : s.sidebar()->buttons())
+            out[b->item().label] = b->isEnabled();
+        return out;
+    }
+
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<MainShell> shell;
+};
+
+} // namespace
+
+TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTagsAndChecksUpdates)
+{
+    struct Case {
+        QString user;
+        int tagsAfter;
+    };
+    const Case cases[] = {{kService, 10}, {kPlain, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        shell.reset();
+        MainShell& s = start(c.user);
+        s.open(AppPage::isGuncelle);
+        s.open(AppPage::raporlar);
+        s.open(AppPage::grafikler);
+        ASSERT_TRUE(spinUntil([&] { return s.openPages().size() == 4; }));
+        QSignalSpy checks(&s, &MainShell::updateCheckDone);
+        QSignalSpy done(&s, &MainShell::reconnectDone);
+        if (c.tagsAfter > 0) {
+            ASSERT_TRUE(spinUntil([&] { return tagCount() == c.tagsAfter; }));
+        }
+        spinUntil([] { return false; }, 150); // the start's update check
+        AdminConnection().exec(QStringLiteral("DELETE FROM tags"));
+        checks.clear();
+
+        kill();
+        EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
+        EXPECT_EQ(s.currentPage(), std::nullopt);
+        EXPECT_EQ(s.title(), QStringLiteral("Talvoro"));
+        EXPECT_TRUE(s.reconnectPending() || s.reconnecting()); // the first attempt may have begun on a busy machine
+        EXPECT_EQ(s.topBar()->pill()->label(), QStringLiteral("Veritabanı bağlantısı yok"));
+        EXPECT_EQ(s.topBar()->pill()->tooltipText().split(u'\n').first(),
+                  QStringLiteral("Yeniden bağlanma dakikada bir denenir."));
+        const QMap<QString, bool> enabled = enabledButtons(s);
+        for (auto it = enabled.begin(); it != enabled.end(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            EXPECT_EQ(it.value(), it.key() == QStringLiteral("Canlı İzleme") || it.key() == QStringLiteral("İş Güncelle"));
+        }
+        EXPECT_FALSE(s.sidebar()->updateButton()->isEnabled());
+
+        ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
+        EXPECT_TRUE(done.first().at(0).toBool());
+        EXPECT_TRUE(db->connected());
+        EXPECT_EQ(s.reconnectAttempts(), 1);
+        EXPECT_FALSE(s.reconnectPending());
+        EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
+        EXPECT_EQ(s.generation(), 0u);
+        EXPECT_EQ(checks.size(), 1); // the silent check after the reconnection
+        EXPECT_EQ(tagCount(), c.tagsAfter);
+        EXPECT_TRUE(s.sidebar()->updateButton()->isEnabled());
+        EXPECT_EQ(s.topBar()->pill()->label(), QStringLiteral("Veritabanı bağlı"));
+    }
+}
+
+TEST_F(ConnectionWatchTest, LivePageStaysCurrentThroughADrop)
+{
+    MainShell& s = start(kPlain);
+    QWidget* live = s.pageWidget(AppPage::canliIzleme);
+    QSignalSpy done(&s, &MainShell::reconnectDone);
+    kill();
+    EXPECT_EQ(s.currentPage(), AppPage::canliIzleme);
+    ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
+    EXPECT_EQ(s.currentPage(), AppPage::canliIzleme);
+    EXPECT_EQ(s.pageWidget(AppPage::canliIzleme), live);
+}
+
+TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptActs)
+{
+    MainShell& s = start(kService);
+    const QString realHost = db->host();
+    s.open(AppPage::personel);
+    QSignalSpy done(&s, &MainShell::reconnectDone);
+    run(s.changeServer(QStringLiteral("127.0.0.2"))); // nothing listens there
+    EXPECT_EQ(s.openPages(), QList<AppPage>{AppPage::canliIzleme});
+    ASSERT_TRUE(spinUntil([&] { return done.size() >= 3; }));
+    for (const QList<QVariant>& args : done)
+        EXPECT_FALSE(args.at(0).toBool());
+    EXPECT_EQ(s.reconnectAttempts(), done.size());
+
+    // Two attempts at once: the first one's answer is stale and schedules nothing.
+    ASSERT_TRUE(spinUntil([&] { return s.reconnectPending(); }));
+    const int before = int(done.size());
+    auto first = s.reconnect();
+    auto second = s.reconnect();
+    run(std::move(first));
+    run(std::move(second));
+    EXPECT_EQ(done.size(), before + 1);
+
+    // Back to the real server: the user is reloaded, every page starts afresh and the personnel page returns.
+    QWidget* liveBefore = s.pageWidget(AppPage::canliIzleme);
+    const qsizetype answered = done.size();
+    run(s.changeServer(realHost));
+    ASSERT_TRUE(spinUntil([&] { return done.size() > answered; }));
+    EXPECT_TRUE(done.last().at(0).toBool());
+    EXPECT_EQ(s.currentPage(), AppPage::personel);
+    EXPECT_EQ(s.generation(), 1u);
+    EXPECT_NE(s.pageWidget(AppPage::canliIzleme), liveBefore);
+
+    // The current server while connected: nothing happens.
+    const int attempts = s.reconnectAttempts();
+    run(s.changeServer(realHost));
+    EXPECT_TRUE(db->connected());
+    EXPECT_FALSE(s.reconnectPending());
+    EXPECT_EQ(s.reconnectAttempts(), attempts);
+}
+
+TEST_F(ConnectionWatchTest, OnlyThePrivilegedAccountsCardSwitchesUsers)
+{
+    MainShell& plain = start(kPlain);
+    auto none = plain.sidebar()->userCard()->openUserMenu();
+    EXPECT_EQ(AppMenuPopup::current(), nullptr);
+    run(std::move(none));
+
+    shell.reset();
+    session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1")); // the run's first user counts
+    AdminConnection().exec(QStringLiteral("DELETE FROM tags"));
+    MainShell& s = start(kService);
+    ASSERT_TRUE(spinUntil([&] { return tagCount() == 10; })); // the start's registration is through
+    auto menu = s.sidebar()->userCard()->openUserMenu();
+    AppMenuPopup* popup = AppMenuPopup::current();
+    ASSERT_NE(popup, nullptr);
+    QStringList labels;
+    QList<bool> checked;
+    for (const AppMenuEntryView& e : popup->entries()) {
+        labels << e.label;
+        checked << e.options.checked;
+        EXPECT_EQ(e.options.icon, QStringLiteral("person_outline"));
+    }
+    EXPECT_EQ(labels, session->allUserNames());
+    EXPECT_EQ(checked.at(labels.indexOf(kService)), true);
+    EXPECT_EQ(checked.count(true), 1);
+    popup->activate(int(labels.indexOf(kPlain)));
+    run(std::move(menu));
+    ASSERT_TRUE(spinUntil([&] { return session->userName() == kPlain; }));
+    EXPECT_TRUE(s.lastMessage().isEmpty());
+}

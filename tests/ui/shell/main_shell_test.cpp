@@ -1,0 +1,233 @@
+// DB: the shell runs on a real session loaded from the test server.
+#include "data/database.h"
+#include "data/session.h"
+#include "db_test_support.h"
+#include "fake_platform.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/shell_chrome.h"
+
+#include <QApplication>
+#include <QStackedWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+
+namespace {
+
+const QString kAll = QStringLiteral("HEPSI");
+const QString kNoLive = QStringLiteral("CANLISIZ");
+const QString kTwo = QStringLiteral("IKI");
+
+// The quick-search dialog's stand-in: answers from a queue and remembers the offered pages.
+QList<QuickResult> g_answers;
+QList<QList<QPair<QString, QString>>> g_offered;
+QCoro::Task<std::optional<QuickResult>> fakeQuickSearch(QWidget*, AppDatabase&, QList<QPair<QString, QString>> pages,
+                                                        UserSession&)
+{
+    g_offered << pages;
+    std::optional<QuickResult> result;
+    if (!g_answers.isEmpty())
+        result = g_answers.takeFirst();
+    co_return result;
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        resetDatabase();
+        AdminConnection admin;
+        admin.exec(QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('HEPSI','YONETICI'), ('CANLISIZ',''),"
+                                  " ('IKI','')"));
+        admin.exec(QStringLiteral("INSERT INTO aclblocks VALUES ('HEPSI',-1), ('CANLISIZ',-1), ('CANLISIZ',1030),"
+                                  " ('IKI',-1), ('IKI',1000), ('IKI',1010), ('IKI',1020), ('IKI',1040), ('IKI',1060),"
+                                  " ('IKI',1070), ('IKI',1080), ('IKI',1090)"));
+        admin.exec(QStringLiteral("INSERT INTO aclsections VALUES ('HEPSI','CNC'), ('CANLISIZ','CNC'), ('IKI','CNC')"));
+    }
+    void SetUp() override
+    {
+        installFakePlatform();
+        db = openTestDatabase(folder);
+        session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1"));
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        // Pages may have statements under way (the live page loads at once): let them finish before the
+        // database goes, so no coroutine is left waiting for an answer that never comes.
+        if (db)
+            settle(*db);
+        session.reset();
+        db.reset();
+    }
+
+    MainShell& start(const QString& user)
+    {
+        EXPECT_EQ(run(session->load(user, true)), std::nullopt);
+        shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO 2.0, 2026"));
+        shell->resize(1280, 800);
+        shell->show();
+        QApplication::setActiveWindow(shell.get());
+        shell->setFocus();
+        // The start's update check runs to its end, so no statement is pending when the test closes.
+        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
+        spinUntil([&] { return !checked.isEmpty(); }, 3000);
+        return *shell;
+    }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shell.get(), Qt::Key(key),
+                        modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<MainShell> shell;
+};
+
+} // namespace
+
+TEST_F(ShellTest, StartOpensTheLivePageOnlyWhenAllowed)
+{
+    MainShell& s = start(kAll);
+    EXPECT_EQ(s.openPages(), QList<AppPage>{AppPage::canliIzleme});
+    EXPECT_EQ(s.title(), QStringLiteral("Canlı İzleme"));
+    EXPECT_TRUE(s.activeFlag(AppPage::canliIzleme)->value());
+
+    shell.reset();
+    MainShell& other = start(kNoLive);
+    EXPECT_TRUE(other.openPages().isEmpty());
+    EXPECT_EQ(other.currentPage(), std::nullopt);
+    EXPECT_EQ(other.title(), QStringLiteral("Talvoro"));
+    EXPECT_TRUE(other.findChild<EmptyState*>()->isVisible());
+}
+
+TEST_F(ShellTest, SidebarShowsAllowedEntriesWithTheirShortcutHints)
+{
+    struct Case {
+        QString user;
+        QStringList labels;
+        QStringList hints;
+    };
+    const Case cases[] = {
+        {kAll,
+         {QStringLiteral("Canlı İzleme"), QStringLiteral("Grafikler"), QStringLiteral("Raporlar"),
+          QStringLiteral("İş Güncelle"), QStringLiteral("İş Emirleri"), QStringLiteral("Fire"),
+          QStringLiteral("Personel"), QStringLiteral("Bakım"), QStringLiteral("Ayarlar")},
+         {QStringLiteral("Ctrl+1"), QStringLiteral("Ctrl+2"), QStringLiteral("Ctrl+3"), QStringLiteral("Ctrl+4"),
+          QStringLiteral("Ctrl+5"), QStringLiteral("Ctrl+6"), QStringLiteral("Ctrl+7"), QStringLiteral("Ctrl+8"),
+          QString()}},
+        {kTwo, {QStringLiteral("Canlı İzleme"), QStringLiteral("İş Güncelle")},
+         {QStringLiteral("Ctrl+1"), QStringLiteral("Ctrl+2")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        shell.reset();
+        MainShell& s = start(c.user);
+        QStringList labels, hints;
+        for (SidebarButton* b : s.findChild<Sidebar*>()->buttons()) {
+            labels << b->item().label;
+            hints << b->hint();
+        }
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(hints, c.hints);
+    }
+}
+
+TEST_F(ShellTest, CtrlNumberOpensOnlyAllowedEntriesAndPagesStayAlive)
+{
+    MainShell& s = start(kAll);
+    QWidget* live = s.pageWidget(AppPage::canliIzleme);
+    key(Qt::Key_2);
+    EXPECT_EQ(s.currentPage(), AppPage::grafikler);
+    key(Qt::Key_9); // no ninth shortcut
+    EXPECT_EQ(s.currentPage(), AppPage::grafikler);
+    key(Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier); // not without Shift
+    EXPECT_EQ(s.currentPage(), AppPage::grafikler);
+    key(Qt::Key_1);
+    EXPECT_EQ(s.currentPage(), AppPage::canliIzleme);
+    // Opening an open page only makes it current: same widget, same order.
+    EXPECT_EQ(s.pageWidget(AppPage::canliIzleme), live);
+    EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::grafikler}));
+    EXPECT_EQ(s.findChild<QStackedWidget*>()->currentWidget(), live);
+
+    shell.reset();
+    MainShell& two = start(kTwo);
+    key(Qt::Key_3);
+    EXPECT_EQ(two.currentPage(), AppPage::canliIzleme);
+    key(Qt::Key_2);
+    EXPECT_EQ(two.currentPage(), AppPage::isGuncelle);
+}
+
+TEST_F(ShellTest, PagesThatNeedTheDatabaseDoNotOpenWhileDisconnected)
+{
+    MainShell& s = start(kAll);
+    run(db->close());
+    QCoreApplication::processEvents();
+    key(Qt::Key_2);
+    EXPECT_EQ(s.currentPage(), AppPage::canliIzleme);
+    key(Qt::Key_4); // the part-assignment page works without the database
+    EXPECT_EQ(s.currentPage(), AppPage::isGuncelle);
+    s.openGraph(QStringLiteral("M01"));
+    EXPECT_EQ(s.currentPage(), AppPage::isGuncelle);
+    EXPECT_EQ(s.graphTarget().value(), std::nullopt);
+    const QList<SidebarButton*> buttons = s.findChild<Sidebar*>()->buttons();
+    EXPECT_TRUE(buttons.at(0)->isEnabled());
+    EXPECT_FALSE(buttons.at(1)->isEnabled());
+}
+
+TEST_F(ShellTest, F5ReloadsOnlyTheCurrentPage)
+{
+    MainShell& s = start(kAll);
+    key(Qt::Key_2);
+    key(Qt::Key_3);
+    QMap<AppPage, QList<bool>> changes;
+    for (AppPage page : s.openPages())
+        QObject::connect(s.activeFlag(page), &ActiveFlag::changed, [&changes, page](bool v) { changes[page] << v; });
+    key(Qt::Key_F5, Qt::NoModifier);
+    spinUntil([&] { return !s.refreshing(); });
+    EXPECT_EQ(changes.value(AppPage::raporlar), (QList<bool>{false, true}));
+    EXPECT_TRUE(changes.value(AppPage::canliIzleme).isEmpty());
+    EXPECT_TRUE(changes.value(AppPage::grafikler).isEmpty());
+}
+
+TEST_F(ShellTest, SessionChangeRemovesDisallowedPagesAndRestartsTheOthers)
+{
+    MainShell& s = start(kAll);
+    key(Qt::Key_4); // İş Güncelle
+    key(Qt::Key_2); // Grafikler, current
+    QWidget* partAssign = s.pageWidget(AppPage::isGuncelle);
+    ASSERT_EQ(run(session->load(kTwo)), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
+    EXPECT_EQ(s.currentPage(), std::nullopt);
+    EXPECT_EQ(s.title(), QStringLiteral("Talvoro"));
+    EXPECT_NE(s.pageWidget(AppPage::isGuncelle), partAssign); // another user: started afresh
+}
+
+TEST_F(ShellTest, QuickSearchHandsOverWithGrowingSequenceNumbers)
+{
+    MainShell& s = start(kAll);
+    g_answers = {{QuickKind::person, QStringLiteral("17"), {}, {}},
+                 {QuickKind::person, QStringLiteral("17"), {}, {}},
+                 {QuickKind::machine, QStringLiteral("M02"), {}, {}}};
+    g_offered.clear();
+    s.setQuickSearchLauncher(&fakeQuickSearch);
+    key(Qt::Key_K);
+    ASSERT_TRUE(s.shellTarget().value().has_value());
+    const qint64 first = s.shellTarget().value()->seq;
+    EXPECT_EQ(s.currentPage(), AppPage::personel);
+    key(Qt::Key_F);
+    EXPECT_EQ(s.shellTarget().value()->seq, first + 1);
+    key(Qt::Key_K);
+    EXPECT_EQ(s.currentPage(), AppPage::grafikler);
+    EXPECT_EQ(s.graphTarget().value(), QStringLiteral("M02"));
+    ASSERT_EQ(g_offered.size(), 3);
+    EXPECT_EQ(g_offered.at(0).size(), 9);
+    EXPECT_EQ(g_offered.at(0).at(0), (QPair<QString, QString>{QStringLiteral("canliIzleme"), QStringLiteral("Canlı İzleme")}));
+}

@@ -1,0 +1,168 @@
+// DB: the shell's update check reads releases from the test server.
+#include "data/session.h"
+#include "data/update_repository.h"
+#include "db_test_support.h"
+#include "fake_platform.h"
+#include "ui/shell/main_shell.h"
+#include "ui/shell/shell_chrome.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+
+namespace {
+
+// The dialog's stand-in: records what it was opened with and stays open until the gate opens.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    bool closed = false;
+Q_SIGNALS:
+    void opened();
+};
+
+struct Opened {
+    bool mandatory;
+    std::optional<QString> version;
+};
+QList<Opened> g_opened;
+Gate* g_gate = nullptr;
+
+QCoro::Task<void> fakeDialog(QWidget*, QString, bool mandatory, std::optional<AppRelease> release, UpdateRepository&)
+{
+    g_opened.append(Opened{mandatory, release ? std::optional<QString>(release->version) : std::nullopt});
+    if (g_gate && g_gate->closed)
+        co_await qCoro(g_gate, &Gate::opened);
+}
+
+class ShellUpdateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        resetDatabase();
+        AdminConnection admin;
+        addLoginUser(admin, QStringLiteral("ALI"));
+    }
+    void SetUp() override
+    {
+        installFakePlatform();
+        AdminConnection admin(QStringLiteral("Talvoro_GUI"));
+        admin.exec(QStringLiteral("DELETE FROM app_release_chunks"));
+        admin.exec(QStringLiteral("DELETE FROM app_releases"));
+        db = openTestDatabase(folder);
+        session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.30.31"));
+        EXPECT_EQ(run(session->load(QStringLiteral("ALI"))), std::nullopt);
+        ShellTimings timings;
+        timings.updateInfoMs = 150;
+        shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO"), nullptr, timings);
+        shell->setUpdateDialogLauncher(&fakeDialog);
+        shell->show();
+        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
+        spinUntil([&] { return !checked.isEmpty(); }, 3000);
+        g_opened.clear();
+        g_gate = nullptr;
+    }
+    void TearDown() override
+    {
+        shell.reset();
+        if (db)
+            settle(*db);
+        session.reset();
+        db.reset();
+    }
+    void publish(const char* version, std::optional<QString> minimum)
+    {
+        UpdateRepository repo(*db);
+        run(repo.publish(QString::fromUtf8(version), QStringLiteral("s.exe"), QByteArray(100, 'a'), std::nullopt,
+                         std::move(minimum)));
+    }
+
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<MainShell> shell;
+};
+
+} // namespace
+
+TEST_F(ShellUpdateTest, DialogOpensForMandatoryOrOfferedNewerOtherwiseTheButtonSaysCurrent)
+{
+    struct Case {
+        const char* name;
+        const char* latest;
+        std::optional<QString> minimum;
+        bool silent, offer;
+        bool opens, mandatory;
+        std::optional<QString> release;
+        std::optional<QString> info;
+    };
+    const QString current = QStringLiteral("Güncel sürümü kullanıyorsunuz.");
+    const Case cases[] = {
+        {"same, button", "2.0.30.31", std::nullopt, false, true, false, false, std::nullopt, current},
+        {"same, hourly", "2.0.30.31", std::nullopt, true, false, false, false, std::nullopt, std::nullopt},
+        {"newer, button", "2.0.31", std::nullopt, false, true, true, false, QStringLiteral("2.0.31"), std::nullopt},
+        {"newer, hourly", "2.0.31", std::nullopt, true, false, false, false, std::nullopt, std::nullopt},
+        {"mandatory, hourly", "2.0.31", QStringLiteral("2.0.31"), true, false, true, true, QStringLiteral("2.0.31"),
+         std::nullopt},
+        {"mandatory without release", "2.0.30.31", QStringLiteral("2.0.31"), true, false, true, true, std::nullopt,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(spinUntil([&] { return !shell->updateInfo().has_value(); })); // the previous case's text
+        publish(c.latest, c.minimum);
+        g_opened.clear();
+        run(shell->checkForUpdate(c.silent, c.offer));
+        ASSERT_EQ(g_opened.size(), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_EQ(g_opened.first().mandatory, c.mandatory);
+            EXPECT_EQ(g_opened.first().version, c.release);
+        }
+        EXPECT_EQ(shell->updateInfo(), c.info);
+        EXPECT_FALSE(shell->updateDialogBusy());
+    }
+    // The info text goes by itself.
+    ASSERT_TRUE(spinUntil([&] { return !shell->updateInfo().has_value(); }));
+    EXPECT_TRUE(spinUntil([&] { return !shell->sidebar()->updateInfo()->isVisible(); })); // after its fade
+}
+
+TEST_F(ShellUpdateTest, OverlappingChecksOpenOneDialog)
+{
+    publish("2.0.31", QStringLiteral("2.0.31"));
+    Gate gate;
+    gate.closed = true;
+    g_gate = &gate;
+    auto first = shell->checkForUpdate(true, false);
+    auto second = shell->checkForUpdate(false, true);
+    ASSERT_TRUE(spinUntil([&] { return shell->updateDialogBusy(); }));
+    spinUntil([] { return false; }, 200); // the second check's answers arrive while the dialog is open
+    EXPECT_EQ(g_opened.size(), 1);
+    auto third = shell->checkForUpdate(false, true); // busy: nothing at all
+    EXPECT_EQ(shell->updateInfo(), std::nullopt);
+    gate.closed = false;
+    Q_EMIT gate.opened();
+    run(std::move(first));
+    run(std::move(second));
+    run(std::move(third));
+    EXPECT_EQ(g_opened.size(), 1);
+    EXPECT_FALSE(shell->updateDialogBusy());
+}
+
+TEST_F(ShellUpdateTest, DisconnectedCheckShowsNothingAndTheButtonIsDisabled)
+{
+    publish("2.0.31", std::nullopt);
+    QSignalSpy reconnected(shell.get(), &MainShell::reconnectDone);
+    run(db->close());
+    run(shell->checkForUpdate(false, true));
+    EXPECT_TRUE(g_opened.isEmpty());
+    EXPECT_EQ(shell->updateInfo(), std::nullopt);
+    EXPECT_FALSE(shell->sidebar()->updateButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return !reconnected.isEmpty(); })); // the shell reconnects by itself
+    EXPECT_TRUE(db->connected());
+}
+
+#include "shell_update_test.moc"

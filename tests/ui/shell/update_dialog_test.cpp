@@ -1,0 +1,165 @@
+// DB: releases are published to and downloaded from the test server.
+#include "data/update_repository.h"
+#include "db_test_support.h"
+#include "fake_platform.h"
+#include "ui/shell/update_dialog.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+
+namespace {
+
+AppRelease release(const char* version)
+{
+    AppRelease r;
+    r.version = QString::fromUtf8(version);
+    return r;
+}
+
+QStringList labelTexts(const QWidget& w)
+{
+    QStringList out;
+    for (const QLabel* l : w.findChildren<QLabel*>())
+        if (l->isVisibleTo(&w) && !l->text().isEmpty())
+            out << l->text();
+    return out;
+}
+
+} // namespace
+
+TEST(UpdateDecision, MandatoryOrOfferedNewer)
+{
+    struct Case {
+        const char* name;
+        std::optional<AppRelease> latest;
+        std::optional<QString> minimum;
+        bool offer;
+        bool open, mandatory, newer;
+    };
+    const Case cases[] = {
+        {"none", std::nullopt, std::nullopt, true, false, false, false},
+        {"same", release("2.0.30.31"), std::nullopt, true, false, false, false},
+        {"newer offered", release("2.0.31"), std::nullopt, true, true, false, true},
+        {"newer silent", release("2.0.31"), std::nullopt, false, false, false, true},
+        {"mandatory", release("2.0.31"), QStringLiteral("2.0.31"), false, true, true, true},
+        {"mandatory without release", std::nullopt, QStringLiteral("2.0.31"), false, true, true, false},
+        {"minimum met", release("2.0.30.31"), QStringLiteral("2.0.30"), false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UpdateDecision d = decideUpdate(QStringLiteral("2.0.30.31"), c.latest, c.minimum, c.offer);
+        EXPECT_EQ(d.openDialog, c.open);
+        EXPECT_EQ(d.mandatory, c.mandatory);
+        EXPECT_EQ(d.newer, c.newer);
+    }
+}
+
+TEST(UpdateDialogTexts, ProgressRoundsHalvesUpAndEndsWithTheStartText)
+{
+    EXPECT_EQ(downloadProgressText(0.0), QStringLiteral("İndiriliyor... %0"));
+    EXPECT_EQ(downloadProgressText(0.125), QStringLiteral("İndiriliyor... %13"));
+    EXPECT_EQ(downloadProgressText(0.994), QStringLiteral("İndiriliyor... %99"));
+    EXPECT_EQ(downloadProgressText(1.0), QStringLiteral("Kurulum başlatılıyor; uygulama kapanıp yeniden açılacak..."));
+}
+
+class UpdateDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetDatabase();
+        fakes = installFakePlatform();
+        db = openTestDatabase(folder);
+        repo = std::make_unique<UpdateRepository>(*db);
+    }
+    AppRelease publish(const QByteArray& bytes, std::optional<QString> notes = std::nullopt)
+    {
+        run(repo->publish(QStringLiteral("2.0.31.1"), QStringLiteral("Talvoro_Setup.exe"), bytes, notes, std::nullopt));
+        return *run(repo->latest());
+    }
+    FakePlatform fakes{};
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UpdateRepository> repo;
+};
+
+TEST_F(UpdateDialogTest, MandatoryWithoutReleaseOffersOnlyExit)
+{
+    UpdateDialog d(*repo, std::nullopt, QStringLiteral("2.0.30.31"), true);
+    d.show();
+    const QStringList texts = labelTexts(d);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Güncelleme zorunlu")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Kullandığınız sürüm artık desteklenmiyor. Devam etmek için uygulamayı güncelleyin.")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Kurulu sürüm: 2.0.30")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Sunucuda kurulacak paket yok. Sistem yöneticinize başvurun.")));
+    EXPECT_EQ(d.installButton(), nullptr);
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.laterButton()->text(), QStringLiteral("Çıkış"));
+    d.laterButton()->click();
+    EXPECT_EQ(fakes.process->exits, QList<int>{0});
+}
+
+TEST_F(UpdateDialogTest, OfferClosesOnEscapeAndHidesBlankNotes)
+{
+    AppRelease r = release("2.0.31.1");
+    r.notes = QStringLiteral("  \n \n");
+    UpdateDialog d(*repo, r, QStringLiteral("2.0.30.31"), false);
+    d.show();
+    EXPECT_TRUE(labelTexts(d).contains(QStringLiteral("Yeni sürüm mevcut")));
+    EXPECT_TRUE(labelTexts(d).contains(QStringLiteral("Kurulu sürüm: 2.0.30\nYeni sürüm: 2.0.31")));
+    EXPECT_EQ(d.findChild<QLabel*>(QStringLiteral("notes")), nullptr);
+    EXPECT_EQ(d.laterButton()->text(), QStringLiteral("Sonra"));
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_TRUE(fakes.process->exits.isEmpty());
+}
+
+TEST_F(UpdateDialogTest, DownloadStartsTheCheckedInstallerWithTheFiveSwitchesThenExits)
+{
+    QByteArray bytes(200000, '\0');
+    for (int i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + 3);
+    const AppRelease r = publish(bytes, QStringLiteral("Hata düzeltmeleri"));
+    UpdateDialog d(*repo, r, QStringLiteral("2.0.30.31"), false);
+    d.show();
+    EXPECT_TRUE(labelTexts(d).contains(QStringLiteral("Hata düzeltmeleri")));
+    auto task = d.install();
+    EXPECT_TRUE(d.busy());
+    EXPECT_FALSE(d.laterButton()->isEnabled());
+    EXPECT_FALSE(d.installButton()->isEnabled());
+    EXPECT_EQ(d.statusText(), QStringLiteral("İndiriliyor... %0"));
+    run(std::move(task));
+    ASSERT_EQ(fakes.process->started.size(), 1);
+    const QStringList started = fakes.process->started.first();
+    EXPECT_EQ(started.mid(1), (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS",
+                                           "/RESTARTAPP=1"}));
+    EXPECT_EQ(QFileInfo(started.first()).canonicalPath(), QFileInfo(UpdateRepository::updateFolder()).canonicalFilePath());
+    EXPECT_EQ(QFileInfo(started.first()).fileName(), QStringLiteral("Talvoro_Setup.exe"));
+    EXPECT_EQ(fakes.process->exits, QList<int>{0});
+    EXPECT_EQ(d.statusText(), QStringLiteral("Kurulum başlatılıyor; uygulama kapanıp yeniden açılacak..."));
+    QFile::remove(started.first());
+}
+
+TEST_F(UpdateDialogTest, DigestMismatchShowsTheFailureAndEnablesTheButtonsAgain)
+{
+    AppRelease r = publish(QByteArray(5000, 'x'));
+    r.sha256 = QString(64, QLatin1Char('0'));
+    UpdateDialog d(*repo, r, QStringLiteral("2.0.30.31"), false);
+    d.show();
+    run(d.install());
+    EXPECT_TRUE(fakes.process->started.isEmpty());
+    EXPECT_TRUE(fakes.process->exits.isEmpty());
+    EXPECT_FALSE(d.busy());
+    EXPECT_EQ(d.errorText(), QStringLiteral("Güncelleme indirilemedi. Lütfen daha sonra tekrar deneyin."));
+    EXPECT_TRUE(labelTexts(d).contains(d.errorText()));
+    EXPECT_TRUE(d.installButton()->isEnabled());
+    EXPECT_TRUE(d.laterButton()->isEnabled());
+}

@@ -1,0 +1,148 @@
+#include "ui/widgets/hover_panel.h"
+#include "ui/widgets/rolling_number.h"
+#include "ui/widgets/screen_groups.h"
+
+#include <QCursor>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+
+namespace {
+
+QString currentTexts(const QList<RollingNumber::Cell>& cells)
+{
+    QString s;
+    for (const auto& c : cells)
+        s += c.current;
+    return s;
+}
+
+// One character per cell: the leaving character of a rolling cell, '-' for a still one.
+QString leavingTexts(const QList<RollingNumber::Cell>& cells)
+{
+    QString s;
+    for (const auto& c : cells)
+        s += c.leaving ? *c.leaving : QChar('-');
+    return s;
+}
+
+} // namespace
+
+TEST(RollingNumber, OnlyChangedCellsRollAndCellsCountFromTheEnd)
+{
+    struct Case {
+        QString from;
+        QString to;
+        QString leaving;
+    };
+    const Case cases[] = {
+        {QStringLiteral("99"), QStringLiteral("100"), QStringLiteral("-99")},
+        {QStringLiteral("1.234"), QStringLiteral("1.235"), QStringLiteral("----4")},
+        {QStringLiteral("42"), QStringLiteral("42"), QStringLiteral("--")},
+        {QStringLiteral("100"), QStringLiteral("99"), QStringLiteral("00")},
+        {QStringLiteral("7"), QStringLiteral(""), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.from + QStringLiteral(" -> ") + c.to).toStdString());
+        RollingNumber n(c.from, {}, 60000);
+        n.setText(c.to);
+        EXPECT_EQ(currentTexts(n.cells()), c.to);
+        EXPECT_EQ(leavingTexts(n.cells()), c.leaving);
+    }
+}
+
+TEST(RollingNumber, DigitsShareOneWidth)
+{
+    RollingNumber a(QStringLiteral("111"));
+    RollingNumber b(QStringLiteral("888"));
+    EXPECT_EQ(a.sizeHint().width(), b.sizeHint().width());
+}
+
+TEST(Splitter, ReportsDeltasAlongItsAxisOnlyAndOneEndPerDrag)
+{
+    struct Case {
+        Qt::Orientation axis;
+        QPoint move;
+        QList<qreal> deltas;
+    };
+    const Case cases[] = {
+        {Qt::Horizontal, QPoint(-5, 0), {-5}},
+        {Qt::Horizontal, QPoint(0, 7), {}},
+        {Qt::Vertical, QPoint(3, 9), {9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move.x() * 100 + c.move.y());
+        QWidget host;
+        host.resize(200, 200);
+        auto* s = new Splitter(c.axis, &host);
+        s->setGeometry(50, 50, 16, 16);
+        host.show();
+        QSignalSpy drag(s, &Splitter::dragged);
+        QSignalSpy end(s, &Splitter::dragEnded);
+        QTest::mousePress(s, Qt::LeftButton, {}, QPoint(8, 8));
+        QMouseEvent move(QEvent::MouseMove, QPointF(8, 8) + c.move, s->mapToGlobal(QPointF(8, 8) + c.move),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(s, &move);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, QPoint(8, 8) + c.move);
+        QList<qreal> got;
+        for (const auto& args : drag)
+            got << args.at(0).toReal();
+        EXPECT_EQ(got, c.deltas);
+        EXPECT_EQ(end.size(), 1);
+    }
+}
+
+TEST(ScreenGroups, GroupsByExactNameInRowOrder)
+{
+    auto row = [](const char* screen, const char* machine) {
+        return RowValues::fromMap({{QStringLiteral("EKRANID"), QString::fromUtf8(screen)},
+                                   {QStringLiteral("MACHINEID"), QString::fromUtf8(machine)}});
+    };
+    const Rows rows{row("Hol", "M1"), row("hol", "M2"), row("Hol", "M3"), row("Hol", "M3"), row("Kat", "M4")};
+    const QList<ScreenGroup> want{{QStringLiteral("Hol"), {QStringLiteral("M1"), QStringLiteral("M3"), QStringLiteral("M3")}},
+                                  {QStringLiteral("hol"), {QStringLiteral("M2")}},
+                                  {QStringLiteral("Kat"), {QStringLiteral("M4")}}};
+    EXPECT_EQ(groupScreenRows(rows), want);
+    EXPECT_TRUE(groupScreenRows({}).isEmpty());
+}
+
+TEST(GroupChips, PressingAnyChipReportsItsIndexAndOutOfRangeSelectsNone)
+{
+    GroupChips chips({QStringLiteral("Tümü"), QStringLiteral("Hol A")}, 1);
+    chips.resize(400, 40);
+    chips.show();
+    QSignalSpy spy(&chips, &GroupChips::selected);
+    const QList<QRect> rects = chips.chipRects(400);
+    ASSERT_EQ(rects.size(), 2);
+    EXPECT_EQ(rects[1].left() - rects[0].right() - 1, 8);
+    QTest::mouseClick(&chips, Qt::LeftButton, {}, rects[1].center());
+    QTest::mouseClick(&chips, Qt::LeftButton, {}, rects[0].center());
+    ASSERT_EQ(spy.size(), 2);
+    EXPECT_EQ(spy[0].at(0).toInt(), 1);
+    EXPECT_EQ(spy[1].at(0).toInt(), 0);
+    EXPECT_EQ(chips.selectedIndex(), 1); // the page rebuilds them
+
+    GroupChips empty({}, -1);
+    EXPECT_EQ(empty.heightForWidth(300), 0);
+    // Narrow width wraps the second chip under the first, 8 apart.
+    const QList<QRect> narrow = chips.chipRects(rects[0].width() + 10);
+    EXPECT_EQ(narrow[1].top(), narrow[0].bottom() + 1 + 8);
+}
+
+TEST(HoverPanel, LightsWhileHoveredAndNeverStaysLit)
+{
+    QCursor::setPos(0, 0);
+    HoverPanel panel(new QWidget);
+    panel.setGeometry(400, 400, 100, 100); // away from the pointer
+    panel.show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&panel, &enter);
+    EXPECT_TRUE(panel.hovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&panel, &leave);
+    EXPECT_FALSE(panel.hovered());
+    QTest::qWait(250);
+    EXPECT_EQ(panel.hoverAmount(), 0.0);
+}
