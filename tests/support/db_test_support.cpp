@@ -94,7 +94,7 @@ AdminConnection::~AdminConnection()
 std::vector<std::vector<QString>> AdminConnection::rows(const QString& sql)
 {
     const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(m_mysql, q.constData(), (unsigned long)q.size()) != 0)
+    if (mysql_real_query(m_mysql, q.constData(), static_cast<unsigned long>(q.size())) != 0)
         throw std::runtime_error("admin statement failed: " + std::string(mysql_error(m_mysql)) + " in " +
                                  q.toStdString());
     std::vector<std::vector<QString>> out;
