@@ -3,6 +3,7 @@
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
+#include "page_env.h"
 #include "print_qt.h"
 #include "ui/live/coeff_dialog.h"
 
@@ -47,6 +48,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
+        env.reset();
         session.reset();
         db.reset();
     }
@@ -77,7 +79,8 @@ protected:
     }
     CoeffDialog& openDialog()
     {
-        dialog = std::make_unique<CoeffDialog>(*db, *session, q("M1"), q("Torna"));
+        env = std::make_unique<PageEnv>(*db, *session);
+        dialog = std::make_unique<CoeffDialog>(env->context(), q("M1"), q("Torna"));
         dialog->show();
         EXPECT_TRUE(spinUntil([this] { return dialog->loaded() || !dialog->errorText().isEmpty(); }));
         return *dialog;
@@ -87,6 +90,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
     std::unique_ptr<CoeffDialog> dialog;
 };
 
