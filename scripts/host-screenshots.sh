@@ -6,9 +6,10 @@
 #
 # Writes scale-{1,1.5}-{dark,light}-{splash,shell}.png into OUT_DIR. The screen at 1.5 is 2400 x 1350 pixels, so
 # that its logical size (1600 x 900) holds the main window's minimum. Needs Xvfb, ImageMagick (import), xdotool.
+# The waits suit a Release build; a sanitizer build needs longer ones: SPLASH_WAIT=4 SHELL_WAIT=10.
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -eq 3 ] || { sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 OUT="$3"
@@ -24,7 +25,7 @@ for scale in 1 1.5; do
       extra=""
       [ "$theme" = dark ] || extra="THEME=acik"
       settings DEMO "$TALVORO_TEST_DB_HOST" "$extra"
-      start; sleep 0.8; shot "scale-$scale-$theme-splash.png"; sleep 5; shot "scale-$scale-$theme-shell.png"; stop
+      start; sleep "${SPLASH_WAIT:-0.8}"; shot "scale-$scale-$theme-splash.png"; sleep "${SHELL_WAIT:-5}"; shot "scale-$scale-$theme-shell.png"; stop
     done
   )
 done

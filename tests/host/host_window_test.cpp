@@ -54,8 +54,9 @@ TEST_F(QtServices, FirstTitleAndGeometryBeforeTheApplicationActsInLogicalPixels)
     window.show();
     ASSERT_TRUE(window.windowHandle());
     // Qt turns the logical size into device pixels: 1600 x 900 at 1.25, 1920 x 1080 at 1.5.
-    if (QGuiApplication::screens().size() == 1)
+    if (QGuiApplication::screens().size() == 1) {
         EXPECT_DOUBLE_EQ(window.devicePixelRatio(), scaleFactor());
+    }
     const double ratio = window.devicePixelRatio();
     EXPECT_EQ(devicePixels(window), QSize(qRound(1280 * ratio), qRound(720 * ratio)));
 }
