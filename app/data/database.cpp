@@ -622,30 +622,11 @@ void connectBlocking(OpenState& st)
     mysql_thread_end();
 }
 
-#if defined(__SANITIZE_THREAD__)
-// Qt's event queue is a lock ThreadSanitizer cannot see (Qt is not built with it): posting releases, running
-// the posted function acquires, as the queue's own mutex does.
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-char tsanUiQueue;
-#endif
-
 // Posts to the UI thread; the object guard is checked there.
 template <typename F>
 void postToUi(F&& f)
 {
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(&tsanUiQueue);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [g = std::forward<F>(f)]() mutable {
-            __tsan_acquire(&tsanUiQueue);
-            g();
-        },
-        Qt::QueuedConnection);
-#else
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::forward<F>(f), Qt::QueuedConnection);
-#endif
 }
 
 // Connects on a thread of its own and resumes the waiting open() on the UI thread.
