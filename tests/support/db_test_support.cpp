@@ -165,7 +165,9 @@ bool spinUntil(const std::function<bool()>& done, int limitMs)
 
 void settle(AppDatabase& db, int limitMs)
 {
-    spinUntil([&] { return db.pending() == 0 && db.opening() == 0; }, limitMs);
+    if (!spinUntil([&] { return db.pending() == 0 && db.opening() == 0; }, limitMs))
+        ADD_FAILURE() << "statements or opens still under way after " << limitMs << " ms: " << db.pending()
+                      << " pending, " << db.opening() << " opening";
     QCoreApplication::processEvents();
 }
 
