@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/app_settings.h"
+#include "data/row_values.h"
+#include "data/sql_params.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -26,56 +28,11 @@ class QTimer;
 
 namespace talvoro {
 
-// Column labels of one result, shared by all its rows; a repeated label resolves to its last column.
-struct ResultColumns {
-    QStringList names;
-    QHash<QString, int> index;
-};
-
-// One result row with the read helpers every repository uses.
-class RowValues {
-public:
-    RowValues() = default;
-    RowValues(std::shared_ptr<const ResultColumns> columns, std::vector<std::optional<QString>> values);
-    // Builds a row from a plain map (tests, computed rows).
-    static RowValues fromMap(const QVariantMap& map);
-
-    bool has(const QString& column) const;
-    std::optional<QString> value(const QString& column) const;
-    bool isNull(const QString& column) const;
-    QString str(const QString& column) const;
-    qint64 intOf(const QString& column) const;
-    double dbl(const QString& column) const;
-
-    const QStringList& columns() const;
-    QVariantMap toMap() const;
-
-private:
-    std::shared_ptr<const ResultColumns> m_columns;
-    std::vector<std::optional<QString>> m_values;
-};
-
-using Rows = QList<RowValues>;
-
 // What a change did: rows affected and the id an AUTO_INCREMENT insert produced.
 struct ExecResult {
     quint64 affectedRows = 0;
     quint64 insertId = 0;
 };
-
-QString sqlDate(const QDate& date);
-QString sqlDateTime(const QDateTime& dateTime);
-
-// Reads a decimal/whole number text the way result rows are read (used by RowValues and tests).
-qint64 intOfText(const std::optional<QString>& text);
-double dblOfText(const std::optional<QString>& text);
-
-// Literal text of a parameter value; throws DbClientError for NaN/infinity.
-// `escape` escapes a UTF-8 text for a single-quoted literal.
-QByteArray sqlLiteral(const QVariant& value, const std::function<QByteArray(const QByteArray&)>& escape);
-// Replaces :NAME placeholders outside quoted literals; throws DbClientError for a missing name.
-QByteArray substituteParameters(const QString& statement, const QVariantMap& params,
-                                const std::function<QByteArray(const QByteArray&)>& escape);
 
 namespace detail {
 struct DbJob;
