@@ -100,8 +100,13 @@ double dblOfText(const std::optional<QString>& text)
     if (!text)
         return 0.0;
     bool ok = false;
-    // The C locale: a decimal comma does not read as a number.
-    const double d = QLocale::c().toDouble(text->trimmed(), &ok);
+    // The C locale without group separators: "3,5" and "1,000" are not plain numbers.
+    static const QLocale plain = [] {
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        return c;
+    }();
+    const double d = plain.toDouble(text->trimmed(), &ok);
     return ok && std::isfinite(d) ? d : 0.0;
 }
 
