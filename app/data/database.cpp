@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -25,15 +26,12 @@ using detail::postToUi;
 using detail::startConnecting;
 using detail::workerLoop;
 
-namespace {
-
-enum HoldAction { NoHold = 0, TakeHold = 1, ReleaseHold = 2 };
-
 // Awaits one job's completion on the UI thread. Awaiters hold plain pointers and stay trivially
 // destructible: GCC 12 may destroy a co_await temporary twice. The caller's frame keeps the job alive.
-struct JobAwaiter {
+struct detail::JobAwaiter {
+    AppDatabase* db;
     DbJob* job;
-    bool await_ready() const noexcept { return job->done; }
+    bool await_ready() const { return job->done || (db && db->takeSoonFinished(job)); }
     void await_suspend(std::coroutine_handle<> h) noexcept { job->waiter = h; }
     void await_resume() const
     {
@@ -41,6 +39,17 @@ struct JobAwaiter {
             std::rethrow_exception(job->error);
     }
 };
+
+using detail::JobAwaiter;
+
+namespace {
+
+enum HoldAction { NoHold = 0, TakeHold = 1, ReleaseHold = 2 };
+
+// How long a caller waits for a statement the worker is about to finish, and how long such waits
+// may keep the event loop from running in a row.
+constexpr auto kCallerSpin = std::chrono::microseconds(150);
+constexpr auto kLoopStarvation = std::chrono::milliseconds(4);
 
 struct OpenAwaiter {
     OpenState* state;
@@ -50,6 +59,23 @@ struct OpenAwaiter {
 };
 
 } // namespace
+
+std::optional<QString> connectionTargetProblem(const QString& host, int port)
+{
+    if (port < 1 || port > 65535)
+        return u"SETTINGS.INI içindeki dbport geçersiz (%1): 1 ile 65535 arasında bir sayı olmalı."_s.arg(port);
+    if (host.contains(QChar(0)))
+        return u"Sunucu adresi geçersiz: adreste NUL karakteri var."_s;
+    return std::nullopt;
+}
+
+QString hostForMessage(const QString& host)
+{
+    constexpr qsizetype kShown = 60;
+    if (host.size() <= kShown)
+        return host;
+    return host.left(kShown) + QChar(0x2026);
+}
 
 // ---------------------------------------------------------------------------------------------
 // AppDatabase
@@ -63,8 +89,9 @@ AppDatabase::AppDatabase(AppSettings settings, QObject* parent)
     QPointer<AppDatabase> self(this);
     m_shared->post = [self](std::shared_ptr<DbJob> job) {
         postToUi([self, job] {
-            if (self)
-                self->finished(job);
+            // A statement its caller already took (see takeSoonFinished) is not finished twice.
+            if (self && !job->done)
+                self->finished(*job, true);
         });
     };
     // Writing to a socket the peer closed must fail with an error, not end the process.
@@ -79,7 +106,7 @@ AppDatabase::~AppDatabase()
         m_shared->stopping = true;
         m_shared->current.reset();
     }
-    m_shared->wake.notify_all();
+    m_shared->wakeWorker();
     // A statement still running is ended by closing its socket; the worker frees it.
     if (m_connection) {
         m_connection->forced.store(true);
@@ -120,11 +147,7 @@ void AppDatabase::dispatch(const std::shared_ptr<DbJob>& job)
         m_holder = job->txn;
     Q_EMIT statementStarted(job->statement);
     ++m_dispatched;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->queue.push_back(job);
-    }
-    m_shared->wake.notify_one();
+    m_shared->push(job);
     if (job->holdAction == ReleaseHold)
         releaseHold(job->txn);
 }
@@ -141,19 +164,50 @@ void AppDatabase::releaseHold(quint64 txn)
     }
 }
 
-void AppDatabase::finished(const std::shared_ptr<DbJob>& job)
+void AppDatabase::finished(DbJob& job, bool fromEventLoop)
 {
-    if (job->kind == DbJob::Kind::Statement) {
+    if (fromEventLoop)
+        m_callerTookSince.reset();
+    if (job.kind == DbJob::Kind::Statement) {
         --m_pending;
         --m_dispatched;
-        if (job->dropped && job->ranOn && job->ranOn == m_connection)
+        if (job.dropped && job.ranOn && job.ranOn == m_connection)
             setConnected(false);
-        if (job->holdAction == TakeHold && job->error)
-            releaseHold(job->txn);
+        if (job.holdAction == TakeHold && job.error)
+            releaseHold(job.txn);
+    } else if (job.kind == DbJob::Kind::Dropped) {
+        // The socket closed while no statement ran.
+        if (job.ranOn && job.ranOn == m_connection)
+            setConnected(false);
     }
-    job->done = true;
-    if (auto h = std::exchange(job->waiter, {}))
+    job.done = true;
+    if (auto h = std::exchange(job.waiter, {}))
         h.resume();
+}
+
+bool AppDatabase::takeSoonFinished(DbJob* job)
+{
+    // Only the lone statement in flight: anything else waits its turn through the event loop anyway.
+    if (job->kind != DbJob::Kind::Statement || m_dispatched != 1 || !m_parked.empty())
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_callerTookSince && now - *m_callerTookSince > kLoopStarvation)
+        return false; // let the event loop run
+    int state = DbJob::Idle;
+    if (job->sync.compare_exchange_strong(state, DbJob::Spinning)) {
+        const auto until = now + kCallerSpin;
+        while (job->sync.load() == DbJob::Spinning && std::chrono::steady_clock::now() < until)
+            detail::cpuRelax();
+        state = DbJob::Spinning;
+        if (job->sync.compare_exchange_strong(state, DbJob::Idle))
+            return false; // not in time: the worker posts it
+    }
+    if (state != DbJob::Done)
+        return false;
+    if (!m_callerTookSince)
+        m_callerTookSince = now;
+    finished(*job, false);
+    return true;
 }
 
 void AppDatabase::retire(std::shared_ptr<DbConnection> connection)
@@ -163,18 +217,16 @@ void AppDatabase::retire(std::shared_ptr<DbConnection> connection)
     auto job = std::make_shared<DbJob>();
     job->kind = DbJob::Kind::Close;
     job->closeTarget = std::move(connection);
-    {
-        std::lock_guard lock(m_shared->mutex);
-        // Ahead of the queue: statements behind it will find no connection anyway.
-        m_shared->queue.push_front(job);
-    }
-    m_shared->wake.notify_one();
+    // Ahead of the queue: statements behind it will find no connection anyway.
+    m_shared->push(job, true);
 }
 
 QCoro::Task<void> AppDatabase::open()
 {
     if (m_connected)
         co_return;
+    if (const std::optional<QString> problem = connectionTargetProblem(m_host, m_settings.dbport()))
+        throw AppError(*problem);
     const int generation = m_generation;
     auto st = std::make_shared<OpenState>();
     st->host = m_host;
@@ -209,6 +261,8 @@ QCoro::Task<void> AppDatabase::open()
         std::lock_guard lock(m_shared->mutex);
         m_shared->current = m_connection;
     }
+    // The worker watches the new connection's socket from its next sleep on.
+    m_shared->wakeWorker();
     if (previous) {
         previous->forced.store(true);
         retire(std::move(previous));
@@ -250,12 +304,8 @@ QCoro::Task<void> AppDatabase::close()
     if (m_dispatched > 0)
         connection->shutdownSocket();
     job->closeTarget = std::move(connection);
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->queue.push_front(job);
-    }
-    m_shared->wake.notify_one();
-    co_await JobAwaiter{job.get()};
+    m_shared->push(job, true);
+    co_await JobAwaiter{this, job.get()};
 }
 
 void AppDatabase::forceClose()
@@ -293,7 +343,7 @@ QCoro::Task<void> AppDatabase::ping()
     QTimer timer;
     armPingTimer(timer, job, connection);
     try {
-        co_await JobAwaiter{job.get()};
+        co_await JobAwaiter{this, job.get()};
     } catch (const std::exception& e) {
         qCDebug(lcTalvoro).noquote() << u"DB ping failed: "_s
                 + (dynamic_cast<const Failure*>(&e) ? static_cast<const Failure&>(e).text()
@@ -304,14 +354,14 @@ QCoro::Task<void> AppDatabase::ping()
 QCoro::Task<Rows> AppDatabase::query(const QString& statement, const QVariantMap& params)
 {
     auto job = submit(statement, params, 0, NoHold);
-    co_await JobAwaiter{job.get()};
+    co_await JobAwaiter{this, job.get()};
     co_return std::move(job->rows);
 }
 
 QCoro::Task<ExecResult> AppDatabase::execute(const QString& statement, const QVariantMap& params)
 {
     auto job = submit(statement, params, 0, NoHold);
-    co_await JobAwaiter{job.get()};
+    co_await JobAwaiter{this, job.get()};
     co_return job->exec;
 }
 
@@ -319,7 +369,7 @@ QCoro::Task<DbTransaction> AppDatabase::transaction()
 {
     const quint64 id = ++m_nextTxn;
     auto job = submit(u"START TRANSACTION"_s, {}, id, TakeHold);
-    co_await JobAwaiter{job.get()};
+    co_await JobAwaiter{this, job.get()};
     co_return DbTransaction(this, id);
 }
 
@@ -361,7 +411,7 @@ QCoro::Task<Rows> DbTransaction::query(const QString& statement, const QVariantM
     if (!isOpen())
         throw DbClientError(u"Transaction is not open"_s);
     auto job = m_db->submit(statement, params, m_id, NoHold);
-    co_await JobAwaiter{job.get()};
+    co_await JobAwaiter{m_db.data(), job.get()};
     co_return std::move(job->rows);
 }
 
@@ -370,7 +420,7 @@ QCoro::Task<ExecResult> DbTransaction::execute(const QString& statement, const Q
     if (!isOpen())
         throw DbClientError(u"Transaction is not open"_s);
     auto job = m_db->submit(statement, params, m_id, NoHold);
-    co_await JobAwaiter{job.get()};
+    co_await JobAwaiter{m_db.data(), job.get()};
     co_return job->exec;
 }
 
@@ -380,7 +430,7 @@ QCoro::Task<void> DbTransaction::commit()
         throw DbClientError(u"Transaction is not open"_s);
     m_open = false;
     auto job = m_db->submit(u"COMMIT"_s, {}, m_id, ReleaseHold);
-    co_await JobAwaiter{job.get()};
+    co_await JobAwaiter{m_db.data(), job.get()};
 }
 
 QCoro::Task<void> DbTransaction::rollback()
@@ -389,7 +439,7 @@ QCoro::Task<void> DbTransaction::rollback()
         throw DbClientError(u"Transaction is not open"_s);
     m_open = false;
     auto job = m_db->submit(u"ROLLBACK"_s, {}, m_id, ReleaseHold);
-    co_await JobAwaiter{job.get()};
+    co_await JobAwaiter{m_db.data(), job.get()};
 }
 
 } // namespace talvoro

@@ -17,6 +17,7 @@ class QTimer;
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -34,8 +35,15 @@ struct ExecResult {
     quint64 insertId = 0;
 };
 
+// Why the server address or port of the settings cannot be used, as the sentence the user reads; none when
+// they can. (The client library would silently cut a port above 65535 and an address at a NUL.)
+std::optional<QString> connectionTargetProblem(const QString& host, int port);
+// The server address as messages show it: long ones are cut short.
+QString hostForMessage(const QString& host);
+
 namespace detail {
 struct DbJob;
+struct JobAwaiter;
 struct DbShared;
 class DbConnection;
 } // namespace detail
@@ -109,12 +117,14 @@ Q_SIGNALS:
 
 private:
     friend class DbTransaction;
-    struct Pending;
+    friend struct detail::JobAwaiter;
 
     std::shared_ptr<detail::DbJob> submit(const QString& statement, const QVariantMap& params, quint64 txn,
                                           int holdAction);
     void dispatch(const std::shared_ptr<detail::DbJob>& job);
-    void finished(const std::shared_ptr<detail::DbJob>& job);
+    void finished(detail::DbJob& job, bool fromEventLoop);
+    // Waits briefly for the lone statement in flight; true when it finished and was taken here.
+    bool takeSoonFinished(detail::DbJob* job);
     void setConnected(bool value);
     void releaseHold(quint64 txn);
     void retire(std::shared_ptr<detail::DbConnection> connection);
@@ -135,6 +145,7 @@ private:
     std::deque<std::shared_ptr<detail::DbJob>> m_parked;
     int m_pingTimeoutMs = 10000;
     int m_connectTimeoutSeconds = 15;
+    std::optional<std::chrono::steady_clock::time_point> m_callerTookSince; // results taken without the event loop
     std::thread m_worker;
 };
 

@@ -4,13 +4,18 @@
 
 #include <mysql.h>
 #include <errmsg.h>
+#include <mysqld_error.h>
 #include <ma_pvio.h>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -134,6 +139,13 @@ void runStatement(DbJob& job, DbConnection& conn)
         job.error = std::current_exception();
         return;
     }
+    // The server answers a larger statement with error 1153 and closes the connection, and the client then
+    // reports only the lost connection: refuse it here with the server's reason, and keep the connection.
+    if (conn.maxPacket > 0 && quint64(sql.size()) + 1 > conn.maxPacket) {
+        job.error = std::make_exception_ptr(
+            DbServerError(ER_NET_PACKET_TOO_LARGE, u"08S01"_s, u"Got a packet bigger than 'max_allowed_packet' bytes"_s));
+        return;
+    }
     if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()) != 0) {
         job.error = statementError(m);
         job.dropped = connectionDropped(conn, mysql_errno(m));
@@ -174,20 +186,114 @@ void runStatement(DbJob& job, DbConnection& conn)
 
 } // namespace
 
+namespace {
+
+// Takes the next job, or none when the queue is empty.
+std::shared_ptr<DbJob> takeJob(DbShared& shared, std::shared_ptr<DbConnection>& conn, bool& stopping)
+{
+    std::lock_guard lock(shared.mutex);
+    stopping = shared.stopping;
+    if (stopping || shared.queue.empty())
+        return nullptr;
+    auto job = shared.queue.front();
+    shared.queue.pop_front();
+    shared.queued.fetch_sub(1);
+    conn = shared.current;
+    return job;
+}
+
+// The installed connection while it stands, so its socket can be watched between statements.
+std::shared_ptr<DbConnection> watchedConnection(DbShared& shared)
+{
+    std::lock_guard lock(shared.mutex);
+    auto c = shared.current;
+    if (!c || !c->mysql || c->dead.load() || c->forced.load() || c->fd.load() < 0)
+        return nullptr;
+    return c;
+}
+
+// Sleeps until a job is queued or, between statements, the installed connection's socket closes.
+// Nothing is read: an idle connection gets no data from the server except on its way out.
+void sleepUntilWork(DbShared& shared)
+{
+    // A caller that awaits one statement after another queues the next within microseconds:
+    // catching it here saves the wake-up of a sleeping thread.
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(kWorkerSpinUs);
+    while (shared.queued.load() == 0 && std::chrono::steady_clock::now() < spinUntil)
+        cpuRelax();
+    if (shared.queued.load() != 0)
+        return;
+    auto conn = watchedConnection(shared);
+    shared.sleeping.store(true);
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.stopping || !shared.queue.empty()) {
+            shared.sleeping.store(false);
+            return;
+        }
+    }
+    pollfd fds[2] = {{shared.wakeFd, POLLIN, 0}, {conn ? conn->fd.load() : -1, POLLRDHUP, 0}};
+    int rc;
+    do {
+        rc = ::poll(fds, conn ? 2 : 1, -1);
+    } while (rc < 0 && errno == EINTR);
+    shared.sleeping.store(false);
+    if (fds[0].revents & POLLIN) {
+        quint64 count;
+        [[maybe_unused]] const auto r = ::read(shared.wakeFd, &count, sizeof count);
+    }
+    if (conn && (fds[1].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) && !conn->forced.load()
+        && !conn->dead.exchange(true)) {
+        // Dropped while idle: the UI learns it now, not at the next statement or ping.
+        auto note = std::make_shared<DbJob>();
+        note->kind = DbJob::Kind::Dropped;
+        note->ranOn = std::move(conn);
+        shared.post(note);
+    }
+}
+
+} // namespace
+
+void DbShared::push(std::shared_ptr<DbJob> job, bool front)
+{
+    {
+        std::lock_guard lock(mutex);
+        if (front)
+            queue.push_front(std::move(job));
+        else
+            queue.push_back(std::move(job));
+        queued.fetch_add(1);
+    }
+    if (sleeping.load())
+        wakeWorker();
+}
+
+void DbShared::wakeWorker()
+{
+    const quint64 one = 1;
+    [[maybe_unused]] const auto r = ::write(wakeFd, &one, sizeof one);
+}
+
+DbShared::DbShared() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+DbShared::~DbShared()
+{
+    if (wakeFd >= 0)
+        ::close(wakeFd);
+}
+
 void workerLoop(std::shared_ptr<DbShared> shared)
 {
     mysql_thread_init();
     for (;;) {
-        std::shared_ptr<DbJob> job;
         std::shared_ptr<DbConnection> conn;
-        {
-            std::unique_lock lock(shared->mutex);
-            shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
-            if (shared->stopping)
-                break;
-            job = shared->queue.front();
-            shared->queue.pop_front();
-            conn = shared->current;
+        bool stopping = false;
+        std::shared_ptr<DbJob> job = takeJob(*shared, conn, stopping);
+        if (stopping)
+            break;
+        if (!job) {
+            sleepUntilWork(*shared);
+            continue;
         }
         if (job->kind == DbJob::Kind::Close) {
             // Quit and free on this thread, the only one that touches an installed connection.
@@ -217,9 +323,23 @@ void workerLoop(std::shared_ptr<DbShared> shared)
             }
         }
         conn.reset();
-        shared->post(job);
+        shared->finish(job);
     }
     mysql_thread_end();
+}
+
+void DbShared::finish(const std::shared_ptr<DbJob>& job)
+{
+    // A caller spinning for this result takes it itself; a dropped connection always goes through the event
+    // loop, so its listeners are never told inside the caller's statement.
+    if (!job->dropped) {
+        const int before = job->sync.exchange(DbJob::Done);
+        if (before == DbJob::Spinning)
+            return;
+    } else {
+        job->sync.store(DbJob::Posted);
+    }
+    post(job);
 }
 
 namespace {
@@ -256,6 +376,71 @@ void setSocketOptions(int fd)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// Drives the non-blocking connect: the TCP connect has its own limit, then greeting, TLS and login
+// together must finish within the handshake limit.
+bool handshake(MYSQL* m, OpenState& st)
+{
+    const auto limit = std::chrono::seconds(st.connectTimeout);
+    auto deadline = Clock::now() + limit;
+    bool handshakeStarted = false;
+    bool timedOut = false;
+    MYSQL* ret = nullptr;
+    int status = mysql_real_connect_start(&ret, m, st.hostUtf8.constData(), st.user.constData(),
+                                          st.pass.constData(), st.db.isEmpty() ? nullptr : st.db.constData(),
+                                          st.port, nullptr, CLIENT_MULTI_RESULTS);
+    while (status != 0) {
+        // The first wait for data is the greeting: the TCP connect is done.
+        if (!handshakeStarted && (status & MYSQL_WAIT_READ)) {
+            handshakeStarted = true;
+            deadline = Clock::now() + limit;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            timedOut = true;
+            status = mysql_real_connect_cont(&ret, m, MYSQL_WAIT_TIMEOUT);
+            continue;
+        }
+        if (status & MYSQL_WAIT_TIMEOUT)
+            left = std::min<long long>(left, mysql_get_timeout_value_ms(m));
+        pollfd p{int(mysql_get_socket(m)), 0, 0};
+        if (status & MYSQL_WAIT_READ)
+            p.events |= POLLIN;
+        if (status & MYSQL_WAIT_WRITE)
+            p.events |= POLLOUT;
+        if (status & MYSQL_WAIT_EXCEPT)
+            p.events |= POLLPRI;
+        int rc;
+        do {
+            rc = ::poll(&p, 1, int(left));
+        } while (rc < 0 && errno == EINTR);
+        int happened = 0;
+        if (rc == 0) {
+            happened = MYSQL_WAIT_TIMEOUT;
+        } else {
+            if (p.revents & (POLLIN | POLLHUP | POLLERR))
+                happened |= MYSQL_WAIT_READ;
+            if (p.revents & (POLLOUT | POLLHUP | POLLERR))
+                happened |= MYSQL_WAIT_WRITE;
+            if (p.revents & POLLPRI)
+                happened |= MYSQL_WAIT_EXCEPT;
+        }
+        status = mysql_real_connect_cont(&ret, m, happened);
+    }
+    if (ret)
+        return true;
+    if (timedOut || Clock::now() >= deadline)
+        st.error = std::make_exception_ptr(DbTransportError(
+            DbTransportError::Kind::Timeout,
+            u"Connection timed out after %1 s (%2)"_s.arg(st.connectTimeout)
+                .arg(handshakeStarted ? u"handshake"_s : u"connect"_s),
+            int(mysql_errno(m))));
+    else
+        st.error = connectError(m);
+    return false;
+}
+
 // Runs on a thread of its own: TCP, TLS, login and character set.
 void connectBlocking(OpenState& st)
 {
@@ -280,9 +465,10 @@ void connectBlocking(OpenState& st)
     mysql_optionsv(m, MYSQL_OPT_RECONNECT, &no);
     mysql_optionsv(m, MYSQL_OPT_LOCAL_INFILE, &no);
 
-    if (!mysql_real_connect(m, st.hostUtf8.constData(), st.user.constData(), st.pass.constData(),
-                            st.db.isEmpty() ? nullptr : st.db.constData(), st.port, nullptr, CLIENT_MULTI_RESULTS)) {
-        st.error = connectError(m);
+    // Non-blocking, so that one deadline bounds the whole handshake: a peer that trickles its greeting
+    // would otherwise restart the per-read limit with every byte.
+    mysql_optionsv(m, MYSQL_OPT_NONBLOCK, 0);
+    if (!handshake(m, st)) {
         mysql_close(m);
         mysql_thread_end();
         return;
@@ -294,6 +480,19 @@ void connectBlocking(OpenState& st)
         mysql_thread_end();
         return;
     }
+    static const char kPacket[] = "SELECT @@max_allowed_packet";
+    quint64 maxPacket = 0;
+    if (mysql_real_query(m, kPacket, sizeof kPacket - 1) != 0) {
+        st.error = connectError(m);
+        mysql_close(m);
+        mysql_thread_end();
+        return;
+    }
+    if (MYSQL_RES* res = mysql_store_result(m)) {
+        if (MYSQL_ROW row = mysql_fetch_row(res); row && row[0])
+            maxPacket = QByteArray(row[0]).toULongLong();
+        mysql_free_result(res);
+    }
     // Statements have no time limit of their own: lift the handshake's.
     unsigned none = 0;
     mysql_optionsv(m, MYSQL_OPT_READ_TIMEOUT, &none);
@@ -304,6 +503,7 @@ void connectBlocking(OpenState& st)
     }
     setSocketOptions(int(mysql_get_socket(m)));
     st.connection = std::make_shared<DbConnection>(m);
+    st.connection->maxPacket = maxPacket;
     mysql_thread_end();
 }
 

@@ -12,7 +12,6 @@
 #include <QVariantMap>
 
 #include <atomic>
-#include <condition_variable>
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -40,10 +39,11 @@ public:
     std::atomic<int> fd{-1};
     std::atomic<bool> forced{false}; // closed by force or by close(): whatever runs on it has dropped
     std::atomic<bool> dead{false};   // known to be unusable
+    quint64 maxPacket = 0;           // the server's max_allowed_packet for this session (0: unknown)
 };
 
 struct DbJob {
-    enum class Kind { Statement, Close };
+    enum class Kind { Statement, Close, Dropped };
     Kind kind = Kind::Statement;
     QString statement;
     QVariantMap params;
@@ -58,15 +58,43 @@ struct DbJob {
     bool dropped = false;
     std::shared_ptr<DbConnection> ranOn;
 
+    // Hand-over of the result: a caller that waits briefly for it (Spinning) takes it without the event
+    // loop when the worker finishes in time (Done); otherwise the worker posts it.
+    enum Sync { Idle = 0, Spinning = 1, Done = 2, Posted = 3 };
+    std::atomic<int> sync{Idle};
+
     // UI thread only.
     bool done = false;
     std::coroutine_handle<> waiter;
 };
 
+// How long the worker looks for a next statement before it sleeps.
+inline constexpr int kWorkerSpinUs = 60;
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 struct DbShared {
+    DbShared();
+    ~DbShared();
+    DbShared(const DbShared&) = delete;
+    DbShared& operator=(const DbShared&) = delete;
+
+    // Queues a job (at the front for closes) and wakes the worker if it sleeps.
+    void push(std::shared_ptr<DbJob> job, bool front = false);
+    void wakeWorker();
+    // Hands a finished statement back: to the spinning caller, or posted to the UI thread.
+    void finish(const std::shared_ptr<DbJob>& job);
+
     std::mutex mutex;
-    std::condition_variable wake;
     std::deque<std::shared_ptr<DbJob>> queue;
+    std::atomic<int> queued{0};
+    std::atomic<bool> sleeping{false};
+    int wakeFd = -1;
     bool stopping = false;
     std::shared_ptr<DbConnection> current;
     std::function<void(std::shared_ptr<DbJob>)> post;
