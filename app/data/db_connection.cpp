@@ -95,7 +95,7 @@ QByteArray escapeWith(MYSQL* m, const QByteArray& utf8)
 {
     QByteArray out;
     out.resize(utf8.size() * 2 + 1);
-    const unsigned long len = mysql_real_escape_string(m, out.data(), utf8.constData(), (unsigned long)utf8.size());
+    const unsigned long len = mysql_real_escape_string(m, out.data(), utf8.constData(), static_cast<unsigned long>(utf8.size()));
     out.truncate(qsizetype(len));
     return out;
 }
@@ -146,7 +146,7 @@ void runStatement(DbJob& job, DbConnection& conn)
             DbServerError(ER_NET_PACKET_TOO_LARGE, u"08S01"_s, u"Got a packet bigger than 'max_allowed_packet' bytes"_s));
         return;
     }
-    if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()) != 0) {
+    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
         job.error = statementError(m);
         job.dropped = connectionDropped(conn, mysql_errno(m));
         return;

@@ -1,3 +1,4 @@
+// DB: stop notes on the test server.
 #include "core/errors.h"
 #include "core/friendly_error.h"
 #include "data/row_time.h"

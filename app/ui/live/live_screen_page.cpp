@@ -4,7 +4,7 @@
 #include "core/count_coeff.h"
 #include "core/friendly_error.h"
 #include "core/log.h"
-#include "data/database.h"
+#include "data/live_repository.h"
 #include "data/session.h"
 #include "data/workorder_repository.h"
 #include "ui/widgets/app_menu.h"
@@ -12,7 +12,6 @@
 #include "ui/live/coeff_dialog.h"
 #include "ui/live/live_spinner.h"
 #include "ui/live/machine_card.h"
-#include "ui/shell/main_shell.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -42,14 +41,6 @@ QCoro::Task<QList<OrderView>> openOrderViews(WorkOrderRepository& repository)
     return loadOrderViews(repository);
 }
 
-// The shell that shows transient messages, when the page sits in one.
-MainShell* shellOf(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* shell = qobject_cast<MainShell*>(w))
-            return shell;
-    return nullptr;
-}
 constexpr qint64 kOrdersMaxAgeMs = 5 * 60 * 1000;
 
 // A screen tab: filled with the key colour when selected.
@@ -82,7 +73,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(m_selected ? QPen(c.primary) : QPen(c.border));
-        p.setBrush(m_selected ? c.primary : (underMouse() ? AppColors::withOpacity(c.overlay, 0.05) : c.surface));
+        // Only the selected chip is filled; the others show the page through, with a faint tint on hover.
+        p.setBrush(m_selected ? QBrush(c.primary)
+                              : underMouse() ? QBrush(AppColors::withOpacity(c.overlay, 0.05)) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.setPen(m_selected ? QColor(Qt::white) : c.mutedText);
         p.drawText(rect(), Qt::AlignCenter, text());
@@ -162,14 +155,12 @@ protected:
     void resizeEvent(QResizeEvent*) override { place(); }
 };
 
-LiveScreenPage::LiveScreenPage(AppDatabase& db, UserSession& session, ActiveFlag& active,
-                               std::function<void(const QString&)> openGraph, QWidget* parent)
-    : PageFrame(parent), m_db(&db), m_session(&session), m_active(&active), m_wasActive(active.value()),
-      m_openGraph(std::move(openGraph))
+LiveScreenPage::LiveScreenPage(PageContext context, QWidget* parent)
+    : PageFrame(parent), m_context(std::move(context)), m_wasActive(m_context.active().value())
 {
     setObjectName(u"LiveScreenPage"_s);
     buildView();
-    connect(&active, &ActiveFlag::changed, this, &LiveScreenPage::onActiveChanged);
+    connect(&m_context.active(), &ActiveFlag::changed, this, &LiveScreenPage::onActiveChanged);
     load();
 }
 
@@ -181,7 +172,7 @@ LiveScreenPage::~LiveScreenPage()
 
 QString LiveScreenPage::userId() const
 {
-    return m_session->userName();
+    return m_context.session().userName();
 }
 
 void LiveScreenPage::onActiveChanged(bool active)
@@ -192,8 +183,21 @@ void LiveScreenPage::onActiveChanged(bool active)
         reactivate();
 }
 
+// The page stands on the page background, not on a panel.
+void LiveScreenPage::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), AppColors::of(this).pageBackground);
+}
+
+void LiveScreenPage::applyTheme()
+{
+    m_lastUpdateLabel->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).mutedText.name()));
+    update();
+}
+
 void LiveScreenPage::buildView()
 {
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &LiveScreenPage::applyTheme);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 12);
     m_body = new QStackedWidget(this);
@@ -260,8 +264,7 @@ void LiveScreenPage::showBody()
         m_body->setCurrentIndex(3);
         updateHeader();
     }
-    const AppColors c = AppColors::of(this);
-    m_lastUpdateLabel->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    applyTheme();
 }
 
 void LiveScreenPage::buildGrids()
@@ -269,7 +272,7 @@ void LiveScreenPage::buildGrids()
     qDeleteAll(m_gridArea->layers);
     m_gridArea->layers.clear();
     m_cards.clear();
-    const bool mayChangeCoeff = m_session->isAllowed(1050);
+    const bool mayChangeCoeff = m_context.session().isAllowed(Acl::kTagPartAssign);
     QPointer<LiveScreenPage> self(this);
     for (int s = 0; s < m_screens.size(); ++s) {
         auto* layer = new QWidget(m_gridArea);
@@ -279,8 +282,8 @@ void LiveScreenPage::buildGrids()
                 if (!self)
                     return;
                 const QString id = self->m_screens[s].cards[i].machineId;
-                if (!id.isEmpty() && self->m_openGraph)
-                    self->m_openGraph(id);
+                if (!id.isEmpty())
+                    self->m_context.openGraph(id);
             };
             MachineCard::MenuCallback menu;
             if (mayChangeCoeff)
@@ -365,15 +368,14 @@ MachineCard* LiveScreenPage::cardWidget(int screen, int index) const
 
 void LiveScreenPage::selectTab(int index)
 {
-    if (index < 0 || index >= m_screens.size())
+    // Choosing the selected chip again does nothing.
+    if (index < 0 || index >= m_screens.size() || index == m_selected)
         return;
-    if (index != m_selected) {
-        m_selected = index;
-        for (int s = 0; s < m_chipWidgets.size(); ++s)
-            static_cast<ScreenChip*>(m_chipWidgets[s])->setSelected(s == m_selected);
-        showSelectedGrid();
-        updateHeader();
-    }
+    m_selected = index;
+    for (int s = 0; s < m_chipWidgets.size(); ++s)
+        static_cast<ScreenChip*>(m_chipWidgets[s])->setSelected(s == m_selected);
+    showSelectedGrid();
+    updateHeader();
     if (m_timer)
         refresh();
 }
@@ -381,11 +383,8 @@ void LiveScreenPage::selectTab(int index)
 QCoro::Task<bool> LiveScreenPage::loadUserSettings()
 {
     QPointer<LiveScreenPage> self(this);
-    const QVariantMap p{{u"USERNAME"_s, userId()}};
-    const Rows rows = co_await m_db->query(
-        u"SELECT SHOW_PARTID, SHOW_PARTTEXT, UPDATE_INTERVAL, SHOW_TARGETDURATION, SHOW_UNIT from users "
-        "WHERE USERNAME=:USERNAME"_s,
-        p);
+    LiveRepository repository = m_context.repository<LiveRepository>();
+    const Rows rows = co_await repository.userSettings(userId());
     if (!self || rows.isEmpty())
         co_return false;
     const RowValues& r = rows.first();
@@ -405,15 +404,8 @@ QCoro::Task<bool> LiveScreenPage::loadUserSettings()
 
 QCoro::Task<bool> LiveScreenPage::loadShowWorkOrder()
 {
-    bool on = false;
-    try {
-        const QVariantMap p{{u"USERNAME"_s, userId()}};
-        const Rows rows = co_await m_db->query(u"SELECT SHOW_WORKORDER FROM users WHERE USERNAME=:USERNAME"_s, p);
-        on = !rows.isEmpty() && rows.first().intOf(u"SHOW_WORKORDER"_s) == 1;
-    } catch (...) {
-        on = false;
-    }
-    co_return on;
+    LiveRepository repository = m_context.repository<LiveRepository>();
+    co_return co_await repository.showWorkOrder(userId());
 }
 
 namespace {
@@ -443,19 +435,11 @@ QList<LiveScreen> screensOf(const Rows& screenRows, const Rows& machineRows, con
 QCoro::Task<void> LiveScreenPage::loadScreens()
 {
     QPointer<LiveScreenPage> self(this);
-    const QVariantMap p{{u"USERID"_s, userId()}};
-    const Rows screenRows = co_await m_db->query(
-        u"SELECT EKRANID, COUNT(*) AS ADET FROM ekranlar E JOIN machines M ON (E.MACHINEID = M.MACHINEID AND "
-        "M.ACTIVE = TRUE) WHERE USERID =:USERID GROUP BY EKRANID ORDER BY EKRANID"_s,
-        p);
+    LiveRepository repository = m_context.repository<LiveRepository>();
+    const Rows screenRows = co_await repository.screens(userId());
     if (!self || screenRows.isEmpty())
         co_return;
-    const Rows machineRows = co_await m_db->query(
-        u"SELECT EKRANID, E.MACHINEID, IFNULL(MACHINETEXT, E.MACHINEID) AS MACHINETEXT, IFNULL(P.PARTTEXT, "
-        "M.LASTPART) AS PARCA, P.PARTID, P.TARGETDURATION FROM ekranlar E JOIN machines M ON (E.MACHINEID = "
-        "M.MACHINEID AND M.ACTIVE = TRUE) LEFT JOIN parts P ON (M.LASTPART = P.PARTID) WHERE USERID = :USERID "
-        "ORDER BY EKRANID, MACHINETEXT"_s,
-        p);
+    const Rows machineRows = co_await repository.screenMachines(userId());
     if (!self)
         co_return;
     m_screens = screensOf(screenRows, machineRows, m_flags);
@@ -522,7 +506,7 @@ QCoro::Task<void> LiveScreenPage::loadOrders()
     // Set before loading, so a failed load is not repeated before five minutes have passed.
     m_ordersLoadedAt = now;
     try {
-        WorkOrderRepository repository(*m_db);
+        WorkOrderRepository repository = m_context.repository<WorkOrderRepository>();
         QList<OrderView> views = co_await openOrderViews(repository);
         if (!self)
             co_return;
@@ -534,15 +518,15 @@ QCoro::Task<void> LiveScreenPage::loadOrders()
 
 QCoro::Task<void> LiveScreenPage::refresh(bool firstRun)
 {
-    if (m_busy || m_screens.isEmpty() || !m_db->connected())
+    if (m_busy || m_screens.isEmpty() || !m_context.connected())
         co_return;
     QPointer<LiveScreenPage> self(this);
     m_busy = true;
     // The result belongs to the screen it was asked for; the others keep theirs.
     const int requested = m_selected;
     try {
-        const QVariantMap p{{u"USERID"_s, userId()}, {u"EKRANID"_s, m_screens[requested].id}};
-        const Rows rows = co_await m_db->query(u"CALL VCLEKRAN_VARDIYA(:USERID, :EKRANID)"_s, p);
+        LiveRepository repository = m_context.repository<LiveRepository>();
+        const Rows rows = co_await repository.shiftView(userId(), m_screens[requested].id);
         if (!self)
             co_return;
         if (firstRun || !rows.isEmpty()) {
@@ -608,14 +592,13 @@ QCoro::Task<void> LiveScreenPage::showCardMenu(int screen, int index, QPoint glo
     const MachineCardData card = m_screens[screen].cards[index];
     std::optional<double> k;
     try {
-        k = co_await showCoeffDialog(this, *m_db, card.machineId, card.machineText, *m_session);
+        k = co_await showCoeffDialog(this, m_context, card.machineId, card.machineText);
     } catch (const std::exception& e) {
         debugLine(u"Katsayı penceresi: "_s + QString::fromUtf8(e.what()));
     }
     if (!self || !k)
         co_return;
-    if (MainShell* shell = shellOf(this))
-        shell->showMessage(card.machineText + u": üretim katsayısı ×"_s + formatCoeff(*k) + u" uygulandı."_s);
+    m_context.showMessage(card.machineText + u": üretim katsayısı ×"_s + formatCoeff(*k) + u" uygulandı."_s);
     co_await refresh();
 }
 

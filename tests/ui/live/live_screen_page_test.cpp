@@ -3,10 +3,13 @@
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
+#include "page_env.h"
 #include "print_qt.h"
 #include "ui/live/live_screen_page.h"
 #include "ui/live/machine_card.h"
+#include "ui/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -41,6 +44,7 @@ protected:
     void TearDown() override
     {
         page.reset();
+        env.reset();
         session.reset();
         db.reset();
     }
@@ -72,7 +76,8 @@ protected:
     LiveScreenPage& open(const QString& user)
     {
         EXPECT_EQ(run(session->load(user)), std::nullopt);
-        page = std::make_unique<LiveScreenPage>(*db, *session, active, [this](const QString& id) { graphs << id; });
+        env = std::make_unique<PageEnv>(*db, *session);
+        page = std::make_unique<LiveScreenPage>(env->context());
         page->resize(1200, 800);
         page->show();
         EXPECT_TRUE(spinUntil([this] { return !page->loading() && !page->busy(); }));
@@ -83,9 +88,8 @@ protected:
     TempFolder folder;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<UserSession> session;
-    ActiveFlag active{true};
+    std::unique_ptr<PageEnv> env;
     std::unique_ptr<LiveScreenPage> page;
-    QStringList graphs;
 };
 
 } // namespace
@@ -208,8 +212,8 @@ TEST_F(LivePageTest, FirstLoadThatFailedLoadsAgainWhenActive)
     EXPECT_TRUE(p.errorText().startsWith(q("Canlı izleme verileri yüklenemedi: "))) << p.errorText().toStdString();
     EXPECT_FALSE(p.hasTimer());
 
-    active.set(false);
-    active.set(true); // shown again (F5 in the shell does the same)
+    env->activeFlag.set(false);
+    env->activeFlag.set(true); // shown again (F5 in the shell does the same)
     EXPECT_TRUE(spinUntil([&] { return !p.loading() && p.hasTimer(); }));
     EXPECT_TRUE(p.errorText().isEmpty());
     ASSERT_EQ(p.screens().size(), 1);
@@ -224,6 +228,39 @@ TEST_F(LivePageTest, DoubleClickOpensTheGraphs)
     MachineCard* card = p.cardWidget(0, 0);
     ASSERT_NE(card, nullptr);
     QTest::mouseDClick(card, Qt::LeftButton);
-    EXPECT_EQ(graphs, QStringList{q("M1")});
+    EXPECT_EQ(env->graphs, QStringList{q("M1")});
     EXPECT_EQ(card->toolTip(), q("Çift tık: grafik · Sağ tık: üretim katsayısı"));
+}
+
+TEST_F(LivePageTest, ChoosingTheSelectedChipDoesNothingAndThePageStandsOnItsBackground)
+{
+    machine(q("M1"));
+    machine(q("M2"));
+    screen(q("U"), q("A"), q("M1"));
+    screen(q("U"), q("B"), q("M2"));
+    LiveScreenPage& p = open(q("U"));
+    ASSERT_TRUE(p.hasTimer());
+    QList<QAbstractButton*> chips;
+    for (const char* name : {"A", "B"})
+        for (QAbstractButton* b : p.findChildren<QAbstractButton*>())
+            if (b->text() == q(name))
+                chips << b;
+    ASSERT_EQ(chips.size(), 2);
+
+    QTest::mouseClick(chips[0], Qt::LeftButton);
+    EXPECT_FALSE(p.busy()) << "the selected chip starts no refresh";
+    QTest::mouseClick(chips[1], Qt::LeftButton);
+    EXPECT_TRUE(p.busy());
+    EXPECT_EQ(p.selectedScreen(), 1);
+    ASSERT_TRUE(spinUntil([&] { return !p.busy(); }));
+    EXPECT_EQ(calls(), (QStringList{q("[\"U\",\"A\"]"), q("[\"U\",\"B\"]")}));
+
+    QTest::mouseMove(&p, QPoint(2, 2)); // no chip under the pointer
+    const AppColors colors = AppColors::of(&p);
+    const QImage image = p.grab().toImage();
+    EXPECT_EQ(image.pixelColor(4, p.height() / 2), colors.pageBackground) << "no panel under the page";
+    const QPoint inChip = chips[0]->mapTo(&p, QPoint(5, chips[0]->height() / 2));
+    EXPECT_EQ(image.pixelColor(inChip), colors.pageBackground) << "an unselected chip is not filled";
+    const QPoint inSelected = chips[1]->mapTo(&p, QPoint(5, chips[1]->height() / 2));
+    EXPECT_EQ(image.pixelColor(inSelected), colors.primary);
 }
