@@ -402,6 +402,7 @@ bool handshake(MYSQL* m, OpenState& st)
             status = mysql_real_connect_cont(&ret, m, MYSQL_WAIT_TIMEOUT);
             continue;
         }
+        const auto deadlineLeft = left;
         if (status & MYSQL_WAIT_TIMEOUT)
             left = std::min<long long>(left, mysql_get_timeout_value_ms(m));
         pollfd p{int(mysql_get_socket(m)), 0, 0};
@@ -418,6 +419,9 @@ bool handshake(MYSQL* m, OpenState& st)
         int happened = 0;
         if (rc == 0) {
             happened = MYSQL_WAIT_TIMEOUT;
+            // Poll counts whole milliseconds and may return a hair before the deadline: it was ours.
+            if (left == deadlineLeft)
+                timedOut = true;
         } else {
             if (p.revents & (POLLIN | POLLHUP | POLLERR))
                 happened |= MYSQL_WAIT_READ;
