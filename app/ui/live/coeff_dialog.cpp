@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,8 +48,9 @@ std::function<void(double)> progressTo(QPointer<CoeffDialog> dialog)
 } // namespace
 
 CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machineText, QWidget* parent)
-    : QDialog(parent), m_context(std::move(context)), m_machineId(std::move(machineId)),
-      m_machineText(std::move(machineText)), m_change(m_context.repository<CoeffChange>())
+    : AppDialog(parent), m_context(std::move(context)), m_machineId(std::move(machineId)),
+      m_machineText(std::move(machineText)),
+      m_change(std::make_shared<CoeffChange>(m_context.repository<CoeffChange>()))
 {
     setModal(true);
     setWindowTitle(m_machineText + QStringLiteral(" · Üretim Katsayısı"));
@@ -174,7 +174,7 @@ qint64 CoeffDialog::changeCount() const
 bool CoeffDialog::canRun() const
 {
     const std::optional<double> k = coeff();
-    return !m_busy && m_active && !m_active->partId.isEmpty() && k &&
+    return !busy() && m_active && !m_active->partId.isEmpty() && k &&
            (*k != m_active->coeff || changeCount() > 0);
 }
 
@@ -229,21 +229,21 @@ void CoeffDialog::redraw()
                                 QString::number(assignDaysBack(m_context.session().rightsCode())) +
                                 QStringLiteral(" gün geriye uygulanır."));
     }
-    m_field->setEnabled(!m_busy);
+    m_field->setEnabled(!busy());
     m_bar->setVisible(m_progress.has_value());
     m_barText->setVisible(m_progress.has_value());
     if (m_progress)
         m_bar->setValue(int(*m_progress * 1000));
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
-    m_cancel->setEnabled(!m_busy);
+    m_cancel->setEnabled(!busy());
     m_apply->setEnabled(canRun());
 }
 
 QCoro::Task<void> CoeffDialog::load()
 {
     QPointer<CoeffDialog> self(this);
-    AssignRepository& repo = m_change.repository();
+    AssignRepository repo = m_context.repository<AssignRepository>();
     try {
         const QDateTime now = co_await repo.serverNow();
         if (!self)
@@ -286,15 +286,17 @@ QCoro::Task<void> CoeffDialog::run()
         co_return;
     QPointer<CoeffDialog> self(this);
     const double k = *coeff();
-    m_busy = true;
+    setBusy(true);
     m_error.reset();
     redraw();
     bool done = false;
+    // The frame keeps the change alive: it runs to its end even if the dialog goes with its parent.
+    const std::shared_ptr<CoeffChange> change = m_change;
     try {
         const QString machineId = m_machineId;
         const QDateTime start = *m_earliest;
         const QString user = m_context.session().userName();
-        co_await m_change.apply(machineId, start, k, user, progressTo(self));
+        co_await change->apply(machineId, start, k, user, progressTo(self));
         done = true;
     } catch (const std::exception& e) {
         if (self)
@@ -302,7 +304,7 @@ QCoro::Task<void> CoeffDialog::run()
     }
     if (!self)
         co_return;
-    m_busy = false;
+    setBusy(false);
     if (done) {
         m_applied = k;
         Q_EMIT runFinished();
@@ -326,15 +328,11 @@ void CoeffDialog::keyPressEvent(QKeyEvent* event)
 QCoro::Task<std::optional<double>> showCoeffDialog(QWidget* parent, PageContext context, QString machineId,
                                                    QString machineText)
 {
-    QPointer<CoeffDialog> dialog = new CoeffDialog(std::move(context), machineId, machineText, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    DialogHandle<CoeffDialog> dialog(new CoeffDialog(std::move(context), machineId, machineText, parent));
+    co_await openAndWait(dialog.get());
     std::optional<double> result;
-    if (dialog) {
+    if (dialog)
         result = dialog->applied();
-        dialog->deleteLater();
-    }
     co_return result;
 }
 

@@ -3,6 +3,7 @@
 #include "core/friendly_error.h"
 #include "core/turkish.h"
 #include "data/session.h"
+#include "ui/app_dialog.h"
 #include "ui/widgets/icons.h"
 #include "ui/theme.h"
 
@@ -16,7 +17,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -321,15 +321,13 @@ bool QuickSearchDialog::eventFilter(QObject* watched, QEvent* event)
 QCoro::Task<std::optional<QuickResult>> showQuickSearch(QWidget* parent, PageContext context,
                                                         QList<QPair<QString, QString>> pages)
 {
-    QPointer<QuickSearchDialog> dialog = new QuickSearchDialog(std::move(context), std::move(pages), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    DialogHandle<QuickSearchDialog> dialog(new QuickSearchDialog(std::move(context), std::move(pages), parent));
     if (parent) {
         // Above the middle of the window.
         const QRect area = parent->window()->geometry();
         dialog->move(area.center().x() - 280, area.top() + std::max(40, area.height() / 2 - 330));
     }
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await openAndWait(dialog.get());
     std::optional<QuickResult> chosen;
     if (dialog)
         chosen = dialog->chosen();
