@@ -151,7 +151,7 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     connect(m_field, &QLineEdit::textChanged, this, &CoeffDialog::redraw);
     redraw();
     m_field->setFocus();
-    load();
+    m_context.run(this, {}, load());
 }
 
 std::optional<double> CoeffDialog::coeff() const
@@ -240,28 +240,19 @@ void CoeffDialog::redraw()
     m_apply->setEnabled(canRun());
 }
 
-QCoro::Task<void> CoeffDialog::load()
+UiTask CoeffDialog::load()
 {
-    QPointer<CoeffDialog> self(this);
     AssignRepository repo = m_context.repository<AssignRepository>();
     try {
         const QDateTime now = co_await repo.serverNow();
-        if (!self)
-            co_return;
         const ActivePart active = co_await repo.activePart(m_machineId);
-        if (!self)
-            co_return;
         const QDateTime earliest = assignMinDate(m_context.session().rightsCode(), now);
         QList<PartRun> runs;
         QString partText;
         if (!active.partId.isEmpty()) {
             runs = co_await repo.activeBlock(m_machineId, active.partId, earliest, now);
-            if (!self)
-                co_return;
             PartsRepository parts = m_context.repository<PartsRepository>();
             const std::optional<Part> part = co_await parts.byId(active.partId);
-            if (!self)
-                co_return;
             if (part)
                 partText = part->text;
         }
@@ -271,20 +262,22 @@ QCoro::Task<void> CoeffDialog::load()
         m_partText = partText;
         m_field->setText(formatCoeff(active.coeff));
     } catch (const std::exception& e) {
-        if (self)
-            m_error = u"Veriler alınamadı: "_s + friendlyError(e);
+        m_error = u"Veriler alınamadı: "_s + friendlyError(e);
     }
-    if (!self)
-        co_return;
     redraw();
     Q_EMIT loadFinished();
 }
 
 QCoro::Task<void> CoeffDialog::run()
 {
+    return m_context.run(this, {}, apply());
+}
+
+UiTask CoeffDialog::apply()
+{
     if (!canRun())
         co_return;
-    QPointer<CoeffDialog> self(this);
+    const QPointer<CoeffDialog> self(this);
     const double k = *coeff();
     setBusy(true);
     m_error.reset();
@@ -299,11 +292,8 @@ QCoro::Task<void> CoeffDialog::run()
         co_await change->apply(machineId, start, k, user, progressTo(self));
         done = true;
     } catch (const std::exception& e) {
-        if (self)
-            m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e);
+        m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e);
     }
-    if (!self)
-        co_return;
     setBusy(false);
     if (done) {
         m_applied = k;

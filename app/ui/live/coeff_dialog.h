@@ -55,7 +55,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QCoro::Task<void> load();
+    UiTask load();
+    UiTask apply();
     void redraw();
 
     PageContext m_context;

@@ -216,7 +216,7 @@ QuickSearchDialog::QuickSearchDialog(PageContext context, QList<QPair<QString, Q
     m_field->installEventFilter(this);
     m_field->setFocus();
     refresh();
-    load();
+    m_context.run(this, {}, load());
 }
 
 QString QuickSearchDialog::emptyText() const
@@ -224,19 +224,18 @@ QString QuickSearchDialog::emptyText() const
     return m_loading ? u"Liste yükleniyor…"_s : u"Sonuç yok."_s;
 }
 
-QCoro::Task<void> QuickSearchDialog::load()
+UiTask QuickSearchDialog::load()
 {
-    QPointer<QuickSearchDialog> self(this);
     QString failure;
     QList<QuickResult> loaded;
     try {
         QuickSearchRepository repository = m_context.repository<QuickSearchRepository>();
         loaded = co_await loadQuickHits(repository, m_machineTypes);
-    } catch (...) {
-        failure = u"Arama listesi yüklenemedi: "_s + friendlyError(std::current_exception());
+    } catch (const std::exception& e) {
+        failure = u"Arama listesi yüklenemedi: "_s + friendlyError(e);
     }
     // A load that finishes after the dialog was closed is dropped.
-    if (!self || m_closed)
+    if (m_closed)
         co_return;
     if (!failure.isEmpty())
         failLoad(failure);
