@@ -64,7 +64,11 @@ Q_SIGNALS:
     void refreshed();
     void loadFinished();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void applyTheme();
     UiTask load();
     UiTask reactivate();
     UiTask refreshBody(bool firstRun);
