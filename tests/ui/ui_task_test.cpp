@@ -155,8 +155,9 @@ TEST(UiTaskTest, FailureReachesTheSinkWithThePrefixOnlyWhileTheOwnerLives)
         gate.open(0);
         run(std::move(task)); // never throws: the failure ended in the helper
         EXPECT_EQ(sink.messages, c.messages);
-        if (owner)
+        if (owner) {
             EXPECT_TRUE(owner->steps.isEmpty());
+        }
     }
 }
 
@@ -185,8 +186,9 @@ TEST(UiTaskTest, AStepAwaitedByABodyIsGuardedAndPassesItsFailureUp)
         gate.open(3);
         run(std::move(task));
         EXPECT_EQ(int(sink.messages.size()), c.messages);
-        if (owner)
+        if (owner) {
             EXPECT_EQ(owner->steps, c.steps);
+        }
     }
 }
 
