@@ -14,9 +14,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvoro {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -59,6 +62,19 @@ DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget
     // A starting day outside the range opens on the nearest end of it.
     m_calendar->setSelectedDate(std::clamp(start, first, last));
     layout->addWidget(m_calendar);
+    // The month bar in the colour set, with the program's own arrows.
+    const AppColors c = AppColors::of(this);
+    if (auto* bar = m_calendar->findChild<QWidget*>(u"qt_calendar_navigationbar"_s))
+        bar->setStyleSheet(u"QWidget#qt_calendar_navigationbar { background: %1; border-radius: 6px; }"
+                           "QToolButton { color: %2; background: transparent; border: none; font-weight: 600;"
+                           " padding: 4px 8px; }"
+                           "QToolButton:hover { background: %3; border-radius: 6px; }"_s
+                               .arg(c.surface.name(), c.text.name(),
+                                    AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+    if (auto* prev = m_calendar->findChild<QToolButton*>(u"qt_calendar_prevmonth"_s))
+        prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
+    if (auto* next = m_calendar->findChild<QToolButton*>(u"qt_calendar_nextmonth"_s))
+        next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -79,10 +95,13 @@ TimePickerDialog::TimePickerDialog(QTime start, QWidget* parent) : QDialog(paren
     m_edit->setDisplayFormat(QStringLiteral("HH:mm")); // always the 24-hour clock
     m_edit->setTime(QTime(start.hour(), start.minute()));
     m_edit->setAlignment(Qt::AlignCenter);
+    // Typed, or stepped with the arrow keys and the wheel: the framed spin arrows do not fit the field's look.
+    m_edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
     QFont f = m_edit->font();
     f.setPixelSize(28);
     m_edit->setFont(f);
-    m_edit->setMinimumWidth(160);
+    m_edit->setMinimumWidth(220);
+    m_edit->setMinimumHeight(56);
     layout->addWidget(m_edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -115,8 +134,9 @@ DateTimeInput::DateTimeInput(QString label, std::optional<QDateTime> value, bool
     m_clear = new QAction(this);
     m_clear->setToolTip(QStringLiteral("Temizle"));
     m_clear->setText(QStringLiteral("Temizle"));
-    m_edit->addAction(m_clear, QLineEdit::TrailingPosition);
+    // Trailing actions stand from the right edge inwards: the calendar last in the field, the clear button before it.
     m_edit->addAction(m_calendar, QLineEdit::TrailingPosition);
+    m_edit->addAction(m_clear, QLineEdit::TrailingPosition);
     connect(m_clear, &QAction::triggered, this, [this] { setFromInside(std::nullopt); });
     connect(m_calendar, &QAction::triggered, this, &DateTimeInput::openPickers);
     connect(m_edit, &QLineEdit::textEdited, this, &DateTimeInput::onEdited);
