@@ -1,5 +1,7 @@
 // Draws the shared data grid in its states and the date-time input with its pickers into PNG files, for looking
 // at them in a colour set:  talvoro_controls_gallery OUT_DIR [THEME_ID]
+#include "ui/graphs/production_chart.h"
+#include "ui/graphs/stat_tile.h"
 #include "ui/theme.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
@@ -64,6 +66,49 @@ QWidget* titled(const QString& title, QWidget* body, const AppColors& colors)
     l->addWidget(label);
     l->addWidget(body, 1);
     return box;
+}
+
+// A day of two parts with a part change at noon, and a week.
+ProductionChartData sampleChart(ChartPeriod period)
+{
+    ProductionChartData d;
+    d.period = period;
+    const int n = period == ChartPeriod::daily ? 24 : 7;
+    d.start = QDateTime(QDate(2026, 12, period == ChartPeriod::daily ? 9 : 7), QTime(0, 0));
+    for (int i = 0; i < n; ++i)
+        d.labels.append(period == ChartPeriod::daily ? QString::number(i)
+                                                     : u"%1.12\n%2"_s.arg(7 + i, 2, 10, QChar(u'0')).arg(u"Gün"_s));
+    d.parts = {{u"P-100"_s, u"Flanş Ø80"_s, 12.4, 0, CountFormat(), partColor(3381759, u"P-100"_s)},
+               {u"P-110"_s, u"Mil 25x300"_s, 18.9, 0, CountFormat(), partColor(16744448, u"P-110"_s)},
+               {u"P-300"_s, u"Granül Kapak"_s, 8.1, 0, CountFormat(2, u"kg"_s), partColor(48340, u"P-300"_s)}};
+    d.values = d.counts = d.avgSeconds = QList<QList<double>>(n, QList<double>(3, 0.0));
+    for (int b = 0; b < n; ++b) {
+        const bool work = period == ChartPeriod::daily ? (b >= 8 && b < 24) : b < 6;
+        if (!work)
+            continue;
+        const double v = period == ChartPeriod::daily ? 62 + (b * 37 % 30) : (b == 5 ? 5.5 : 11 + b % 3);
+        const int p = period == ChartPeriod::daily ? (b < 13 ? 0 : 1) : 0;
+        d.values[b][p] = v * 0.8;
+        d.counts[b][p] = period == ChartPeriod::daily ? 140 + b * 3 : 2100 + b * 40;
+        d.avgSeconds[b][p] = 12.5;
+        if (period != ChartPeriod::daily || b == 13) {
+            d.values[b][p == 0 ? 1 : 0] = v * 0.2;
+            d.counts[b][p == 0 ? 1 : 0] = period == ChartPeriod::daily ? 40 : 380;
+            d.avgSeconds[b][p == 0 ? 1 : 0] = 19;
+        }
+        if (b % 3 == 0) {
+            d.values[b][2] = 4;
+            d.counts[b][2] = 12.5;
+        }
+    }
+    for (int b = 0; b < n; ++b)
+        for (int p = 0; p < 3; ++p) {
+            d.parts[p].count += d.counts[b][p];
+            if (d.counts[b][p] > 0)
+                d.totals.add(d.parts[p].format, d.counts[b][p]);
+        }
+    d.title = u"CNC-01 Torna"_s;
+    return d;
 }
 
 } // namespace
@@ -148,7 +193,26 @@ int main(int argc, char** argv)
     required->editor()->setText(u" "_s);
     Q_EMIT required->editor()->textEdited(required->editor()->text());
 
+    // The chart with its tiles, a day and a week.
+    QWidget charts;
+    charts.setObjectName(u"charts"_s);
+    charts.setStyleSheet(u"QWidget#charts { background: %1; }"_s.arg(colors.pageBackground.name()));
+    auto* cl = new QVBoxLayout(&charts);
+    cl->setContentsMargins(16, 16, 16, 16);
+    cl->setSpacing(16);
+    for (ChartPeriod period : {ChartPeriod::daily, ChartPeriod::weekly}) {
+        const ProductionChartData data = sampleChart(period);
+        cl->addWidget(new StatRow(ProductionChartModel::stats(data)));
+        auto* chart = new ProductionChart;
+        chart->setData(data);
+        chart->finishAnimation();
+        cl->addWidget(new HoverPanel(chart, QMargins(16, 12, 16, 12), 16), 1);
+    }
+    charts.resize(1400, 1100);
+    charts.show();
+
     QTimer::singleShot(400, &app, [&] {
+        charts.grab().save(out + u"/chart-sample-"_s + suffix + u".png"_s);
         grids.grab().save(out + u"/grid-states-"_s + suffix + u".png"_s);
         inputs.grab().save(out + u"/date-time-input-"_s + suffix + u".png"_s);
         start->openPickers();

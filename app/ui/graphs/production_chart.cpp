@@ -115,10 +115,11 @@ QRectF ProductionChart::breakdownRect() const
 
 QRectF ProductionChart::plotRect() const
 {
-    const double top = breakdownRect().bottom() + 26;
+    const double top = breakdownRect().bottom() + 36;
     const double left = kMargin + kCaptionWidth + kAxisLabelWidth;
     const double bottom = height() - m_model.bottomAxisHeight();
-    return QRectF(QPointF(left, top), QPointF(width() - 12, std::max(top + 10, bottom)));
+    // Room on the right for the average line's label.
+    return QRectF(QPointF(left, top), QPointF(width() - 76, std::max(top + 10, bottom)));
 }
 
 void ProductionChart::paintBreakdown(QPainter& p) const
@@ -240,6 +241,7 @@ void ProductionChart::paintEvent(QPaintEvent*)
             p.setClipPath(barPath);
             double running = 0;
             const QList<int>& slices = m_model.slicesOf(b);
+            QList<std::pair<QRectF, QString>> labels;
             for (int i = 0; i < slices.size(); ++i) {
                 const int part = slices.at(i);
                 const double v = m_model.data().values.at(b).at(part) * scale;
@@ -250,20 +252,31 @@ void ProductionChart::paintEvent(QPaintEvent*)
                 p.setBrush(rgb(m_model.data().parts.at(part).color));
                 p.drawRect(slice);
                 const QString label = m_model.sliceLabel(b, part);
-                if (!label.isEmpty() && slice.height() >= 12 && m_progress >= 1) {
-                    p.setFont(sliceFont);
-                    p.setPen(Qt::white);
-                    p.drawText(slice.adjusted(-8, 0, 8, 0), Qt::AlignCenter, label);
-                }
+                if (!label.isEmpty() && slice.height() >= 12 && m_progress >= 1)
+                    labels.append({slice, label});
                 running += v;
             }
             p.restore();
+            // Slice labels may be wider than a thin bar: drawn over it, unclipped, with a faint shadow.
+            p.setFont(sliceFont);
+            for (const auto& [slice, label] : labels) {
+                const QRectF box = slice.adjusted(-slot / 2, 0, slot / 2, 0);
+                p.setPen(QColor(0, 0, 0, 110));
+                p.drawText(box.translated(0.8, 0.8), Qt::AlignCenter, label);
+                p.setPen(Qt::white);
+                p.drawText(box, Qt::AlignCenter, label);
+            }
+            // The bar's total; several units stand one above the other.
             const QString total = m_model.barTotalLabel(b);
             if (!total.isEmpty()) {
+                const QStringList lines = total.split(u" · "_s);
                 p.setFont(totalFont);
                 p.setPen(c.secondaryText);
-                p.drawText(QRectF(bar.center().x() - slot / 2 - 10, bar.top() - 16, slot + 20, 14),
-                           Qt::AlignHCenter | Qt::AlignBottom, total);
+                const double lineHeight = 13;
+                for (int i = 0; i < lines.size(); ++i)
+                    p.drawText(QRectF(bar.center().x() - slot / 2 - 12,
+                                      bar.top() - 3 - lineHeight * (lines.size() - i), slot + 24, lineHeight),
+                               Qt::AlignHCenter | Qt::AlignBottom, lines.at(i));
             }
         }
         // Bottom label, centred under the bar.
@@ -281,7 +294,7 @@ void ProductionChart::paintEvent(QPaintEvent*)
         p.setFont(sized(font(), 11, true));
         const QFontMetricsF fm(p.font());
         const double tw = fm.horizontalAdvance(*label) + 12;
-        const QRectF box(plot.right() - tw, y - 20, tw, 18);
+        const QRectF box(plot.right() + 2, y - 9, tw, 18);
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(c.surface, 0.85));
         p.drawRoundedRect(box, 4, 4);
