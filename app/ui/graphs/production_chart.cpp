@@ -23,6 +23,30 @@ constexpr double kTooltipWidth = 120;
 
 QColor rgb(const RgbColor& c) { return QColor(c.red, c.green, c.blue); }
 
+// A box with rounded top corners. The straight body is a whole-pixel rectangle (the raster engine's fast fill:
+// tall antialiased shapes are slow); only the cap of the corners is an antialiased path.
+void fillRoundedTop(QPainter& p, const QRectF& box, double radius, const QColor& colour)
+{
+    const QRect whole = box.toRect();
+    if (whole.height() <= 0 || whole.width() <= 0)
+        return;
+    const int r = int(std::min<double>(radius, whole.height()));
+    if (whole.height() > r)
+        p.fillRect(QRect(whole.left(), whole.top() + r, whole.width(), whole.height() - r), colour);
+    if (r <= 0)
+        return;
+    const QRectF cap(whole.left(), whole.top(), whole.width(), r);
+    QPainterPath path;
+    path.moveTo(cap.bottomLeft());
+    path.lineTo(cap.left(), cap.top() + r);
+    path.quadTo(cap.topLeft(), QPointF(cap.left() + r, cap.top()));
+    path.lineTo(cap.right() - r, cap.top());
+    path.quadTo(cap.topRight(), QPointF(cap.right(), cap.top() + r));
+    path.lineTo(cap.bottomRight());
+    path.closeSubpath();
+    p.fillPath(path, colour);
+}
+
 QFont sized(const QFont& base, int px, bool bold = false)
 {
     QFont f = base;
@@ -218,9 +242,7 @@ void ProductionChart::paintEvent(QPaintEvent*)
     for (int b = 0; b < n; ++b) {
         // Track from 0 to the capacity.
         const QRectF track = m_model.trackRect(plot, b);
-        QPainterPath trackPath;
-        trackPath.addRoundedRect(track, radius, radius);
-        p.fillPath(trackPath, AppColors::withOpacity(c.overlay, 0.045));
+        fillRoundedTop(p, track, radius, AppColors::withOpacity(c.overlay, 0.045));
 
         const double sum = m_model.sums().at(b);
         const double shown = shownSum(b);
@@ -229,16 +251,6 @@ void ProductionChart::paintEvent(QPaintEvent*)
             const double scale = shown / sum;
             const double top = m_model.yOf(plot, shown);
             const QRectF bar(track.left(), top, w, plot.bottom() - top);
-            QPainterPath barPath;
-            barPath.moveTo(bar.bottomLeft());
-            barPath.lineTo(bar.left(), bar.top() + radius);
-            barPath.quadTo(bar.topLeft(), QPointF(bar.left() + radius, bar.top()));
-            barPath.lineTo(bar.right() - radius, bar.top());
-            barPath.quadTo(bar.topRight(), QPointF(bar.right(), bar.top() + radius));
-            barPath.lineTo(bar.bottomRight());
-            barPath.closeSubpath();
-            p.save();
-            p.setClipPath(barPath);
             double running = 0;
             const QList<int>& slices = m_model.slicesOf(b);
             QList<std::pair<QRectF, QString>> labels;
@@ -248,15 +260,19 @@ void ProductionChart::paintEvent(QPaintEvent*)
                 const double y0 = plot.bottom() - running / m_model.axisMax() * plot.height();
                 const double y1 = plot.bottom() - (running + v) / m_model.axisMax() * plot.height();
                 const QRectF slice(bar.left(), y1, w, y0 - y1);
-                p.setPen(QPen(c.surface, 0.8));
-                p.setBrush(rgb(m_model.data().parts.at(part).color));
-                p.drawRect(slice);
+                const QColor colour = rgb(m_model.data().parts.at(part).color);
+                // The top slice carries the bar's rounded corners; a thin line in the surface colour parts slices.
+                if (i + 1 < slices.size())
+                    p.fillRect(slice.toRect(), colour);
+                else
+                    fillRoundedTop(p, slice, radius, colour);
+                if (i > 0)
+                    p.fillRect(QRect(slice.toRect().left(), slice.toRect().bottom(), slice.toRect().width(), 1), c.surface);
                 const QString label = m_model.sliceLabel(b, part);
                 if (!label.isEmpty() && slice.height() >= 12 && m_progress >= 1)
                     labels.append({slice, label});
                 running += v;
             }
-            p.restore();
             // Slice labels may be wider than a thin bar: drawn over it, unclipped, with a faint shadow.
             p.setFont(sliceFont);
             for (const auto& [slice, label] : labels) {
