@@ -1,4 +1,4 @@
-// Production chart data through the real connection: first with the stand-in procedures over combinedlog,
+// DB: production chart data through the real connection: first with the stand-in procedures over combinedlog,
 // then with procedures that hand back rows of a fixture table as they stand (odd rows the stand-ins never give:
 // unknown parts, repeated cells, hour 24, letters in numbers, unreadable dates).
 
