@@ -253,7 +253,12 @@ void ProductionChart::paintEvent(QPaintEvent*)
             const QRectF bar(track.left(), top, w, plot.bottom() - top);
             double running = 0;
             const QList<int>& slices = m_model.slicesOf(b);
-            QList<std::pair<QRectF, QString>> labels;
+            struct SliceLabel {
+                QRectF slice;
+                QString text;
+                QColor colour;
+            };
+            QList<SliceLabel> labels;
             for (int i = 0; i < slices.size(); ++i) {
                 const int part = slices.at(i);
                 const double v = m_model.data().values.at(b).at(part) * scale;
@@ -270,13 +275,25 @@ void ProductionChart::paintEvent(QPaintEvent*)
                     p.fillRect(QRect(slice.toRect().left(), slice.toRect().bottom(), slice.toRect().width(), 1), c.surface);
                 const QString label = m_model.sliceLabel(b, part);
                 if (!label.isEmpty() && slice.height() >= 12 && m_progress >= 1)
-                    labels.append({slice, label});
+                    labels.append({slice, label, colour});
                 running += v;
             }
             // Slice labels may be wider than a thin bar: drawn over it, unclipped, with a faint shadow.
             p.setFont(sliceFont);
-            for (const auto& [slice, label] : labels) {
-                const QRectF box = slice.adjusted(-slot / 2, 0, slot / 2, 0);
+            const QFontMetricsF sliceMetrics(sliceFont);
+            for (const auto& [slice, label, colour] : labels) {
+                // A label wider than its bar's slot would run into the neighbours: left out.
+                if (sliceMetrics.horizontalAdvance(label) > slot - 2)
+                    continue;
+                const QRectF box(slice.center().x() - slot / 2, slice.top(), slot, slice.height());
+                const double tw = sliceMetrics.horizontalAdvance(label);
+                if (tw > slice.width() - 2) {
+                    // Wider than its bar: on a small badge of the slice's colour, readable on any background.
+                    const QRectF badge(slice.center().x() - tw / 2 - 3, slice.center().y() - 7, tw + 6, 14);
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(colour.darker(115));
+                    p.drawRoundedRect(badge, 4, 4);
+                }
                 p.setPen(QColor(0, 0, 0, 110));
                 p.drawText(box.translated(0.8, 0.8), Qt::AlignCenter, label);
                 p.setPen(Qt::white);
