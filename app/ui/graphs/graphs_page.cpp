@@ -307,6 +307,19 @@ QList<GraphMachine> GraphsPage::machinesOfType() const
     return out;
 }
 
+std::optional<GraphMachine> GraphsPage::firstMachineOfType() const
+{
+    const QList<GraphMachine> ofType = machinesOfType();
+    return ofType.isEmpty() ? std::nullopt : std::optional<GraphMachine>(ofType.first());
+}
+
+void GraphsPage::showMachineListError(const QString& friendly)
+{
+    m_loading = false;
+    m_error = u"Makina listesi yüklenemedi: "_s + friendly;
+    rebuildContent();
+}
+
 QToolButton* GraphsPage::tabButton(Tab tab) const { return m_tabButtons.value(int(tab)); }
 
 void GraphsPage::init() { m_context.run(this, QString(), initBody()); }
@@ -316,17 +329,14 @@ UiTask GraphsPage::initBody()
     GraphsRepository repo = m_context.repository<GraphsRepository>();
     const MachineLoad load = co_await fetchMachines(repo, m_context.session().aclSectionSqlList());
     if (load.error) {
-        m_loading = false;
-        m_error = u"Makina listesi yüklenemedi: "_s + *load.error;
-        rebuildContent();
+        showMachineListError(*load.error);
         ++m_finished;
         Q_EMIT loadFinished();
         co_return;
     }
     applyMachines(load.machines, load.looks);
     m_type = m_types.isEmpty() ? std::nullopt : std::optional<QString>(m_types.first());
-    const QList<GraphMachine> ofType = machinesOfType();
-    m_machine = ofType.isEmpty() ? std::nullopt : std::optional<GraphMachine>(ofType.first());
+    m_machine = firstMachineOfType();
     rebuildPanel();
     if (!takeTarget())
         reload();
@@ -340,9 +350,7 @@ UiTask GraphsPage::refreshBody()
     const MachineLoad load = co_await fetchMachines(repo, m_context.session().aclSectionSqlList());
     if (load.error) {
         // The selection, chart and timelines stay; the text replaces the content.
-        m_loading = false;
-        m_error = u"Makina listesi yüklenemedi: "_s + *load.error;
-        rebuildContent();
+        showMachineListError(*load.error);
         co_return;
     }
     const std::optional<QString> previous = m_machine ? std::optional<QString>(m_machine->id) : std::nullopt;
@@ -354,8 +362,8 @@ UiTask GraphsPage::refreshBody()
     for (const GraphMachine& m : ofType)
         if (previous && m.id == *previous)
             m_machine = m;
-    if (!m_machine && !ofType.isEmpty())
-        m_machine = ofType.first();
+    if (!m_machine)
+        m_machine = firstMachineOfType();
     rebuildPanel();
     reload();
 }
@@ -470,8 +478,7 @@ void GraphsPage::pickDay(const QDate& day)
 void GraphsPage::selectType(const QString& type)
 {
     m_type = type;
-    const QList<GraphMachine> ofType = machinesOfType();
-    m_machine = ofType.isEmpty() ? std::nullopt : std::optional<GraphMachine>(ofType.first());
+    m_machine = firstMachineOfType();
     rebuildPanel();
     reload();
 }

@@ -98,6 +98,8 @@ private:
     UiTask renameBody(GraphMachine machine);
     UiTask machineMenuBody(QString machineId, QPoint windowPoint);
     void applyMachines(const QList<GraphMachine>& machines, const PartLooks& looks);
+    std::optional<GraphMachine> firstMachineOfType() const;
+    void showMachineListError(const QString& friendly);
     void rebuildPanel();
     void rebuildToolbar();
     void rebuildContent();
