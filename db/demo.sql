@@ -184,3 +184,42 @@ DELETE FROM proc_calls;
 
 CREATE EVENT demo_collector ON SCHEDULE EVERY 5 SECOND DO CALL demo_tick();
 CREATE EVENT demo_summaries ON SCHEDULE EVERY 1 MINUTE DO CALL demo_combine(1);
+
+-- ---------------------------------------------------------------------------
+-- Reports: hourly summaries from the start of this month (or of this week, when it began in the last month)
+-- up to the raw history above, so the work reports, the cross table and the summaries have data for today,
+-- this week and this month. Sundays rest, and every machine pauses a different hour each day. Hours that
+-- already hold a summary are left alone.
+-- ---------------------------------------------------------------------------
+DELIMITER $$
+CREATE PROCEDURE demo_report_history()
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_from DATETIME DEFAULT TIMESTAMP(LEAST(CURRENT_DATE - INTERVAL DAYOFMONTH(CURRENT_DATE) - 1 DAY,
+                                                   CURRENT_DATE - INTERVAL WEEKDAY(CURRENT_DATE) DAY));
+  DECLARE v_to DATETIME DEFAULT (SELECT IFNULL(MIN(TIMESTAMP(TARIH) + INTERVAL SAAT HOUR),
+                                               DATE_FORMAT(NOW(), '%Y-%m-%d %H:00:00')) FROM combinedlog);
+  SET SESSION max_recursive_iterations = 100000;
+  INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, YESIL_SN,
+                           KIRMIZI_SN)
+    WITH RECURSIVE h (AT) AS (SELECT v_from UNION ALL SELECT AT + INTERVAL 1 HOUR FROM h
+                              WHERE AT + INTERVAL 1 HOUR < v_to),
+    work AS (
+      SELECT M.MACHINEID, DATE(h.AT) AS TARIH, HOUR(h.AT) AS SAAT, M.LASTPART AS PARTID,
+             IFNULL(M.LASTKATSAYI, 1) AS K, F.CYCLE,
+             3300 + (CAST(SUBSTRING(M.MACHINEID, 2) AS INT) * 37 + DAYOFMONTH(h.AT) * 11 + HOUR(h.AT) * 7) % 300 AS PON,
+             0.70 + ((CAST(SUBSTRING(M.MACHINEID, 2) AS INT) * 13 + DAYOFMONTH(h.AT) * 5 + HOUR(h.AT)) % 20) / 100 AS SHARE
+      FROM h JOIN demo_floor F JOIN machines M ON M.MACHINEID = F.MACHINEID
+      WHERE WEEKDAY(h.AT) < 6
+        AND (HOUR(h.AT) + CAST(SUBSTRING(M.MACHINEID, 2) AS INT) + DAYOFMONTH(h.AT)) % 9 <> 0
+        AND NOT EXISTS (SELECT 1 FROM combinedlog C WHERE C.MACHINEID = M.MACHINEID AND C.TARIH = DATE(h.AT)
+                                                       AND C.SAAT = HOUR(h.AT)))
+    SELECT MACHINEID, TARIH, SAAT, PARTID, FLOOR(PON * SHARE / CYCLE), FLOOR(PON * SHARE / CYCLE) * K,
+           ROUND(CYCLE, 4), PON, ROUND(FLOOR(PON * SHARE / CYCLE) * CYCLE),
+           PON - ROUND(FLOOR(PON * SHARE / CYCLE) * CYCLE)
+    FROM work;
+END$$
+DELIMITER ;
+
+CALL demo_report_history();
+DELETE FROM proc_calls;
