@@ -4,7 +4,7 @@
 #include "reports/report_excel.h"
 #include "reports/report_pdf.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <benchmark/benchmark.h>
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,6 +1,7 @@
 #include "data/report_repository.h"
 
 #include "data/parts_repository.h"
+#include "data/row_read.h"
 #include "data/row_time.h"
 
 #include <QHash>
@@ -10,13 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace talvoro {
 
 namespace {
-
-std::optional<double> numberOrNone(const RowValues& row, const QString& column)
-{
-    if (row.isNull(column))
-        return std::nullopt;
-    return row.dbl(column);
-}
 
 QDate dayOf(const RowValues& row, const QString& column)
 {
@@ -61,14 +55,14 @@ ReportRow ReportRow::fromRow(const RowValues& row, const CountFormat& format)
     r.day = parseSqlDateTime(row.value(u"GUN"_s));
     r.dayName = row.str(u"GUNLER"_s);
     r.part = row.str(u"PARCA"_s);
-    r.count = numberOrNone(row, u"ADET2"_s);
+    r.count = optionalDbl(row, u"ADET2"_s);
     r.format = format;
-    r.average = numberOrNone(row, u"ORTALAMA"_s);
-    r.target = numberOrNone(row, u"HEDEF"_s);
+    r.average = optionalDbl(row, u"ORTALAMA"_s);
+    r.target = optionalDbl(row, u"HEDEF"_s);
     r.powerOn = row.str(u"POWERON"_s);
     r.processing = row.str(u"YESIL"_s);
     r.stop = row.str(u"KIRMIZI"_s);
-    r.efficiency = numberOrNone(row, u"VERIM"_s);
+    r.efficiency = optionalDbl(row, u"VERIM"_s);
     return r;
 }
 

@@ -15,8 +15,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPdfDocument>
-#include <QPdfView>
 #include <QPushButton>
+#include <QHash>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -25,6 +29,60 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
+
+// The pages of the document one under the other, as wide as the view; a page is drawn when it comes into
+// sight and kept until the width changes.
+class PdfPagesWidget : public QWidget {
+public:
+    PdfPagesWidget(QPdfDocument* document, QWidget* parent) : QWidget(parent), m_document(document)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void fitWidth(int width)
+    {
+        m_pageWidth = std::max(200, width - 2 * kGap);
+        m_cache.clear();
+        int height = kGap;
+        for (int i = 0; i < m_document->pageCount(); ++i)
+            height += pageHeight(i) + kGap;
+        setFixedSize(width, height);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), QColor(0x52, 0x56, 0x59));
+        int y = kGap;
+        for (int i = 0; i < m_document->pageCount(); ++i) {
+            const QRect page(kGap, y, m_pageWidth, pageHeight(i));
+            if (page.intersects(event->rect())) {
+                if (!m_cache.contains(i))
+                    m_cache.insert(i, m_document->render(i, page.size() * devicePixelRatioF()));
+                QImage image = m_cache.value(i);
+                image.setDevicePixelRatio(devicePixelRatioF());
+                painter.fillRect(page, Qt::white);
+                painter.drawImage(page.topLeft(), image);
+            }
+            y += page.height() + kGap;
+        }
+    }
+
+private:
+    static constexpr int kGap = 12;
+
+    int pageHeight(int page) const
+    {
+        const QSizeF points = m_document->pagePointSize(page);
+        return points.width() > 0 ? int(m_pageWidth * points.height() / points.width()) : m_pageWidth;
+    }
+
+    QPdfDocument* m_document;
+    int m_pageWidth = 600;
+    QHash<int, QImage> m_cache;
+};
 
 namespace {
 // Open previews, the latest last.
@@ -56,11 +114,15 @@ ReportPreview::ReportPreview(QString title, QByteArray pdf, QWidget* host)
     headingFont.setBold(true);
     heading->setFont(headingFont);
     heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette headingPalette = heading->palette();
+    headingPalette.setColor(QPalette::WindowText, colors.text);
+    heading->setPalette(headingPalette);
     bar->addWidget(heading, 1);
 
     auto* printButton = new QToolButton(this);
     printButton->setObjectName(u"previewPrint"_s);
     printButton->setIcon(materialIcon(u"print"_s, colors.text));
+    printButton->setText(u"Yazdır"_s);
     printButton->setToolTip(u"Yazdır"_s);
     connect(printButton, &QToolButton::clicked, this, &ReportPreview::print);
     bar->addWidget(printButton);
@@ -68,6 +130,7 @@ ReportPreview::ReportPreview(QString title, QByteArray pdf, QWidget* host)
     auto* shareButton = new QToolButton(this);
     shareButton->setObjectName(u"previewShare"_s);
     shareButton->setIcon(materialIcon(u"share"_s, colors.text));
+    shareButton->setText(u"Paylaş"_s);
     shareButton->setToolTip(u"Paylaş"_s);
     shareButton->setPopupMode(QToolButton::InstantPopup);
     auto* shareMenu = new QMenu(shareButton);
@@ -75,6 +138,16 @@ ReportPreview::ReportPreview(QString title, QByteArray pdf, QWidget* host)
     shareMenu->addAction(u"Varsayılan programla aç"_s, this, &ReportPreview::openWithDefaultProgram);
     shareButton->setMenu(shareMenu);
     bar->addWidget(shareButton);
+
+    const QString flat = u"QToolButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 6px; "
+                         u"padding: 5px 10px; } QToolButton:hover { background: %3; } "
+                         u"QToolButton::menu-indicator { image: none; }"_s.arg(colors.text.name(), colors.border.name(),
+                                                                            colors.overlay.name());
+    for (QToolButton* b : {printButton, shareButton}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setStyleSheet(flat);
+        b->setCursor(Qt::PointingHandCursor);
+    }
 
     auto* close = new QPushButton(materialIcon(u"close"_s, Qt::white), u"Kapat"_s, this);
     close->setObjectName(u"previewClose"_s);
@@ -90,12 +163,19 @@ ReportPreview::ReportPreview(QString title, QByteArray pdf, QWidget* host)
     m_buffer->open(QIODevice::ReadOnly);
     m_document = new QPdfDocument(this);
     m_document->load(m_buffer);
-    m_view = new QPdfView(this);
+    m_view = new QScrollArea(this);
     m_view->setObjectName(u"previewView"_s);
-    m_view->setDocument(m_document);
-    m_view->setPageMode(QPdfView::PageMode::MultiPage);
-    m_view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pages = new PdfPagesWidget(m_document, m_view);
+    m_view->setWidget(m_pages);
+    m_view->viewport()->installEventFilter(this);
     layout->addWidget(m_view, 1);
+    connect(m_document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
+        if (status == QPdfDocument::Status::Ready)
+            m_pages->fitWidth(m_view->viewport()->width());
+    });
+    m_pages->fitWidth(m_view->viewport()->width());
 
     if (host) {
         setGeometry(host->rect());
@@ -154,6 +234,8 @@ bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
     if (!m_closed) {
         if (watched == parentWidget() && event->type() == QEvent::Resize)
             setGeometry(parentWidget()->rect());
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+            m_pages->fitWidth(m_view->viewport()->width());
         // The window's close request only closes the preview; the latest preview answers it.
         if (event->type() == QEvent::Close && (watched == m_window || watched == parentWidget()) &&
             openPreviews().last() == this) {

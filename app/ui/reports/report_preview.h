@@ -8,16 +8,17 @@
 
 class QBuffer;
 class QPdfDocument;
-class QPdfView;
+class QScrollArea;
 class QPushButton;
 
 namespace talvoro {
 class Toast;
+class PdfPagesWidget;
 }
 
 namespace talvoro {
 
-// One finished PDF shown over the whole window, with print and share, until "Kapat". While a preview is open,
+// One finished PDF shown over the whole window (its pages drawn by Qt's PDF module, fitted to the width), with print and share, until "Kapat". While a preview is open,
 // closing the application window only closes the preview: the preview watches the window's close request
 // itself, and the window's owner can ask through closeOpenPreview() as well.
 class ReportPreview : public QWidget {
@@ -59,7 +60,8 @@ private:
     QByteArray m_pdf;
     QBuffer* m_buffer = nullptr;
     QPdfDocument* m_document = nullptr;
-    QPdfView* m_view = nullptr;
+    QScrollArea* m_view = nullptr;
+    PdfPagesWidget* m_pages = nullptr;
     Toast* m_toast = nullptr;
     QPointer<QWidget> m_window;
     bool m_closed = false;

@@ -53,6 +53,8 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("badge"), 0xea67},
         {QStringLiteral("list"), 0xe896},
         {QStringLiteral("system_update"), 0xe62a},
+        {QStringLiteral("print"), 0xe8ad},
+        {QStringLiteral("share"), 0xe80d},
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include "reports/report_pdf.h"
 #include "run_task.h"
 #include "ui/reports/report_preview.h"
+#include "ui/widgets/icons.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,6 +44,7 @@ QCoro::Task<void> openAndNote(QWidget* host, QByteArray pdf, bool* resumed)
 
 TEST(ReportPreview, KapatReturnsToTheOpener)
 {
+    loadBundledFonts();
     QWidget window;
     window.resize(900, 700);
     window.show();
@@ -58,6 +60,9 @@ TEST(ReportPreview, KapatReturnsToTheOpener)
 
     window.resize(1000, 760);
     EXPECT_TRUE(waitFor([&] { return preview->geometry() == window.rect(); }));
+    // With TALVORO_REPORT_OUT set, a picture of the preview for looking at it.
+    if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+        window.grab().save(out + u"/preview.png"_s);
 
     QPointer<ReportPreview> guard(preview);
     preview->findChild<QPushButton*>(u"previewClose"_s)->click();
