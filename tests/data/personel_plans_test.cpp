@@ -1,3 +1,4 @@
+// DB: shift plans and their intervals on the test server.
 #include "data/report_repository.h"
 #include "personel_fixture.h"
 

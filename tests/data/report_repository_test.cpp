@@ -1,4 +1,4 @@
-// The report queries, the shift definitions and the report stand-in procedures, against seeded raw rows.
+// DB: the report queries, the shift definitions and the report stand-in procedures, against seeded raw rows.
 
 #include "core/errors.h"
 #include "data/assign_repository.h"

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
 // Resources of a static library are registered by name, outside any namespace.
 static void initAssetResources()
 {
@@ -53,6 +56,24 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("badge"), 0xea67},
         {QStringLiteral("list"), 0xe896},
         {QStringLiteral("system_update"), 0xe62a},
+        {QStringLiteral("filter_alt_off"), 0xeb32},
+        {QStringLiteral("arrow_upward"), 0xe5d8},
+        {QStringLiteral("arrow_downward"), 0xe5db},
+        {QStringLiteral("calendar_today"), 0xe935},
+        {QStringLiteral("clear"), 0xe14c},
+        {QStringLiteral("inventory_2"), 0xe1a1},
+        {QStringLiteral("timer"), 0xe425},
+        {QStringLiteral("trending_up"), 0xe8e5},
+        {QStringLiteral("event_available"), 0xe614},
+        {QStringLiteral("bar_chart"), 0xe26b},
+        {QStringLiteral("today"), 0xe8df},
+        {QStringLiteral("view_week"), 0xe8f3},
+        {QStringLiteral("calendar_month"), 0xebcc},
+        {QStringLiteral("timeline"), 0xe922},
+        {QStringLiteral("factory"), 0xebbc},
+        {QStringLiteral("chevron_left"), 0xe5cb},
+        {QStringLiteral("chevron_right"), 0xe5cc},
+        {QStringLiteral("edit"), 0xe3c9},
         {QStringLiteral("print"), 0xe8ad},
         {QStringLiteral("share"), 0xe80d},
     };
@@ -94,6 +115,15 @@ QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize)
     painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconGlyph(name));
     painter.end();
     return QIcon(pixmap);
+}
+
+QFont scaledFont(QFont font, double factor)
+{
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    else if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
 }
 
 void loadBundledFonts()
