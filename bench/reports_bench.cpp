@@ -72,7 +72,8 @@ void BM_CrossTableXlsx(benchmark::State& state)
     for (int m = 0; m < machines; ++m)
         table.machineNames << u"MAKİNA-%1"_s.arg(m);
     for (int p = 0; p < parts; ++p) {
-        CrossTable::Line line{u"Parça %1"_s.arg(p), CountFormat(p % 4 == 0 ? 2 : 0, p % 4 == 0 ? u"kg"_s : u"adet"_s), {}};
+        CrossTable::Line line{
+            u"Parça %1"_s.arg(p), CountFormat(p % 4 == 0 ? 2 : 0, p % 4 == 0 ? u"kg"_s : u"adet"_s), {}};
         for (int m = 0; m < machines; ++m)
             line.values << (p * 7 + m * 3) % 500 + 0.25;
         table.rows << line;
@@ -90,8 +91,8 @@ BENCHMARK(BM_CrossTableXlsx)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

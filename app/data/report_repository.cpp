@@ -89,8 +89,8 @@ QCoro::Task<QStringList> ReportRepository::machineTypes(QStringList allowedTypes
     }
     if (names.isEmpty())
         co_return QStringList();
-    const Rows rows = co_await m_db.query(u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s +
-                                              names.join(u", "_s) + u") GROUP BY MACHINETYPE ORDER BY MACHINETYPE"_s,
+    const Rows rows = co_await m_db.query(u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s
+                                              + names.join(u", "_s) + u") GROUP BY MACHINETYPE ORDER BY MACHINETYPE"_s,
                                           params);
     QStringList out;
     for (const RowValues& row : rows)
@@ -141,8 +141,7 @@ QCoro::Task<QList<ReportRow>> ReportRepository::dailyReport(QDate first, QDate l
                              {u"ENDDATE"_s, sqlDate(last)},
                              {u"STARTTIME"_s, hhmm(startMinute) + u":00"_s},
                              {u"ENDTIME"_s, hhmm(endMinute) + u":00"_s}};
-    const Rows rows =
-        co_await m_db.query(u"CALL REPORT_SHIFT(:STARTDATE, :ENDDATE, :STARTTIME, :ENDTIME)"_s, params);
+    const Rows rows = co_await m_db.query(u"CALL REPORT_SHIFT(:STARTDATE, :ENDDATE, :STARTTIME, :ENDTIME)"_s, params);
     PartsRepository parts(m_db);
     const QMap<QString, CountFormat> formats = co_await parts.countFormats();
     QList<ReportRow> out;

@@ -45,20 +45,34 @@ struct XlsxBook::Impl {
         if (s.size > 0)
             format_set_font_size(f, s.size);
         switch (s.align) {
-        case XlsxStyle::Align::left: format_set_align(f, LXW_ALIGN_LEFT); break;
-        case XlsxStyle::Align::center: format_set_align(f, LXW_ALIGN_CENTER); break;
-        case XlsxStyle::Align::right: format_set_align(f, LXW_ALIGN_RIGHT); break;
-        case XlsxStyle::Align::general: break;
+        case XlsxStyle::Align::left:
+            format_set_align(f, LXW_ALIGN_LEFT);
+            break;
+        case XlsxStyle::Align::center:
+            format_set_align(f, LXW_ALIGN_CENTER);
+            break;
+        case XlsxStyle::Align::right:
+            format_set_align(f, LXW_ALIGN_RIGHT);
+            break;
+        case XlsxStyle::Align::general:
+            break;
         }
         if (!s.fill.isEmpty()) {
             format_set_pattern(f, LXW_PATTERN_SOLID);
             format_set_bg_color(f, lxw_color_t(s.fill.mid(1).toUInt(nullptr, 16)));
         }
         switch (kind) {
-        case NumberKind::date: format_set_num_format(f, "dd.mm.yyyy"); break;
-        case NumberKind::dateTime: format_set_num_format(f, "dd.mm.yyyy hh:mm"); break;
-        case NumberKind::time: format_set_num_format(f, "h:mm:ss"); break;
-        case NumberKind::none: break;
+        case NumberKind::date:
+            format_set_num_format(f, "dd.mm.yyyy");
+            break;
+        case NumberKind::dateTime:
+            format_set_num_format(f, "dd.mm.yyyy hh:mm");
+            break;
+        case NumberKind::time:
+            format_set_num_format(f, "h:mm:ss");
+            break;
+        case NumberKind::none:
+            break;
         }
         formats.append({{s, kind}, f});
         return f;
@@ -115,8 +129,8 @@ void XlsxBook::write(int sheet, int column, int row, const XlsxValue& value, con
         lxw_datetime dt{date->year(), date->month(), date->day(), 0, 0, 0};
         error = worksheet_write_datetime(s, r, c, &dt, d->format(style, NumberKind::date));
     } else if (const auto* at = std::get_if<QDateTime>(&value)) {
-        lxw_datetime dt{at->date().year(), at->date().month(), at->date().day(), at->time().hour(),
-                        at->time().minute(), 0};
+        lxw_datetime dt{at->date().year(), at->date().month(),  at->date().day(),
+                        at->time().hour(), at->time().minute(), 0};
         error = worksheet_write_datetime(s, r, c, &dt, d->format(style, NumberKind::dateTime));
     } else {
         const QTime& t = std::get<QTime>(value);
@@ -131,8 +145,8 @@ void XlsxBook::merge(int sheet, int firstRow, int firstColumn, int lastRow, int 
                      const XlsxStyle* style)
 {
     if (worksheet_merge_range(d->sheet(sheet), lxw_row_t(firstRow), lxw_col_t(firstColumn), lxw_row_t(lastRow),
-                              lxw_col_t(lastColumn), text.toUtf8().constData(),
-                              d->format(style, NumberKind::none)) != LXW_NO_ERROR)
+                              lxw_col_t(lastColumn), text.toUtf8().constData(), d->format(style, NumberKind::none))
+        != LXW_NO_ERROR)
         failed();
 }
 

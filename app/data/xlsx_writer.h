@@ -15,9 +15,9 @@ namespace talvoro {
 struct XlsxStyle {
     enum class Align { general, left, center, right };
     bool bold = false;
-    double size = 0;  // 0: the default size
+    double size = 0; // 0: the default size
     Align align = Align::general;
-    QString fill;     // "#E8F0FE", empty for none
+    QString fill; // "#E8F0FE", empty for none
     friend bool operator==(const XlsxStyle&, const XlsxStyle&) = default;
 };
 

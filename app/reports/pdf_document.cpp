@@ -39,8 +39,8 @@ constexpr double kFooterSize = 8;
 constexpr double kCellSize = 8.5;
 constexpr double kPadX = 4;
 constexpr double kPadY = 3;
-constexpr double kHeaderGap = 6;  // below the header's divider
-constexpr double kFooterGap = 6;  // above the footer
+constexpr double kHeaderGap = 6; // below the header's divider
+constexpr double kFooterGap = 6; // above the footer
 
 QString tooTall()
 {
@@ -103,8 +103,8 @@ private:
     double contentWidth() const { return pdfPageSize(m_flow->landscape).width() - 2 * kPdfMargin; }
     double bottom() const
     {
-        return pdfPageSize(m_flow->landscape).height() - kPdfMargin - lineHeight(pdfFont(m_theme, kFooterSize, false)) -
-               kFooterGap;
+        return pdfPageSize(m_flow->landscape).height() - kPdfMargin - lineHeight(pdfFont(m_theme, kFooterSize, false))
+            - kFooterGap;
     }
     double room() const { return bottom() - m_y; }
     double contentHeight() const { return bottom() - m_top; }
@@ -120,8 +120,7 @@ private:
         m_top = m_y;
     }
 
-    void text(const QRectF& rect, const QString& text, double size, bool bold, const QColor& color,
-              Qt::Alignment align)
+    void text(const QRectF& rect, const QString& text, double size, bool bold, const QColor& color, Qt::Alignment align)
     {
         PdfItem item;
         item.kind = PdfItem::Kind::text;
@@ -171,8 +170,8 @@ private:
                  Qt::AlignLeft | Qt::AlignVCenter);
             y += lh;
         }
-        text(QRectF(kPdfMargin + width - productWidth, kPdfMargin, productWidth, rowHeight), u"Talvoro"_s,
-             kProductSize, false, kMuted, Qt::AlignRight | Qt::AlignVCenter);
+        text(QRectF(kPdfMargin + width - productWidth, kPdfMargin, productWidth, rowHeight), u"Talvoro"_s, kProductSize,
+             false, kMuted, Qt::AlignRight | Qt::AlignVCenter);
         const double band = kPdfMargin + rowHeight + 4;
         line(QPointF(kPdfMargin, band + 4), QPointF(kPdfMargin + width, band + 4), 1, kRule);
         return band + 8 + kHeaderGap;

@@ -37,8 +37,8 @@ struct PdfSpace {
 struct PdfTable {
     QStringList headers;
     QList<QStringList> rows;
-    QList<double> widths;  // relative, one per column
-    QSet<int> right;       // right-aligned columns
+    QList<double> widths;                               // relative, one per column
+    QSet<int> right;                                    // right-aligned columns
     std::function<bool(int row, int column)> highlight; // body rows only, never the total row
     std::optional<QStringList> total;
 };
@@ -73,7 +73,7 @@ PdfTheme loadPdfTheme(const QString& fontRoot = kReportFontRoot);
 struct PdfItem {
     enum class Kind { text, fill, line };
     Kind kind = Kind::text;
-    QRectF rect;         // text box, filled rectangle, or the line from top left to bottom right
+    QRectF rect; // text box, filled rectangle, or the line from top left to bottom right
     QString text;
     double size = 0;
     bool bold = false;
@@ -85,8 +85,8 @@ struct PdfItem {
 struct PdfPage {
     bool landscape = false;
     QString headerTitle;
-    QList<PdfItem> items;   // header, content; the footer is added when painting (it needs the page count)
-    int tableHeaders = 0;   // header rows of tables on this page (tests: repeated headers)
+    QList<PdfItem> items; // header, content; the footer is added when painting (it needs the page count)
+    int tableHeaders = 0; // header rows of tables on this page (tests: repeated headers)
 };
 
 struct PdfLayout {

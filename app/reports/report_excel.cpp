@@ -90,8 +90,8 @@ QByteArray ReportExcel::crossTable(const QString& title, const CrossTable& table
         const int decimals = line.format.decimals();
         _set(*book, 0, row, line.part);
         _set(*book, 1, row, line.format.unit());
-        auto it = std::find_if(units.begin(), units.end(),
-                               [&](const UnitSum& u) { return u.unit == line.format.unit(); });
+        auto it =
+            std::find_if(units.begin(), units.end(), [&](const UnitSum& u) { return u.unit == line.format.unit(); });
         if (it == units.end()) {
             units.append({line.format.unit(), QList<double>(n, 0.0), decimals});
             it = units.end() - 1;
@@ -151,9 +151,9 @@ QByteArray ReportExcel::workOrders(const QString& title, const QList<OrderView>&
 {
     auto book = _book(u"İş Emirleri"_s);
     _set(*book, 0, 0, title, &_title);
-    const QStringList headers{u"İş Emri"_s, u"Müşteri"_s, u"İş Kodu"_s, u"İş Tanımı"_s, u"Birim"_s,
-                              u"Hedef"_s,   u"Üretilen"_s, u"Kalan"_s,  u"%"_s,         u"Başlangıç"_s,
-                              u"Termin"_s,  u"Tahmini Bitiş"_s, u"Durum"_s, u"Makinalar"_s, u"Not"_s};
+    const QStringList headers{u"İş Emri"_s, u"Müşteri"_s,       u"İş Kodu"_s, u"İş Tanımı"_s, u"Birim"_s,
+                              u"Hedef"_s,   u"Üretilen"_s,      u"Kalan"_s,   u"%"_s,         u"Başlangıç"_s,
+                              u"Termin"_s,  u"Tahmini Bitiş"_s, u"Durum"_s,   u"Makinalar"_s, u"Not"_s};
     for (int c = 0; c < headers.size(); ++c)
         _set(*book, c, 2, headers[c], c >= 5 && c <= 8 ? &_headerRight : &_header);
     int r = 3;

@@ -13,8 +13,8 @@ bool allowed(QChar c)
 {
     static const QString turkish = u"ÇĞİÖŞÜçğıöşü"_s;
     const char16_t u = c.unicode();
-    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' ||
-           turkish.contains(c);
+    return (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-'
+        || turkish.contains(c);
 }
 
 QString safeStem(const QString& text)

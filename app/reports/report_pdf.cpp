@@ -50,9 +50,8 @@ QList<PdfElement> section(const ActiveMachine& machine, const QList<ReportRow>& 
         cells += workCells(row);
         body.append(cells);
     }
-    PdfParagraph heading = ReportPdf::_heading(machine.name + u"  •  Toplam "_s +
-                                                   (totals.isEmpty() ? u"0 adet"_s : totals.format()),
-                                               11, 10, 4);
+    PdfParagraph heading = ReportPdf::_heading(
+        machine.name + u"  •  Toplam "_s + (totals.isEmpty() ? u"0 adet"_s : totals.format()), 11, 10, 4);
     return {heading,
             ReportPdf::_table({u"TARİH"_s, u"GÜN"_s, u"PARÇA"_s, u"MİKTAR"_s, u"ORT."_s, u"HEDEF"_s, u"POWER"_s,
                                u"İŞLEME"_s, u"DURMA"_s, u"VERİM"_s},
@@ -62,9 +61,12 @@ QList<PdfElement> section(const ActiveMachine& machine, const QList<ReportRow>& 
 int riskRank(OrderRisk risk)
 {
     switch (risk) {
-    case OrderRisk::Late: return 0;
-    case OrderRisk::Near: return 1;
-    case OrderRisk::None: break;
+    case OrderRisk::Late:
+        return 0;
+    case OrderRisk::Near:
+        return 1;
+    case OrderRisk::None:
+        break;
     }
     return 2;
 }
@@ -76,9 +78,12 @@ QString orderStatusText(const OrderView& view)
     if (view.order.status != OrderStatus::Open)
         return statusLabel(view.order.status);
     switch (view.risk) {
-    case OrderRisk::Late: return u"Gecikiyor"_s;
-    case OrderRisk::Near: return u"Termin yakın"_s;
-    case OrderRisk::None: break;
+    case OrderRisk::Late:
+        return u"Gecikiyor"_s;
+    case OrderRisk::Near:
+        return u"Termin yakın"_s;
+    case OrderRisk::None:
+        break;
     }
     return u"Açık"_s;
 }
@@ -159,13 +164,14 @@ PdfDocument ReportPdf::dailyDocument(const QString& title, const QList<ReportRow
     QList<QStringList> body;
     for (const ReportRow& row : rows)
         body.append(QStringList{row.machineName, row.part} + workCells(row));
-    const QStringList total{u"TOPLAM"_s, QString(), totalsOf(rows).format(), QString(), QString(),
-                            QString(),   QString(), QString(),              QString()};
+    const QStringList total{u"TOPLAM"_s, QString(), totalsOf(rows).format(), QString(), QString(), QString(), QString(),
+                            QString(),   QString()};
     PdfDocument document = _document(title);
     document.flows.append(
-        _flow(title, {_table({u"MAKİNA"_s, u"PARÇA"_s, u"MİKTAR"_s, u"ORT."_s, u"HEDEF"_s, u"POWER"_s, u"İŞLEME"_s,
-                              u"DURMA"_s, u"VERİM"_s},
-                             body, {1.2, 2.6, 1.3, 0.9, 0.9, 1.1, 1.1, 1.1, 0.9}, {2, 3, 4, 5, 6, 7, 8}, {}, total)}));
+        _flow(title,
+              {_table({u"MAKİNA"_s, u"PARÇA"_s, u"MİKTAR"_s, u"ORT."_s, u"HEDEF"_s, u"POWER"_s, u"İŞLEME"_s, u"DURMA"_s,
+                       u"VERİM"_s},
+                      body, {1.2, 2.6, 1.3, 0.9, 0.9, 1.1, 1.1, 1.1, 0.9}, {2, 3, 4, 5, 6, 7, 8}, {}, total)}));
     return document;
 }
 
@@ -190,7 +196,7 @@ PdfDocument ReportPdf::periodDocument(const QString& title, const QList<ActiveMa
 }
 
 PdfDocument ReportPdf::workOrdersDocument(const QString& title, const QList<OrderView>& orders,
-                                          const QMap<QString, CountFormat> &formats)
+                                          const QMap<QString, CountFormat>& formats)
 {
     QList<OrderView> sorted = orders;
     std::stable_sort(sorted.begin(), sorted.end(), [](const OrderView& a, const OrderView& b) {
@@ -207,35 +213,26 @@ PdfDocument ReportPdf::workOrdersDocument(const QString& title, const QList<Orde
         targets.add(format, v.order.target);
         produced.add(format, v.produced());
         const bool open = v.order.status == OrderStatus::Open;
-        body.append({v.order.orderNo,
-                     v.order.customerName.value_or(QString()),
-                     v.order.partId,
-                     format.withUnit(v.order.target),
-                     open ? format.format(v.produced()) : QString(),
+        body.append({v.order.orderNo, v.order.customerName.value_or(QString()), v.order.partId,
+                     format.withUnit(v.order.target), open ? format.format(v.produced()) : QString(),
                      open ? format.format(std::max(0.0, v.remaining())) : QString(),
-                     open ? u"%"_s + _num(v.percent(), 0) : QString(),
-                     _date(v.order.due),
-                     _date(v.finish),
+                     open ? u"%"_s + _num(v.percent(), 0) : QString(), _date(v.order.due), _date(v.finish),
                      orderStatusText(v)});
         marked.append(v.risk != OrderRisk::None);
     }
-    const QStringList total{u"TOPLAM"_s,
-                            QString::number(sorted.size()) + u" iş emri"_s,
-                            QString(),
-                            targets.format(),
-                            produced.format(),
-                            QString(),
-                            QString(),
-                            QString(),
-                            QString(),
-                            QString()};
+    const QStringList total{u"TOPLAM"_s,       QString::number(sorted.size()) + u" iş emri"_s,
+                            QString(),         targets.format(),
+                            produced.format(), QString(),
+                            QString(),         QString(),
+                            QString(),         QString()};
     PdfDocument document = _document(title);
     document.flows.append(_flow(
         title,
-        {_table({u"İŞ EMRİ"_s, u"MÜŞTERİ"_s, u"İŞ KODU"_s, u"HEDEF"_s, u"ÜRETİLEN"_s, u"KALAN"_s, u"%"_s, u"TERMİN"_s,
-                 u"TAHMİNİ BİTİŞ"_s, u"DURUM"_s},
-                body, {1.2, 1.6, 1.2, 1.0, 1.0, 1.0, 0.6, 0.9, 0.9, 1.0}, {3, 4, 5, 6},
-                [marked](int row, int column) { return column == 9 && marked.value(row); }, total),
+        {_table(
+             {u"İŞ EMRİ"_s, u"MÜŞTERİ"_s, u"İŞ KODU"_s, u"HEDEF"_s, u"ÜRETİLEN"_s, u"KALAN"_s, u"%"_s, u"TERMİN"_s,
+              u"TAHMİNİ BİTİŞ"_s, u"DURUM"_s},
+             body, {1.2, 1.6, 1.2, 1.0, 1.0, 1.0, 0.6, 0.9, 0.9, 1.0}, {3, 4, 5, 6},
+             [marked](int row, int column) { return column == 9 && marked.value(row); }, total),
          PdfSpace{8},
          _note(u"Üretilen: iş emrinin başlangıcından bu yana sağlam (fire düşülmüş) katsayılı adet; aynı iş kodunda "
                u"termini yakın iş emrine önce sayılır. Tahmini bitiş: son 7 günün hızıyla."_s)},

@@ -104,7 +104,7 @@ TEST_F(ReportRepositoryTest, ShiftsOfADayAndEveryDefinition)
         {QDate(2026, 3, 5), {u"Eski 480-960"_s, u"Gece 1320-360"_s}},              // last day of Eski included
         {QDate(2026, 3, 6), {u" 425-0"_s, u"Gece 1320-360"_s, u"Yeni 510-990"_s}}, // first day of Yeni included
         {QDate(2026, 3, 10), {u"Gece 1320-360"_s, u"Yeni 510-990"_s}},             // the server's today
-        {QDate(2026, 3, 11), {}},        // open-ended definitions hold only up to the server's date
+        {QDate(2026, 3, 11), {}}, // open-ended definitions hold only up to the server's date
         {QDate(2026, 2, 28), {u"Eski 480-960"_s}},
     };
     for (const Case& c : cases) {
@@ -223,11 +223,11 @@ TEST_F(ReportRepositoryTest, PersonelHoursGivesEachHourOfTheListedMachines)
     hour(u"A1"_s, u"2026-12-01"_s, 8, u"P1"_s, 100, 100, 12, 3600, 1200);
     hour(u"A1"_s, u"2026-12-01"_s, 8, u"K1"_s, 5, 2.5, 12, 3600, 60);
     hour(u"B1"_s, u"2026-12-01"_s, 9, u"K1"_s, 10, 12.5, 8, 3600, 80);
-    hour(u"C1"_s, u"2026-12-01"_s, 9, u"P1"_s, 10, 10, 8, 3600, 80);  // not listed
+    hour(u"C1"_s, u"2026-12-01"_s, 9, u"P1"_s, 10, 10, 8, 3600, 80);   // not listed
     hour(u"A1"_s, u"2026-12-02"_s, 0, u"P1"_s, 10, 10, 12, 3600, 120); // the day after the range
-    const Rows rows = run(db->query(u"CALL PERSONEL_HOURS(:D1, :D2, :MACHINEIDS)"_s,
-                                    {{u"D1"_s, u"2026-12-01"_s}, {u"D2"_s, u"2026-12-02"_s},
-                                     {u"MACHINEIDS"_s, u"A1,B1"_s}}));
+    const Rows rows =
+        run(db->query(u"CALL PERSONEL_HOURS(:D1, :D2, :MACHINEIDS)"_s,
+                      {{u"D1"_s, u"2026-12-01"_s}, {u"D2"_s, u"2026-12-02"_s}, {u"MACHINEIDS"_s, u"A1,B1"_s}}));
     QStringList got;
     for (const RowValues& r : rows)
         got << QStringList{r.str(u"TARIH"_s), r.str(u"MACHINEID"_s), r.str(u"SAAT"_s),
@@ -240,7 +240,7 @@ TEST_F(ReportRepositoryTest, CrossTableNamesItsColumnsFromTheMachines)
 {
     hour(u"A1"_s, u"2026-12-01"_s, 8, u"P1"_s, 100, 100, 12, 3600, 1200);
     hour(u"B1"_s, u"2026-12-02"_s, 8, u"K1"_s, 10, 12.5, 8, 3600, 80);
-    hour(u"X9"_s, u"2026-12-02"_s, 9, u"P1"_s, 10, 10, 8, 3600, 80); // a machine id unknown to machines
+    hour(u"X9"_s, u"2026-12-02"_s, 9, u"P1"_s, 10, 10, 8, 3600, 80);      // a machine id unknown to machines
     hour(u"A1"_s, u"2026-12-09"_s, 8, u"P1"_s, 100, 100, 12, 3600, 1200); // after the range
     const CrossTable table = run(repo->crossTable(QDate(2026, 12, 1), QDate(2026, 12, 7)));
     EXPECT_EQ(table.machineNames, (QStringList{u"Torna 1"_s, u"Pres 1"_s, u"X9"_s}));

@@ -145,8 +145,8 @@ TEST(ReportNumbers, TiesAndSigns)
         QString text;
     };
     const Case cases[] = {
-        {12.5, 2, u"12,50"_s}, {12.5, 1, u"12,5"_s},    {12.5, 0, u"13"_s},      {1500, 2, u"1500,00"_s},
-        {-12.5, 0, u"-13"_s},  {-0.04, 1, u"0,0"_s},    {-0.4, 0, u"0"_s},       {std::nullopt, 2, u""_s},
+        {12.5, 2, u"12,50"_s}, {12.5, 1, u"12,5"_s},  {12.5, 0, u"13"_s}, {1500, 2, u"1500,00"_s},
+        {-12.5, 0, u"-13"_s},  {-0.04, 1, u"0,0"_s},  {-0.4, 0, u"0"_s},  {std::nullopt, 2, u""_s},
         {0.125, 2, u"0,13"_s}, {2.675, 2, u"2,67"_s},
     };
     for (const Case& c : cases)
@@ -159,8 +159,8 @@ TEST(ReportNumbers, TiesAndSigns)
         int decimals;
         XlsxValue cell;
     };
-    const Qty qty[] = {{2.5, 0, qint64(3)},   {-2.5, 0, qint64(-3)}, {1.236, 2, 1.24},
-                       {2.675, 2, 2.67},      {7.25, 1, 7.3},        {0.0, 0, qint64(0)}};
+    const Qty qty[] = {{2.5, 0, qint64(3)}, {-2.5, 0, qint64(-3)}, {1.236, 2, 1.24},
+                       {2.675, 2, 2.67},    {7.25, 1, 7.3},        {0.0, 0, qint64(0)}};
     for (const Qty& q : qty)
         EXPECT_EQ(ReportExcel::_qty(q.value, q.decimals), q.cell) << q.value << " " << q.decimals;
     EXPECT_EQ(ReportExcel::_one(7.25), XlsxValue(7.3));
@@ -246,8 +246,9 @@ TEST(PdfLayout, AnElementTallerThanAPageFailsClearly)
 
 TEST(PdfLayout, TotalRowIsNeverHighlightedAndEmptyTablesKeepTheirHeader)
 {
-    const PdfTable t = ReportPdf::_table({u"A"_s, u"B"_s}, {{u"1"_s, u"2"_s}}, {1, 1}, {1},
-                                         [](int, int) { return true; }, QStringList{u"TOPLAM"_s, u"3"_s});
+    const PdfTable t = ReportPdf::_table(
+        {u"A"_s, u"B"_s}, {{u"1"_s, u"2"_s}}, {1, 1}, {1}, [](int, int) { return true; },
+        QStringList{u"TOPLAM"_s, u"3"_s});
     PdfDocument doc = ReportPdf::_document(u"T"_s);
     doc.flows << ReportPdf::_flow(u"T"_s, {t, ReportPdf::_table({u"YALNIZ"_s}, {}, {1}, {})});
     const PdfLayout layout = layoutPdf(doc, ReportPdf::_theme());
@@ -257,8 +258,9 @@ TEST(PdfLayout, TotalRowIsNeverHighlightedAndEmptyTablesKeepTheirHeader)
             fills << item.color;
     }
     // header, two highlighted cells, two total cells, then the lone header of the empty table
-    EXPECT_EQ(fills, (QList<QColor>{QColor(0x0F, 0x17, 0x2A), QColor(0xFE, 0xF3, 0xC7), QColor(0xFE, 0xF3, 0xC7),
-                                    QColor(0xE8, 0xF0, 0xFE), QColor(0xE8, 0xF0, 0xFE), QColor(0x0F, 0x17, 0x2A)}));
+    EXPECT_EQ(fills,
+              (QList<QColor>{QColor(0x0F, 0x17, 0x2A), QColor(0xFE, 0xF3, 0xC7), QColor(0xFE, 0xF3, 0xC7),
+                             QColor(0xE8, 0xF0, 0xFE), QColor(0xE8, 0xF0, 0xFE), QColor(0x0F, 0x17, 0x2A)}));
     EXPECT_EQ(layout.pages.first().tableHeaders, 2);
 }
 
@@ -277,17 +279,18 @@ TEST(ReportPdfs, DailyIsOnePageWithTurkishTextAndEmbeddedFonts)
 {
     Clock::setForTesting([] { return QDateTime(QDate(2026, 12, 14), QTime(15, 42, 31)); });
     const QString title = u"MAKİNA GÜNLÜK ÇALIŞMA RAPORU / 14.12.2026"_s;
-    const QByteArray bytes = test::run(ReportPdf::daily(
-        title, {reportRow(u"M1"_s, u"CNC-01 Torna"_s, u"Flanş Ø80"_s, 120),
-                reportRow(u"M2"_s, u"ENJ-01 Plastik"_s, u"Granül Kapak"_s, 35.5, CountFormat(1, u"kg"_s)),
-                reportRow(u"M2"_s, u"ENJ-01 Plastik"_s, u"Boş"_s, std::nullopt)}));
+    const QByteArray bytes = test::run(
+        ReportPdf::daily(title,
+                         {reportRow(u"M1"_s, u"CNC-01 Torna"_s, u"Flanş Ø80"_s, 120),
+                          reportRow(u"M2"_s, u"ENJ-01 Plastik"_s, u"Granül Kapak"_s, 35.5, CountFormat(1, u"kg"_s)),
+                          reportRow(u"M2"_s, u"ENJ-01 Plastik"_s, u"Boş"_s, std::nullopt)}));
     Clock::resetForTesting();
     PdfFile pdf(bytes, u"daily.pdf"_s);
     EXPECT_EQ(pdf.pages(), 1);
     const QString text = pdf.text();
-    for (const QString& expected : {u"MAKİNA GÜNLÜK ÇALIŞMA RAPORU / 14.12.2026"_s, u"Talvoro"_s, u"Flanş Ø80"_s,
-                                    u"İŞLEME"_s, u"120 adet"_s, u"35,5 kg"_s, u"Sayfa 1 / 1"_s,
-                                    u"Oluşturulma: 14.12.2026 15:42"_s, u"%96,6"_s, u"11,78"_s, u"-0:05:00"_s})
+    for (const QString& expected :
+         {u"MAKİNA GÜNLÜK ÇALIŞMA RAPORU / 14.12.2026"_s, u"Talvoro"_s, u"Flanş Ø80"_s, u"İŞLEME"_s, u"120 adet"_s,
+          u"35,5 kg"_s, u"Sayfa 1 / 1"_s, u"Oluşturulma: 14.12.2026 15:42"_s, u"%96,6"_s, u"11,78"_s, u"-0:05:00"_s})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     const QString fonts = pdf.fonts();
     EXPECT_TRUE(fonts.contains(u"Roboto-Regular"_s)) << fonts.toStdString();
@@ -301,11 +304,12 @@ TEST(ReportPdfs, DailyIsOnePageWithTurkishTextAndEmbeddedFonts)
 
 TEST(ReportPdfs, MonthlyStartsEachMachineOnItsOwnPage)
 {
-    const QList<ActiveMachine> machines{{u"M1"_s, u"CNC-01 Torna"_s}, {u"M2"_s, u"CNC-02 Freze"_s},
-                                        {u"M3"_s, u"CNC-03 Boşta"_s}};
+    const QList<ActiveMachine> machines{
+        {u"M1"_s, u"CNC-01 Torna"_s}, {u"M2"_s, u"CNC-02 Freze"_s}, {u"M3"_s, u"CNC-03 Boşta"_s}};
     QList<ReportRow> rows;
     for (int d = 1; d <= 3; ++d) {
-        rows << reportRow(u"M1"_s, u"CNC-01 Torna"_s, u"Flanş"_s, 10 * d, CountFormat(0, u"adet"_s), QDate(2026, 12, d));
+        rows << reportRow(u"M1"_s, u"CNC-01 Torna"_s, u"Flanş"_s, 10 * d, CountFormat(0, u"adet"_s),
+                          QDate(2026, 12, d));
         rows << reportRow(u"M2"_s, u"CNC-02 Freze"_s, u"Mil"_s, 2.25, CountFormat(2, u"kg"_s), QDate(2026, 12, d));
     }
     rows << reportRow(u"M9"_s, u"Eski Makina"_s, u"Hayalet"_s, 5); // not in the list: in no section
@@ -327,9 +331,9 @@ TEST(ReportPdfs, MonthlyStartsEachMachineOnItsOwnPage)
     EXPECT_FALSE(pdf.text().contains(u"Hayalet"_s));
 
     // the weekly report runs its sections on in one flow
-    PdfFile weekly(test::run(ReportPdf::period(u"HAFTALIK ÇALIŞMA RAPORU / 14.12.2026 - 20.12.2026"_s, machines,
-                                              rows, false)),
-                   u"weekly.pdf"_s);
+    PdfFile weekly(
+        test::run(ReportPdf::period(u"HAFTALIK ÇALIŞMA RAPORU / 14.12.2026 - 20.12.2026"_s, machines, rows, false)),
+        u"weekly.pdf"_s);
     EXPECT_EQ(weekly.pages(), 1);
 }
 
@@ -349,8 +353,8 @@ TEST(ReportPdfs, WorkOrdersByRiskThenDue)
     for (const QStringList& r : table.rows)
         numbers << r[0];
     EXPECT_EQ(numbers, (QStringList{u"GEC"_s, u"YAKIN"_s, u"BITTI"_s, u"ZAMANINDA"_s}));
-    EXPECT_EQ(table.rows[1].mid(3), (QStringList{u"80 adet"_s, u"100"_s, u"0"_s, u"%125"_s, u"15.12.2026"_s, u""_s,
-                                                u"Termin yakın"_s}));
+    EXPECT_EQ(table.rows[1].mid(3),
+              (QStringList{u"80 adet"_s, u"100"_s, u"0"_s, u"%125"_s, u"15.12.2026"_s, u""_s, u"Termin yakın"_s}));
     EXPECT_EQ(table.rows[2].mid(4, 3), (QStringList{u""_s, u""_s, u""_s})); // closed: no progress columns
     EXPECT_EQ(table.rows[2][9], u"Tamamlandı"_s);
     EXPECT_TRUE(table.highlight(0, 9));
@@ -359,8 +363,9 @@ TEST(ReportPdfs, WorkOrdersByRiskThenDue)
     EXPECT_FALSE(table.highlight(3, 9));
     EXPECT_TRUE(table.highlight(1, 9));
     // units side by side, in the order they first occur in the sorted list
-    EXPECT_EQ(*table.total, (QStringList{u"TOPLAM"_s, u"4 iş emri"_s, u""_s, u"50,00 kg · 220 adet"_s,
-                                         u"5,00 kg · 110 adet"_s, u""_s, u""_s, u""_s, u""_s, u""_s}));
+    EXPECT_EQ(*table.total,
+              (QStringList{u"TOPLAM"_s, u"4 iş emri"_s, u""_s, u"50,00 kg · 220 adet"_s, u"5,00 kg · 110 adet"_s, u""_s,
+                           u""_s, u""_s, u""_s, u""_s}));
     EXPECT_TRUE(doc.flows.first().landscape);
     PdfFile pdf(ReportPdf::build(doc), u"workorders.pdf"_s);
     const QString size = pdf.info().section(u"Page size:"_s, 1).section(u'\n', 0, 0);
@@ -376,7 +381,8 @@ TEST(ReportWorkbooks, CrossTableWithTwoUnits)
                   {u"Granül"_s, CountFormat(2, u"kg"_s), {1.236, 0, 0, 0}},
                   {u"Mil"_s, CountFormat(0, u"adet"_s), {1, 1, 1, 1}},
                   {u"Toz"_s, CountFormat(0, u"kg"_s), {3, 0, 0, 0}}};
-    const QList<XlsxSheet> sheets = readAllSheets(ReportExcel::crossTable(u"AYLIK ÇAPRAZ TABLO   ARALIK-2026"_s, table));
+    const QList<XlsxSheet> sheets =
+        readAllSheets(ReportExcel::crossTable(u"AYLIK ÇAPRAZ TABLO   ARALIK-2026"_s, table));
     ASSERT_EQ(sheets.size(), 1);
     const XlsxSheet& s = sheets.first();
     EXPECT_EQ(s.name, u"Çapraz Tablo"_s);
@@ -415,8 +421,12 @@ TEST(ReportWorkbooks, CrossTableWithTwoUnits)
 TEST(ReportWorkbooks, MachineDetailTimesAndNumbers)
 {
     const auto row = [](const QVariant& no, const QVariant& zaman, const QVariant& sure, const QVariant& tanim) {
-        return RowValues::fromMap({{u"MAKINA"_s, u"CNC-01"_s}, {u"SATIRNO"_s, no}, {u"PARCA_KODU"_s, u"P1"_s},
-                                   {u"PARCA_TANIMI"_s, tanim}, {u"ZAMAN"_s, zaman}, {u"SURE"_s, sure}});
+        return RowValues::fromMap({{u"MAKINA"_s, u"CNC-01"_s},
+                                   {u"SATIRNO"_s, no},
+                                   {u"PARCA_KODU"_s, u"P1"_s},
+                                   {u"PARCA_TANIMI"_s, tanim},
+                                   {u"ZAMAN"_s, zaman},
+                                   {u"SURE"_s, sure}});
     };
     const Rows rows{row(u"11"_s, u"08:05:09"_s, u"12.5"_s, u"Flanş"_s), row(u"12.5"_s, u"8:5"_s, u"abc"_s, QVariant()),
                     row(u"13"_s, u"08:05:09.500"_s, QVariant(), u"X"_s), row(u"14"_s, u""_s, u"3"_s, u"Y"_s)};
@@ -433,7 +443,7 @@ TEST(ReportWorkbooks, MachineDetailTimesAndNumbers)
     EXPECT_EQ(s.cell(1, 2)->integer, 13); // 12.5 rounded half away from zero
     EXPECT_DOUBLE_EQ(s.cell(5, 1)->real, 12.5);
     EXPECT_EQ(s.cell(5, 2)->integer, 0); // abc
-    EXPECT_EQ(s.cell(3, 2), nullptr);     // an empty PARCA_TANIMI
+    EXPECT_EQ(s.cell(3, 2), nullptr);    // an empty PARCA_TANIMI
     EXPECT_NEAR(shown(s.width(3)), 40, 0.01);
 }
 
@@ -453,7 +463,7 @@ TEST(ReportWorkbooks, WorkOrdersInTheGivenOrder)
     EXPECT_EQ(s.cell(5, 2)->style.align, u"right"_s);
     EXPECT_EQ(s.cell(9, 2)->style.align, u""_s);
     EXPECT_EQ(s.cell(0, 3)->text, u"AŞIM"_s);
-    EXPECT_EQ(s.cell(7, 3)->integer, 0);      // over-produced: nothing remains
+    EXPECT_EQ(s.cell(7, 3)->integer, 0); // over-produced: nothing remains
     EXPECT_DOUBLE_EQ(number(s.cell(8, 3)), 125);
     EXPECT_EQ(s.cell(9, 3)->dateTime, QDateTime(QDate(2026, 12, 1), QTime(8, 30)));
     EXPECT_EQ(s.cell(10, 3)->kind, XlsxCell::Kind::date);

@@ -142,7 +142,7 @@ ReportPreview::ReportPreview(QString title, QByteArray pdf, QWidget* host)
     const QString flat = u"QToolButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 6px; "
                          u"padding: 5px 10px; } QToolButton:hover { background: %3; } "
                          u"QToolButton::menu-indicator { image: none; }"_s.arg(colors.text.name(), colors.border.name(),
-                                                                            colors.overlay.name());
+                                                                               colors.overlay.name());
     for (QToolButton* b : {printButton, shareButton}) {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setStyleSheet(flat);
@@ -237,8 +237,8 @@ bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
         if (watched == m_view->viewport() && event->type() == QEvent::Resize)
             m_pages->fitWidth(m_view->viewport()->width());
         // The window's close request only closes the preview; the latest preview answers it.
-        if (event->type() == QEvent::Close && (watched == m_window || watched == parentWidget()) &&
-            openPreviews().last() == this) {
+        if (event->type() == QEvent::Close && (watched == m_window || watched == parentWidget())
+            && openPreviews().last() == this) {
             event->ignore();
             closePreview();
             return true;

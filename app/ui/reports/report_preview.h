@@ -14,7 +14,7 @@ class QPushButton;
 namespace talvoro {
 class Toast;
 class PdfPagesWidget;
-}
+} // namespace talvoro
 
 namespace talvoro {
 
