@@ -47,15 +47,37 @@ QString tooTall()
     return u"Rapor sayfaya sığmayan bir bölüm içeriyor; belge oluşturulamadı."_s;
 }
 
-double lineHeight(const QFont& font)
+// A font with its metrics, made once per family, size and weight: building fonts and metrics for every cell
+// costs more than measuring the text.
+struct Metrics {
+    QFont font;
+    QFontMetricsF fm;
+};
+
+const Metrics& metricsOf(const PdfTheme& theme, double size, bool bold)
 {
-    return QFontMetricsF(font).height() / kScale;
+    thread_local QHash<QString, std::shared_ptr<Metrics>> cache;
+    const QString key = (bold ? theme.boldFamily : theme.regularFamily) + u'|' + QString::number(size) +
+                        (bold ? u"|b"_s : u"|r"_s);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const QFont font = pdfFont(theme, size, bold);
+        it = cache.insert(key, std::make_shared<Metrics>(Metrics{font, QFontMetricsF(font)}));
+    }
+    return **it;
 }
 
-double advance(const QFont& font, const QString& text)
+double lineHeight(const Metrics& m)
 {
-    return QFontMetricsF(font).horizontalAdvance(text) / kScale;
+    return m.fm.height() / kScale;
 }
+
+double advance(const Metrics& m, const QString& text)
+{
+    return m.fm.horizontalAdvance(text) / kScale;
+}
+
+QStringList wrapWith(const QString& text, const QFontMetricsF& fm, double width);
 
 // A registered font family per file content, so a document built again does not add the font again.
 QString familyOf(const QString& path)
@@ -103,7 +125,7 @@ private:
     double contentWidth() const { return pdfPageSize(m_flow->landscape).width() - 2 * kPdfMargin; }
     double bottom() const
     {
-        return pdfPageSize(m_flow->landscape).height() - kPdfMargin - lineHeight(pdfFont(m_theme, kFooterSize, false))
+        return pdfPageSize(m_flow->landscape).height() - kPdfMargin - lineHeight(metricsOf(m_theme, kFooterSize, false))
             - kFooterGap;
     }
     double room() const { return bottom() - m_y; }
@@ -157,10 +179,10 @@ private:
     double header()
     {
         const double width = contentWidth();
-        const QFont product = pdfFont(m_theme, kProductSize, false);
+        const Metrics& product = metricsOf(m_theme, kProductSize, false);
         const double productWidth = advance(product, u"Talvoro"_s);
-        const QFont title = pdfFont(m_theme, kTitleSize, true);
-        const QStringList lines = wrapText(m_flow->headerTitle, title, width - productWidth - 12);
+        const Metrics& title = metricsOf(m_theme, kTitleSize, true);
+        const QStringList lines = wrapWith(m_flow->headerTitle, title.fm, width - productWidth - 12);
         const double lh = lineHeight(title);
         const double titleHeight = std::max(1, int(lines.size())) * lh;
         const double rowHeight = std::max(titleHeight, lineHeight(product));
@@ -179,14 +201,14 @@ private:
 
     double paragraphHeight(const PdfParagraph& p) const
     {
-        const QFont font = pdfFont(m_theme, p.size, p.bold);
-        return wrapText(p.text, font, contentWidth()).size() * lineHeight(font);
+        const Metrics& font = metricsOf(m_theme, p.size, p.bold);
+        return wrapWith(p.text, font.fm, contentWidth()).size() * lineHeight(font);
     }
 
     void paragraph(const PdfParagraph& p, const PdfElement* next)
     {
-        const QFont font = pdfFont(m_theme, p.size, p.bold);
-        const QStringList lines = wrapText(p.text, font, contentWidth());
+        const Metrics& font = metricsOf(m_theme, p.size, p.bold);
+        const QStringList lines = wrapWith(p.text, font.fm, contentWidth());
         const double lh = lineHeight(font);
         const double height = lines.size() * lh;
         if (p.spaceAbove + height > contentHeight())
@@ -237,10 +259,10 @@ private:
 
     QList<QStringList> cellLines(const QStringList& cells, const Columns& c, bool bold) const
     {
-        const QFont font = pdfFont(m_theme, kCellSize, bold);
+        const Metrics& font = metricsOf(m_theme, kCellSize, bold);
         QList<QStringList> out;
         for (qsizetype i = 0; i < c.w.size(); ++i)
-            out.append(wrapText(cells.value(i), font, std::max(1.0, c.w[i] - 2 * kPadX)));
+            out.append(wrapWith(cells.value(i), font.fm, std::max(1.0, c.w[i] - 2 * kPadX)));
         return out;
     }
 
@@ -249,7 +271,7 @@ private:
         qsizetype most = 1;
         for (const QStringList& l : lines)
             most = std::max(most, l.size());
-        return most * lineHeight(pdfFont(m_theme, kCellSize, bold)) + 2 * kPadY;
+        return most * lineHeight(metricsOf(m_theme, kCellSize, bold)) + 2 * kPadY;
     }
 
     double firstRowsHeight(const PdfTable& t) const
@@ -266,7 +288,7 @@ private:
     void row(const QList<QStringList>& lines, const Columns& c, const PdfTable& t, double height, bool head,
              const std::function<std::optional<QColor>(int)>& fillOf)
     {
-        const double lh = lineHeight(pdfFont(m_theme, kCellSize, head));
+        const double lh = lineHeight(metricsOf(m_theme, kCellSize, head));
         if (head)
             fill(QRectF(c.x.first(), m_y, contentWidth(), height), kHeadFill);
         for (qsizetype col = 0; col < c.w.size(); ++col) {
@@ -371,9 +393,16 @@ PdfTheme loadPdfTheme(const QString& fontRoot)
 
 QStringList wrapText(const QString& text, const QFont& font, double width)
 {
-    QStringList out;
-    const QFontMetricsF fm(font);
+    return wrapWith(text, QFontMetricsF(font), width);
+}
+
+namespace {
+QStringList wrapWith(const QString& text, const QFontMetricsF& fm, double width)
+{
     const double limit = width * kScale;
+    if (!text.contains(u'\n') && fm.horizontalAdvance(text) <= limit)
+        return {text};
+    QStringList out;
     for (const QString& paragraph : text.split(u'\n')) {
         QString current;
         for (const QString& word : paragraph.split(u' ')) {
@@ -398,6 +427,7 @@ QStringList wrapText(const QString& text, const QFont& font, double width)
     }
     return out;
 }
+} // namespace
 
 PdfLayout layoutPdf(const PdfDocument& document, const PdfTheme& theme)
 {
@@ -431,8 +461,7 @@ QByteArray renderPdf(const PdfDocument& document, const PdfLayout& layout, const
             throw AppError(u"PDF belgesi oluşturulamadı."_s);
         painter.setRenderHint(QPainter::Antialiasing, false);
         const QString created = u"Oluşturulma: "_s + document.created.toString(u"dd.MM.yyyy HH:mm"_s);
-        const QFont footerFont = pdfFont(theme, kFooterSize, false);
-        const double footerHeight = lineHeight(footerFont);
+        const double footerHeight = lineHeight(metricsOf(theme, kFooterSize, false));
         const auto scaled = [](const QRectF& r) {
             return QRectF(r.x() * kScale, r.y() * kScale, r.width() * kScale, r.height() * kScale);
         };
@@ -472,7 +501,7 @@ QByteArray renderPdf(const PdfDocument& document, const PdfLayout& layout, const
                     break;
                 }
                 case PdfItem::Kind::text:
-                    painter.setFont(pdfFont(theme, item.size, item.bold));
+                    painter.setFont(metricsOf(theme, item.size, item.bold).font);
                     painter.setPen(item.color);
                     painter.drawText(scaled(item.rect), int(item.align) | Qt::TextSingleLine | Qt::TextDontClip,
                                      item.text);

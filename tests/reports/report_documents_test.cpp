@@ -296,8 +296,9 @@ TEST(ReportPdfs, DailyIsOnePageWithTurkishTextAndEmbeddedFonts)
     EXPECT_TRUE(fonts.contains(u"Roboto-Regular"_s)) << fonts.toStdString();
     EXPECT_TRUE(fonts.contains(u"Roboto-Bold"_s)) << fonts.toStdString();
     for (const QString& line : fonts.split(u'\n').mid(2)) {
-        if (!line.trimmed().isEmpty())
+        if (!line.trimmed().isEmpty()) {
             EXPECT_TRUE(line.contains(u" yes "_s)) << line.toStdString(); // embedded
+        }
     }
     EXPECT_TRUE(pdf.info().contains(title));
 }
