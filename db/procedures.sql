@@ -37,9 +37,11 @@ DELIMITER $$
 -- Shift helpers
 -- ---------------------------------------------------------------------------
 
--- Minutes after midnight of a shift time text "H:MM": hours * 60 + minutes.
--- An unreadable piece counts 0, a missing minute part too, seconds are
--- ignored ("07:30" 450, "7" 420, "" 0, "06:00:00" 360).
+-- Minutes after midnight of a shift time text "H:MM": hours * 60 + minutes,
+-- read the way the program reads shift times: each piece a signed whole
+-- number with blanks around it allowed; an unreadable piece counts 0, a
+-- missing minute part too, seconds are ignored ("07:30" 450, "7" 420, "" 0,
+-- "06:00:00" 360, "-5:00" -300).
 CREATE OR REPLACE FUNCTION shift_minutes(p_text VARCHAR(32)) RETURNS INT
   DETERMINISTIC NO SQL
 BEGIN
@@ -47,8 +49,9 @@ BEGIN
   DECLARE v_hours VARCHAR(32) DEFAULT SUBSTRING_INDEX(v_text, ':', 1);
   DECLARE v_minutes VARCHAR(32) DEFAULT IF(LOCATE(':', v_text) > 0,
                                            SUBSTRING_INDEX(SUBSTRING_INDEX(v_text, ':', 2), ':', -1), '');
-  RETURN IF(v_hours REGEXP '^[0-9]{1,4}$', CAST(v_hours AS INT), 0) * 60
-       + IF(v_minutes REGEXP '^[0-9]{1,4}$', CAST(v_minutes AS INT), 0);
+  SET v_hours = TRIM(v_hours), v_minutes = TRIM(v_minutes);
+  RETURN IF(v_hours REGEXP '^[-+]?[0-9]{1,6}$', CAST(v_hours AS INT), 0) * 60
+       + IF(v_minutes REGEXP '^[-+]?[0-9]{1,6}$', CAST(v_minutes AS INT), 0);
 END$$
 
 -- Start of the shift that holds p_time, among the definitions valid on its
@@ -481,6 +484,145 @@ BEGIN
   END FOR;
 
   DO RELEASE_LOCK(v_lock);
+END$$
+
+DELIMITER ;
+
+-- ---------------------------------------------------------------------------
+-- Reports (read the hourly summaries)
+-- ---------------------------------------------------------------------------
+-- The report procedures count whole summarised hours: an hour of combinedlog
+-- belongs to a time window when the hour's start lies in it. A procedure that
+-- finds nothing raises the marker "DATA BULUNMAMAKTADIR" (error 1644).
+
+DELIMITER $$
+
+-- A duration as hours:minutes:seconds, a leading minus for a negative one;
+-- hours are not limited to a day ("-0:05:00", "30:00:00").
+CREATE OR REPLACE FUNCTION report_hms(p_seconds BIGINT) RETURNS VARCHAR(32)
+  DETERMINISTIC NO SQL
+BEGIN
+  DECLARE v_abs BIGINT DEFAULT ABS(IFNULL(p_seconds, 0));
+  RETURN CONCAT(IF(p_seconds < 0, '-', ''), v_abs DIV 3600, ':', LPAD(v_abs DIV 60 MOD 60, 2, '0'), ':',
+                LPAD(v_abs MOD 60, 2, '0'));
+END$$
+
+-- One row per machine, day and part for the days p_startdate to p_enddate,
+-- each day's window running from p_starttime to p_endtime (on the next day
+-- when the end is at or before the start; 00:00:00 to 24:00:00 is the whole
+-- day). A machine that was on without pieces gets one row without part.
+-- * ADET2 pieces, ORTALAMA the cycle seconds per piece, HEDEF the part's
+--   target seconds per piece, YESIL the part's cycle time.
+-- * POWERON and KIRMIZI belong to the machine's day: powered-on time, and
+--   powered-on time less all its parts' cycle time (negative when the
+--   cycles exceed it). They repeat on each part row of that machine and day.
+-- * VERIM: target time of the pieces against their cycle time, in percent.
+CREATE OR REPLACE PROCEDURE REPORT_SHIFT(IN p_startdate DATE, IN p_enddate DATE, IN p_starttime VARCHAR(16),
+                                         IN p_endtime VARCHAR(16))
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_s INT DEFAULT IFNULL(TIME_TO_SEC(p_starttime), 0);
+  DECLARE v_e INT DEFAULT IFNULL(TIME_TO_SEC(p_endtime), 0);
+  INSERT INTO proc_calls (PROC_NAME, ARGS)
+    VALUES ('REPORT_SHIFT', JSON_ARRAY(p_startdate, p_enddate, p_starttime, p_endtime));
+  SET SESSION max_recursive_iterations = 100000;
+  DROP TEMPORARY TABLE IF EXISTS report_shift_rows;
+  CREATE TEMPORARY TABLE report_shift_rows (
+    MACHINEID VARCHAR(32), MAKINA VARCHAR(100), MACHINETYPE VARCHAR(50), D DATE, PARTID VARCHAR(50),
+    PARCA VARCHAR(255), ADET2 DECIMAL(16,4), ORTALAMA DECIMAL(12,2), HEDEF DECIMAL(12,4), PON BIGINT,
+    YES BIGINT, MYES BIGINT);
+  INSERT INTO report_shift_rows
+  WITH RECURSIVE
+    days (D) AS (SELECT p_startdate UNION ALL SELECT D + INTERVAL 1 DAY FROM days WHERE D < p_enddate),
+    win AS (
+      SELECT D, TIMESTAMP(D) + INTERVAL v_s SECOND AS WS,
+             TIMESTAMP(D) + INTERVAL IF(v_e <= v_s, 1, 0) DAY + INTERVAL v_e SECOND AS WE
+      FROM days),
+    hours AS (
+      SELECT W.D, C.MACHINEID, C.PARTID, C.ADET, C.ADET2, C.ORTALAMA_SURE, C.POWERON_SN, C.YESIL_SN
+      FROM win W
+      JOIN combinedlog C ON C.TARIH BETWEEN W.D AND W.D + INTERVAL 2 DAY
+       AND TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR >= W.WS AND TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR < W.WE),
+    machine_day AS (
+      SELECT D, MACHINEID, SUM(POWERON_SN) AS PON, SUM(YESIL_SN) AS YES FROM hours GROUP BY D, MACHINEID),
+    part_day AS (
+      SELECT D, MACHINEID, PARTID, SUM(ADET2) AS ADET2, SUM(ADET * ORTALAMA_SURE) AS SURE, SUM(YESIL_SN) AS YES
+      FROM hours WHERE PARTID IS NOT NULL AND PARTID <> '' AND ADET > 0
+      GROUP BY D, MACHINEID, PARTID)
+  SELECT M.MACHINEID, IFNULL(M.MACHINETEXT, M.MACHINEID), M.MACHINETYPE, X.D, X.PARTID,
+         IF(X.PARTID IS NULL, NULL, IFNULL(P.PARTTEXT, X.PARTID)), X.ADET2,
+         IF(X.ADET2 > 0, ROUND(X.SURE / X.ADET2, 2), NULL), P.TARGETDURATION, Y.PON, X.YES, Y.YES
+  FROM (SELECT D, MACHINEID, PARTID, ADET2, SURE, YES FROM part_day
+        UNION ALL
+        SELECT Y.D, Y.MACHINEID, NULL, NULL, NULL, NULL FROM machine_day Y
+        WHERE Y.PON > 0 AND NOT EXISTS (SELECT 1 FROM part_day Q WHERE Q.D = Y.D AND Q.MACHINEID = Y.MACHINEID)) X
+  JOIN machine_day Y ON Y.D = X.D AND Y.MACHINEID = X.MACHINEID
+  JOIN machines M ON M.MACHINEID = X.MACHINEID
+  LEFT JOIN parts P ON P.PARTID = X.PARTID;
+
+  IF NOT EXISTS (SELECT 1 FROM report_shift_rows) THEN
+    DROP TEMPORARY TABLE report_shift_rows;
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'REPORT_SHIFT: DATA BULUNMAMAKTADIR';
+  END IF;
+  SELECT MACHINEID, MAKINA, MACHINETYPE, DATE_FORMAT(D, '%Y-%m-%d') AS GUN,
+         ELT(WEEKDAY(D) + 1, 'Pazartesi', 'Salı', 'Çarşamba', 'Perşembe', 'Cuma', 'Cumartesi', 'Pazar') AS GUNLER,
+         PARTID, PARCA, ADET2, ORTALAMA, HEDEF, report_hms(PON) AS POWERON,
+         IF(YES IS NULL, NULL, report_hms(YES)) AS YESIL, report_hms(PON - MYES) AS KIRMIZI,
+         IF(HEDEF > 0 AND YES > 0, ROUND(HEDEF * ADET2 / YES * 100, 1), NULL) AS VERIM
+  FROM report_shift_rows
+  ORDER BY MAKINA, MACHINEID, D, PARCA IS NULL, PARCA, PARTID;
+  DROP TEMPORARY TABLE report_shift_rows;
+END$$
+
+-- Pieces per part and machine between two days (both included): PARCA (the
+-- part's text, else its id), PARCA_KODU, then one column per machine that
+-- made pieces, named "M_" and the machine id, in machine id order.
+CREATE OR REPLACE PROCEDURE REPORT_CROSS_TABLE(IN p_startdate DATE, IN p_enddate DATE)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_columns TEXT;
+  INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('REPORT_CROSS_TABLE', JSON_ARRAY(p_startdate, p_enddate));
+  SET SESSION group_concat_max_len = 1048576;
+  -- Machine ids reach the statement only as quoted literals and quoted names.
+  SELECT GROUP_CONCAT(CONCAT('SUM(IF(C.MACHINEID = ', QUOTE(MACHINEID), ', C.ADET2, 0)) AS `M_',
+                             REPLACE(MACHINEID, '`', '``'), '`') ORDER BY MACHINEID SEPARATOR ', ')
+    INTO v_columns
+    FROM (SELECT DISTINCT MACHINEID FROM combinedlog
+          WHERE TARIH BETWEEN p_startdate AND p_enddate AND PARTID IS NOT NULL AND PARTID <> '' AND ADET2 > 0) X;
+  IF v_columns IS NULL THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'REPORT_CROSS_TABLE: DATA BULUNMAMAKTADIR';
+  END IF;
+  SET @report_cross_sql = CONCAT(
+    'SELECT IFNULL(MAX(P.PARTTEXT), C.PARTID) AS PARCA, C.PARTID AS PARCA_KODU, ', v_columns,
+    ' FROM combinedlog C LEFT JOIN parts P ON P.PARTID = C.PARTID',
+    ' WHERE C.TARIH BETWEEN ? AND ? AND C.PARTID IS NOT NULL AND C.PARTID <> '''' AND C.ADET2 > 0',
+    ' GROUP BY C.PARTID ORDER BY PARCA, C.PARTID');
+  PREPARE report_cross FROM @report_cross_sql;
+  EXECUTE report_cross USING p_startdate, p_enddate;
+  DEALLOCATE PREPARE report_cross;
+END$$
+
+-- Pieces per machine and clock hour from day p_d1 up to the day before p_d2,
+-- for the machines listed in p_machineids (ids joined by ","): TARIH,
+-- MACHINEID, SAAT (0-23), ADET2. Hours without pieces are left out.
+CREATE OR REPLACE PROCEDURE PERSONEL_HOURS(IN p_d1 DATE, IN p_d2 DATE, IN p_machineids TEXT)
+  MODIFIES SQL DATA
+BEGIN
+  INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('PERSONEL_HOURS', JSON_ARRAY(p_d1, p_d2, p_machineids));
+  DROP TEMPORARY TABLE IF EXISTS personel_hours_rows;
+  CREATE TEMPORARY TABLE personel_hours_rows AS
+    SELECT C.TARIH, C.MACHINEID, C.SAAT, SUM(C.ADET2) AS ADET2
+    FROM combinedlog C
+    WHERE C.TARIH >= p_d1 AND C.TARIH < p_d2 AND FIND_IN_SET(C.MACHINEID, IFNULL(p_machineids, '')) > 0
+    GROUP BY C.TARIH, C.MACHINEID, C.SAAT
+    HAVING SUM(C.ADET2) > 0;
+  IF NOT EXISTS (SELECT 1 FROM personel_hours_rows) THEN
+    DROP TEMPORARY TABLE personel_hours_rows;
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'PERSONEL_HOURS: DATA BULUNMAMAKTADIR';
+  END IF;
+  SELECT DATE_FORMAT(TARIH, '%Y-%m-%d') AS TARIH, MACHINEID, SAAT, ADET2
+  FROM personel_hours_rows ORDER BY TARIH, MACHINEID, SAAT;
+  DROP TEMPORARY TABLE personel_hours_rows;
 END$$
 
 DELIMITER ;

@@ -54,7 +54,7 @@ QString formatFixed(double value, int decimals)
         return text.replace(u'.', u',');
     }
     const qint64 n = *scaled;
-    const bool negative = value < 0 || n < 0;
+    const bool negative = n < 0; // a value that rounds to zero has no sign: "0,0", never "-0,0"
     const quint64 magnitude = quint64(n < 0 ? -n : n);
     QString digits = QString::number(magnitude);
     if (decimals > 0) {

@@ -16,24 +16,24 @@ int minuteOfDay(const QDateTime& t)
 
 } // namespace
 
-bool inShift(const QDateTime& time, ShiftWindow window)
+bool inShift(const QDateTime& time, const Shift& shift)
 {
     const int m = minuteOfDay(time);
-    if (window.start < window.end)
-        return window.start <= m && m < window.end;
-    return m >= window.start || m < window.end;
+    if (shift.startMinute < shift.endMinute)
+        return shift.startMinute <= m && m < shift.endMinute;
+    return m >= shift.startMinute || m < shift.endMinute;
 }
 
-QList<TimeRange> shiftRanges(const QDateTime& from, const QDateTime& to, ShiftWindow window, bool weekends)
+QList<TimeRange> shiftRanges(const QDateTime& from, const QDateTime& to, const Shift& shift, bool weekends)
 {
     QList<TimeRange> ranges;
-    const bool across = window.acrossMidnight();
+    const bool across = shift.acrossMidnight();
     for (QDate day = from.date().addDays(-1); QDateTime(day, QTime(0, 0)) <= to; day = day.addDays(1)) {
         const int weekday = day.dayOfWeek();
         if (!weekends && (weekday == Qt::Saturday || weekday == Qt::Sunday))
             continue;
-        const QDateTime windowStart = atMinute(day, window.start);
-        const QDateTime windowEnd = atMinute(across ? day.addDays(1) : day, window.end);
+        const QDateTime windowStart = atMinute(day, shift.startMinute);
+        const QDateTime windowEnd = atMinute(across ? day.addDays(1) : day, shift.endMinute);
         const QDateTime a = windowStart > from ? windowStart : from;
         const QDateTime b = windowEnd < to ? windowEnd : to;
         if (a < b)
@@ -43,16 +43,16 @@ QList<TimeRange> shiftRanges(const QDateTime& from, const QDateTime& to, ShiftWi
 }
 
 QList<PreviewRow> assignmentPreview(const QDateTime& start, const std::optional<QDateTime>& end,
-                                    ShiftWindow window, const QDateTime& now, bool weekends)
+                                    const Shift& shift, const QDateTime& now, bool weekends)
 {
     const bool continuing = !end || *end > now;
-    const bool across = window.acrossMidnight();
+    const bool across = shift.acrossMidnight();
     QList<PreviewRow> rows;
-    for (const TimeRange& r : shiftRanges(start, continuing ? now : *end, window, weekends)) {
+    for (const TimeRange& r : shiftRanges(start, continuing ? now : *end, shift, weekends)) {
         QDate day = r.start.date();
-        if (across && minuteOfDay(r.start) < window.start)
+        if (across && minuteOfDay(r.start) < shift.startMinute)
             day = day.addDays(-1);
-        const QDateTime shiftEnd = atMinute(across ? day.addDays(1) : day, window.end);
+        const QDateTime shiftEnd = atMinute(across ? day.addDays(1) : day, shift.endMinute);
         if (!continuing || now >= shiftEnd)
             rows.append({day, r.start, r.end});
     }

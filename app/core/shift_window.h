@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shift.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -7,14 +9,6 @@
 #include <optional>
 
 namespace talvoro {
-
-// A shift's clock window in minutes after midnight. An end at or before the start runs into the next
-// day (equal ends make a 24-hour shift). Minutes beyond a day roll over into the following day.
-struct ShiftWindow {
-    int start = 0;
-    int end = 0;
-    bool acrossMidnight() const { return start >= end; }
-};
 
 // A closed interval [start, end) of local time.
 struct TimeRange {
@@ -32,16 +26,16 @@ struct PreviewRow {
 };
 
 // Whether the time's minute of the day (seconds ignored) lies in the window.
-bool inShift(const QDateTime& time, ShiftWindow window);
+bool inShift(const QDateTime& time, const Shift& shift);
 
 // The overlaps of [from, to) with the shift, at most one per day, in day order. Without weekends the
 // weekday of the day a shift begins decides, so Friday's night shift counts and Saturday's does not.
-QList<TimeRange> shiftRanges(const QDateTime& from, const QDateTime& to, ShiftWindow window, bool weekends);
+QList<TimeRange> shiftRanges(const QDateTime& from, const QDateTime& to, const Shift& shift, bool weekends);
 
 // The intervals a plan or an assignment from `start` to `end` (none = open) would write at `now`. While the
 // span runs on past now, only shifts that have fully ended by now are offered; the running one is left
 // for the database's fill.
 QList<PreviewRow> assignmentPreview(const QDateTime& start, const std::optional<QDateTime>& end,
-                                    ShiftWindow window, const QDateTime& now, bool weekends);
+                                    const Shift& shift, const QDateTime& now, bool weekends);
 
 } // namespace talvoro

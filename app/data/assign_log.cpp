@@ -1,5 +1,6 @@
 #include "data/assign_log.h"
 
+#include "data/row_read.h"
 #include "data/row_time.h"
 
 #include <QHash>
@@ -12,13 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace talvoro {
 
 namespace {
-
-std::optional<double> optionalDouble(const RowValues& row, const QString& column)
-{
-    if (row.isNull(column))
-        return std::nullopt;
-    return row.dbl(column);
-}
 
 QDateTime epochStart()
 {
@@ -37,8 +31,8 @@ AssignLogRow AssignLogRow::fromRow(const RowValues& row)
     AssignLogRow r;
     r.oldPartId = row.str(u"OLDPARTID"_s);
     r.partId = row.str(u"PARTID"_s);
-    r.oldCoeff = optionalDouble(row, u"OLDKATSAYI"_s);
-    r.coeff = optionalDouble(row, u"KATSAYI"_s);
+    r.oldCoeff = optionalDbl(row, u"OLDKATSAYI"_s);
+    r.coeff = optionalDbl(row, u"KATSAYI"_s);
     r.start = parseSqlDateTime(row.value(u"STARTTIME"_s));
     r.end = parseSqlDateTime(row.value(u"ENDTIME"_s));
     return r;

@@ -1,4 +1,5 @@
 #include "data/assign_repository.h"
+#include "data/report_repository.h"
 
 #include "core/errors.h"
 #include "data/row_time.h"
@@ -531,20 +532,10 @@ QCoro::Task<QStringList> AssignRepository::recentParts(QString userName)
     co_return out;
 }
 
-QCoro::Task<QList<ShiftDefinition>> AssignRepository::shifts(QDate date)
+QCoro::Task<QList<Shift>> AssignRepository::shifts(QDate date)
 {
-    const QVariantMap p{{u"TARIH"_s, sqlDate(date)}};
-    const Rows rows = co_await m_db.query(
-        u"SELECT * FROM vardiya WHERE BASLAMA_TARIHI <= :TARIH AND IFNULL(BITIS_TARIHI, CURRENT_DATE) >= :TARIH"_s, p);
-    QList<ShiftDefinition> out;
-    for (const RowValues& row : rows) {
-        ShiftDefinition s;
-        s.name = row.str(u"VARDIYA_NAME"_s);
-        s.startMinute = shiftMinutes(row.str(u"VARDIYA_START"_s));
-        s.endMinute = shiftMinutes(row.str(u"VARDIYA_END"_s));
-        out.append(s);
-    }
-    co_return out;
+    ReportRepository reports(m_db);
+    co_return co_await reports.shifts(date);
 }
 
 } // namespace talvoro

@@ -82,7 +82,7 @@ public:
                                                 QDateTime minDate, double coeff, QString userName);
     QCoro::Task<void> refreshLiveRow(QString machineId);
     QCoro::Task<QStringList> recentParts(QString userName);
-    QCoro::Task<QList<ShiftDefinition>> shifts(QDate date);
+    QCoro::Task<QList<Shift>> shifts(QDate date);
 
 private:
     QCoro::Task<quint64> recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId,

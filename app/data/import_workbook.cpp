@@ -1,4 +1,5 @@
 #include "data/import_workbook.h"
+#include "data/xlsx_writer.h"
 
 #include "core/errors.h"
 #include "core/turkish.h"
@@ -8,7 +9,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include <xlsxwriter.h>
 
 #include <cmath>
 
@@ -175,40 +175,26 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
 
 QByteArray importTemplate()
 {
-    QTemporaryDir dir;
-    if (!dir.isValid())
+    try {
+        XlsxBook book;
+        const int sheet = book.addSheet(u"İş Emirleri"_s);
+        XlsxStyle bold;
+        bold.bold = true;
+        for (int col = 0; col < kImportHeaders.size(); ++col)
+            book.write(sheet, col, 0, kImportHeaders[col], &bold);
+        book.setWidth(sheet, 0, 5, 16);
+        book.setWidth(sheet, 6, 6, 30);
+        book.write(sheet, 0, 1, u"IE-0001"_s);
+        book.write(sheet, 1, 1, u"Örnek Müşteri"_s);
+        book.write(sheet, 2, 1, u"PARCA-01"_s);
+        book.write(sheet, 3, 1, qint64(500));
+        book.write(sheet, 4, 1, QDate(2026, 12, 31));
+        book.write(sheet, 5, 1, u"A01, A02"_s);
+        book.write(sheet, 6, 1, u"Boş bırakılan makina: bütün makinalar"_s);
+        return book.finish();
+    } catch (const AppError&) {
         throw AppError(u"Şablon dosyası hazırlanamadı."_s);
-    const QByteArray path = dir.filePath(kImportTemplateName).toLocal8Bit();
-
-    lxw_workbook* workbook = workbook_new(path.constData());
-    if (!workbook)
-        throw AppError(u"Şablon dosyası hazırlanamadı."_s);
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "İş Emirleri");
-    lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
-    lxw_format* dateFormat = workbook_add_format(workbook);
-    format_set_num_format(dateFormat, "dd.mm.yyyy");
-
-    for (int col = 0; col < kImportHeaders.size(); ++col)
-        worksheet_write_string(sheet, 0, lxw_col_t(col), kImportHeaders[col].toUtf8().constData(), bold);
-    worksheet_set_column(sheet, 0, 5, 16, nullptr);
-    worksheet_set_column(sheet, 6, 6, 30, nullptr);
-
-    worksheet_write_string(sheet, 1, 0, "IE-0001", nullptr);
-    worksheet_write_string(sheet, 1, 1, "Örnek Müşteri", nullptr);
-    worksheet_write_string(sheet, 1, 2, "PARCA-01", nullptr);
-    worksheet_write_number(sheet, 1, 3, 500, nullptr);
-    lxw_datetime due{2026, 12, 31, 0, 0, 0};
-    worksheet_write_datetime(sheet, 1, 4, &due, dateFormat);
-    worksheet_write_string(sheet, 1, 5, "A01, A02", nullptr);
-    worksheet_write_string(sheet, 1, 6, "Boş bırakılan makina: bütün makinalar", nullptr);
-
-    if (workbook_close(workbook) != LXW_NO_ERROR)
-        throw AppError(u"Şablon dosyası hazırlanamadı."_s);
-    QFile file(QString::fromLocal8Bit(path));
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(u"Şablon dosyası hazırlanamadı."_s);
-    return file.readAll();
+    }
 }
 
 } // namespace talvoro

@@ -12,20 +12,7 @@ qint64 PartBlock::count() const
     return n;
 }
 
-int shiftMinutes(const QString& text)
-{
-    const QStringList pieces = text.split(u':');
-    bool ok = false;
-    int hours = pieces.value(0).trimmed().toInt(&ok);
-    if (!ok)
-        hours = 0;
-    int minutes = pieces.size() > 1 ? pieces[1].trimmed().toInt(&ok) : 0;
-    if (!ok)
-        minutes = 0;
-    return hours * 60 + minutes;
-}
-
-std::optional<QDateTime> shiftStart(const QDateTime& time, const QList<ShiftDefinition>& shifts)
+std::optional<QDateTime> shiftStart(const QDateTime& time, const QList<Shift>& shifts)
 {
     const int m = time.time().hour() * 60 + time.time().minute();
     const QDateTime day(time.date(), QTime(0, 0));

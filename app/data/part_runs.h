@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/shift.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -28,17 +30,8 @@ struct PartBlock {
     qint64 count() const;
 };
 
-// One shift definition valid on a date; minutes from midnight.
-struct ShiftDefinition {
-    int endMinute = 0;
-    QString name;
-    int startMinute = 0;
-};
-
-// Minutes of a "H:MM" text: 07:30 → 450, 7 → 420, "" → 0, 06:00:00 → 360.
-int shiftMinutes(const QString& text);
 // Start of the shift that contains `time`, the latest when several do.
-std::optional<QDateTime> shiftStart(const QDateTime& time, const QList<ShiftDefinition>& shifts);
+std::optional<QDateTime> shiftStart(const QDateTime& time, const QList<Shift>& shifts);
 
 // How many days back a rights code may change assignments.
 int assignDaysBack(const QString& rightsCode);

@@ -16,6 +16,13 @@ std::optional<qint64> optionalInt(const RowValues& row, const QString& column)
     return row.intOf(column);
 }
 
+std::optional<double> optionalDbl(const RowValues& row, const QString& column)
+{
+    if (row.isNull(column))
+        return std::nullopt;
+    return row.dbl(column);
+}
+
 bool isOne(const RowValues& row, const QString& column)
 {
     const std::optional<QString> text = row.value(column);

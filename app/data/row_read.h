@@ -21,6 +21,8 @@ inline std::optional<QDateTime> optionalDateTimeOf(const RowValues& row, const Q
 std::optional<QString> optionalStr(const RowValues& row, const QString& column);
 // The column as a whole number, or none when NULL.
 std::optional<qint64> optionalInt(const RowValues& row, const QString& column);
+// The column as a real number (0 when it is no number), or none when NULL.
+std::optional<double> optionalDbl(const RowValues& row, const QString& column);
 // True exactly when the column reads as the whole number 1 (flags such as AKTIF, HAFTASONU).
 bool isOne(const RowValues& row, const QString& column);
 

@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -20,6 +21,24 @@ const XlsxCell* XlsxRow::cell(int column) const
             return &value;
     }
     return nullptr;
+}
+
+const XlsxCell* XlsxSheet::cell(int column, int row) const
+{
+    for (const XlsxRow& r : rows) {
+        if (r.number == row + 1)
+            return r.cell(column);
+    }
+    return nullptr;
+}
+
+std::optional<double> XlsxSheet::width(int column) const
+{
+    for (const auto& [c, w] : widths) {
+        if (c == column)
+            return w;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -293,9 +312,20 @@ DateStyle builtinFormatStyle(int id)
     return DateStyle::none;
 }
 
-QList<DateStyle> cellStyles(Archive& archive, const std::optional<Relationship>& stylesRel, const QString& baseFolder)
+struct CellFormat {
+    DateStyle date = DateStyle::none;
+    XlsxCellStyle look;
+};
+
+QString colourOf(const pugi::xml_node& node)
 {
-    QList<DateStyle> styles;
+    const QString rgb = textOf(node.attribute("rgb").value());
+    return rgb.size() == 8 ? u"#"_s + rgb.mid(2).toUpper() : QString();
+}
+
+QList<CellFormat> cellStyles(Archive& archive, const std::optional<Relationship>& stylesRel, const QString& baseFolder)
+{
+    QList<CellFormat> styles;
     if (!stylesRel)
         return styles;
     std::optional<QByteArray> data = archive.read(resolve(baseFolder, *stylesRel));
@@ -309,11 +339,37 @@ QList<DateStyle> cellStyles(Archive& archive, const std::optional<Relationship>&
         if (is(f, "numFmt"))
             custom.insert(f.attribute("numFmtId").as_int(-1), customFormatStyle(textOf(f.attribute("formatCode").value())));
     }
+    QList<std::pair<bool, double>> fonts;
+    for (pugi::xml_node f = child(sheet, "fonts").first_child(); f; f = f.next_sibling()) {
+        if (!is(f, "font"))
+            continue;
+        const pugi::xml_node b = child(f, "b");
+        fonts.append({b && b.attribute("val").as_bool(true), child(f, "sz").attribute("val").as_double(0)});
+    }
+    QList<QString> fills;
+    for (pugi::xml_node f = child(sheet, "fills").first_child(); f; f = f.next_sibling()) {
+        if (!is(f, "fill"))
+            continue;
+        const pugi::xml_node pattern = child(f, "patternFill");
+        const bool solid = QString::fromUtf8(pattern.attribute("patternType").value()) == u"solid"_s;
+        fills.append(solid ? colourOf(child(pattern, "fgColor")) : QString());
+    }
     for (pugi::xml_node xf = child(sheet, "cellXfs").first_child(); xf; xf = xf.next_sibling()) {
         if (!is(xf, "xf"))
             continue;
+        CellFormat format;
         const int id = xf.attribute("numFmtId").as_int(0);
-        styles.append(custom.contains(id) ? custom.value(id) : builtinFormatStyle(id));
+        format.date = custom.contains(id) ? custom.value(id) : builtinFormatStyle(id);
+        const int font = xf.attribute("fontId").as_int(0);
+        if (font >= 0 && font < fonts.size()) {
+            format.look.bold = fonts[font].first;
+            format.look.size = fonts[font].second;
+        }
+        const int fill = xf.attribute("fillId").as_int(0);
+        if (fill >= 0 && fill < fills.size())
+            format.look.fill = fills[fill];
+        format.look.align = textOf(child(xf, "alignment").attribute("horizontal").value());
+        styles.append(format);
     }
     return styles;
 }
@@ -390,63 +446,47 @@ void setIsoDate(XlsxCell& cell, const QString& v)
 
 } // namespace
 
-std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimits& limits)
-{
-    if (bytes.size() > limits.maxFileBytes)
-        tooLarge();
-    Archive archive(bytes, limits);
+namespace {
 
-    QString workbookPart = u"xl/workbook.xml"_s;
-    if (std::optional<Relationship> office = byTypeSuffix(relationships(archive, u"_rels/.rels"_s), u"/officeDocument"_s))
-        workbookPart = resolve(QString(), *office);
-    std::optional<QByteArray> workbookData = archive.read(workbookPart);
-    if (!workbookData)
-        damaged();
-    pugi::xml_document workbook;
-    parse(workbook, *workbookData);
-    const pugi::xml_node wb = child(workbook, "workbook");
-    if (!wb)
-        damaged();
-    const pugi::xml_node pr = child(wb, "workbookPr");
-    const bool date1904 = pr && pr.attribute("date1904").as_bool(false);
-    const pugi::xml_node first = child(child(wb, "sheets"), "sheet");
-    if (!first)
-        return std::nullopt;
-
-    const QString base = folderOf(workbookPart);
-    const QHash<QString, Relationship> rels = relationships(archive, relsOf(workbookPart));
-    const QString sheetId = textOf(attribute(first, "id").value());
-    if (!rels.contains(sheetId))
-        damaged();
-    const QString sheetPart = resolve(base, rels.value(sheetId));
-
+// The workbook's parts that every sheet needs.
+struct BookParts {
+    QString base;
+    QHash<QString, Relationship> rels;
+    bool date1904 = false;
     QList<QString> shared;
-    if (std::optional<Relationship> rel = byTypeSuffix(rels, u"/sharedStrings"_s)) {
-        if (std::optional<QByteArray> data = archive.read(resolve(base, *rel))) {
-            pugi::xml_document doc;
-            parse(doc, *data);
-            for (pugi::xml_node si = child(doc, "sst").first_child(); si; si = si.next_sibling()) {
-                if (!is(si, "si"))
-                    continue;
-                if (shared.size() >= limits.maxCells)
-                    tooLarge();
-                shared.append(stringItem(si));
-            }
-        }
-    }
-    const QList<DateStyle> styles = cellStyles(archive, byTypeSuffix(rels, u"/styles"_s), base);
+    QList<CellFormat> styles;
+    QList<pugi::xml_node> sheets;
+};
 
+XlsxSheet readSheet(Archive& archive, const BookParts& book, const pugi::xml_node& entry, const XlsxLimits& limits,
+                    int& rowCount, qint64& cellCount)
+{
+    const QString sheetId = textOf(attribute(entry, "id").value());
+    if (!book.rels.contains(sheetId))
+        damaged();
+    const QString sheetPart = resolve(book.base, book.rels.value(sheetId));
     std::optional<QByteArray> sheetData = archive.read(sheetPart);
     if (!sheetData)
         damaged();
     pugi::xml_document sheetDoc;
     parse(sheetDoc, *sheetData);
-    const pugi::xml_node data = child(child(sheetDoc, "worksheet"), "sheetData");
+    const pugi::xml_node worksheet = child(sheetDoc, "worksheet");
+    const pugi::xml_node data = child(worksheet, "sheetData");
 
     XlsxSheet sheet;
-    sheet.name = textOf(first.attribute("name").value());
-    int rowCount = 0;
-    qint64 cellCount = 0;
+    sheet.name = textOf(entry.attribute("name").value());
+    for (pugi::xml_node m = child(worksheet, "mergeCells").first_child(); m; m = m.next_sibling()) {
+        if (is(m, "mergeCell"))
+            sheet.merges.append(textOf(m.attribute("ref").value()));
+    }
+    for (pugi::xml_node c = child(worksheet, "cols").first_child(); c; c = c.next_sibling()) {
+        if (!is(c, "col") || !c.attribute("width"))
+            continue;
+        const int min = c.attribute("min").as_int(0);
+        const int max = std::min(c.attribute("max").as_int(0), min + kMaxColumns);
+        for (int col = min; col <= max && col >= 1 && col <= kMaxColumns; ++col)
+            sheet.widths.append({col - 1, c.attribute("width").as_double(0)});
+    }
     int lastRow = 0;
     for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
         if (!is(r, "row"))
@@ -470,6 +510,9 @@ std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimit
             lastCol = col;
 
             XlsxCell cell;
+            const int s = c.attribute("s").as_int(0);
+            const CellFormat format = s >= 0 && s < book.styles.size() ? book.styles[s] : CellFormat{};
+            cell.style = format.look;
             const QString type = textOf(c.attribute("t").value());
             const pugi::xml_node v = child(c, "v");
             const QString value = textOf(v.text().get());
@@ -481,10 +524,10 @@ std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimit
             } else if (type == u"s"_s) {
                 bool ok = false;
                 const int index = value.trimmed().toInt(&ok);
-                if (!ok || index < 0 || index >= shared.size())
+                if (!ok || index < 0 || index >= book.shared.size())
                     damaged();
                 cell.kind = XlsxCell::Kind::text;
-                cell.text = shared[index];
+                cell.text = book.shared[index];
             } else if (type == u"str"_s) {
                 cell.kind = XlsxCell::Kind::text;
                 cell.text = value;
@@ -497,8 +540,7 @@ std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimit
             } else if (type == u"d"_s) {
                 setIsoDate(cell, value.trimmed());
             } else {
-                const int s = c.attribute("s").as_int(0);
-                setNumber(cell, value.trimmed(), s >= 0 && s < styles.size() ? styles[s] : DateStyle::none, date1904);
+                setNumber(cell, value.trimmed(), format.date, book.date1904);
             }
             row.cells.emplace_back(col, std::move(cell));
         }
@@ -506,6 +548,76 @@ std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimit
             sheet.rows.append(std::move(row));
     }
     return sheet;
+}
+
+QList<XlsxSheet> readSheets(const QByteArray& bytes, const XlsxLimits& limits, bool firstOnly)
+{
+    if (bytes.size() > limits.maxFileBytes)
+        tooLarge();
+    Archive archive(bytes, limits);
+
+    QString workbookPart = u"xl/workbook.xml"_s;
+    if (std::optional<Relationship> office = byTypeSuffix(relationships(archive, u"_rels/.rels"_s), u"/officeDocument"_s))
+        workbookPart = resolve(QString(), *office);
+    std::optional<QByteArray> workbookData = archive.read(workbookPart);
+    if (!workbookData)
+        damaged();
+    pugi::xml_document workbook;
+    parse(workbook, *workbookData);
+    const pugi::xml_node wb = child(workbook, "workbook");
+    if (!wb)
+        damaged();
+    BookParts book;
+    const pugi::xml_node pr = child(wb, "workbookPr");
+    book.date1904 = pr && pr.attribute("date1904").as_bool(false);
+    for (pugi::xml_node n = child(wb, "sheets").first_child(); n; n = n.next_sibling()) {
+        if (is(n, "sheet"))
+            book.sheets.append(n);
+    }
+    if (book.sheets.isEmpty())
+        return {};
+
+    book.base = folderOf(workbookPart);
+    book.rels = relationships(archive, relsOf(workbookPart));
+    if (std::optional<Relationship> rel = byTypeSuffix(book.rels, u"/sharedStrings"_s)) {
+        if (std::optional<QByteArray> data = archive.read(resolve(book.base, *rel))) {
+            pugi::xml_document doc;
+            parse(doc, *data);
+            for (pugi::xml_node si = child(doc, "sst").first_child(); si; si = si.next_sibling()) {
+                if (!is(si, "si"))
+                    continue;
+                if (book.shared.size() >= limits.maxCells)
+                    tooLarge();
+                book.shared.append(stringItem(si));
+            }
+        }
+    }
+    book.styles = cellStyles(archive, byTypeSuffix(book.rels, u"/styles"_s), book.base);
+
+    QList<XlsxSheet> out;
+    int rowCount = 0;
+    qint64 cellCount = 0;
+    for (const pugi::xml_node& entry : book.sheets) {
+        out.append(readSheet(archive, book, entry, limits, rowCount, cellCount));
+        if (firstOnly)
+            break;
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimits& limits)
+{
+    QList<XlsxSheet> sheets = readSheets(bytes, limits, true);
+    if (sheets.isEmpty())
+        return std::nullopt;
+    return sheets.takeFirst();
+}
+
+QList<XlsxSheet> readAllSheets(const QByteArray& bytes, const XlsxLimits& limits)
+{
+    return readSheets(bytes, limits, false);
 }
 
 } // namespace talvoro

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -16,6 +17,14 @@ namespace talvoro {
 inline const QString kWorkbookDamaged = QStringLiteral("Dosya geçerli bir XLSX çalışma kitabı değil.");
 inline const QString kWorkbookTooLarge = QStringLiteral("Dosya içe aktarılamayacak kadar büyük.");
 
+// How a cell is drawn, as far as the reports set it.
+struct XlsxCellStyle {
+    bool bold = false;
+    double size = 0;   // 0: not given
+    QString align;     // "left", "center", "right" or empty
+    QString fill;      // "#E8F0FE" for a solid fill, else empty
+};
+
 // One cell's content as the sheet stores it.
 struct XlsxCell {
     enum class Kind { empty, text, integer, real, date, dateTime, other };
@@ -24,6 +33,7 @@ struct XlsxCell {
     qint64 integer = 0;
     double real = 0;
     QDateTime dateTime; // date (midnight) and date-time cells
+    XlsxCellStyle style;
 };
 
 // A row of the sheet; cells are kept only where the sheet has content, by column (0 = A).
@@ -36,6 +46,10 @@ struct XlsxRow {
 struct XlsxSheet {
     QString name;
     QList<XlsxRow> rows; // rows with at least one cell, in sheet order
+    QStringList merges;  // merged ranges as written ("A1:G1")
+    QList<std::pair<int, double>> widths; // (column, width) of every column with a set width
+    const XlsxCell* cell(int column, int row) const; // both from 0; null when empty
+    std::optional<double> width(int column) const;
 };
 
 // Bounds for untrusted files; every one is checked while reading, never after.
@@ -52,5 +66,7 @@ struct XlsxLimits {
 // Only parts inside the file are read: external relationships and DTDs are refused. Throws AppError
 // with kWorkbookDamaged or kWorkbookTooLarge.
 std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimits& limits = {});
+// Every sheet of the workbook in order, with the same checks.
+QList<XlsxSheet> readAllSheets(const QByteArray& bytes, const XlsxLimits& limits = {});
 
 } // namespace talvoro

@@ -76,6 +76,9 @@ TEST(CountFormatTest, FormatRoundsExactHalvesAwayFromZero)
         {0.0, 3, u"0,000"_s},
         {99.995, 2, u"100,00"_s}, // 99.99500000000000454… is above the half
         {2.675, 2, u"2,67"_s},    // 2.67499999… is below it
+        {-0.04, 1, u"0,0"_s},     // rounds to zero: no minus sign
+        {-0.4, 0, u"0"_s},
+        {-0.0, 2, u"0,00"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::number(c.value, 'g', 17).toStdString() + " / " + std::to_string(c.decimals));

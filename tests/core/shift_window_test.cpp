@@ -32,26 +32,26 @@ QString text(const QList<PreviewRow>& rows)
     return out.join(u" | "_s);
 }
 
-constexpr ShiftWindow kDay{480, 960};     // 08:00-16:00
-constexpr ShiftWindow kNight{1320, 360};  // 22:00-06:00
-constexpr ShiftWindow kMorning{360, 840}; // 06:00-14:00
+const Shift kDay{{}, 480, 960};     // 08:00-16:00
+const Shift kNight{{}, 1320, 360};  // 22:00-06:00
+const Shift kMorning{{}, 360, 840}; // 06:00-14:00
 
 } // namespace
 
 TEST(ShiftWindow, InShift)
 {
     struct Case {
-        ShiftWindow w;
+        Shift w;
         int hour, minute;
         bool in;
     };
     const std::vector<Case> cases{
         {kMorning, 5, 59, false}, {kMorning, 6, 0, true},  {kMorning, 13, 59, true}, {kMorning, 14, 0, false},
         {kNight, 23, 0, true},    {kNight, 3, 0, true},    {kNight, 6, 0, false},    {kNight, 21, 59, false},
-        {{480, 480}, 0, 0, true}, {{480, 480}, 7, 59, true}, {{480, 480}, 8, 0, true},
+        {{{}, 480, 480}, 0, 0, true}, {{{}, 480, 480}, 7, 59, true}, {{{}, 480, 480}, 8, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QString(u"%1-%2 at %3:%4"_s).arg(c.w.start).arg(c.w.end).arg(c.hour).arg(c.minute).toStdString());
+        SCOPED_TRACE(QString(u"%1-%2 at %3:%4"_s).arg(c.w.startMinute).arg(c.w.endMinute).arg(c.hour).arg(c.minute).toStdString());
         EXPECT_EQ(inShift(QDateTime(QDate(2026, 12, 14), QTime(c.hour, c.minute, 59)), c.w), c.in);
     }
 }
@@ -61,7 +61,7 @@ TEST(ShiftWindow, Ranges)
     struct Case {
         const char* name;
         QDateTime from, to;
-        ShiftWindow w;
+        Shift w;
         bool weekends;
         QString expected;
     };
@@ -76,7 +76,7 @@ TEST(ShiftWindow, Ranges)
          u"Fri 11 22:00-12 06:00"_s},
         {"period ending at midnight adds nothing for that day", at(14, 8), at(15, 0), kDay, false,
          u"Mon 14 08:00-14 16:00"_s},
-        {"24-hour shift", at(14, 12), at(15, 12), {480, 480}, true,
+        {"24-hour shift", at(14, 12), at(15, 12), {{}, 480, 480}, true,
          u"Mon 14 12:00-15 08:00 | Tue 15 08:00-15 12:00"_s},
         {"empty period", at(14, 9), at(14, 9), kDay, true, u""_s},
     };
@@ -92,7 +92,7 @@ TEST(ShiftWindow, Preview)
         const char* name;
         QDateTime start;
         std::optional<QDateTime> end;
-        ShiftWindow w;
+        Shift w;
         QDateTime now;
         bool weekends;
         QString expected;

@@ -168,11 +168,11 @@ TEST(LinkUndos, ChainsOfReversals)
 
 TEST(ShiftStart, ContainingShift)
 {
-    const QList<ShiftDefinition> night{{6 * 60, u"Gece"_s, 22 * 60}};
-    const QList<ShiftDefinition> day{{14 * 60, u"Sabah"_s, 6 * 60}, {22 * 60, u"Akşam"_s, 14 * 60}};
+    const QList<Shift> night{{u"Gece"_s, 22 * 60, 6 * 60}};
+    const QList<Shift> day{{u"Sabah"_s, 6 * 60, 14 * 60}, {u"Akşam"_s, 14 * 60, 22 * 60}};
     struct Case {
         const char* name;
-        QList<ShiftDefinition> shifts;
+        QList<Shift> shifts;
         QString time;
         std::optional<QDateTime> start;
     };
@@ -181,21 +181,11 @@ TEST(ShiftStart, ContainingShift)
         {"night shift before midnight", night, u"2024-03-05 23:00:00"_s, at(u"2024-03-05 22:00:00"_s)},
         {"on a shift change", day, u"2024-03-05 14:00:00"_s, at(u"2024-03-05 14:00:00"_s)},
         {"no shift", day, u"2024-03-05 23:00:00"_s, std::nullopt},
-        {"whole-day shift", {{6 * 60, u"Tam"_s, 6 * 60}}, u"2024-03-05 05:00:00"_s, at(u"2024-03-04 06:00:00"_s)},
+        {"whole-day shift", {{u"Tam"_s, 6 * 60, 6 * 60}}, u"2024-03-05 05:00:00"_s, at(u"2024-03-04 06:00:00"_s)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(shiftStart(at(c.time), c.shifts), c.start);
-    }
-}
-
-TEST(ShiftMinutes, Texts)
-{
-    const std::pair<QString, int> cases[] = {
-        {u"07:30"_s, 450}, {u"7"_s, 420}, {u""_s, 0}, {u"06:00:00"_s, 360}, {u"ab:15"_s, 15}, {u"25:00"_s, 1500}};
-    for (const auto& [text, minutes] : cases) {
-        SCOPED_TRACE(text.toStdString());
-        EXPECT_EQ(shiftMinutes(text), minutes);
     }
 }
 

@@ -491,7 +491,7 @@ TEST_F(AssignRepositoryTest, RecentPartsAndShifts)
     admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI, BITIS_TARIHI) VALUES "
                "('Gece', '22:00', '06:00', '2024-01-01', NULL), ('Eski', '08:00', '16:00', '2023-01-01', "
                "'2023-12-31'), (NULL, '7', NULL, '2024-03-05', '2024-03-05')"_s);
-    const QList<ShiftDefinition> shifts = run(repo->shifts(QDate(2024, 3, 5)));
+    const QList<Shift> shifts = run(repo->shifts(QDate(2024, 3, 5)));
     ASSERT_EQ(shifts.size(), 2);
     EXPECT_EQ(shifts[0].name, u"Gece"_s);
     EXPECT_EQ(shifts[0].startMinute, 1320);

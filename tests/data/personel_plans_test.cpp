@@ -1,5 +1,5 @@
 // DB: shift plans and their intervals on the test server.
-#include "data/shifts.h"
+#include "data/report_repository.h"
 #include "personel_fixture.h"
 
 using namespace talvoro;
@@ -17,24 +17,6 @@ PersonelPlan planOf(qint64 id)
 }
 
 } // namespace
-
-TEST(ShiftDefinition, ReadsHoursAndMinutes)
-{
-    struct Case {
-        QString text;
-        int minutes;
-    };
-    const std::vector<Case> cases{{u"8:00"_s, 480}, {u"22:30"_s, 1350}, {u" 7"_s, 420},  {u""_s, 0},
-                                  {u"06:00:00"_s, 360}, {u"x:15"_s, 15},  {u"-5:00"_s, 0}, {u"7:3a"_s, 420}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(shiftMinuteOf(c.text), c.minutes);
-    }
-    const Shift night = Shift::fromRow(RowValues::fromMap(
-        {{u"VARDIYA_NAME"_s, QVariant()}, {u"VARDIYA_START"_s, u"22:00"_s}, {u"VARDIYA_END"_s, u"6:00"_s}}));
-    EXPECT_EQ(night, (Shift{u""_s, 1320, 360}));
-    EXPECT_TRUE(night.window().acrossMidnight());
-}
 
 TEST_F(PersonelPlansTest, CreateWithoutIntervalsWritesOnlyThePlan)
 {
@@ -231,7 +213,7 @@ protected:
             admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT) VALUES ('C%1', 'Hat %1')"_s.arg(i));
         // The shift definitions as the program reads them.
         for (const RowValues& r : run(db->query(u"SELECT * FROM vardiya"_s)))
-            shifts.insert(r.str(u"VARDIYA_NAME"_s), Shift::fromRow(r));
+            shifts.insert(r.str(u"VARDIYA_NAME"_s), shiftOfRow(r));
         statements.clear();
     }
 
@@ -271,7 +253,7 @@ TEST_F(PlanFillTest, FillWritesWhatThePreviewShows)
         const PlanCase& c = cases[i];
         SCOPED_TRACE(c.name);
         const QList<PreviewRow> preview =
-            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), now, c.weekends);
+            assignmentPreview(c.start, c.end, shifts.value(c.shift), now, c.weekends);
         ASSERT_FALSE(preview.isEmpty());
         EXPECT_EQ(textOf(written(100 + i)), textOf(rangesOf(preview)));
         EXPECT_EQ(admin.scalar(u"SELECT FILLED_UNTIL FROM personel_plan WHERE PLANID = %1"_s.arg(100 + i)),
@@ -293,7 +275,7 @@ TEST_F(PlanFillTest, PlanMadeFromThePreviewIsContinuedByTheFill)
         if (c.end && *c.end <= created)
             continue; // the page writes an ended span with assign, not as a plan
         const QList<PreviewRow> preview =
-            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), created, c.weekends);
+            assignmentPreview(c.start, c.end, shifts.value(c.shift), created, c.weekends);
         const std::optional<QDate> filled = preview.isEmpty() ? std::nullopt : std::optional(preview.last().day);
         run(repo.createPlan(c.start, c.end, filled, u"C%1"_s.arg(i), 7, rangesOf(preview), c.shift, c.weekends,
                             u"ahmet"_s));
@@ -308,7 +290,7 @@ TEST_F(PlanFillTest, PlanMadeFromThePreviewIsContinuedByTheFill)
         const PlanCase& c = cases[made[k]];
         SCOPED_TRACE(c.name);
         const QList<PreviewRow> preview =
-            assignmentPreview(c.start, c.end, shifts.value(c.shift).window(), later, c.weekends);
+            assignmentPreview(c.start, c.end, shifts.value(c.shift), later, c.weekends);
         EXPECT_EQ(textOf(written(plans[k].intOf(u"PLANID"_s))), textOf(rangesOf(preview)));
     }
 }

@@ -74,6 +74,8 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("chevron_left"), 0xe5cb},
         {QStringLiteral("chevron_right"), 0xe5cc},
         {QStringLiteral("edit"), 0xe3c9},
+        {QStringLiteral("print"), 0xe8ad},
+        {QStringLiteral("share"), 0xe80d},
     };
     return table;
 }

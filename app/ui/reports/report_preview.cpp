@@ -1,0 +1,301 @@
+#include "ui/reports/report_preview.h"
+
+#include "core/errors.h"
+#include "core/friendly_error.h"
+#include "reports/report_files.h"
+#include "ui/platform.h"
+#include "ui/shell/shell_chrome.h"
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QHash>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <qcoro/qcorosignal.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+// The pages of the document one under the other, as wide as the view; a page is drawn when it comes into
+// sight and kept until the width changes.
+class PdfPagesWidget : public QWidget {
+public:
+    PdfPagesWidget(QPdfDocument* document, QWidget* parent) : QWidget(parent), m_document(document)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    void fitWidth(int width)
+    {
+        m_pageWidth = std::max(200, width - 2 * kGap);
+        m_cache.clear();
+        int height = kGap;
+        for (int i = 0; i < m_document->pageCount(); ++i)
+            height += pageHeight(i) + kGap;
+        setFixedSize(width, height);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), QColor(0x52, 0x56, 0x59));
+        int y = kGap;
+        for (int i = 0; i < m_document->pageCount(); ++i) {
+            const QRect page(kGap, y, m_pageWidth, pageHeight(i));
+            if (page.intersects(event->rect())) {
+                if (!m_cache.contains(i))
+                    m_cache.insert(i, m_document->render(i, page.size() * devicePixelRatioF()));
+                QImage image = m_cache.value(i);
+                image.setDevicePixelRatio(devicePixelRatioF());
+                painter.fillRect(page, Qt::white);
+                painter.drawImage(page.topLeft(), image);
+            }
+            y += page.height() + kGap;
+        }
+    }
+
+private:
+    static constexpr int kGap = 12;
+
+    int pageHeight(int page) const
+    {
+        const QSizeF points = m_document->pagePointSize(page);
+        return points.width() > 0 ? int(m_pageWidth * points.height() / points.width()) : m_pageWidth;
+    }
+
+    QPdfDocument* m_document;
+    int m_pageWidth = 600;
+    QHash<int, QImage> m_cache;
+};
+
+namespace {
+// Open previews, the latest last.
+QList<QPointer<ReportPreview>>& openPreviews()
+{
+    static QList<QPointer<ReportPreview>> list;
+    return list;
+}
+} // namespace
+
+ReportPreview::ReportPreview(QString title, QByteArray pdf, QWidget* host)
+    : QWidget(host), m_title(std::move(title)), m_pdf(std::move(pdf))
+{
+    setAutoFillBackground(true);
+    const AppColors colors = AppColors::of(host);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colors.surface);
+    setPalette(pal);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(10);
+
+    auto* bar = new QHBoxLayout;
+    auto* heading = new QLabel(m_title, this);
+    heading->setObjectName(u"previewTitle"_s);
+    QFont headingFont = heading->font();
+    headingFont.setPointSizeF(16);
+    headingFont.setBold(true);
+    heading->setFont(headingFont);
+    heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette headingPalette = heading->palette();
+    headingPalette.setColor(QPalette::WindowText, colors.text);
+    heading->setPalette(headingPalette);
+    bar->addWidget(heading, 1);
+
+    auto* printButton = new QToolButton(this);
+    printButton->setObjectName(u"previewPrint"_s);
+    printButton->setIcon(materialIcon(u"print"_s, colors.text));
+    printButton->setText(u"Yazdır"_s);
+    printButton->setToolTip(u"Yazdır"_s);
+    connect(printButton, &QToolButton::clicked, this, &ReportPreview::print);
+    bar->addWidget(printButton);
+
+    auto* shareButton = new QToolButton(this);
+    shareButton->setObjectName(u"previewShare"_s);
+    shareButton->setIcon(materialIcon(u"share"_s, colors.text));
+    shareButton->setText(u"Paylaş"_s);
+    shareButton->setToolTip(u"Paylaş"_s);
+    shareButton->setPopupMode(QToolButton::InstantPopup);
+    auto* shareMenu = new QMenu(shareButton);
+    shareMenu->addAction(u"Farklı kaydet..."_s, this, &ReportPreview::saveAs);
+    shareMenu->addAction(u"Varsayılan programla aç"_s, this, &ReportPreview::openWithDefaultProgram);
+    shareButton->setMenu(shareMenu);
+    bar->addWidget(shareButton);
+
+    const QString flat = u"QToolButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 6px; "
+                         u"padding: 5px 10px; } QToolButton:hover { background: %3; } "
+                         u"QToolButton::menu-indicator { image: none; }"_s.arg(colors.text.name(), colors.border.name(),
+                                                                               colors.overlay.name());
+    for (QToolButton* b : {printButton, shareButton}) {
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setStyleSheet(flat);
+        b->setCursor(Qt::PointingHandCursor);
+    }
+
+    auto* close = new QPushButton(materialIcon(u"close"_s, Qt::white), u"Kapat"_s, this);
+    close->setObjectName(u"previewClose"_s);
+    close->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
+                         u"padding: 6px 14px; font-weight: 600; }"_s.arg(colors.primary.name()));
+    connect(close, &QPushButton::clicked, this, &ReportPreview::closePreview);
+    bar->addWidget(close);
+    layout->addLayout(bar);
+
+    m_toast = new Toast(this);
+
+    m_buffer = new QBuffer(&m_pdf, this);
+    m_buffer->open(QIODevice::ReadOnly);
+    m_document = new QPdfDocument(this);
+    m_document->load(m_buffer);
+    m_view = new QScrollArea(this);
+    m_view->setObjectName(u"previewView"_s);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pages = new PdfPagesWidget(m_document, m_view);
+    m_view->setWidget(m_pages);
+    m_view->viewport()->installEventFilter(this);
+    layout->addWidget(m_view, 1);
+    connect(m_document, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
+        if (status == QPdfDocument::Status::Ready)
+            m_pages->fitWidth(m_view->viewport()->width());
+    });
+    m_pages->fitWidth(m_view->viewport()->width());
+
+    if (host) {
+        setGeometry(host->rect());
+        host->installEventFilter(this);
+        m_window = host->window();
+        if (m_window && m_window != host)
+            m_window->installEventFilter(this);
+    }
+    openPreviews().append(this);
+    raise();
+    QWidget::show();
+    setFocus();
+}
+
+ReportPreview::~ReportPreview()
+{
+    openPreviews().removeAll(this);
+}
+
+bool ReportPreview::isPreviewOpen()
+{
+    for (const QPointer<ReportPreview>& p : openPreviews()) {
+        if (p && !p->m_closed)
+            return true;
+    }
+    return false;
+}
+
+bool ReportPreview::closeOpenPreview()
+{
+    auto& list = openPreviews();
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (list[i] && !list[i]->m_closed) {
+            list[i]->closePreview();
+            return true;
+        }
+    }
+    return false;
+}
+
+void ReportPreview::closePreview()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    hide();
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    if (m_window)
+        m_window->removeEventFilter(this);
+    Q_EMIT closed();
+}
+
+bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_closed) {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        if (watched == m_view->viewport() && event->type() == QEvent::Resize)
+            m_pages->fitWidth(m_view->viewport()->width());
+        // The window's close request only closes the preview; the latest preview answers it.
+        if (event->type() == QEvent::Close && (watched == m_window || watched == parentWidget())
+            && openPreviews().last() == this) {
+            event->ignore();
+            closePreview();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ReportPreview::notice(const QString& text)
+{
+    m_toast->showText(text);
+    m_toast->raise();
+}
+
+void ReportPreview::print()
+{
+    if (Platform::installed())
+        Platform::printing().printPdf(this, m_pdf, documentName(m_title));
+}
+
+void ReportPreview::saveAs()
+{
+    if (!Platform::installed())
+        return;
+    const std::optional<QString> path =
+        Platform::files().saveFile(this, u"PDF kaydet"_s, documentName(m_title), {{u"PDF dosyaları"_s, {u"pdf"_s}}});
+    if (!path)
+        return;
+    QString target = *path;
+    if (!target.toLower().endsWith(u".pdf"_s))
+        target += u".pdf"_s;
+    try {
+        saveFileAtomically(target, m_pdf);
+    } catch (const std::exception& e) {
+        notice(u"Dosya kaydedilemedi: "_s + friendlyError(e));
+    }
+}
+
+void ReportPreview::openWithDefaultProgram()
+{
+    if (!Platform::installed())
+        return;
+    const QString path = QDir::temp().filePath(documentName(m_title));
+    try {
+        saveFileAtomically(path, m_pdf);
+        Platform::urls().openUrl(QUrl::fromLocalFile(path));
+    } catch (const std::exception& e) {
+        notice(u"Dosya açılamadı: "_s + friendlyError(e));
+    }
+}
+
+QCoro::Task<void> ReportPreview::show(QWidget* host, QString title, QByteArray pdf)
+{
+    QPointer<ReportPreview> preview = new ReportPreview(std::move(title), std::move(pdf), host);
+    co_await qCoro(preview.data(), &ReportPreview::closed);
+    if (preview)
+        preview->deleteLater();
+}
+
+} // namespace talvoro

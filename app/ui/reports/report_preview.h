@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QBuffer;
+class QPdfDocument;
+class QScrollArea;
+class QPushButton;
+
+namespace talvoro {
+class Toast;
+class PdfPagesWidget;
+} // namespace talvoro
+
+namespace talvoro {
+
+// One finished PDF shown over the whole window (its pages drawn by Qt's PDF module, fitted to the width), with print and share, until "Kapat". While a preview is open,
+// closing the application window only closes the preview: the preview watches the window's close request
+// itself, and the window's owner can ask through closeOpenPreview() as well.
+class ReportPreview : public QWidget {
+    Q_OBJECT
+public:
+    // Shown over `host` (its whole area); the bytes are kept for the preview's life.
+    ReportPreview(QString title, QByteArray pdf, QWidget* host);
+    ~ReportPreview() override;
+
+    // Opens a preview over the host and returns when it is closed; the preview is deleted after the caller
+    // resumed, never before.
+    static QCoro::Task<void> show(QWidget* host, QString title, QByteArray pdf);
+
+    // The window-close hook: whether a preview is open, and closing the open one (true when one was open).
+    static bool isPreviewOpen();
+    static bool closeOpenPreview();
+
+    const QString& title() const { return m_title; }
+    QPdfDocument* document() const { return m_document; }
+    bool isClosed() const { return m_closed; }
+
+public Q_SLOTS:
+    // Hides the preview and says so once; the opener owns its deletion.
+    void closePreview();
+    void print();
+    void saveAs();
+    void openWithDefaultProgram();
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void notice(const QString& text);
+
+    QString m_title;
+    QByteArray m_pdf;
+    QBuffer* m_buffer = nullptr;
+    QPdfDocument* m_document = nullptr;
+    QScrollArea* m_view = nullptr;
+    PdfPagesWidget* m_pages = nullptr;
+    Toast* m_toast = nullptr;
+    QPointer<QWidget> m_window;
+    bool m_closed = false;
+};
+
+} // namespace talvoro

@@ -1,0 +1,127 @@
+// The report preview through the real widget: Kapat, the window's close request, print and share.
+
+#include "fake_platform.h"
+#include "reports/report_pdf.h"
+#include "run_task.h"
+#include "ui/reports/report_preview.h"
+#include "ui/widgets/icons.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPdfDocument>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray samplePdf()
+{
+    return ReportPdf::build(ReportPdf::dailyDocument(u"Önizleme"_s, {}));
+}
+
+// Waits on a condition while events run; never a fixed sleep.
+bool waitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        QTest::qWait(10);
+    return done();
+}
+
+QCoro::Task<void> openAndNote(QWidget* host, QByteArray pdf, bool* resumed)
+{
+    co_await ReportPreview::show(host, u"MAKİNA GÜNLÜK ÇALIŞMA RAPORU / 13.12.2026"_s, pdf);
+    *resumed = true;
+}
+
+} // namespace
+
+TEST(ReportPreview, KapatReturnsToTheOpener)
+{
+    loadBundledFonts();
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    bool resumed = false;
+    QCoro::Task<void> task = openAndNote(&window, samplePdf(), &resumed);
+    auto* preview = window.findChild<ReportPreview*>();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->geometry(), window.rect()); // the whole window
+    ASSERT_TRUE(waitFor([&] { return preview->document()->status() == QPdfDocument::Status::Ready; }));
+    EXPECT_EQ(preview->document()->pageCount(), 1);
+    EXPECT_TRUE(ReportPreview::isPreviewOpen());
+
+    window.resize(1000, 760);
+    EXPECT_TRUE(waitFor([&] { return preview->geometry() == window.rect(); }));
+    // With TALVORO_REPORT_OUT set, a picture of the preview for looking at it.
+    if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+        window.grab().save(out + u"/preview.png"_s);
+
+    QPointer<ReportPreview> guard(preview);
+    preview->findChild<QPushButton*>(u"previewClose"_s)->click();
+    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    EXPECT_FALSE(ReportPreview::isPreviewOpen());
+    EXPECT_TRUE(waitFor([&] { return guard.isNull(); })); // deleted after the opener resumed
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(ReportPreview, TheFirstWindowCloseOnlyClosesThePreview)
+{
+    auto* window = new QWidget;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(900, 700);
+    window->show();
+    bool resumed = false;
+    QCoro::Task<void> task = openAndNote(window, samplePdf(), &resumed);
+    ASSERT_TRUE(ReportPreview::isPreviewOpen());
+
+    EXPECT_FALSE(window->close()); // refused: the preview closes instead
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    EXPECT_FALSE(ReportPreview::isPreviewOpen());
+
+    EXPECT_TRUE(window->close()); // the next close request closes the window as usual
+    EXPECT_FALSE(window->isVisible());
+    delete window;
+}
+
+TEST(ReportPreview, TheHostsCloseHookAndTheActions)
+{
+    FakePlatform fake = installFakePlatform();
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    EXPECT_FALSE(ReportPreview::closeOpenPreview());
+    bool resumed = false;
+    const QByteArray pdf = samplePdf();
+    QCoro::Task<void> task = openAndNote(&window, pdf, &resumed);
+    auto* preview = window.findChild<ReportPreview*>();
+    ASSERT_NE(preview, nullptr);
+
+    preview->print();
+    ASSERT_EQ(fake.printing->printed.size(), 1);
+    EXPECT_EQ(fake.printing->printed.first(), pdf); // the document as given
+
+    QTemporaryDir dir;
+    fake.files->answer = dir.filePath(u"rapor"_s);
+    preview->saveAs();
+    QFile saved(dir.filePath(u"rapor.pdf"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), pdf);
+
+    preview->openWithDefaultProgram();
+    ASSERT_EQ(fake.urls->opened.size(), 1);
+    EXPECT_TRUE(fake.urls->opened.first().toLocalFile().endsWith(u"/MAKİNA_GÜNLÜK_ÇALIŞMA_RAPORU_13_12_2026.pdf"_s));
+
+    EXPECT_TRUE(ReportPreview::closeOpenPreview());
+    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    EXPECT_FALSE(ReportPreview::closeOpenPreview());
+    QFile::remove(fake.urls->opened.first().toLocalFile());
+}
