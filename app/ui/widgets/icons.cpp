@@ -53,6 +53,19 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("badge"), 0xea67},
         {QStringLiteral("list"), 0xe896},
         {QStringLiteral("system_update"), 0xe62a},
+        {QStringLiteral("donut_large"), 0xe917},
+        {QStringLiteral("pause_circle_filled"), 0xe035},
+        {QStringLiteral("emoji_events"), 0xea23},
+        {QStringLiteral("zoom_out"), 0xe900},
+        {QStringLiteral("priority_high"), 0xe645},
+        {QStringLiteral("chat_bubble"), 0xe0ca},
+        {QStringLiteral("add_comment"), 0xe266},
+        {QStringLiteral("edit"), 0xe3c9},
+        {QStringLiteral("delete"), 0xe872},
+        {QStringLiteral("warning"), 0xe002},
+        {QStringLiteral("access_time"), 0xe192},
+        {QStringLiteral("timeline"), 0xe922},
+        {QStringLiteral("bar_chart"), 0xe26b},
     };
     return table;
 }
