@@ -1,0 +1,287 @@
+#include "ui/widgets/date_time_input.h"
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/wrap_layout.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace talvoro {
+
+namespace {
+
+const QString& exampleError()
+{
+    static const QString text = QStringLiteral("Örnek: 07:30, dün 17:30, 24.11 07:30");
+    return text;
+}
+
+const QString& requiredError()
+{
+    static const QString text = QStringLiteral("Tarih ve saat girilmeli.");
+    return text;
+}
+
+// What a text means: none for a blank text, the parsed time otherwise (none again when it does not parse).
+std::optional<QDateTime> meaningOf(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return parseDateTimeInput(text, Clock::now());
+}
+
+QLocale turkish() { return QLocale(QLocale::Turkish, QLocale::Turkey); }
+
+} // namespace
+
+DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DatePicker"));
+    setWindowTitle(QStringLiteral("Tarih seçin"));
+    setLocale(turkish());
+    auto* layout = new QVBoxLayout(this);
+    m_calendar = new QCalendarWidget(this);
+    m_calendar->setLocale(turkish());
+    m_calendar->setFirstDayOfWeek(Qt::Monday);
+    m_calendar->setGridVisible(false);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setDateRange(first, last);
+    // A starting day outside the range opens on the nearest end of it.
+    m_calendar->setSelectedDate(std::clamp(start, first, last));
+    layout->addWidget(m_calendar);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
+    layout->addWidget(buttons);
+}
+
+QDate DatePickerDialog::date() const { return m_calendar->selectedDate(); }
+
+TimePickerDialog::TimePickerDialog(QTime start, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("TimePicker"));
+    setWindowTitle(QStringLiteral("Saat seçin"));
+    setLocale(turkish());
+    auto* layout = new QVBoxLayout(this);
+    m_edit = new QTimeEdit(this);
+    m_edit->setLocale(turkish());
+    m_edit->setDisplayFormat(QStringLiteral("HH:mm")); // always the 24-hour clock
+    m_edit->setTime(QTime(start.hour(), start.minute()));
+    m_edit->setAlignment(Qt::AlignCenter);
+    QFont f = m_edit->font();
+    f.setPixelSize(28);
+    m_edit->setFont(f);
+    m_edit->setMinimumWidth(160);
+    layout->addWidget(m_edit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+DateTimeInput::DateTimeInput(QString label, std::optional<QDateTime> value, bool allowEmpty,
+                             std::optional<QString> hint, QList<QuickPick> quickPicks, QWidget* parent)
+    : QWidget(parent), m_labelText(std::move(label)), m_value(std::move(value)), m_allowEmpty(allowEmpty)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+
+    m_label = new QLabel(m_labelText, this);
+    m_label->setVisible(!m_labelText.isEmpty());
+    layout->addWidget(m_label);
+
+    m_edit = new QLineEdit(displayText(m_value), this);
+    m_edit->setObjectName(QStringLiteral("DateTimeInputEditor"));
+    if (hint)
+        m_edit->setPlaceholderText(*hint);
+    m_edit->setMinimumHeight(36);
+    m_edit->setAccessibleName(m_labelText);
+    // Inside the field, at its right end: "Temizle" then "Takvimden seç".
+    m_calendar = new QAction(this);
+    m_calendar->setToolTip(QStringLiteral("Takvimden seç"));
+    m_calendar->setText(QStringLiteral("Takvimden seç"));
+    m_clear = new QAction(this);
+    m_clear->setToolTip(QStringLiteral("Temizle"));
+    m_clear->setText(QStringLiteral("Temizle"));
+    m_edit->addAction(m_clear, QLineEdit::TrailingPosition);
+    m_edit->addAction(m_calendar, QLineEdit::TrailingPosition);
+    connect(m_clear, &QAction::triggered, this, [this] { setFromInside(std::nullopt); });
+    connect(m_calendar, &QAction::triggered, this, &DateTimeInput::openPickers);
+    connect(m_edit, &QLineEdit::textEdited, this, &DateTimeInput::onEdited);
+    layout->addWidget(m_edit);
+
+    m_errorLabel = new QLabel(this);
+    m_errorLabel->setObjectName(QStringLiteral("DateTimeInputError"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->hide();
+    layout->addWidget(m_errorLabel);
+
+    m_pickRow = new QWidget(this);
+    m_pickLayout = new WrapLayout(m_pickRow, 4);
+    layout->addWidget(m_pickRow);
+
+    restyle();
+    setQuickPicks(std::move(quickPicks));
+    refreshButtons();
+}
+
+QString DateTimeInput::displayText(const std::optional<QDateTime>& value)
+{
+    if (!value || !value->isValid())
+        return {};
+    return value->toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+QString DateTimeInput::text() const { return m_edit->text(); }
+
+void DateTimeInput::onEdited(const QString& text)
+{
+    if (!text.trimmed().isEmpty()) {
+        const std::optional<QDateTime> parsed = parseDateTimeInput(text, Clock::now());
+        refreshButtons();
+        if (parsed) {
+            setError(std::nullopt);
+            Q_EMIT changed(parsed, true);
+        } else {
+            setError(exampleError());
+            Q_EMIT changed(std::nullopt, false);
+        }
+        return;
+    }
+    refreshButtons();
+    if (m_allowEmpty) {
+        setError(std::nullopt);
+        Q_EMIT changed(std::nullopt, true);
+    } else {
+        setError(requiredError());
+        Q_EMIT changed(std::nullopt, false);
+    }
+}
+
+void DateTimeInput::setFromInside(const std::optional<QDateTime>& value)
+{
+    m_edit->setText(displayText(value));
+    setError(std::nullopt);
+    refreshButtons();
+    Q_EMIT changed(value, true);
+}
+
+void DateTimeInput::setValue(std::optional<QDateTime> value)
+{
+    if (value == m_value)
+        return; // the same value again: the text and its error stay, even when invalid
+    m_value = std::move(value);
+    if (!m_value && m_edit->text().isEmpty())
+        return;
+    if (meaningOf(m_edit->text()) == m_value)
+        return; // the text already means it: the user's wording stays
+    m_edit->setText(displayText(m_value));
+    setError(std::nullopt);
+    refreshButtons();
+}
+
+void DateTimeInput::setQuickPicks(QList<QuickPick> quickPicks)
+{
+    m_quickPicks = std::move(quickPicks);
+    for (QPushButton* b : m_pickButtons)
+        delete b;
+    m_pickButtons.clear();
+    const AppColors c = AppColors::of(this);
+    for (const QuickPick& pick : m_quickPicks) {
+        auto* button = new QPushButton(pick.label, m_pickRow);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+                                             " padding: 3px 8px; border-radius: 6px; font-size: 12px;"
+                                             " font-weight: 600; }"
+                                             "QPushButton:hover { background: %2; }")
+                                  .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb)));
+        const QDateTime value = pick.value;
+        connect(button, &QPushButton::clicked, this, [this, value] { setFromInside(value); });
+        m_pickLayout->addWidget(button);
+        m_pickButtons.append(button);
+    }
+    m_pickRow->setVisible(!m_quickPicks.isEmpty());
+}
+
+void DateTimeInput::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+    restyle();
+}
+
+void DateTimeInput::refreshButtons()
+{
+    m_clear->setVisible(m_allowEmpty && !m_edit->text().isEmpty());
+}
+
+void DateTimeInput::restyle()
+{
+    const AppColors c = AppColors::of(this);
+    const QColor error = schemeErrorColor(c);
+    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(c.mutedText.name()));
+    m_errorLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(error.name()));
+    m_edit->setStyleSheet(m_error ? QStringLiteral("QLineEdit { border-color: %1; }").arg(error.name()) : QString());
+    m_clear->setIcon(materialIcon(QStringLiteral("clear"), c.mutedText, 18));
+    m_calendar->setIcon(materialIcon(QStringLiteral("calendar_today"), c.primary, 18));
+}
+
+void DateTimeInput::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+    QWidget::changeEvent(event);
+}
+
+void DateTimeInput::openPickers()
+{
+    if (m_picker)
+        return;
+    const QDateTime now = Clock::now();
+    QDateTime start;
+    if (const auto parsed = meaningOf(m_edit->text()))
+        start = *parsed;
+    else if (m_value)
+        start = *m_value;
+    else
+        start = now;
+    auto* dates = new DatePickerDialog(start.date(), QDate(2020, 1, 1), QDate(now.date().year() + 1, 12, 31), this);
+    dates->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = dates;
+    const QTime startTime = start.time();
+    connect(dates, &QDialog::accepted, this, [this, dates, startTime] {
+        const QDate chosen = dates->date();
+        // The field may have left the screen while the picker was open.
+        if (isVisible())
+            openTimePicker(chosen, startTime);
+    });
+    dates->open();
+}
+
+void DateTimeInput::openTimePicker(QDate date, QTime start)
+{
+    auto* times = new TimePickerDialog(start, this);
+    times->setAttribute(Qt::WA_DeleteOnClose);
+    m_picker = times;
+    connect(times, &QDialog::accepted, this, [this, times, date] {
+        const QTime t = times->timeEdit()->time();
+        setFromInside(QDateTime(date, QTime(t.hour(), t.minute(), 0)));
+    });
+    times->open();
+}
+
+} // namespace talvoro

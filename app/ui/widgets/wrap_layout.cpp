@@ -1,0 +1,75 @@
+#include "ui/widgets/wrap_layout.h"
+
+#include <QWidget>
+
+namespace talvoro {
+
+WrapLayout::WrapLayout(QWidget* parent, int gap) : QLayout(parent), m_gap(gap)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+WrapLayout::~WrapLayout()
+{
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void WrapLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+
+QLayoutItem* WrapLayout::takeAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return nullptr;
+    return m_items.takeAt(index);
+}
+
+QSize WrapLayout::sizeHint() const
+{
+    // One line of everything; heightForWidth gives the wrapped height.
+    int w = 0, h = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize s = item->sizeHint();
+        w += (w ? m_gap : 0) + s.width();
+        h = std::max(h, s.height());
+    }
+    return {w, h};
+}
+
+QSize WrapLayout::minimumSize() const
+{
+    QSize s;
+    for (QLayoutItem* item : m_items)
+        s = s.expandedTo(item->minimumSize());
+    return s;
+}
+
+void WrapLayout::setGeometry(const QRect& rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+int WrapLayout::arrange(const QRect& rect, bool apply) const
+{
+    int x = rect.x(), y = rect.y(), lineHeight = 0;
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        const QSize s = item->sizeHint();
+        if (x > rect.x() && x + s.width() > rect.right() + 1) {
+            x = rect.x();
+            y += lineHeight + m_gap;
+            lineHeight = 0;
+        }
+        if (apply)
+            item->setGeometry(QRect(QPoint(x, y), s));
+        x += s.width() + m_gap;
+        lineHeight = std::max(lineHeight, s.height());
+    }
+    return y + lineHeight - rect.y();
+}
+
+} // namespace talvoro

@@ -1,0 +1,358 @@
+#include "ui/widgets/data_grid.h"
+
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+
+namespace {
+
+QList<GridColumn> columns(std::initializer_list<int> flexes)
+{
+    QList<GridColumn> list;
+    int i = 0;
+    for (int f : flexes)
+        list.append(GridColumn{QStringLiteral("C%1").arg(i++), f, false, std::nullopt});
+    return list;
+}
+
+QList<std::pair<int, int>> pairs(std::initializer_list<std::pair<int, int>> l) { return QList<std::pair<int, int>>(l); }
+
+DataGridConfig rows(int count)
+{
+    DataGridConfig c;
+    c.columns = columns({1, 1});
+    c.rowCount = count;
+    c.cells = [](int r) { return QList<GridCell>{QString::number(r), QStringLiteral("x")}; };
+    c.emptyText = QStringLiteral("Kayıt yok");
+    c.rowHeight = 40;
+    return c;
+}
+
+} // namespace
+
+TEST(DataGridLayout, ColumnsShareWhatTheFixedColumnsLeave)
+{
+    struct Case {
+        const char* name;
+        QList<GridColumn> cols;
+        int width;
+        bool check;
+        bool trailing;
+        QList<std::pair<int, int>> expected;
+        std::optional<std::pair<int, int>> check_;
+        std::optional<std::pair<int, int>> trailing_;
+    };
+    const Case cases[] = {
+        {"flex in proportion", columns({1, 3}), 400, false, false, pairs({{0, 100}, {100, 300}}), {}, {}},
+        {"rounding adds up to the width", columns({1, 1, 1}), 100, false, false, pairs({{0, 33}, {33, 34}, {67, 33}}), {}, {}},
+        {"check column first", columns({1, 1}), 240, true, false, pairs({{40, 100}, {140, 100}}), std::pair{0, 40}, {}},
+        {"trailing column last", columns({1, 1}), 240, false, true, pairs({{0, 100}, {100, 100}}), {}, std::pair{200, 40}},
+        {"both fixed columns", columns({2, 1, 1}), 480, true, true, pairs({{40, 200}, {240, 100}, {340, 100}}), std::pair{0, 40}, std::pair{440, 40}},
+        {"narrower than the fixed columns", columns({1, 1}), 50, true, true, pairs({{40, 0}, {40, 0}}), std::pair{0, 40}, std::pair{40, 10}},
+        {"zero width", columns({1}), 0, true, false, pairs({{0, 0}}), std::pair{0, 0}, {}},
+        {"zero and negative flex take nothing", columns({0, 2, -1}), 100, false, false, pairs({{0, 0}, {0, 100}, {100, 0}}), {}, {}},
+        {"all flex zero", columns({0, 0}), 100, false, false, pairs({{0, 0}, {0, 0}}), {}, {}},
+        {"example history grid", columns({12, 22, 12, 9, 12, 8, 10, 11, 7}), 1070, false, true,
+         pairs({{0, 120}, {120, 220}, {340, 120}, {460, 90}, {550, 120}, {670, 80}, {750, 100}, {850, 110}, {960, 70}}),
+         {}, std::pair{1030, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = c.width;
+        const GridLayout l = gridLayout(c.cols, width, c.check, c.trailing);
+        EXPECT_EQ(l.columns, c.expected);
+        EXPECT_EQ(l.check, c.check_);
+        EXPECT_EQ(l.trailing, c.trailing_);
+        // Whatever the fixed columns leave is shared out exactly, when any column has a share.
+        int sum = 0, flex = 0;
+        for (const auto& [x, w] : l.columns)
+            sum += w;
+        for (const GridColumn& col : c.cols)
+            flex += std::max(0, col.flex);
+        if (flex > 0) {
+            EXPECT_EQ(sum, std::max(0, width - (c.check ? 40 : 0) - (c.trailing ? 40 : 0)));
+        }
+    }
+}
+
+TEST(DataGridHeader, CheckBoxTickedOnlyWhenEveryRowIsChecked)
+{
+    struct Case {
+        const char* name;
+        int rowCount;
+        std::function<bool(int)> checked;
+        bool withCheckAll;
+        bool ticked;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"no rows", 0, [](int) { return true; }, true, false, false},
+        {"some rows checked", 3, [](int r) { return r != 1; }, true, false, true},
+        {"all rows checked", 3, [](int) { return true; }, true, true, true},
+        {"all checked but no check-all callback", 3, [](int) { return true; }, false, true, false},
+        {"no checked callback", 3, nullptr, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataGridConfig cfg = rows(c.rowCount);
+        cfg.onCheck = [](int, bool) {};
+        cfg.checked = c.checked;
+        if (c.withCheckAll)
+            cfg.onCheckAll = [](bool) {};
+        const HeaderCheckState s = headerCheckState(cfg);
+        EXPECT_EQ(s.ticked, c.ticked);
+        EXPECT_EQ(s.enabled, c.enabled);
+    }
+}
+
+TEST(DataGridStates, BodyShowsTheStateByPriority)
+{
+    struct Case {
+        const char* name;
+        int rowCount;
+        bool loading;
+        std::optional<QString> error;
+        bool clear;
+        bool loadMore;
+        bool loadingMore;
+        GridBodyState state;
+        QString label;        // state text shown
+        bool clearButton;
+        bool loadMoreButton;
+        bool loadMoreSpinner;
+    };
+    const QString err = QStringLiteral("Liste yüklenemedi: bağlantı yok");
+    const Case cases[] = {
+        {"loading hides rows", 5, true, err, true, true, false, GridBodyState::Loading, QString(), false, false, false},
+        {"error with rows present", 5, false, err, true, true, false, GridBodyState::Error, err, false, false, false},
+        {"empty without clear", 0, false, std::nullopt, false, true, false, GridBodyState::Empty, QStringLiteral("Kayıt yok"), false, false, false},
+        {"empty with clear", 0, false, std::nullopt, true, false, false, GridBodyState::Empty, QStringLiteral("Kayıt yok"), true, false, false},
+        {"rows with load more", 5, false, std::nullopt, false, true, false, GridBodyState::Rows, QString(), false, true, false},
+        {"rows loading more", 5, false, std::nullopt, false, true, true, GridBodyState::Rows, QString(), false, false, true},
+        {"rows without load more", 5, false, std::nullopt, false, false, false, GridBodyState::Rows, QString(), false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataGrid grid;
+        grid.resize(600, 400);
+        DataGridConfig cfg = rows(c.rowCount);
+        cfg.loading = c.loading;
+        cfg.error = c.error;
+        if (c.clear)
+            cfg.onClearFilter = [] {};
+        if (c.loadMore)
+            cfg.onLoadMore = [] {};
+        cfg.loadingMore = c.loadingMore;
+        grid.setConfig(cfg);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        EXPECT_EQ(grid.bodyState(), c.state);
+        EXPECT_TRUE(grid.header()->isVisible()); // the header stands above the state view too
+        EXPECT_EQ(grid.view()->isVisible(), c.state == GridBodyState::Rows);
+        EXPECT_EQ(grid.stateView()->isVisible(), c.state != GridBodyState::Rows);
+        if (!c.label.isEmpty()) {
+            EXPECT_TRUE(grid.stateLabel()->isVisible());
+            EXPECT_EQ(grid.stateLabel()->text(), c.label);
+        } else {
+            EXPECT_FALSE(grid.stateLabel()->isVisible());
+        }
+        EXPECT_EQ(grid.clearFilterButton()->isVisible(), c.clearButton);
+        if (c.clearButton) {
+            EXPECT_EQ(grid.clearFilterButton()->text(), QStringLiteral("Filtreyi temizle"));
+        }
+        EXPECT_EQ(grid.loadMoreButton() != nullptr && grid.loadMoreButton()->isVisible(), c.loadMoreButton);
+        EXPECT_EQ(grid.loadMoreSpinner() != nullptr && grid.loadMoreSpinner()->isVisible(), c.loadMoreSpinner);
+    }
+}
+
+TEST(DataGridStates, LoadMoreLabelsAndOnePressPerConfiguration)
+{
+    DataGrid grid;
+    grid.resize(500, 400);
+    int pressed = 0;
+    DataGridConfig cfg = rows(3);
+    cfg.onLoadMore = [&] { ++pressed; };
+    grid.setConfig(cfg);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    ASSERT_TRUE(grid.loadMoreButton());
+    EXPECT_EQ(grid.loadMoreButton()->text(), QStringLiteral("Daha fazla yükle"));
+    QTest::mouseClick(grid.loadMoreButton(), Qt::LeftButton);
+    QTest::mouseClick(grid.loadMoreButton(), Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+
+    cfg.loadMoreLabel = QStringLiteral("Sonraki 500 kayıt");
+    grid.setConfig(cfg);
+    ASSERT_TRUE(grid.loadMoreButton());
+    EXPECT_EQ(grid.loadMoreButton()->text(), QStringLiteral("Sonraki 500 kayıt"));
+    // The load-more row follows the last data row.
+    EXPECT_EQ(grid.loadMoreButton()->parentWidget()->geometry().top(), grid.rowRect(2).bottom() + 1);
+}
+
+TEST(DataGridStates, ClearFilterButtonCallsThePage)
+{
+    DataGrid grid;
+    grid.resize(500, 300);
+    int cleared = 0;
+    DataGridConfig cfg = rows(0);
+    cfg.onClearFilter = [&] { ++cleared; };
+    cfg.clearFilterLabel = QStringLiteral("Filtreleri kaldır");
+    grid.setConfig(cfg);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.clearFilterButton()->text(), QStringLiteral("Filtreleri kaldır"));
+    QTest::mouseClick(grid.clearFilterButton(), Qt::LeftButton);
+    EXPECT_EQ(cleared, 1);
+}
+
+// The page owns sort and selection: a header click and a row click reach it, and it configures the grid anew.
+TEST(DataGridWidget, HeaderAndRowClicksReachThePageThroughTheRealWidget)
+{
+    enum Key { Name = 1, Count = 2 };
+    struct Page {
+        DataGrid grid;
+        std::optional<int> sortKey = Name;
+        bool ascending = true;
+        int selected = -1;
+        QList<int> taps, doubleTaps, sorts, secondary;
+        QList<std::pair<int, bool>> checks;
+        QSet<int> checkedRows;
+        void build()
+        {
+            DataGridConfig c;
+            c.columns = {GridColumn{QStringLiteral("Ad"), 2, false, Name},
+                         GridColumn{QStringLiteral("Adet"), 1, true, Count},
+                         GridColumn{QStringLiteral("Not"), 1, false, std::nullopt}};
+            c.rowCount = 10000;
+            c.cells = [](int r) {
+                return QList<GridCell>{QStringLiteral("Satır %1").arg(r), QString::number(r * 3), QString()};
+            };
+            c.selected = [this](int r) { return r == selected; };
+            c.onTap = [this](int r) {
+                taps << r;
+                selected = r;
+                build(); // rebuilding inside the callback is how pages answer
+            };
+            c.onDoubleTap = [this](int r) { doubleTaps << r; };
+            c.onSecondaryTap = [this](int r, QPoint) { secondary << r; };
+            c.checked = [this](int r) { return checkedRows.contains(r); };
+            c.onCheck = [this](int r, bool v) {
+                checks << std::pair{r, v};
+                if (v)
+                    checkedRows.insert(r);
+                else
+                    checkedRows.remove(r);
+                build();
+            };
+            c.sortKey = sortKey;
+            c.ascending = ascending;
+            c.onSort = [this](int key) {
+                sorts << key;
+                ascending = sortKey == key ? !ascending : true;
+                sortKey = key;
+                build();
+            };
+            c.emptyText = QStringLiteral("Kayıt yok");
+            c.rowHeight = 40;
+            grid.setConfig(c);
+        }
+    } page;
+    page.grid.resize(800, 500);
+    page.build();
+    page.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.grid));
+
+    // Header: "Adet" is sortable, "Not" is not.
+    DataGridHeader* header = page.grid.header();
+    const QRect adet = header->labelRect(1);
+    ASSERT_TRUE(adet.isValid());
+    EXPECT_FALSE(header->labelRect(2).isValid());
+    EXPECT_GT(adet.left(), header->width() / 2); // numeric: right-aligned
+    QTest::mouseClick(header, Qt::LeftButton, {}, adet.center());
+    EXPECT_EQ(page.sorts, QList<int>{Count});
+    EXPECT_EQ(page.grid.config().sortKey, std::optional<int>(Count));
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->labelRect(1).center());
+    EXPECT_EQ(page.sorts, (QList<int>{Count, Count}));
+    EXPECT_FALSE(page.grid.config().ascending);
+
+    // Rows: a click selects through the page; the check column toggles; a double click and a right press.
+    QWidget* viewport = page.grid.view()->viewport();
+    const QRect row2 = page.grid.rowRect(2);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(300, row2.center().y()));
+    EXPECT_EQ(page.taps, QList<int>{2});
+    EXPECT_TRUE(page.grid.config().selected(2));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(20, page.grid.rowRect(4).center().y()));
+    EXPECT_EQ(page.checks, (QList<std::pair<int, bool>>{{4, true}}));
+    EXPECT_EQ(page.taps, QList<int>{2}); // the check box is not a row tap
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, QPoint(300, page.grid.rowRect(1).center().y()));
+    EXPECT_EQ(page.doubleTaps, QList<int>{1});
+    QTest::mousePress(viewport, Qt::RightButton, {}, QPoint(300, page.grid.rowRect(3).center().y()));
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, QPoint(300, page.grid.rowRect(3).center().y()));
+    EXPECT_EQ(page.secondary, QList<int>{3});
+
+    // The header's check box: not all checked → a click asks to check all.
+    bool all = false;
+    int allCalls = 0;
+    DataGridConfig c = page.grid.config();
+    c.onCheckAll = [&](bool v) { all = v; ++allCalls; };
+    page.grid.setConfig(c);
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->checkRect().center());
+    EXPECT_EQ(allCalls, 1);
+    EXPECT_TRUE(all);
+
+    // Scrolling far down keeps clicks on the right row, and a rebuild keeps the scroll position.
+    page.grid.view()->verticalScrollBar()->setValue(40 * 9000);
+    const int scrolled = page.grid.view()->verticalScrollBar()->value();
+    const QModelIndex top = page.grid.view()->indexAt(QPoint(10, 5));
+    ASSERT_TRUE(top.isValid());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(300, page.grid.rowRect(top.row() + 1).center().y()));
+    EXPECT_EQ(page.taps.last(), top.row() + 1);
+    EXPECT_EQ(page.grid.view()->verticalScrollBar()->value(), scrolled);
+}
+
+TEST(DataGridWidget, SortableColumnWithoutOnSortIsAPlainLabel)
+{
+    DataGrid grid;
+    grid.resize(500, 300);
+    DataGridConfig cfg = rows(2);
+    cfg.columns[0].sortKey = 1;
+    cfg.sortKey = 1;
+    grid.setConfig(cfg);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_FALSE(gridColumnSortable(grid.config(), 0));
+    EXPECT_FALSE(grid.header()->labelRect(0).isValid());
+}
+
+TEST(DataGridWidget, SelectedRowTextsInPrimaryOthersInSecondaryText)
+{
+    DataGrid grid;
+    grid.resize(400, 200);
+    DataGridConfig cfg = rows(3);
+    cfg.columns = columns({1});
+    cfg.cells = [](int) { return QList<GridCell>{QStringLiteral("██████")}; };
+    cfg.selected = [](int r) { return r == 1; };
+    grid.setConfig(cfg);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const AppColors c = AppColors::of(&grid);
+    const QImage img = grid.view()->viewport()->grab().toImage();
+    auto has = [&](int row, const QColor& colour) {
+        const QRect r = grid.rowRect(row);
+        for (int x = r.left(); x < r.right(); ++x)
+            for (int y = r.top(); y < r.bottom(); ++y)
+                if (img.pixelColor(x, y) == colour)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(has(1, c.primary));
+    EXPECT_FALSE(has(0, c.primary));
+    EXPECT_TRUE(has(0, c.secondaryText));
+}
