@@ -19,6 +19,23 @@ QCoro::Task<QList<MachineTimeline>> loadWorkTimelines(AppDatabase& db, QString m
 QCoro::Task<std::optional<MachineTimeline>> loadMachineWorkTimeline(AppDatabase& db, QString machineId,
                                                                     QDateTime day);
 
+// The loaders for pages, which reach the database only through repositories.
+class WorkTimelinesRepository {
+public:
+    explicit WorkTimelinesRepository(AppDatabase& db) : m_db(db) {}
+    QCoro::Task<QList<MachineTimeline>> ofType(QString machineType, QDateTime day)
+    {
+        return loadWorkTimelines(m_db, std::move(machineType), std::move(day));
+    }
+    QCoro::Task<std::optional<MachineTimeline>> ofMachine(QString machineId, QDateTime day)
+    {
+        return loadMachineWorkTimeline(m_db, std::move(machineId), std::move(day));
+    }
+
+private:
+    AppDatabase& m_db;
+};
+
 // WORKING_HELLO_RUNS rows paired into runs by order alone: one current start serves the whole result (it is
 // not reset per machine), so a run end without its own start begins at the last start seen, or at 0.
 QHash<QString, QList<HelloRun>> pairHelloRuns(const Rows& rows);
