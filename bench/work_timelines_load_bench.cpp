@@ -117,6 +117,6 @@ void BM_AppShareOfTheLoad(benchmark::State& state)
 
 BENCHMARK(BM_StatementsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadTimelineTab)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AppShareOfTheLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_AppShareOfTheLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
 } // namespace
