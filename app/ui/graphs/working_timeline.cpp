@@ -248,6 +248,7 @@ WorkingTimeline::WorkingTimeline(QWidget* parent) : QWidget(parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_lanes = new TimelineLanes(this);
     m_scroll->setWidget(m_lanes);
+    m_lanes->setAutoFillBackground(false); // the lanes lie on the panel's surface
     layout->addWidget(m_scroll, 1);
     m_legend = new TimelineLegend(this);
     layout->addWidget(m_legend);
