@@ -1,12 +1,15 @@
-// A refresh result applied to 200 machine cards (row index, decision, card data, card views) against the
-// stand-in procedure's own time for the same 200 machines.
-// Run with the test database's env.sh sourced:  build/test/bench/bench_live_cards_bench
+// The live page's refresh applied to 200 machine cards (row index, decision, card data, card views) against the
+// stand-in procedure's own time for the same 200 machines, and one paint of a full screen of 20 cards.
+// Run with the test database's env.sh sourced:  QT_QPA_PLATFORM=offscreen build/rel/bench/bench_live_cards_bench
 #include "data/database.h"
 #include "db_test_support.h"
 #include "ui/live/live_logic.h"
 #include "ui/live/machine_card.h"
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,22 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr int kCards = 200;
+
+QCoro::Task<Rows> callProcedure(AppDatabase* db)
+{
+    const QVariantMap p{{u"USERID"_s, u"B"_s}, {u"EKRANID"_s, u"E"_s}};
+    const Rows rows = co_await db->query(u"CALL VCLEKRAN_VARDIYA(:USERID, :EKRANID)"_s, p);
+    co_return rows;
+}
+
+Rows callOnce()
+{
+    TempFolder folder;
+    auto db = openTestDatabase(folder);
+    Rows rows = run(callProcedure(db.get()));
+    run(db->close());
+    return rows;
+}
 
 // 200 active machines on one screen of user B, each alive with a few records.
 void seedFloor()
@@ -39,11 +58,32 @@ void seedFloor()
                "SELECT MACHINEID, CURRENT_DATE, NOW() - INTERVAL I * 12 SECOND, 'P1', 1, 12 FROM machines, s"_s);
 }
 
-QCoro::Task<Rows> callProcedure(AppDatabase* db)
+// Two results of the same floor that differ as a busy floor does between two refreshes: every second machine
+// made more parts (count and efficiency change), every third went off (state changes).
+struct TwoResults {
+    Rows before;
+    Rows after;
+};
+const TwoResults& twoResults()
 {
-    const QVariantMap p{{u"USERID"_s, u"B"_s}, {u"EKRANID"_s, u"E"_s}};
-    const Rows rows = co_await db->query(u"CALL VCLEKRAN_VARDIYA(:USERID, :EKRANID)"_s, p);
-    co_return rows;
+    static const TwoResults results = [] {
+        seedFloor();
+        TwoResults r;
+        r.before = callOnce();
+        AdminConnection admin;
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) "
+                   "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 7) "
+                   "SELECT MACHINEID, CURRENT_DATE, NOW() - INTERVAL I * 5 SECOND, 'P1', 1, 9 FROM machines, s "
+                   "WHERE MOD(SUBSTRING(MACHINEID, 2) + 0, 2) = 0"_s);
+        admin.exec(u"UPDATE hellolog SET TIMEID = NOW() - INTERVAL 10 MINUTE "
+                   "WHERE MOD(SUBSTRING(MACHINEID, 2) + 0, 3) = 0"_s);
+        r.after = callOnce();
+        // Put the floor back for the other benchmarks.
+        admin.exec(u"DELETE FROM mylog WHERE DURATION = 9"_s);
+        admin.exec(u"UPDATE hellolog SET TIMEID = NOW()"_s);
+        return r;
+    }();
+    return results;
 }
 
 void BM_ProcedureCall(benchmark::State& state)
@@ -60,49 +100,114 @@ void BM_ProcedureCall(benchmark::State& state)
     run(db->close());
 }
 
-void BM_ApplyTo200Cards(benchmark::State& state)
-{
-    seedFloor();
-    TempFolder folder;
-    auto db = openTestDatabase(folder);
-    const Rows rows = run(callProcedure(db.get()));
-    run(db->close());
-
+// 200 cards of 300 × 200 on a shown window, with their data.
+struct CardFloor {
     QWidget host;
-    host.resize(1600, 900);
     QList<MachineCardData> data;
     QList<MachineCard*> cards;
-    for (const RowValues& row : rows) {
-        MachineCardData d;
-        d.machineId = row.str(u"MACHINEID"_s);
-        data.append(d);
-        auto* card = new MachineCard(d, [] {}, {}, &host);
-        card->resize(300, 200);
-        cards.append(card);
+
+    explicit CardFloor(const Rows& rows)
+    {
+        host.resize(1600, 900);
+        for (const RowValues& row : rows) {
+            MachineCardData d;
+            d.machineId = row.str(u"MACHINEID"_s);
+            data.append(d);
+            auto* card = new MachineCard(d, [] {}, {}, &host);
+            card->resize(300, 200);
+            cards.append(card);
+        }
+        host.show();
     }
-    host.show();
-    LiveDisplayFlags flags;
-    flags.showTargetDuration = true;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (auto _ : state) {
-        applyResult(data, rows, flags, {}, now);
+    void apply(const Rows& rows, const LiveDisplayFlags& flags)
+    {
+        applyResult(data, rows, flags, {}, QDateTime::currentDateTime());
         for (int i = 0; i < cards.size(); ++i)
             cards[i]->setData(data[i]);
-        // Alternate the efficiency so every pass changes what the cards show.
-        for (MachineCardData& d : data)
-            d.efficiency = d.efficiency == 1 ? 2 : 1;
     }
+};
+
+LiveDisplayFlags shownFlags()
+{
+    LiveDisplayFlags flags;
+    flags.showTargetDuration = true;
+    return flags;
+}
+
+// A refresh whose result equals the last one: what the cards show stays.
+void BM_RefreshUnchanged200Cards(benchmark::State& state)
+{
+    const Rows& rows = twoResults().before;
+    CardFloor floor(rows);
+    const LiveDisplayFlags flags = shownFlags();
+    floor.apply(rows, flags);
+    for (auto _ : state)
+        floor.apply(rows, flags);
     state.SetItemsProcessed(state.iterations() * kCards);
+}
+
+// Refreshes that alternate between two results: states, counts and efficiencies change on every pass.
+void BM_RefreshChanged200Cards(benchmark::State& state)
+{
+    const TwoResults& results = twoResults();
+    CardFloor floor(results.before);
+    const LiveDisplayFlags flags = shownFlags();
+    bool after = false;
+    int changedStates = 0;
+    for (auto _ : state) {
+        after = !after;
+        floor.apply(after ? results.after : results.before, flags);
+    }
+    for (int i = 0; i < kCards; ++i)
+        changedStates += floor.data[i].state != MachineState::green ? 1 : 0;
+    state.counters["offOrWaiting"] = changedStates;
+    state.SetItemsProcessed(state.iterations() * kCards);
+}
+
+// One paint of a full screen: 20 loaded cards in the 5 × 4 grid of a 1600 × 860 page.
+void BM_Paint20Cards(benchmark::State& state)
+{
+    const Rows& rows = twoResults().after;
+    QWidget page;
+    page.resize(1600, 860);
+    QList<MachineCardData> data;
+    for (int i = 0; i < 20; ++i) {
+        MachineCardData d;
+        d.machineId = rows[i].str(u"MACHINEID"_s);
+        data.append(d);
+    }
+    LiveDisplayFlags flags = shownFlags();
+    flags.showPartId = flags.showPartText = true;
+    applyResult(data, rows, flags, {}, QDateTime::currentDateTime());
+    const GridSize grid = gridSizeFor(20);
+    for (int i = 0; i < 20; ++i) {
+        if (i % 4 == 1)
+            data[i].orderLine = u"2026-101 · %45 · Termin 26.12.2026"_s;
+        auto* card = new MachineCard(data[i], [] {}, {}, &page);
+        card->setGeometry(gridCell(i, grid, page.size()));
+    }
+    page.show();
+    QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(AppColors::of().pageBackground);
+        page.render(&image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * 20);
 }
 
 } // namespace
 
 BENCHMARK(BM_ProcedureCall)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyTo200Cards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshUnchanged200Cards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshChanged200Cards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint20Cards)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    loadBundledFonts();
+    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build ccache pkg-config git openssl ca-certificates
+  build-essential cmake ninja-build ccache pkg-config git openssl ca-certificates clang-format
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-pdf-dev qt6-svg-dev qt6-translations-l10n
   libqt6svg6 libqt6pdfwidgets6 libqt6opengl6-dev libgl-dev
   qcoro-qt6-dev

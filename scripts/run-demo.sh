@@ -78,21 +78,10 @@ load_files=()
 [ ! -f db/demo.sql ] || load_files+=("$ROOT/db/demo.sql")
 "${TESTDB[@]}" load "$DB_DIR" "${load_files[@]}"
 
-# The identity line of the demo user, made by the program's own scrambler.
-userpass="$("$ROOT/build/demo/tools/talvoro_userpass" DEMO)"
-
-# Written fresh each run.
-{
-  printf '[Settings]\n'
-  printf 'serverip=%s\n' "$TALVORO_TEST_DB_HOST"
-  printf 'dbport=%s\n' "$TALVORO_TEST_DB_PORT"
-  printf 'dbuser=%s\n' "$TALVORO_TEST_DB_USER"
-  printf 'dbpass=%s\n' "$TALVORO_TEST_DB_PASS"
-  printf 'dbname=Talvoro\n'
-  printf 'userid=DEMO\n'
-  printf 'userpass=%s\n' "$userpass"
-} >"$HOST_DIR/SETTINGS.INI"
-chmod 600 "$HOST_DIR/SETTINGS.INI"
+# shellcheck source=scripts/demo-settings.sh
+source "$ROOT/scripts/demo-settings.sh"
+# The connection lines follow the demo database; the user's colour set and other lines stay.
+write_demo_settings "$BUILD_DIR/tools" "$HOST_DIR/SETTINGS.INI" DEMO
 {
   printf '[Installation]\n'
   printf 'serviceuser=SERVIS\n'

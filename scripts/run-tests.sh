@@ -16,10 +16,14 @@ jobs="$(nproc 2>/dev/null || echo 2)"
 export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/talvoro-ccache}"
 # Paths relative to the checkout so that clones in other folders hit the same cache entries.
 export CCACHE_BASEDIR="$ROOT"
+# Debug builds: without this the build folder's absolute path goes into every key. Precompiled headers: the
+# header is made during the build, so its defines and fresh time stamps must not turn the cache off.
+export CCACHE_NOHASHDIR=true
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 mkdir -p "$CCACHE_DIR"
 
 say "configuring build/test"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORO_SANITIZE=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORO_SANITIZE=ON -DTALVORO_WERROR=ON
 say "building with $jobs jobs"
 cmake --build build/test --parallel "$jobs"
 
@@ -48,4 +52,19 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 rc=0
 ctest --test-dir build/test --output-on-failure --no-tests=error -j"$jobs" "$@" || rc=$?
 say "ctest exited with $rc"
+
+# The statement queue hands work between the UI thread and its worker: the database suite runs once more under
+# ThreadSanitizer, in a small build of its own (it cannot be combined with AddressSanitizer). Only on full runs.
+if [ $# -eq 0 ] && [ "${TALVORO_SKIP_TSAN:-0}" != 1 ]; then
+  say "ThreadSanitizer build of the database suite in build/tsan"
+  cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORO_TSAN=ON -DTALVORO_WERROR=ON \
+    -DTALVORO_BENCH=OFF
+  cmake --build build/tsan --parallel "$jobs" --target data_database_test
+  # Without address randomisation: GCC 12's ThreadSanitizer cannot map its shadow under the wide randomisation
+  # of recent kernels.
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/tsan.supp" \
+    setarch "$(uname -m)" -R ctest --test-dir build/tsan --output-on-failure --no-tests=error \
+    -R '^data_database_test$' || rc=$?
+  say "ThreadSanitizer run done, exit code now $rc"
+fi
 exit "$rc"

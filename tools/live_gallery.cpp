@@ -31,6 +31,7 @@ int main(int argc, char** argv)
     base.machineText = QStringLiteral("CNC-04 Torna");
     base.partInfo = QStringLiteral("P-100 · Flanş Ø80");
     base.countFormat = CountFormat(0, QStringLiteral("adet"));
+    base.showOrderLine = true; // as for a user who shows work orders: the off card has none
     MachineCardData loading = base;
     MachineCardData working = base;
     working.loaded = true;

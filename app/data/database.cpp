@@ -377,7 +377,8 @@ QByteArray escapeWith(MYSQL* m, const QByteArray& utf8)
 {
     QByteArray out;
     out.resize(utf8.size() * 2 + 1);
-    const unsigned long len = mysql_real_escape_string(m, out.data(), utf8.constData(), (unsigned long)utf8.size());
+    const unsigned long len =
+        mysql_real_escape_string(m, out.data(), utf8.constData(), static_cast<unsigned long>(utf8.size()));
     out.truncate(qsizetype(len));
     return out;
 }
@@ -421,7 +422,7 @@ void runStatement(DbJob& job, DbConnection& conn)
         job.error = std::current_exception();
         return;
     }
-    if (mysql_real_query(m, sql.constData(), (unsigned long)sql.size()) != 0) {
+    if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
         job.error = statementError(m);
         job.dropped = connectionDropped(conn, mysql_errno(m));
         return;

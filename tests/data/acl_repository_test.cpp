@@ -1,3 +1,4 @@
+// DB: rights are read from and written to the test server.
 #include "core/acl.h"
 #include "core/errors.h"
 #include "core/install_config.h"

@@ -1,6 +1,7 @@
+// DB: part assignments rewrite the records of the test server.
 #include "core/errors.h"
 #include "data/assign_repository.h"
-#include "db_test_support.h"
+#include "db_fixture.h"
 #include "test_values.h"
 
 #include <gtest/gtest.h>
@@ -58,14 +59,17 @@ QStringList calls(AdminConnection& admin, const QString& proc)
     return out;
 }
 
-class AssignRepositoryTest : public ::testing::Test {
+class AssignRepositoryTest : public DbFixture {
 protected:
-    static void SetUpTestSuite() { resetDatabase(); }
+    AssignRepositoryTest()
+        : DbFixture({u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"vclekran_vardiya"_s,
+                     u"vardiya"_s})
+    {
+    }
+
     void SetUp() override
     {
-        for (const QString& t : {u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"vclekran_vardiya"_s,
-                                u"vardiya"_s})
-            admin.exec(u"DELETE FROM "_s + t);
+        DbFixture::SetUp();
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_daily"_s);
         admin.exec(u"DROP TRIGGER IF EXISTS test_other_writer"_s);
         admin.exec(u"CREATE TABLE IF NOT EXISTS test_calls (ID INT AUTO_INCREMENT PRIMARY KEY, PROC_NAME VARCHAR(64), "
@@ -83,31 +87,20 @@ protected:
                    "'y' AS `PARTID) VALUES (1); DROP TABLE machines; --` FROM test_live ORDER BY MACHINEID; END"_s);
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, LASTPART, LASTKATSAYI, SERVER_IP) VALUES "
                    "('M1', 'Pres 1', 'X', 1, '10.0.0.5'), ('M2', 'Pres 2', 'X', 1, '')"_s);
-        db = openTestDatabase(folder);
         repo = std::make_unique<AssignRepository>(*db);
     }
     void TearDown() override
     {
         repo.reset();
-        if (db)
-            run(db->close());
+        DbFixture::TearDown();
     }
 
-    // Freezes NOW() of the program's own connection.
-    void freezeServerClock(const QString& time)
-    {
-        run(db->execute(u"SET timestamp = UNIX_TIMESTAMP('%1')"_s.arg(time)));
-    }
-
-    AdminConnection admin;
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
     std::unique_ptr<AssignRepository> repo;
 };
 
 TEST_F(AssignRepositoryTest, StampsAreDistinctAndNeverBehindTheServerClock)
 {
-    freezeServerClock(u"2024-03-05 10:00:00"_s);
+    freezeServerClock(at(u"2024-03-05 10:00:00"_s));
     const QDateTime s1 = run(repo->newStamp(u"ali"_s));
     EXPECT_EQ(s1, at(u"2024-03-05 10:00:00"_s));
     run(repo->setActivePart(u"M1"_s, u"X"_s, u"Y"_s, 1.0, std::nullopt, s1, u"ali"_s));
@@ -120,7 +113,7 @@ TEST_F(AssignRepositoryTest, StampsAreDistinctAndNeverBehindTheServerClock)
     admin.exec(u"INSERT INTO partassignlog (USERNAME, ZAMANDAMGASI) VALUES ('ali', '2024-03-05 11:00:00')"_s);
     EXPECT_EQ(run(repo->newStamp(u"ali"_s)), at(u"2024-03-05 11:00:01"_s));
     // A clock that moved on past the journal wins.
-    freezeServerClock(u"2024-03-06 08:00:00"_s);
+    freezeServerClock(at(u"2024-03-06 08:00:00"_s));
     EXPECT_EQ(run(repo->newStamp(u"ali"_s)), at(u"2024-03-06 08:00:00"_s));
     EXPECT_EQ(run(repo->serverNow()), at(u"2024-03-06 08:00:00"_s));
 }
@@ -223,7 +216,7 @@ TEST_F(AssignRepositoryTest, HistoryUndoAndRedoRestoreExactly)
                  {u"10:30:00"_s, u"X"_s, u"1"_s},
                  {u"11:00:00"_s, u"X"_s, u"1"_s},
                  {u"11:10:00"_s, u"X"_s, u"1"_s}});
-    freezeServerClock(u"2024-03-05 12:00:00"_s);
+    freezeServerClock(at(u"2024-03-05 12:00:00"_s));
     const QDateTime r1 = at(u"2024-03-05 10:00:00"_s), r2 = at(u"2024-03-05 11:00:00"_s);
     const QStringList original = dump(admin, u"mylog"_s);
 
@@ -243,7 +236,7 @@ TEST_F(AssignRepositoryTest, HistoryUndoAndRedoRestoreExactly)
     EXPECT_EQ(run(repo->undoCount(*h[0])), 3);
 
     // B: the undo of A, by another user a few minutes later.
-    freezeServerClock(u"2024-03-05 12:05:00"_s);
+    freezeServerClock(at(u"2024-03-05 12:05:00"_s));
     const QDateTime sb = run(repo->newStamp(u"veli"_s));
     const QList<QDateTime> hours = run(repo->undo(*h[0], sb, u"veli"_s));
     EXPECT_EQ(hours, (QList<QDateTime>{r1, r2}));
@@ -259,7 +252,7 @@ TEST_F(AssignRepositoryTest, HistoryUndoAndRedoRestoreExactly)
     ASSERT_TRUE(h[0]->canUndo());
 
     // C: the undo of the undo puts A back in force.
-    freezeServerClock(u"2024-03-05 12:10:00"_s);
+    freezeServerClock(at(u"2024-03-05 12:10:00"_s));
     const QDateTime sc = run(repo->newStamp(u"ali"_s));
     run(repo->undo(*h[0], sc, u"ali"_s));
     EXPECT_EQ(dump(admin, u"mylog"_s), afterA);
@@ -375,7 +368,7 @@ TEST_F(AssignRepositoryTest, SetBlockCoeffOnTheOpenBlockAlsoSetsTheActiveCoeffic
                  {u"08:10:00"_s, u"X"_s, u"NULL"_s},
                  {u"08:20:00"_s, u"X"_s, u"1.5"_s},
                  {u"09:10:00"_s, u"X"_s, u"1"_s}});
-    freezeServerClock(u"2024-03-05 09:30:00"_s);
+    freezeServerClock(at(u"2024-03-05 09:30:00"_s));
     const QList<QDateTime> hours =
         run(repo->setBlockCoeff(u"M1"_s, u"X"_s, at(u"2024-03-05 08:00:00"_s), at(u"2024-03-05 08:30:00"_s),
                                 at(u"2024-03-05 00:00:00"_s), 1.5, u"ali"_s));
@@ -391,7 +384,7 @@ TEST_F(AssignRepositoryTest, SetBlockCoeffOnTheOpenBlockAlsoSetsTheActiveCoeffic
 
 TEST_F(AssignRepositoryTest, SetActiveCoeff)
 {
-    freezeServerClock(u"2024-03-05 12:00:00"_s);
+    freezeServerClock(at(u"2024-03-05 12:00:00"_s));
     struct Case {
         const char* name;
         double machineCoeff;
@@ -432,7 +425,7 @@ TEST_F(AssignRepositoryTest, RecordsThatChangedMeanwhileAreReportedNotShownAsDon
     // Another writer changes the records between the read of the runs and their re-coding.
     admin.exec(u"CREATE TRIGGER test_other_writer AFTER INSERT ON partassignlog FOR EACH ROW "
                "UPDATE mylog SET KATSAYI = 9 WHERE MACHINEID = NEW.MACHINEID"_s);
-    freezeServerClock(u"2024-03-05 12:00:00"_s);
+    freezeServerClock(at(u"2024-03-05 12:00:00"_s));
     try {
         run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
         ADD_FAILURE() << "no error";

@@ -1,3 +1,4 @@
+// DB: the connection and its statement queue against the test server.
 #include "core/errors.h"
 #include "core/friendly_error.h"
 #include "data/database.h"

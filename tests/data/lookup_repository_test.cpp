@@ -1,3 +1,4 @@
+// DB: the lookup lists of the test server.
 #include "core/errors.h"
 #include "data/lookup_repository.h"
 #include "db_test_support.h"

@@ -1,3 +1,4 @@
+// DB: parts are read from and written to the test server.
 #include "core/errors.h"
 #include "data/parts_repository.h"
 #include "db_test_support.h"

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "data/personel_repository.h"
-#include "db_test_support.h"
+#include "db_fixture.h"
 #include "print_qt.h"
 
 #include <gtest/gtest.h>
@@ -32,37 +32,20 @@ inline PersonelAssignment row(qint64 id, QDateTime start, std::optional<QDateTim
     return a;
 }
 
-class PersonelFixture : public ::testing::Test {
+class PersonelFixture : public DbFixture {
 protected:
-    static void SetUpTestSuite() { resetDatabase(); }
+    PersonelFixture()
+        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s,
+                     u"machines"_s, u"vardiya"_s, u"proc_calls"_s})
+    {
+    }
 
     void SetUp() override
     {
-        admin.exec(u"DELETE FROM personelmachines"_s);
-        admin.exec(u"DELETE FROM personelmachines_log"_s);
-        admin.exec(u"DELETE FROM personel_plan"_s);
-        admin.exec(u"DELETE FROM personel"_s);
-        admin.exec(u"DELETE FROM machines"_s);
-        admin.exec(u"DELETE FROM vardiya"_s);
-        admin.exec(u"DELETE FROM proc_calls"_s);
+        DbFixture::SetUp();
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT) VALUES ('M1', 'Pres 1'), ('M2', 'Pres 2')"_s);
         admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, SICILNO) VALUES (7, 'Ayşe Yılmaz', '100'), "
                    "(8, 'Ali Demir', NULL)"_s);
-        db = openTestDatabase(folder);
-        QObject::connect(db.get(), &AppDatabase::statementStarted,
-                         [this](const QString& sql) { statements << sql; });
-    }
-    void TearDown() override
-    {
-        if (db)
-            run(db->close());
-    }
-
-    // Freezes NOW() of the program's connection.
-    void freezeServerClock(const QDateTime& now)
-    {
-        run(db->execute(u"SET timestamp = UNIX_TIMESTAMP('%1')"_s.arg(stamp(now))));
-        statements.clear();
     }
 
     qint64 insertRow(qint64 person, const QString& machine, const QDateTime& start,
@@ -78,11 +61,6 @@ protected:
     {
         return admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME = 'PERSONEL_PLAN_FILL'"_s).toInt();
     }
-
-    TempFolder folder;
-    AdminConnection admin;
-    std::unique_ptr<AppDatabase> db;
-    QStringList statements;
 };
 
 

@@ -1,3 +1,4 @@
+// DB: shift plans and their intervals on the test server.
 #include "data/shifts.h"
 #include "personel_fixture.h"
 

@@ -1,3 +1,4 @@
+// DB: personnel assignments on the test server.
 #include "personel_fixture.h"
 #include "data/row_time.h"
 

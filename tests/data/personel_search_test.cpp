@@ -1,3 +1,4 @@
+// DB: personnel searches run on the test server.
 #include "personel_fixture.h"
 
 using namespace talvoro;

@@ -1,4 +1,4 @@
-// The stand-in bodies of the production procedures (db/procedures.sql), called the way the program calls
+// DB: the stand-in bodies of the production procedures (db/procedures.sql), called the way the program calls
 // them: through AppDatabase over TLS, with named parameters. Each test seeds the raw tables, calls, and
 // compares the rows with the values worked out by hand. Reading proc_calls through the same connection right
 // after a CALL also proves that the CALL's results were drained.

@@ -1,5 +1,6 @@
+// DB: scrap records on the test server.
 #include "data/scrap_repository.h"
-#include "db_test_support.h"
+#include "db_fixture.h"
 #include "print_qt.h"
 
 #include <gtest/gtest.h>
@@ -10,27 +11,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class ScrapRepositoryTest : public ::testing::Test {
+class ScrapRepositoryTest : public DbFixture {
 protected:
-    static void SetUpTestSuite() { resetDatabase(); }
-    void SetUp() override
-    {
-        admin.exec(u"DELETE FROM scrap"_s);
-        admin.exec(u"DELETE FROM scrap_log"_s);
-        admin.exec(u"DELETE FROM scrap_reasons"_s);
-        db = openTestDatabase(folder);
-        QObject::connect(db.get(), &AppDatabase::statementStarted, [this](const QString& sql) { statements << sql; });
-    }
-    void TearDown() override
-    {
-        if (db)
-            run(db->close());
-    }
-
-    TempFolder folder;
-    AdminConnection admin;
-    std::unique_ptr<AppDatabase> db;
-    QStringList statements;
+    ScrapRepositoryTest() : DbFixture({u"scrap"_s, u"scrap_log"_s, u"scrap_reasons"_s}) {}
 };
 
 } // namespace

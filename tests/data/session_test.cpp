@@ -1,3 +1,4 @@
+// DB: the user session loads from the test server.
 #include "core/acl.h"
 #include "core/errors.h"
 #include "core/install_config.h"

@@ -1,3 +1,4 @@
+// DB: stop notes on the test server.
 #include "core/errors.h"
 #include "data/stop_notes_repository.h"
 #include "db_test_support.h"

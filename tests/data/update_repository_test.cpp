@@ -1,3 +1,4 @@
+// DB: releases are read from the test server.
 #include "core/errors.h"
 #include "data/update_repository.h"
 #include "db_test_support.h"

@@ -1,3 +1,4 @@
+// DB: work-order progress read from the test server.
 #include "core/clock.h"
 #include "core/friendly_error.h"
 #include "data/row_time.h"

@@ -1,3 +1,4 @@
+// DB: work orders on the test server.
 #include "core/errors.h"
 #include "core/friendly_error.h"
 #include "data/workorder_repository.h"

@@ -94,7 +94,7 @@ AdminConnection::~AdminConnection()
 std::vector<std::vector<QString>> AdminConnection::rows(const QString& sql)
 {
     const QByteArray q = sql.toUtf8();
-    if (mysql_real_query(m_mysql, q.constData(), (unsigned long)q.size()) != 0)
+    if (mysql_real_query(m_mysql, q.constData(), static_cast<unsigned long>(q.size())) != 0)
         throw std::runtime_error("admin statement failed: " + std::string(mysql_error(m_mysql)) + " in " +
                                  q.toStdString());
     std::vector<std::vector<QString>> out;
@@ -165,7 +165,9 @@ bool spinUntil(const std::function<bool()>& done, int limitMs)
 
 void settle(AppDatabase& db, int limitMs)
 {
-    spinUntil([&] { return db.pending() == 0 && db.opening() == 0; }, limitMs);
+    if (!spinUntil([&] { return db.pending() == 0 && db.opening() == 0; }, limitMs))
+        ADD_FAILURE() << "statements or opens still under way after " << limitMs << " ms: " << db.pending()
+                      << " pending, " << db.opening() << " opening";
     QCoreApplication::processEvents();
 }
 

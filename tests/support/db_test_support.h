@@ -56,7 +56,8 @@ st_mysql* connectRawAsApp();
 // Processes events until the predicate holds or the limit passes; returns the predicate.
 bool spinUntil(const std::function<bool()>& done, int limitMs = 10000);
 
-// Lets every statement and open of the connection finish, so no coroutine is left waiting when it goes.
+// Lets every statement and open of the connection finish, so no coroutine is left waiting when it goes;
+// a test fails when they do not end within the limit.
 void settle(AppDatabase& db, int limitMs = 20000);
 
 // The database connection of a test: opened against the test server.

@@ -67,6 +67,7 @@ void applyRow(MachineCardData& card, const RowValues* row, const LiveDisplayFlag
     card.count = r.dbl(QStringLiteral("ADET2"));
     card.countFormat = CountFormat::ofRow(r);
     card.showUnit = flags.showUnit;
+    card.showOrderLine = flags.showWorkOrder;
 
     const double k = activeCoeff(r);
     card.lastDuration = r.dbl(QStringLiteral("LASTDURATION")) / k;

@@ -30,6 +30,8 @@ struct MachineCardData {
     double targetDuration = 0.0; // 0: no target shown
     MachineState state = MachineState::gray;
     bool loaded = false;
+    // The user shows work orders: the order line keeps its place even when empty, so the rows line up.
+    bool showOrderLine = false;
 };
 
 // The user's display settings (users row).

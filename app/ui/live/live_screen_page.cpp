@@ -82,7 +82,9 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(m_selected ? QPen(c.primary) : QPen(c.border));
-        p.setBrush(m_selected ? c.primary : (underMouse() ? AppColors::withOpacity(c.overlay, 0.05) : c.surface));
+        // Only the selected chip is filled; the others show the page through, with a faint tint on hover.
+        p.setBrush(m_selected ? QBrush(c.primary)
+                              : underMouse() ? QBrush(AppColors::withOpacity(c.overlay, 0.05)) : QBrush(Qt::NoBrush));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.setPen(m_selected ? QColor(Qt::white) : c.mutedText);
         p.drawText(rect(), Qt::AlignCenter, text());
@@ -192,8 +194,21 @@ void LiveScreenPage::onActiveChanged(bool active)
         reactivate();
 }
 
+// The page stands on the page background, not on a panel.
+void LiveScreenPage::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), AppColors::of(this).pageBackground);
+}
+
+void LiveScreenPage::applyTheme()
+{
+    m_lastUpdateLabel->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).mutedText.name()));
+    update();
+}
+
 void LiveScreenPage::buildView()
 {
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &LiveScreenPage::applyTheme);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(16, 12, 16, 12);
     m_body = new QStackedWidget(this);
@@ -260,8 +275,7 @@ void LiveScreenPage::showBody()
         m_body->setCurrentIndex(3);
         updateHeader();
     }
-    const AppColors c = AppColors::of(this);
-    m_lastUpdateLabel->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    applyTheme();
 }
 
 void LiveScreenPage::buildGrids()
@@ -365,15 +379,14 @@ MachineCard* LiveScreenPage::cardWidget(int screen, int index) const
 
 void LiveScreenPage::selectTab(int index)
 {
-    if (index < 0 || index >= m_screens.size())
+    // Choosing the selected chip again does nothing.
+    if (index < 0 || index >= m_screens.size() || index == m_selected)
         return;
-    if (index != m_selected) {
-        m_selected = index;
-        for (int s = 0; s < m_chipWidgets.size(); ++s)
-            static_cast<ScreenChip*>(m_chipWidgets[s])->setSelected(s == m_selected);
-        showSelectedGrid();
-        updateHeader();
-    }
+    m_selected = index;
+    for (int s = 0; s < m_chipWidgets.size(); ++s)
+        static_cast<ScreenChip*>(m_chipWidgets[s])->setSelected(s == m_selected);
+    showSelectedGrid();
+    updateHeader();
     if (m_timer)
         refresh();
 }

@@ -66,7 +66,11 @@ Q_SIGNALS:
     void refreshed();
     void loadFinished();
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    void applyTheme();
     QCoro::Task<void> load();
     QCoro::Task<void> reactivate();
     QCoro::Task<bool> loadUserSettings();

@@ -146,6 +146,18 @@ MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap
     m_accentColor = accentTarget();
     m_ring.setStartValue(0.0);
     setData(m_data);
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &MachineCard::applyTheme);
+}
+
+// A new colour set (or a frame of the switch) takes effect at once: the accent jumps to the set's state colour,
+// and the count, whose font a style repolish puts back to what it had when first shown, is fitted again.
+void MachineCard::applyTheme()
+{
+    m_accent.stop();
+    m_accentColor = accentTarget();
+    m_countPlaced.reset();
+    placeCount();
+    update();
 }
 
 QColor MachineCard::accentTarget() const
@@ -159,7 +171,9 @@ void MachineCard::setData(const MachineCardData& data)
     const bool effChanged = data.efficiency != m_data.efficiency || (data.loaded && !m_data.loaded);
     m_data = data;
     const QColor target = accentTarget();
-    if (target != m_accentColor && m_accent.endValue().value<QColor>() != target) {
+    const bool headingThere =
+        m_accent.state() == QAbstractAnimation::Running && m_accent.endValue().value<QColor>() == target;
+    if (target != m_accentColor && !headingThere) {
         m_accent.stop();
         m_accent.setStartValue(m_accentColor);
         m_accent.setEndValue(target);
@@ -251,7 +265,7 @@ MachineCard::Layout MachineCard::layout() const
     const double lineH = QFontMetricsF(l.lineFont).height();
     l.partLine = QRectF(inner.left(), l.title.bottom() + 2 * s, inner.width(), lineH);
     double y = l.partLine.bottom();
-    if (!m_data.orderLine.isEmpty()) {
+    if (!m_data.orderLine.isEmpty() || m_data.showOrderLine) {
         l.orderLine = QRectF(inner.left(), y + 1 * s, inner.width(), lineH);
         y = l.orderLine.bottom();
     }
@@ -316,13 +330,29 @@ void MachineCard::placeCount()
 {
     if (m_count->isHidden())
         return;
+    // The tile's place depends on the size and on whether the order line takes room.
+    const bool orderLine = !m_data.orderLine.isEmpty() || m_data.showOrderLine;
+    CountPlacement placement{m_count->text(), size(), orderLine, AppColors::of(this).text};
+    if (m_countPlaced == placement)
+        return;
     const Layout l = layout();
     const TileText t = tileTextRects(l.countTile, l.labelFont, l.valueFont, l.s, l.wide);
     m_count->setFont(fitted(l.valueFont, m_count->text(), t.value.width()));
     QPalette pal = m_count->palette();
-    pal.setColor(m_count->foregroundRole(), AppColors::of(this).text);
+    pal.setColor(m_count->foregroundRole(), placement.colour);
     m_count->setPalette(pal);
     m_count->setGeometry(t.value.toAlignedRect());
+    m_countPlaced = std::move(placement);
+}
+
+QRectF MachineCard::ringRect() const
+{
+    return layout().ring;
+}
+
+QRectF MachineCard::countTileRect() const
+{
+    return layout().countTile;
 }
 
 void MachineCard::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace talvoro {
 
@@ -40,6 +41,9 @@ public:
     void setScreenVisible(bool visible);
     bool beating() const;
     double shownEfficiency() const { return m_shownEfficiency; }
+    // Where the ring and the count tile lie at the current size (tests).
+    QRectF ringRect() const;
+    QRectF countTileRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -56,6 +60,7 @@ private:
     void syncBeat();
     void syncCount();
     void placeCount();
+    void applyTheme();
 
     MachineCardData m_data;
     std::function<void()> m_onDoubleTap;
@@ -68,6 +73,15 @@ private:
     double m_shownEfficiency = 0.0;
     QColor m_accentColor;
     RollingNumber* m_count = nullptr;
+    // What the count was last fitted to; a refresh that changes none of it leaves the count as it is.
+    struct CountPlacement {
+        QString text;
+        QSize size;
+        bool orderLine = false;
+        QColor colour;
+        bool operator==(const CountPlacement&) const = default;
+    };
+    std::optional<CountPlacement> m_countPlaced;
     QElapsedTimer m_hover;
 };
 

@@ -153,8 +153,7 @@ public:
         const QFontMetrics fm(f);
         p->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter,
                     fm.elidedText(index.data(kLabelRole).toString(), Qt::ElideRight, text.width()));
-        QFont small = option.font;
-        small.setPointSizeF(small.pointSizeF() * 0.88);
+        const QFont small = scaledFont(option.font, 0.88);
         p->setFont(small);
         p->setPen(c.mutedText);
         p->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,

@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+#include <cmath>
+
 // Resources of a static library are registered by name, outside any namespace.
 static void initAssetResources()
 {
@@ -120,6 +123,15 @@ QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize)
     painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconGlyph(name));
     painter.end();
     return QIcon(pixmap);
+}
+
+QFont scaledFont(QFont font, double factor)
+{
+    if (font.pixelSize() > 0)
+        font.setPixelSize(std::max(1, int(std::lround(font.pixelSize() * factor))));
+    else if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * factor);
+    return font;
 }
 
 void loadBundledFonts()

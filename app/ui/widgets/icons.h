@@ -13,6 +13,9 @@ QString iconGlyph(const QString& name);
 // The icon font at the given pixel size.
 QFont iconFont(int pixelSize);
 
+// The font scaled by a factor, whether its size is set in pixels (the application font) or in points.
+QFont scaledFont(QFont font, double factor);
+
 // The icon drawn in one colour, for buttons and actions.
 QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize = 20);
 

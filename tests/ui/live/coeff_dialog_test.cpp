@@ -1,4 +1,5 @@
 // DB: the coefficient dialog re-codes the active block and recomputes its hours on the test server.
+#include "core/clock.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "db_test_support.h"
@@ -22,6 +23,9 @@ QString q(const char* text)
     return QString::fromUtf8(text);
 }
 
+// Midday, so the active block's three hours lie within one day whenever the suite runs.
+const QDateTime kNow(QDate(2026, 3, 10), QTime(12, 30));
+
 class CoeffDialogTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { resetDatabase(); }
@@ -32,6 +36,8 @@ protected:
                               "partassignlog", "proc_calls"})
             admin.exec(q("DELETE FROM ") + q(t));
         admin.exec(q("DROP TRIGGER IF EXISTS test_fail_combine"));
+        admin.exec(q("SET timestamp = UNIX_TIMESTAMP('%1')").arg(kNow.toString(q("yyyy-MM-dd HH:mm:ss"))));
+        Clock::setForTesting([] { return kNow; });
         addLoginUser(admin, q("U"), q("YONETICI"));
         admin.exec(q("INSERT INTO parts (PARTID, PARTTEXT) VALUES ('P-10', 'Flanş')"));
         admin.exec(q("INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI) VALUES "
@@ -41,6 +47,7 @@ protected:
         block(50, 2, 2);
         block(30, 1, 1);
         db = openTestDatabase(folder);
+        run(db->execute(q("SET timestamp = UNIX_TIMESTAMP('%1')").arg(kNow.toString(q("yyyy-MM-dd HH:mm:ss")))));
         session = std::make_unique<UserSession>(*db, q("2.0.0.1"));
         ASSERT_EQ(run(session->load(q("U"))), std::nullopt);
     }
@@ -49,6 +56,7 @@ protected:
         dialog.reset();
         session.reset();
         db.reset();
+        Clock::resetForTesting();
     }
     // n records of P-10 at coefficient k, starting `hoursAgo` hours before now at the top of that hour.
     void block(int n, int k, int hoursAgo)
@@ -71,6 +79,7 @@ protected:
             out << row[0];
         return out;
     }
+    // The hour of the frozen server clock h hours back.
     QString hourAgo(int h)
     {
         return admin.scalar(q("SELECT HOUR(NOW() - INTERVAL %1 HOUR)").arg(h));
@@ -94,8 +103,6 @@ protected:
 
 TEST_F(CoeffDialogTest, ChangeCountExplanationAndInvalidInput)
 {
-    if (hourAgo(3).toInt() > hourAgo(0).toInt())
-        GTEST_SKIP() << "the block would cross midnight";
     CoeffDialog& d = openDialog();
     EXPECT_EQ(d.field()->text(), q("1"));
     d.field()->setText(q("2"));
@@ -116,8 +123,6 @@ TEST_F(CoeffDialogTest, ChangeCountExplanationAndInvalidInput)
 
 TEST_F(CoeffDialogTest, ApplyRecodesAndRecomputesTheTouchedHours)
 {
-    if (hourAgo(3).toInt() > hourAgo(0).toInt())
-        GTEST_SKIP() << "the block would cross midnight";
     CoeffDialog& d = openDialog();
     d.field()->setText(q("2"));
     run(d.run());
@@ -131,8 +136,6 @@ TEST_F(CoeffDialogTest, ApplyRecodesAndRecomputesTheTouchedHours)
 
 TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
 {
-    if (hourAgo(3).toInt() > hourAgo(0).toInt())
-        GTEST_SKIP() << "the block would cross midnight";
     admin.exec(q("CREATE TRIGGER test_fail_combine BEFORE INSERT ON proc_calls FOR EACH ROW "
                  "IF NEW.PROC_NAME = 'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = %1 THEN "
                  "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'test: hour failed'; END IF")
@@ -160,7 +163,12 @@ TEST_F(CoeffDialogTest, MachineWithoutActivePart)
     admin.exec(q("UPDATE machines SET LASTPART = NULL"));
     CoeffDialog& d = openDialog();
     EXPECT_FALSE(d.applyButton()->isEnabled());
-    EXPECT_TRUE(d.findChild<QLabel*>() != nullptr);
+    QStringList shown;
+    for (const QLabel* label : d.findChildren<QLabel*>())
+        if (label->isVisible() && !label->text().isEmpty())
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(q("Makinanın aktif işi yok."))) << shown.join(q(" | ")).toStdString();
+    EXPECT_FALSE(d.field()->isVisible()) << "no coefficient to change";
     d.field()->setText(q("3"));
     EXPECT_FALSE(d.applyButton()->isEnabled());
 }

@@ -6,7 +6,9 @@
 #include "print_qt.h"
 #include "ui/live/live_screen_page.h"
 #include "ui/live/machine_card.h"
+#include "ui/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -226,4 +228,37 @@ TEST_F(LivePageTest, DoubleClickOpensTheGraphs)
     QTest::mouseDClick(card, Qt::LeftButton);
     EXPECT_EQ(graphs, QStringList{q("M1")});
     EXPECT_EQ(card->toolTip(), q("Çift tık: grafik · Sağ tık: üretim katsayısı"));
+}
+
+TEST_F(LivePageTest, ChoosingTheSelectedChipDoesNothingAndThePageStandsOnItsBackground)
+{
+    machine(q("M1"));
+    machine(q("M2"));
+    screen(q("U"), q("A"), q("M1"));
+    screen(q("U"), q("B"), q("M2"));
+    LiveScreenPage& p = open(q("U"));
+    ASSERT_TRUE(p.hasTimer());
+    QList<QAbstractButton*> chips;
+    for (const char* name : {"A", "B"})
+        for (QAbstractButton* b : p.findChildren<QAbstractButton*>())
+            if (b->text() == q(name))
+                chips << b;
+    ASSERT_EQ(chips.size(), 2);
+
+    QTest::mouseClick(chips[0], Qt::LeftButton);
+    EXPECT_FALSE(p.busy()) << "the selected chip starts no refresh";
+    QTest::mouseClick(chips[1], Qt::LeftButton);
+    EXPECT_TRUE(p.busy());
+    EXPECT_EQ(p.selectedScreen(), 1);
+    ASSERT_TRUE(spinUntil([&] { return !p.busy(); }));
+    EXPECT_EQ(calls(), (QStringList{q("[\"U\",\"A\"]"), q("[\"U\",\"B\"]")}));
+
+    QTest::mouseMove(&p, QPoint(2, 2)); // no chip under the pointer
+    const AppColors colors = AppColors::of(&p);
+    const QImage image = p.grab().toImage();
+    EXPECT_EQ(image.pixelColor(4, p.height() / 2), colors.pageBackground) << "no panel under the page";
+    const QPoint inChip = chips[0]->mapTo(&p, QPoint(5, chips[0]->height() / 2));
+    EXPECT_EQ(image.pixelColor(inChip), colors.pageBackground) << "an unselected chip is not filled";
+    const QPoint inSelected = chips[1]->mapTo(&p, QPoint(5, chips[1]->height() / 2));
+    EXPECT_EQ(image.pixelColor(inSelected), colors.primary);
 }

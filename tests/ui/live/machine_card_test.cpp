@@ -1,5 +1,7 @@
 #include "print_qt.h"
 #include "ui/live/machine_card.h"
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/rolling_number.h"
 
 #include <QTest>
@@ -85,6 +87,78 @@ TEST(MachineCard, RingAnimatesFromZeroTowardsTheEfficiency)
     MachineCard card(d, [] {}, {});
     EXPECT_LT(card.shownEfficiency(), 85);
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.shownEfficiency() == 85; }, 5000));
+}
+
+TEST(MachineCard, ColourSetSwitchTakesAccentAndCountFromTheNewSetAtOnce)
+{
+    loadBundledFonts(); // the application font is set in pixels, as in the program
+    const AppColors& from = AppThemes::all().at(0);
+    const AppColors& to = AppThemes::all().at(6);
+    applyAppTheme(buildAppTheme(from));
+    MachineCardData d = loadedCard(MachineState::green);
+    d.loaded = false;
+    MachineCard card(d, [] {}, {});
+    card.resize(300, 230); // s = 1, wide
+    card.show();
+    d.loaded = true;
+    d.count = 1284;
+    card.setData(d);
+    auto* count = card.findChild<RollingNumber*>();
+    ASSERT_NE(count, nullptr);
+    const QFont shown = count->font();
+    EXPECT_EQ(shown.pixelSize(), 28);
+    EXPECT_EQ(shown.weight(), QFont::Bold);
+
+    applyAppTheme(buildAppTheme(to));
+    EXPECT_EQ(count->font().pixelSize(), shown.pixelSize()) << "the count keeps its size";
+    EXPECT_EQ(count->font().weight(), QFont::Bold);
+    EXPECT_EQ(count->palette().color(count->foregroundRole()), to.text);
+    const QImage image = card.grab().toImage();
+    EXPECT_EQ(image.pixelColor(150, 8), to.ok) << "the stripe is in the new set's working colour";
+
+    applyAppTheme(buildAppTheme(from));
+    resetAppliedThemeForTesting();
+}
+
+TEST(MachineCard, CountIsFittedAgainWhenItsTextOrTheCardSizeChanges)
+{
+    MachineCardData d = loadedCard(MachineState::green);
+    MachineCard card(d, [] {}, {});
+    card.resize(300, 230);
+    card.show();
+    auto* count = card.findChild<RollingNumber*>();
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->font().pixelSize(), 28);
+    card.resize(600, 460); // s = 2
+    EXPECT_EQ(count->font().pixelSize(), 56);
+    card.resize(300, 230);
+    d.count = 123456789012.0;
+    card.setData(d);
+    EXPECT_LT(count->font().pixelSize(), 28) << "a long count is scaled down to fit its tile";
+    EXPECT_EQ(count->text(), d.countFormat.format(d.count));
+}
+
+TEST(MachineCard, RingAndTilesLineUpWithAndWithoutAnOrderLine)
+{
+    struct Case {
+        const char* what;
+        QSize size;
+    };
+    const Case cases[] = {{"wide", {300, 230}}, {"tall", {250, 300}}, {"small", {160, 130}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MachineCardData withOrder = loadedCard(MachineState::green);
+        withOrder.showOrderLine = true;
+        withOrder.orderLine = QStringLiteral("2026-101 · %45 · Termin 26.12.2026");
+        MachineCardData without = withOrder;
+        without.orderLine.clear();
+        MachineCard a(withOrder, [] {}, {});
+        MachineCard b(without, [] {}, {});
+        a.resize(c.size);
+        b.resize(c.size);
+        EXPECT_EQ(a.ringRect(), b.ringRect());
+        EXPECT_EQ(a.countTileRect(), b.countTileRect());
+    }
 }
 
 TEST(ChipMotion, BeatsAndPulse)

@@ -71,7 +71,7 @@ protected:
         shell->show();
         // The start's update check runs to its end, so no statement is pending when the test closes.
         QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
-        spinUntil([&] { return !checked.isEmpty(); }, 3000);
+        EXPECT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
         return *shell;
     }
     void kill()
@@ -118,7 +118,7 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         if (c.tagsAfter > 0) {
             ASSERT_TRUE(spinUntil([&] { return tagCount() == c.tagsAfter; }));
         }
-        spinUntil([] { return false; }, 150); // the start's update check
+        ASSERT_TRUE(spinUntil([&] { return db->pending() == 0; })) << "the start's statements have ended";
         AdminConnection().exec(QStringLiteral("DELETE FROM tags"));
         checks.clear();
 

@@ -74,7 +74,7 @@ protected:
         shell->setFocus();
         // The start's update check runs to its end, so no statement is pending when the test closes.
         QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
-        spinUntil([&] { return !checked.isEmpty(); }, 3000);
+        EXPECT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
         return *shell;
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
@@ -190,7 +190,7 @@ TEST_F(ShellTest, F5ReloadsOnlyTheCurrentPage)
     for (AppPage page : s.openPages())
         QObject::connect(s.activeFlag(page), &ActiveFlag::changed, [&changes, page](bool v) { changes[page] << v; });
     key(Qt::Key_F5, Qt::NoModifier);
-    spinUntil([&] { return !s.refreshing(); });
+    ASSERT_TRUE(spinUntil([&] { return !s.refreshing(); }));
     EXPECT_EQ(changes.value(AppPage::raporlar), (QList<bool>{false, true}));
     EXPECT_TRUE(changes.value(AppPage::canliIzleme).isEmpty());
     EXPECT_TRUE(changes.value(AppPage::grafikler).isEmpty());

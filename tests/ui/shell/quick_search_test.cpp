@@ -197,7 +197,8 @@ TEST_F(QuickSearchDialogTest, LoadFinishingAfterCloseIsIgnored)
     QuickSearchDialog d(*db, kPages, session->aclSectionSqlList());
     d.show();
     d.reject();
-    spinUntil([] { return false; }, 300); // the load has finished by now
+    // Each statement of the load is queued as the one before it answers: none pending means the load has ended.
+    ASSERT_TRUE(spinUntil([&] { return db->pending() == 0; }));
     EXPECT_TRUE(d.loading());
     EXPECT_EQ(d.matches().size(), 2);
     type(d, QStringLiteral("torna"));
@@ -228,4 +229,32 @@ TEST_F(QuickSearchDialogTest, ShowReturnsTheTappedHitOrNoneOnEscape)
     ASSERT_TRUE(spinUntil([&] { return !d2->loading(); }));
     QTest::keyClick(d2->field(), Qt::Key_Escape);
     EXPECT_EQ(run(std::move(second)), std::nullopt);
+}
+
+namespace {
+QStringList g_warnings;
+void captureWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        g_warnings << message;
+}
+} // namespace
+
+TEST_F(QuickSearchDialogTest, SubtitlesAreDrawnWithThePixelSizedApplicationFont)
+{
+    const QFont before = QApplication::font();
+    QFont font(QStringLiteral("Roboto"));
+    font.setPixelSize(14); // the program's font is sized in pixels
+    QApplication::setFont(font);
+    QuickSearchDialog d(*db, kPages, session->aclSectionSqlList());
+    d.show();
+    ASSERT_TRUE(spinUntil([&] { return !d.loading(); }));
+    type(d, QStringLiteral("personel"));
+    ASSERT_EQ(d.matches().size(), 2);
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    d.grab();
+    qInstallMessageHandler(previous);
+    QApplication::setFont(before);
+    EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join(QStringLiteral("\n")).toStdString();
 }

@@ -58,8 +58,9 @@ TEST(ConnectionPill, BandOnlyWhileConnectedAndTooltipFollowsTheClock)
     pill.setState(true, ping, 60000, {}, QStringLiteral("h"));
     EXPECT_DOUBLE_EQ(pill.bandFraction(), 0.25);
     now = ping.addSecs(30);
-    QTest::qWait(60); // the pill's own repaint timer
-    EXPECT_TRUE(pill.toolTip().endsWith(QStringLiteral("30 sn")));
+    // The pill's own repaint timer brings the tooltip up to the clock.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pill.toolTip().endsWith(QStringLiteral("30 sn")); }, 5000))
+        << pill.toolTip().toStdString();
     pill.setState(false, ping, 60000, {}, QStringLiteral("h"));
     EXPECT_EQ(pill.bandFraction(), 0.0);
     Clock::resetForTesting();
@@ -73,7 +74,7 @@ TEST(TopBarClock, ShowsTimeAndDateInTheirFormats)
     EXPECT_EQ(bar.timeText(), QStringLiteral("07:04:09"));
     EXPECT_EQ(bar.dateText(), QStringLiteral("05.01.2026"));
     now = now.addSecs(3600 * 14);
-    QTest::qWait(60);
-    EXPECT_EQ(bar.timeText(), QStringLiteral("21:04:09"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar.timeText() == QStringLiteral("21:04:09"); }, 5000))
+        << bar.timeText().toStdString();
     Clock::resetForTesting();
 }

@@ -62,7 +62,7 @@ protected:
         shell->setUpdateDialogLauncher(&fakeDialog);
         shell->show();
         QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
-        spinUntil([&] { return !checked.isEmpty(); }, 3000);
+        ASSERT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
         g_opened.clear();
         g_gate = nullptr;
     }
@@ -139,7 +139,8 @@ TEST_F(ShellUpdateTest, OverlappingChecksOpenOneDialog)
     auto first = shell->checkForUpdate(true, false);
     auto second = shell->checkForUpdate(false, true);
     ASSERT_TRUE(spinUntil([&] { return shell->updateDialogBusy(); }));
-    spinUntil([] { return false; }, 200); // the second check's answers arrive while the dialog is open
+    // The second check's answers arrive while the dialog is open: it ends without a dialog of its own.
+    ASSERT_TRUE(spinUntil([&] { return second.isReady(); }));
     EXPECT_EQ(g_opened.size(), 1);
     auto third = shell->checkForUpdate(false, true); // busy: nothing at all
     EXPECT_EQ(shell->updateInfo(), std::nullopt);

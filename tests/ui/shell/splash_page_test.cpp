@@ -77,7 +77,8 @@ protected:
 
     static void waitIdle(SplashPage& page)
     {
-        spinUntil([&] { return page.error().has_value() || !page.running(); }, 20000);
+        EXPECT_TRUE(spinUntil([&] { return page.error().has_value() || !page.running(); }, 20000))
+            << "the splash is still at work";
     }
 
     TempFolder folder;
@@ -141,7 +142,7 @@ TEST_F(SplashTest, UserLoadFailureClosesTheConnectionAndShowsThePrefix)
               QStringLiteral("Kullanıcı bilgileri yüklenemedi: Sunucu bu sürüme hazır değil. Yöneticiye bildirin."));
     // "Tekrar dene" opens a new connection and now succeeds.
     page->retry();
-    spinUntil([&] { return ready.called || page->error().has_value(); }, 20000);
+    ASSERT_TRUE(spinUntil([&] { return ready.called || page->error().has_value(); }, 20000));
     ASSERT_TRUE(ready.called);
     EXPECT_TRUE(ready.db->connected());
     EXPECT_EQ(ready.session->userName(), QStringLiteral("DEMO"));
@@ -169,7 +170,7 @@ TEST_F(SplashTest, PrivilegedAccountIsOfferedTheOtherServersAndTheChoiceIsKeptBu
     EXPECT_TRUE(page->findChild<QPushButton*>(QStringLiteral("serverButton"))->isVisibleTo(page.get()));
 
     page->chooseServer(info.host);
-    spinUntil([&] { return ready.called || page->error().has_value(); }, 20000);
+    ASSERT_TRUE(spinUntil([&] { return ready.called || page->error().has_value(); }, 20000));
     ASSERT_TRUE(ready.called);
     EXPECT_EQ(ready.db->host(), info.host);
     EXPECT_EQ(ready.settings->serverip(), QStringLiteral("127.0.0.2")); // the settings keep their address

@@ -22,12 +22,14 @@ QList<AppMenuItem<int>> items(int n)
     return list;
 }
 
-void spin(const std::function<bool()>& done)
+// Processes events until the condition holds; false when it never did.
+bool spin(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000)
+    while (!done() && timer.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 // Runs an action on the open popup as soon as it is there.
@@ -145,7 +147,7 @@ TEST_F(MenuTest, SelectorCardReportsOnlyAnotherEntry)
             popup->activate(c.pick);
         });
         card.openMenu();
-        spin([&] { return opened && !AppMenuPopup::current(); });
+        ASSERT_TRUE(spin([&] { return opened && !AppMenuPopup::current(); }));
         EXPECT_EQ(reported, c.reported);
         EXPECT_EQ(anyChecked, c.checkedShown);
     }
@@ -178,7 +180,7 @@ TEST_F(MenuTest, ActionMenuReportsTheChosenValue)
             AppMenuPopup::current()->activate(1);
     });
     button.click();
-    spin([&] { return opened && !AppMenuPopup::current(); });
+    ASSERT_TRUE(spin([&] { return opened && !AppMenuPopup::current(); }));
     EXPECT_EQ(selected, QStringLiteral("delete"));
 
     // Dismissed: nothing is reported.
@@ -190,6 +192,6 @@ TEST_F(MenuTest, ActionMenuReportsTheChosenValue)
             QTest::keyClick(AppMenuPopup::current(), Qt::Key_Escape);
     });
     button.click();
-    spin([&] { return opened && !AppMenuPopup::current(); });
+    ASSERT_TRUE(spin([&] { return opened && !AppMenuPopup::current(); }));
     EXPECT_EQ(selected, std::nullopt);
 }

@@ -1,4 +1,5 @@
 #include "ui/widgets/hover_panel.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/rolling_number.h"
 #include "ui/widgets/screen_groups.h"
 
@@ -143,6 +144,33 @@ TEST(HoverPanel, LightsWhileHoveredAndNeverStaysLit)
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&panel, &leave);
     EXPECT_FALSE(panel.hovered());
-    QTest::qWait(250);
-    EXPECT_EQ(panel.hoverAmount(), 0.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.hoverAmount() == 0.0; }, 5000)) << panel.hoverAmount();
+}
+
+TEST(ScaledFont, ScalesPixelAndPointSizes)
+{
+    QFont pixels(QStringLiteral("Roboto"));
+    pixels.setPixelSize(14); // the application font is given in pixels
+    QFont points(QStringLiteral("Roboto"));
+    points.setPointSizeF(10);
+    struct Case {
+        const char* what;
+        QFont font;
+        double factor;
+        int pixelSize;
+        double pointSize;
+    };
+    const Case cases[] = {
+        {"pixels, smaller", pixels, 0.88, 12, -1},
+        {"pixels, larger", pixels, 1.5, 21, -1},
+        {"pixels, never below one", pixels, 0.01, 1, -1},
+        {"points", points, 0.88, -1, 8.8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QFont f = scaledFont(c.font, c.factor);
+        EXPECT_EQ(f.pixelSize(), c.pixelSize);
+        EXPECT_DOUBLE_EQ(f.pointSizeF(), c.pointSize);
+        EXPECT_EQ(f.family(), c.font.family());
+    }
 }
