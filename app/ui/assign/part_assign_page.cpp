@@ -2,8 +2,7 @@
 
 namespace talvoro {
 
-PartAssignPage::PartAssignPage(AppDatabase& db, UserSession& session, ShellTargetHolder& target, ActiveFlag& active, QWidget* parent)
-    : PageFrame(parent), m_db(&db), m_session(&session), m_target(&target), m_active(&active)
+PartAssignPage::PartAssignPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("PartAssignPage"));
 }

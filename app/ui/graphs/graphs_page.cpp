@@ -2,8 +2,7 @@
 
 namespace talvoro {
 
-GraphsPage::GraphsPage(AppDatabase& db, UserSession& session, ActiveFlag& active, GraphTargetHolder& graphTarget, QWidget* parent)
-    : PageFrame(parent), m_db(&db), m_session(&session), m_active(&active), m_graphTarget(&graphTarget)
+GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("GraphsPage"));
 }

@@ -3,7 +3,7 @@
 #include "core/count_coeff.h"
 #include "core/friendly_error.h"
 #include "core/log.h"
-#include "data/database.h"
+#include "data/parts_repository.h"
 #include "data/session.h"
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
@@ -30,15 +30,6 @@ QString dt(const QDateTime& value)
     return value.toString(QStringLiteral("dd.MM.yyyy HH:mm"));
 }
 
-int daysBackFor(const QString& rightsCode)
-{
-    if (rightsCode == QStringLiteral("YONETICI"))
-        return 365;
-    if (rightsCode == QStringLiteral("BIRIM AMIRI"))
-        return 3;
-    return 1;
-}
-
 QLabel* mutedLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -57,10 +48,9 @@ std::function<void(double)> progressTo(QPointer<CoeffDialog> dialog)
 
 } // namespace
 
-CoeffDialog::CoeffDialog(AppDatabase& db, UserSession& session, QString machineId, QString machineText,
-                         QWidget* parent)
-    : QDialog(parent), m_db(db), m_session(session), m_machineId(std::move(machineId)),
-      m_machineText(std::move(machineText)), m_change(db)
+CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machineText, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)), m_machineId(std::move(machineId)),
+      m_machineText(std::move(machineText)), m_change(m_context.repository<CoeffChange>())
 {
     setModal(true);
     setWindowTitle(m_machineText + QStringLiteral(" · Üretim Katsayısı"));
@@ -236,7 +226,7 @@ void CoeffDialog::redraw()
         m_daysNote->setVisible(note);
         if (note)
             m_daysNote->setText(QStringLiteral("Yetkiniz gereği en fazla ") +
-                                QString::number(daysBackFor(m_session.rightsCode())) +
+                                QString::number(assignDaysBack(m_context.session().rightsCode())) +
                                 QStringLiteral(" gün geriye uygulanır."));
     }
     m_field->setEnabled(!m_busy);
@@ -261,19 +251,19 @@ QCoro::Task<void> CoeffDialog::load()
         const ActivePart active = co_await repo.activePart(m_machineId);
         if (!self)
             co_return;
-        const QDateTime earliest = assignMinDate(m_session.rightsCode(), now);
+        const QDateTime earliest = assignMinDate(m_context.session().rightsCode(), now);
         QList<PartRun> runs;
         QString partText;
         if (!active.partId.isEmpty()) {
             runs = co_await repo.activeBlock(m_machineId, active.partId, earliest, now);
             if (!self)
                 co_return;
-            const QVariantMap p{{u"P"_s, active.partId}};
-            const Rows rows = co_await m_db.query(u"SELECT PARTTEXT FROM parts WHERE PARTID = :P"_s, p);
+            PartsRepository parts = m_context.repository<PartsRepository>();
+            const std::optional<Part> part = co_await parts.byId(active.partId);
             if (!self)
                 co_return;
-            if (!rows.isEmpty())
-                partText = rows.first().str(u"PARTTEXT"_s);
+            if (part)
+                partText = part->text;
         }
         m_active = active;
         m_earliest = earliest;
@@ -303,7 +293,7 @@ QCoro::Task<void> CoeffDialog::run()
     try {
         const QString machineId = m_machineId;
         const QDateTime start = *m_earliest;
-        const QString user = m_session.userName();
+        const QString user = m_context.session().userName();
         co_await m_change.apply(machineId, start, k, user, progressTo(self));
         done = true;
     } catch (const std::exception& e) {
@@ -333,10 +323,10 @@ void CoeffDialog::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-QCoro::Task<std::optional<double>> showCoeffDialog(QWidget* context, AppDatabase& db, QString machineId,
-                                                   QString machineText, UserSession& session)
+QCoro::Task<std::optional<double>> showCoeffDialog(QWidget* parent, PageContext context, QString machineId,
+                                                   QString machineText)
 {
-    QPointer<CoeffDialog> dialog = new CoeffDialog(db, session, machineId, machineText, context);
+    QPointer<CoeffDialog> dialog = new CoeffDialog(std::move(context), machineId, machineText, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->open();
     co_await qCoro(dialog.data(), &QDialog::finished);

@@ -2,6 +2,7 @@
 
 #include "data/coeff_change.h"
 #include "data/part_runs.h"
+#include "ui/page_context.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -19,16 +20,12 @@ class QWidget;
 
 namespace talvoro {
 
-class AppDatabase;
-class UserSession;
-
 // Changes a machine's production coefficient: shows the active part and block, takes the new value, applies
 // it back over the block as far as the user's rights allow, recomputes the touched hours.
 class CoeffDialog : public QDialog {
     Q_OBJECT
 public:
-    CoeffDialog(AppDatabase& db, UserSession& session, QString machineId, QString machineText,
-                QWidget* parent = nullptr);
+    CoeffDialog(PageContext context, QString machineId, QString machineText, QWidget* parent = nullptr);
 
     std::optional<double> coeff() const;
     qint64 changeCount() const;
@@ -58,8 +55,7 @@ private:
     QCoro::Task<void> load();
     void redraw();
 
-    AppDatabase& m_db;
-    UserSession& m_session;
+    PageContext m_context;
     QString m_machineId;
     QString m_machineText;
     CoeffChange m_change;
@@ -89,7 +85,7 @@ private:
 };
 
 // Opens the dialog modally; the applied coefficient, or none when the user left with "Vazgeç".
-QCoro::Task<std::optional<double>> showCoeffDialog(QWidget* context, AppDatabase& db, QString machineId,
-                                                   QString machineText, UserSession& session);
+QCoro::Task<std::optional<double>> showCoeffDialog(QWidget* parent, PageContext context, QString machineId,
+                                                   QString machineText);
 
 } // namespace talvoro

@@ -4,7 +4,7 @@
 #include "core/count_coeff.h"
 #include "core/friendly_error.h"
 #include "core/log.h"
-#include "data/database.h"
+#include "data/live_repository.h"
 #include "data/session.h"
 #include "data/workorder_repository.h"
 #include "ui/widgets/app_menu.h"
@@ -12,7 +12,6 @@
 #include "ui/live/coeff_dialog.h"
 #include "ui/live/live_spinner.h"
 #include "ui/live/machine_card.h"
-#include "ui/shell/main_shell.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -42,14 +41,6 @@ QCoro::Task<QList<OrderView>> openOrderViews(WorkOrderRepository& repository)
     return loadOrderViews(repository);
 }
 
-// The shell that shows transient messages, when the page sits in one.
-MainShell* shellOf(QWidget* widget)
-{
-    for (QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* shell = qobject_cast<MainShell*>(w))
-            return shell;
-    return nullptr;
-}
 constexpr qint64 kOrdersMaxAgeMs = 5 * 60 * 1000;
 
 // A screen tab: filled with the key colour when selected.
@@ -164,14 +155,12 @@ protected:
     void resizeEvent(QResizeEvent*) override { place(); }
 };
 
-LiveScreenPage::LiveScreenPage(AppDatabase& db, UserSession& session, ActiveFlag& active,
-                               std::function<void(const QString&)> openGraph, QWidget* parent)
-    : PageFrame(parent), m_db(&db), m_session(&session), m_active(&active), m_wasActive(active.value()),
-      m_openGraph(std::move(openGraph))
+LiveScreenPage::LiveScreenPage(PageContext context, QWidget* parent)
+    : PageFrame(parent), m_context(std::move(context)), m_wasActive(m_context.active().value())
 {
     setObjectName(u"LiveScreenPage"_s);
     buildView();
-    connect(&active, &ActiveFlag::changed, this, &LiveScreenPage::onActiveChanged);
+    connect(&m_context.active(), &ActiveFlag::changed, this, &LiveScreenPage::onActiveChanged);
     load();
 }
 
@@ -183,7 +172,7 @@ LiveScreenPage::~LiveScreenPage()
 
 QString LiveScreenPage::userId() const
 {
-    return m_session->userName();
+    return m_context.session().userName();
 }
 
 void LiveScreenPage::onActiveChanged(bool active)
@@ -283,7 +272,7 @@ void LiveScreenPage::buildGrids()
     qDeleteAll(m_gridArea->layers);
     m_gridArea->layers.clear();
     m_cards.clear();
-    const bool mayChangeCoeff = m_session->isAllowed(1050);
+    const bool mayChangeCoeff = m_context.session().isAllowed(Acl::kTagPartAssign);
     QPointer<LiveScreenPage> self(this);
     for (int s = 0; s < m_screens.size(); ++s) {
         auto* layer = new QWidget(m_gridArea);
@@ -293,8 +282,8 @@ void LiveScreenPage::buildGrids()
                 if (!self)
                     return;
                 const QString id = self->m_screens[s].cards[i].machineId;
-                if (!id.isEmpty() && self->m_openGraph)
-                    self->m_openGraph(id);
+                if (!id.isEmpty())
+                    self->m_context.openGraph(id);
             };
             MachineCard::MenuCallback menu;
             if (mayChangeCoeff)
@@ -394,11 +383,8 @@ void LiveScreenPage::selectTab(int index)
 QCoro::Task<bool> LiveScreenPage::loadUserSettings()
 {
     QPointer<LiveScreenPage> self(this);
-    const QVariantMap p{{u"USERNAME"_s, userId()}};
-    const Rows rows = co_await m_db->query(
-        u"SELECT SHOW_PARTID, SHOW_PARTTEXT, UPDATE_INTERVAL, SHOW_TARGETDURATION, SHOW_UNIT from users "
-        "WHERE USERNAME=:USERNAME"_s,
-        p);
+    LiveRepository repository = m_context.repository<LiveRepository>();
+    const Rows rows = co_await repository.userSettings(userId());
     if (!self || rows.isEmpty())
         co_return false;
     const RowValues& r = rows.first();
@@ -418,15 +404,8 @@ QCoro::Task<bool> LiveScreenPage::loadUserSettings()
 
 QCoro::Task<bool> LiveScreenPage::loadShowWorkOrder()
 {
-    bool on = false;
-    try {
-        const QVariantMap p{{u"USERNAME"_s, userId()}};
-        const Rows rows = co_await m_db->query(u"SELECT SHOW_WORKORDER FROM users WHERE USERNAME=:USERNAME"_s, p);
-        on = !rows.isEmpty() && rows.first().intOf(u"SHOW_WORKORDER"_s) == 1;
-    } catch (...) {
-        on = false;
-    }
-    co_return on;
+    LiveRepository repository = m_context.repository<LiveRepository>();
+    co_return co_await repository.showWorkOrder(userId());
 }
 
 namespace {
@@ -456,19 +435,11 @@ QList<LiveScreen> screensOf(const Rows& screenRows, const Rows& machineRows, con
 QCoro::Task<void> LiveScreenPage::loadScreens()
 {
     QPointer<LiveScreenPage> self(this);
-    const QVariantMap p{{u"USERID"_s, userId()}};
-    const Rows screenRows = co_await m_db->query(
-        u"SELECT EKRANID, COUNT(*) AS ADET FROM ekranlar E JOIN machines M ON (E.MACHINEID = M.MACHINEID AND "
-        "M.ACTIVE = TRUE) WHERE USERID =:USERID GROUP BY EKRANID ORDER BY EKRANID"_s,
-        p);
+    LiveRepository repository = m_context.repository<LiveRepository>();
+    const Rows screenRows = co_await repository.screens(userId());
     if (!self || screenRows.isEmpty())
         co_return;
-    const Rows machineRows = co_await m_db->query(
-        u"SELECT EKRANID, E.MACHINEID, IFNULL(MACHINETEXT, E.MACHINEID) AS MACHINETEXT, IFNULL(P.PARTTEXT, "
-        "M.LASTPART) AS PARCA, P.PARTID, P.TARGETDURATION FROM ekranlar E JOIN machines M ON (E.MACHINEID = "
-        "M.MACHINEID AND M.ACTIVE = TRUE) LEFT JOIN parts P ON (M.LASTPART = P.PARTID) WHERE USERID = :USERID "
-        "ORDER BY EKRANID, MACHINETEXT"_s,
-        p);
+    const Rows machineRows = co_await repository.screenMachines(userId());
     if (!self)
         co_return;
     m_screens = screensOf(screenRows, machineRows, m_flags);
@@ -535,7 +506,7 @@ QCoro::Task<void> LiveScreenPage::loadOrders()
     // Set before loading, so a failed load is not repeated before five minutes have passed.
     m_ordersLoadedAt = now;
     try {
-        WorkOrderRepository repository(*m_db);
+        WorkOrderRepository repository = m_context.repository<WorkOrderRepository>();
         QList<OrderView> views = co_await openOrderViews(repository);
         if (!self)
             co_return;
@@ -547,15 +518,15 @@ QCoro::Task<void> LiveScreenPage::loadOrders()
 
 QCoro::Task<void> LiveScreenPage::refresh(bool firstRun)
 {
-    if (m_busy || m_screens.isEmpty() || !m_db->connected())
+    if (m_busy || m_screens.isEmpty() || !m_context.connected())
         co_return;
     QPointer<LiveScreenPage> self(this);
     m_busy = true;
     // The result belongs to the screen it was asked for; the others keep theirs.
     const int requested = m_selected;
     try {
-        const QVariantMap p{{u"USERID"_s, userId()}, {u"EKRANID"_s, m_screens[requested].id}};
-        const Rows rows = co_await m_db->query(u"CALL VCLEKRAN_VARDIYA(:USERID, :EKRANID)"_s, p);
+        LiveRepository repository = m_context.repository<LiveRepository>();
+        const Rows rows = co_await repository.shiftView(userId(), m_screens[requested].id);
         if (!self)
             co_return;
         if (firstRun || !rows.isEmpty()) {
@@ -621,14 +592,13 @@ QCoro::Task<void> LiveScreenPage::showCardMenu(int screen, int index, QPoint glo
     const MachineCardData card = m_screens[screen].cards[index];
     std::optional<double> k;
     try {
-        k = co_await showCoeffDialog(this, *m_db, card.machineId, card.machineText, *m_session);
+        k = co_await showCoeffDialog(this, m_context, card.machineId, card.machineText);
     } catch (const std::exception& e) {
         debugLine(u"Katsayı penceresi: "_s + QString::fromUtf8(e.what()));
     }
     if (!self || !k)
         co_return;
-    if (MainShell* shell = shellOf(this))
-        shell->showMessage(card.machineText + u": üretim katsayısı ×"_s + formatCoeff(*k) + u" uygulandı."_s);
+    m_context.showMessage(card.machineText + u": üretim katsayısı ×"_s + formatCoeff(*k) + u" uygulandı."_s);
     co_await refresh();
 }
 

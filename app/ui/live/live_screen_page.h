@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/live/live_logic.h"
+#include "ui/page_context.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/shell/shell_types.h"
 
@@ -20,8 +21,7 @@ class QHBoxLayout;
 
 namespace talvoro {
 
-class AppDatabase;
-class UserSession;
+class LiveRepository;
 class MachineCard;
 class LiveGridArea;
 
@@ -35,11 +35,9 @@ struct LiveScreen {
 class LiveScreenPage : public PageFrame {
     Q_OBJECT
 public:
-    LiveScreenPage(AppDatabase& db, UserSession& session, ActiveFlag& active,
-                   std::function<void(const QString&)> openGraph, QWidget* parent = nullptr);
+    explicit LiveScreenPage(PageContext context, QWidget* parent = nullptr);
     ~LiveScreenPage() override;
 
-    AppDatabase& db() const { return *m_db; }
     QString userId() const;
 
     const QList<LiveScreen>& screens() const { return m_screens; }
@@ -89,11 +87,8 @@ private:
     void rebuildChips();
     void showSelectedGrid();
 
-    AppDatabase* m_db;
-    UserSession* m_session;
-    QPointer<ActiveFlag> m_active;
+    PageContext m_context;
     bool m_wasActive = false;
-    std::function<void(const QString&)> m_openGraph;
 
     QList<LiveScreen> m_screens;
     int m_selected = 0;

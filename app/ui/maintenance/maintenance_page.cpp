@@ -2,8 +2,7 @@
 
 namespace talvoro {
 
-MaintenancePage::MaintenancePage(AppDatabase& db, QWidget* parent)
-    : PageFrame(parent), m_db(&db)
+MaintenancePage::MaintenancePage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("MaintenancePage"));
 }

@@ -1,21 +1,18 @@
 #pragma once
 
+#include "ui/page_context.h"
 #include "ui/widgets/page_frame.h"
-
-#include <QPointer>
 
 namespace talvoro {
 
-class AppDatabase;
-
-// The maintenance page; it has no active flag. Opens as an empty frame until its content is built.
+// The maintenance page. Opens as an empty frame until its content is built.
 class MaintenancePage : public PageFrame {
     Q_OBJECT
 public:
-    MaintenancePage(AppDatabase& db, QWidget* parent = nullptr);
+    explicit MaintenancePage(PageContext context, QWidget* parent = nullptr);
 
 private:
-    AppDatabase* m_db;
+    PageContext m_context;
 };
 
 } // namespace talvoro

@@ -2,8 +2,7 @@
 
 namespace talvoro {
 
-PersonelPage::PersonelPage(AppDatabase& db, UserSession& session, ShellTargetHolder& target, ActiveFlag& active, QWidget* parent)
-    : PageFrame(parent), m_db(&db), m_session(&session), m_target(&target), m_active(&active)
+PersonelPage::PersonelPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("PersonelPage"));
 }

@@ -2,8 +2,7 @@
 
 namespace talvoro {
 
-ReportsPage::ReportsPage(AppDatabase& db, UserSession& session, ActiveFlag& active, QWidget* parent)
-    : PageFrame(parent), m_db(&db), m_session(&session), m_active(&active)
+ReportsPage::ReportsPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("ReportsPage"));
 }

@@ -2,8 +2,7 @@
 
 namespace talvoro {
 
-SettingsPage::SettingsPage(AppDatabase& db, UserSession& session, QWidget* parent)
-    : PageFrame(parent), m_db(&db), m_session(&session)
+SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("SettingsPage"));
 }

@@ -1,23 +1,18 @@
 #pragma once
 
+#include "ui/page_context.h"
 #include "ui/widgets/page_frame.h"
-
-#include <QPointer>
 
 namespace talvoro {
 
-class AppDatabase;
-class UserSession;
-
-// The settings and administration page; it has no active flag. Opens as an empty frame until its content is built.
+// The settings and administration page. Opens as an empty frame until its content is built.
 class SettingsPage : public PageFrame {
     Q_OBJECT
 public:
-    SettingsPage(AppDatabase& db, UserSession& session, QWidget* parent = nullptr);
+    explicit SettingsPage(PageContext context, QWidget* parent = nullptr);
 
 private:
-    AppDatabase* m_db;
-    UserSession* m_session;
+    PageContext m_context;
 };
 
 } // namespace talvoro

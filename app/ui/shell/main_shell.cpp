@@ -39,6 +39,19 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
 {
     setObjectName(u"MainShell"_s);
     setFocusPolicy(Qt::StrongFocus);
+    m_services.db = &m_db;
+    m_services.session = &m_session;
+    m_services.messages = this;
+    m_services.graphTarget = &m_graphTarget;
+    m_services.shellTarget = &m_shellTarget;
+    {
+        QPointer<MainShell> self(this);
+        m_services.openGraph = [self](const QString& machineId) {
+            if (self)
+                self->openGraph(machineId);
+        };
+    }
+    m_shellActive = new ActiveFlag(true, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -201,7 +214,7 @@ QCoro::Task<void> MainShell::runQuickSearch()
     m_quickSearchOpen = true;
     try {
         const QList<QPair<QString, QString>> pages = offeredPages(allowedItems(), m_db.connected());
-        const std::optional<QuickResult> result = co_await m_quickSearch(this, m_db, pages, m_session);
+        const std::optional<QuickResult> result = co_await m_quickSearch(this, pageContext(m_shellActive), pages);
         if (!self)
             co_return;
         m_quickSearchOpen = false;
@@ -537,32 +550,33 @@ QString MainShell::title() const
     return m_current ? navItemOf(*m_current).label : u"Talvoro"_s;
 }
 
+PageContext MainShell::pageContext(ActiveFlag* active)
+{
+    return PageContext(&m_services, active);
+}
+
 QWidget* MainShell::createPage(AppPage page, ActiveFlag* active)
 {
+    const PageContext context = pageContext(active);
     switch (page) {
-    case AppPage::canliIzleme: {
-        QPointer<MainShell> self(this);
-        return new LiveScreenPage(m_db, m_session, *active, [self](const QString& machineId) {
-            if (self)
-                self->openGraph(machineId);
-        });
-    }
+    case AppPage::canliIzleme:
+        return new LiveScreenPage(context);
     case AppPage::grafikler:
-        return new GraphsPage(m_db, m_session, *active, m_graphTarget);
+        return new GraphsPage(context);
     case AppPage::raporlar:
-        return new ReportsPage(m_db, m_session, *active);
+        return new ReportsPage(context);
     case AppPage::isGuncelle:
-        return new PartAssignPage(m_db, m_session, m_shellTarget, *active);
+        return new PartAssignPage(context);
     case AppPage::isEmirleri:
-        return new WorkOrdersPage(m_db, m_session, *active);
+        return new WorkOrdersPage(context);
     case AppPage::fire:
-        return new ScrapPage(m_db, m_session, *active);
+        return new ScrapPage(context);
     case AppPage::personel:
-        return new PersonelPage(m_db, m_session, m_shellTarget, *active);
+        return new PersonelPage(context);
     case AppPage::bakim:
-        return new MaintenancePage(m_db);
+        return new MaintenancePage(context);
     case AppPage::ayarlar:
-        return new SettingsPage(m_db, m_session);
+        return new SettingsPage(context);
     }
     return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_settings.h"
+#include "ui/page_context.h"
 #include "ui/shell/shell_types.h"
 
 #include <QDateTime>
@@ -28,7 +29,7 @@ class Toast;
 
 // The quick-search dialog as the shell opens it: the offered pages as (name, label) pairs; the chosen hit or none.
 using QuickSearchLauncher = std::function<QCoro::Task<std::optional<QuickResult>>(
-    QWidget* parent, AppDatabase& db, QList<QPair<QString, QString>> pages, UserSession& session)>;
+    QWidget* parent, PageContext context, QList<QPair<QString, QString>> pages)>;
 
 class UpdateRepository;
 struct AppRelease;
@@ -51,7 +52,7 @@ struct ShellTimings {
 
 // The main window for the whole run after the splash: one page at a time, opened pages kept alive, rights and
 // shortcuts.
-class MainShell : public QWidget {
+class MainShell : public QWidget, public MessageSink {
     Q_OBJECT
 public:
     MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText,
@@ -68,7 +69,10 @@ public:
     void openNth(int n);
     void refreshCurrent();
     void quickSearch();
-    void showMessage(const QString& text);
+    // The floating notice; every page's messages come here.
+    void showMessage(const QString& text) override;
+    // What a page (or a dialog the shell opens) gets from the shell.
+    PageContext pageContext(ActiveFlag* active);
     // The live page's request to show a machine's graphs.
     void openGraph(const QString& machineId);
 
@@ -147,6 +151,8 @@ private:
     std::optional<AppPage> m_current;
     GraphTargetHolder m_graphTarget;
     ShellTargetHolder m_shellTarget;
+    ShellServices m_services;
+    ActiveFlag* m_shellActive = nullptr; // the flag of dialogs the shell opens itself: always true
     qint64 m_targetSeq = 0;
     bool m_refreshing = false;
     quint64 m_generation = 0;

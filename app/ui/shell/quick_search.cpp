@@ -80,28 +80,16 @@ QList<QuickResult> hitsOf(const Rows& rows, QuickResult (*make)(const RowValues&
     return hits;
 }
 
-QString machineSql(const AclSqlList& list)
-{
-    return u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 AND MACHINETYPE IN ("_s +
-           list.placeholders + u") ORDER BY MACHINETEXT"_s;
-}
-
 } // namespace
 
-QCoro::Task<QList<QuickResult>> loadQuickHits(AppDatabase& db, AclSqlList machineTypes)
+QCoro::Task<QList<QuickResult>> loadQuickHits(QuickSearchRepository& repository, AclSqlList machineTypes)
 {
     QList<QuickResult> hits;
-    // A logged-in user always has a type; an empty list would make no valid IN condition.
-    if (!machineTypes.placeholders.isEmpty()) {
-        const AclSqlList& list = machineTypes;
-        const QString sql = machineSql(list);
-        const Rows machines = co_await db.query(sql, list.params);
-        hits += hitsOf(machines, &quickMachineHit);
-    }
-    const Rows persons =
-        co_await db.query(u"SELECT PERSONELID, ADSOYAD, SICILNO, GOREV FROM personel WHERE AKTIF = 1 ORDER BY ADSOYAD"_s);
+    const Rows machines = co_await repository.machines(std::move(machineTypes));
+    hits += hitsOf(machines, &quickMachineHit);
+    const Rows persons = co_await repository.people();
     hits += hitsOf(persons, &quickPersonHit);
-    const Rows parts = co_await db.query(u"SELECT PARTID, PARTTEXT FROM parts ORDER BY PARTID"_s);
+    const Rows parts = co_await repository.parts();
     hits += hitsOf(parts, &quickPartHit);
     co_return hits;
 }
@@ -164,9 +152,9 @@ public:
 
 } // namespace
 
-QuickSearchDialog::QuickSearchDialog(AppDatabase& db, QList<QPair<QString, QString>> pages, AclSqlList machineTypes,
-                                     QWidget* parent)
-    : QDialog(parent), m_db(db), m_all(quickPageHits(pages)), m_machineTypes(std::move(machineTypes))
+QuickSearchDialog::QuickSearchDialog(PageContext context, QList<QPair<QString, QString>> pages, QWidget* parent)
+    : QDialog(parent), m_context(std::move(context)), m_all(quickPageHits(pages)),
+      m_machineTypes(m_context.session().aclSectionSqlList())
 {
     m_pageCount = int(m_all.size());
     setObjectName(u"QuickSearchDialog"_s);
@@ -241,7 +229,8 @@ QCoro::Task<void> QuickSearchDialog::load()
     QString failure;
     QList<QuickResult> loaded;
     try {
-        loaded = co_await loadQuickHits(m_db, m_machineTypes);
+        QuickSearchRepository repository = m_context.repository<QuickSearchRepository>();
+        loaded = co_await loadQuickHits(repository, m_machineTypes);
     } catch (...) {
         failure = u"Arama listesi yüklenemedi: "_s + friendlyError(std::current_exception());
     }
@@ -328,10 +317,10 @@ bool QuickSearchDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QCoro::Task<std::optional<QuickResult>> showQuickSearch(QWidget* parent, AppDatabase& db,
-                                                        QList<QPair<QString, QString>> pages, UserSession& session)
+QCoro::Task<std::optional<QuickResult>> showQuickSearch(QWidget* parent, PageContext context,
+                                                        QList<QPair<QString, QString>> pages)
 {
-    QPointer<QuickSearchDialog> dialog = new QuickSearchDialog(db, std::move(pages), session.aclSectionSqlList(), parent);
+    QPointer<QuickSearchDialog> dialog = new QuickSearchDialog(std::move(context), std::move(pages), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (parent) {
         // Above the middle of the window.

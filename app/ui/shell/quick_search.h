@@ -1,7 +1,8 @@
 #pragma once
 
 #include "data/database.h"
-#include "data/session.h"
+#include "data/quick_search_repository.h"
+#include "ui/page_context.h"
 #include "ui/shell/shell_types.h"
 
 #include <QDialog>
@@ -31,14 +32,14 @@ QuickResult quickPartHit(const RowValues& row);
 QList<QuickResult> quickMatches(const QList<QuickResult>& all, const QString& query);
 
 // The machine, person and part hits in query order. Errors pass on.
-QCoro::Task<QList<QuickResult>> loadQuickHits(AppDatabase& db, AclSqlList machineTypes);
+QCoro::Task<QList<QuickResult>> loadQuickHits(QuickSearchRepository& repository, AclSqlList machineTypes);
 
 // The modal search: pages at once, the loaded hits when they come.
 class QuickSearchDialog : public QDialog {
     Q_OBJECT
 public:
-    QuickSearchDialog(AppDatabase& db, QList<QPair<QString, QString>> pages, AclSqlList machineTypes,
-                      QWidget* parent = nullptr);
+    // The machine types come from the context's session.
+    QuickSearchDialog(PageContext context, QList<QPair<QString, QString>> pages, QWidget* parent = nullptr);
 
     std::optional<QuickResult> chosen() const { return m_chosen; }
     QList<QuickResult> matches() const { return quickMatches(m_all, m_query); }
@@ -64,7 +65,7 @@ private:
     void refresh();
     void choose(int position);
 
-    AppDatabase& m_db;
+    PageContext m_context;
     QList<QuickResult> m_all;
     int m_pageCount = 0;
     AclSqlList m_machineTypes;
@@ -83,7 +84,7 @@ private:
 };
 
 // Opens the dialog over the parent and answers the chosen hit, or none when it was closed without a choice.
-QCoro::Task<std::optional<QuickResult>> showQuickSearch(QWidget* parent, AppDatabase& db,
-                                                        QList<QPair<QString, QString>> pages, UserSession& session);
+QCoro::Task<std::optional<QuickResult>> showQuickSearch(QWidget* parent, PageContext context,
+                                                        QList<QPair<QString, QString>> pages);
 
 } // namespace talvoro

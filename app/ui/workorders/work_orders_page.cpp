@@ -2,8 +2,7 @@
 
 namespace talvoro {
 
-WorkOrdersPage::WorkOrdersPage(AppDatabase& db, UserSession& session, ActiveFlag& active, QWidget* parent)
-    : PageFrame(parent), m_db(&db), m_session(&session), m_active(&active)
+WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(QStringLiteral("WorkOrdersPage"));
 }

@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
+#include "page_env.h"
 #include "print_qt.h"
 #include "ui/live/coeff_dialog.h"
 
@@ -54,6 +55,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
+        env.reset();
         session.reset();
         db.reset();
         Clock::resetForTesting();
@@ -86,7 +88,8 @@ protected:
     }
     CoeffDialog& openDialog()
     {
-        dialog = std::make_unique<CoeffDialog>(*db, *session, q("M1"), q("Torna"));
+        env = std::make_unique<PageEnv>(*db, *session);
+        dialog = std::make_unique<CoeffDialog>(env->context(), q("M1"), q("Torna"));
         dialog->show();
         EXPECT_TRUE(spinUntil([this] { return dialog->loaded() || !dialog->errorText().isEmpty(); }));
         return *dialog;
@@ -96,6 +99,7 @@ protected:
     TempFolder folder;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
     std::unique_ptr<CoeffDialog> dialog;
 };
 

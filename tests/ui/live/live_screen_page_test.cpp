@@ -3,6 +3,7 @@
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
+#include "page_env.h"
 #include "print_qt.h"
 #include "ui/live/live_screen_page.h"
 #include "ui/live/machine_card.h"
@@ -43,6 +44,7 @@ protected:
     void TearDown() override
     {
         page.reset();
+        env.reset();
         session.reset();
         db.reset();
     }
@@ -74,7 +76,8 @@ protected:
     LiveScreenPage& open(const QString& user)
     {
         EXPECT_EQ(run(session->load(user)), std::nullopt);
-        page = std::make_unique<LiveScreenPage>(*db, *session, active, [this](const QString& id) { graphs << id; });
+        env = std::make_unique<PageEnv>(*db, *session);
+        page = std::make_unique<LiveScreenPage>(env->context());
         page->resize(1200, 800);
         page->show();
         EXPECT_TRUE(spinUntil([this] { return !page->loading() && !page->busy(); }));
@@ -85,9 +88,8 @@ protected:
     TempFolder folder;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<UserSession> session;
-    ActiveFlag active{true};
+    std::unique_ptr<PageEnv> env;
     std::unique_ptr<LiveScreenPage> page;
-    QStringList graphs;
 };
 
 } // namespace
@@ -210,8 +212,8 @@ TEST_F(LivePageTest, FirstLoadThatFailedLoadsAgainWhenActive)
     EXPECT_TRUE(p.errorText().startsWith(q("Canlı izleme verileri yüklenemedi: "))) << p.errorText().toStdString();
     EXPECT_FALSE(p.hasTimer());
 
-    active.set(false);
-    active.set(true); // shown again (F5 in the shell does the same)
+    env->activeFlag.set(false);
+    env->activeFlag.set(true); // shown again (F5 in the shell does the same)
     EXPECT_TRUE(spinUntil([&] { return !p.loading() && p.hasTimer(); }));
     EXPECT_TRUE(p.errorText().isEmpty());
     ASSERT_EQ(p.screens().size(), 1);
@@ -226,7 +228,7 @@ TEST_F(LivePageTest, DoubleClickOpensTheGraphs)
     MachineCard* card = p.cardWidget(0, 0);
     ASSERT_NE(card, nullptr);
     QTest::mouseDClick(card, Qt::LeftButton);
-    EXPECT_EQ(graphs, QStringList{q("M1")});
+    EXPECT_EQ(env->graphs, QStringList{q("M1")});
     EXPECT_EQ(card->toolTip(), q("Çift tık: grafik · Sağ tık: üretim katsayısı"));
 }
 

@@ -24,8 +24,7 @@ const QString kTwo = QStringLiteral("IKI");
 // The quick-search dialog's stand-in: answers from a queue and remembers the offered pages.
 QList<QuickResult> g_answers;
 QList<QList<QPair<QString, QString>>> g_offered;
-QCoro::Task<std::optional<QuickResult>> fakeQuickSearch(QWidget*, AppDatabase&, QList<QPair<QString, QString>> pages,
-                                                        UserSession&)
+QCoro::Task<std::optional<QuickResult>> fakeQuickSearch(QWidget*, PageContext, QList<QPair<QString, QString>> pages)
 {
     g_offered << pages;
     std::optional<QuickResult> result;

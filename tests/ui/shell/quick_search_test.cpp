@@ -3,6 +3,7 @@
 #include "core/friendly_error.h"
 #include "data/session.h"
 #include "db_test_support.h"
+#include "page_env.h"
 #include "ui/shell/quick_search.h"
 
 #include <QApplication>
@@ -122,6 +123,7 @@ protected:
         db = openTestDatabase(folder);
         session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1"));
         ASSERT_EQ(run(session->load(QStringLiteral("ALI"))), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
     }
     void type(QuickSearchDialog& d, const QString& text)
     {
@@ -131,11 +133,12 @@ protected:
     TempFolder folder;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
 };
 
 TEST_F(QuickSearchDialogTest, LoadsAllowedActiveHitsAfterThePagesInQueryOrder)
 {
-    QuickSearchDialog d(*db, kPages, session->aclSectionSqlList());
+    QuickSearchDialog d(env->context(), kPages);
     d.show();
     EXPECT_TRUE(d.loading());
     EXPECT_EQ(d.matches().size(), 2);
@@ -156,7 +159,7 @@ TEST_F(QuickSearchDialogTest, LoadsAllowedActiveHitsAfterThePagesInQueryOrder)
 
 TEST_F(QuickSearchDialogTest, ArrowsMoveWithinTheMatchesAndEnterChoosesOnlyWhenThereIsOne)
 {
-    QuickSearchDialog d(*db, kPages, session->aclSectionSqlList());
+    QuickSearchDialog d(env->context(), kPages);
     d.show();
     ASSERT_TRUE(spinUntil([&] { return !d.loading(); }));
     type(d, QStringLiteral("yokboyle"));
@@ -184,7 +187,7 @@ TEST_F(QuickSearchDialogTest, ArrowsMoveWithinTheMatchesAndEnterChoosesOnlyWhenT
 TEST_F(QuickSearchDialogTest, FailedLoadKeepsThePagesSearchable)
 {
     run(db->close());
-    QuickSearchDialog d(*db, kPages, session->aclSectionSqlList());
+    QuickSearchDialog d(env->context(), kPages);
     d.show();
     ASSERT_TRUE(spinUntil([&] { return !d.loading(); }));
     EXPECT_EQ(d.errorText(), QStringLiteral("Arama listesi yüklenemedi: ") + friendlyError(DbStateError(kNoConnection)));
@@ -194,7 +197,7 @@ TEST_F(QuickSearchDialogTest, FailedLoadKeepsThePagesSearchable)
 
 TEST_F(QuickSearchDialogTest, LoadFinishingAfterCloseIsIgnored)
 {
-    QuickSearchDialog d(*db, kPages, session->aclSectionSqlList());
+    QuickSearchDialog d(env->context(), kPages);
     d.show();
     d.reject();
     // Each statement of the load is queued as the one before it answers: none pending means the load has ended.
@@ -210,7 +213,7 @@ TEST_F(QuickSearchDialogTest, ShowReturnsTheTappedHitOrNoneOnEscape)
     QWidget parent;
     parent.resize(900, 700);
     parent.show();
-    auto task = showQuickSearch(&parent, *db, kPages, *session);
+    auto task = showQuickSearch(&parent, env->context(), kPages);
     QuickSearchDialog* d = parent.findChild<QuickSearchDialog*>();
     ASSERT_NE(d, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !d->loading(); }));
@@ -220,7 +223,7 @@ TEST_F(QuickSearchDialogTest, ShowReturnsTheTappedHitOrNoneOnEscape)
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->value, QStringLiteral("isGuncelle"));
 
-    auto second = showQuickSearch(&parent, *db, kPages, *session);
+    auto second = showQuickSearch(&parent, env->context(), kPages);
     QuickSearchDialog* d2 = nullptr;
     for (QuickSearchDialog* c : parent.findChildren<QuickSearchDialog*>())
         if (c->isVisible())

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <utility>
+
+namespace talvoro {
+
+// Base of the program's dialogs: while busy (a change is being written) Escape, the window's close button and
+// reject() are refused, so the dialog never goes away under its own running work.
+class AppDialog : public QDialog {
+    Q_OBJECT
+public:
+    using QDialog::QDialog;
+
+    bool busy() const { return m_busy; }
+    void setBusy(bool busy) { m_busy = busy; }
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_busy = false;
+};
+
+// Owns a dialog that a coroutine opens and awaits. The dialog is never deleted on close: it stays readable until
+// the owner goes out of scope (then deleteLater), or it goes earlier with its parent.
+template <typename Dialog>
+class DialogHandle {
+public:
+    explicit DialogHandle(Dialog* dialog) : m_dialog(dialog) { m_dialog->setAttribute(Qt::WA_DeleteOnClose, false); }
+    DialogHandle(DialogHandle&& other) noexcept : m_dialog(std::exchange(other.m_dialog, nullptr)) {}
+    DialogHandle(const DialogHandle&) = delete;
+    DialogHandle& operator=(const DialogHandle&) = delete;
+    ~DialogHandle()
+    {
+        if (m_dialog)
+            m_dialog->deleteLater();
+    }
+    Dialog* get() const { return m_dialog.data(); }
+    Dialog* operator->() const { return m_dialog.data(); }
+    explicit operator bool() const { return !m_dialog.isNull(); }
+
+private:
+    QPointer<Dialog> m_dialog;
+};
+
+namespace detail {
+// Turns "finished" and "destroyed" of a dialog into one signal of an object that the awaiting coroutine owns, so
+// the queued resume never hangs on a sender that is already gone.
+class DialogEnd : public QObject {
+    Q_OBJECT
+public:
+    explicit DialogEnd(QDialog* dialog);
+
+Q_SIGNALS:
+    void ended(int result);
+};
+} // namespace detail
+
+// Opens the dialog (window-modal) and completes with its result when it finishes, or with QDialog::Rejected when
+// it is destroyed first (its parent went away).
+QCoro::Task<int> openAndWait(QDialog* dialog);
+
+} // namespace talvoro

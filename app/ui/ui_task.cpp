@@ -1,0 +1,62 @@
+#include "ui/ui_task.h"
+
+#include "core/friendly_error.h"
+#include "core/log.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro::detail {
+
+void UiTaskState::check() const
+{
+    if (!guarded)
+        return;
+    if (!owner || (sequence && sequence->current() != number))
+        throw TaskDropped{};
+}
+
+void UiTaskState::fail(std::exception_ptr failure)
+{
+    if (!guarded) {
+        error = failure;
+        return;
+    }
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TaskDropped&) {
+        return;
+    } catch (...) {
+    }
+    // The owner went away while the failing statement ran: nobody is left to tell.
+    if (!owner) {
+        qCDebug(lcTalvoro).noquote() << u"dropped failure: "_s + failureText(failure);
+        return;
+    }
+    if (prefix.isEmpty()) {
+        qCDebug(lcTalvoro).noquote() << failureText(failure);
+        return;
+    }
+    const QString text = prefix + u": "_s + friendlyError(failure);
+    if (sink)
+        sink->showMessage(text);
+    else
+        qCDebug(lcTalvoro).noquote() << text;
+}
+
+} // namespace talvoro::detail
+
+namespace talvoro {
+
+QCoro::Task<void> runUi(QObject* owner, MessageSink* sink, QString prefix, UiTask task, LoadSequence* sequence)
+{
+    detail::UiTaskState& state = task.state();
+    state.guarded = true;
+    state.owner = owner;
+    state.sink = sink;
+    state.prefix = std::move(prefix);
+    state.sequence = sequence;
+    state.number = sequence ? sequence->next() : 0;
+    co_await task;
+}
+
+} // namespace talvoro

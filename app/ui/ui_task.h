@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+namespace talvoro {
+
+// Where the UI shows a short message to the user (the shell's floating notice).
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    virtual void showMessage(const QString& text) = 0;
+};
+
+// Numbers the runs of one kind of load; starting a run overtakes the earlier ones, which stop at their next await.
+class LoadSequence {
+public:
+    quint64 next() { return ++m_value; }
+    quint64 current() const { return m_value; }
+
+private:
+    quint64 m_value = 0;
+};
+
+// Raised at an await of a UI coroutine whose owner is gone or whose load was overtaken; the run ends quietly.
+struct TaskDropped {};
+
+namespace detail {
+
+struct UiTaskState {
+    bool guarded = false; // started by runUi: owner, sequence and sink are set
+    QPointer<QObject> owner;
+    const LoadSequence* sequence = nullptr; // lives in the owner
+    quint64 number = 0;
+    MessageSink* sink = nullptr;
+    QString prefix;
+    std::coroutine_handle<> continuation;
+    std::exception_ptr error; // a failure of an unguarded run, passed to whoever awaits it
+
+    // Throws TaskDropped when the run may not go on.
+    void check() const;
+    void fail(std::exception_ptr error);
+};
+
+template <typename Awaitable>
+using AwaitResult = QCoro::detail::awaitable_return_type_t<Awaitable>;
+
+// Awaits the awaitable, then checks that the run may go on. The awaitable lives in the awaiting frame.
+template <typename Awaitable>
+    requires std::is_void_v<AwaitResult<Awaitable&>>
+QCoro::Task<void> guardedAwait(Awaitable& awaitable, const UiTaskState* state)
+{
+    co_await awaitable;
+    state->check();
+}
+
+template <typename Awaitable>
+    requires(!std::is_void_v<AwaitResult<Awaitable&>>)
+QCoro::Task<AwaitResult<Awaitable&>> guardedAwait(Awaitable& awaitable, const UiTaskState* state)
+{
+    AwaitResult<Awaitable&> value = co_await awaitable;
+    state->check();
+    co_return value;
+}
+
+} // namespace detail
+
+// A coroutine that a widget runs (started through runUi). After every co_await in its body it checks that its
+// owner still exists and that its load was not overtaken; if not, it ends there without touching the owner.
+// An exception that leaves the body is shown as "<prefix>: " + friendlyError through the message sink.
+class UiTask {
+public:
+    class promise_type {
+    public:
+        UiTask get_return_object() noexcept
+        {
+            return UiTask(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
+        std::suspend_always initial_suspend() const noexcept { return {}; }
+        auto final_suspend() const noexcept
+        {
+            struct Final {
+                bool await_ready() const noexcept { return false; }
+                std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) const noexcept
+                {
+                    const std::coroutine_handle<> next = h.promise().state.continuation;
+                    return next ? next : std::noop_coroutine();
+                }
+                void await_resume() const noexcept {}
+            };
+            return Final{};
+        }
+        void return_void() const noexcept {}
+        void unhandled_exception() { state.fail(std::current_exception()); }
+
+        template <typename Awaitable>
+        auto await_transform(Awaitable&& awaitable)
+        {
+            return detail::guardedAwait(awaitable, &state);
+        }
+
+        detail::UiTaskState state;
+    };
+
+    UiTask(UiTask&& other) noexcept : m_handle(std::exchange(other.m_handle, nullptr)) {}
+    UiTask& operator=(UiTask&&) = delete;
+    UiTask(const UiTask&) = delete;
+    ~UiTask()
+    {
+        if (m_handle)
+            m_handle.destroy();
+    }
+
+    detail::UiTaskState& state() { return m_handle.promise().state; }
+
+    // Starts the body and resumes the awaiting coroutine when it ends. Holds only the handle: trivially
+    // destructible, as awaiters must be here.
+    struct Awaiter {
+        std::coroutine_handle<promise_type> handle;
+        bool await_ready() const noexcept { return !handle || handle.done(); }
+        std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting) const noexcept
+        {
+            handle.promise().state.continuation = awaiting;
+            return handle;
+        }
+        void await_resume() const
+        {
+            if (handle && handle.promise().state.error)
+                std::rethrow_exception(std::exchange(handle.promise().state.error, nullptr));
+        }
+    };
+    Awaiter operator co_await() const& noexcept { return Awaiter{m_handle}; }
+    Awaiter operator co_await() const&& noexcept { return Awaiter{m_handle}; }
+
+private:
+    explicit UiTask(std::coroutine_handle<promise_type> handle) : m_handle(handle) {}
+    std::coroutine_handle<promise_type> m_handle;
+};
+
+// Starts a UI coroutine for its owner: the body stops at the first await after the owner is destroyed or, with a
+// sequence, after a newer run of the same sequence has started; a failure reaches the sink as
+// "<prefix>: " + friendlyError (an empty prefix only logs it). The returned task completes when the body ends and
+// never throws; callers may ignore it (tests await it).
+QCoro::Task<void> runUi(QObject* owner, MessageSink* sink, QString prefix, UiTask task,
+                        LoadSequence* sequence = nullptr);
+
+} // namespace talvoro

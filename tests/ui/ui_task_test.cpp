@@ -1,0 +1,221 @@
+// The one way a widget starts a coroutine, and the dialog pattern pages await.
+#include "core/errors.h"
+#include "core/friendly_error.h"
+#include "run_task.h"
+#include "ui/app_dialog.h"
+#include "ui/ui_task.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
+
+#include <functional>
+#include <memory>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Lets a test decide when an await resumes.
+class Gate : public QObject {
+    Q_OBJECT
+public:
+    void open(int value) { Q_EMIT opened(value); }
+
+Q_SIGNALS:
+    void opened(int value);
+};
+
+QCoro::Task<int> valueAfter(Gate* gate)
+{
+    const int value = co_await qCoro(gate, &Gate::opened);
+    co_return value;
+}
+
+QCoro::Task<void> failAfter(Gate* gate)
+{
+    co_await qCoro(gate, &Gate::opened);
+    throw AppError(u"Kayıt bulunamadı."_s);
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 10000);
+}
+
+class Sink : public MessageSink {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    QStringList messages;
+};
+
+// A page-like owner: its body writes into its own members after each await.
+class Owner : public QObject {
+public:
+    QStringList steps;
+
+    UiTask load(Gate* gate, QString name)
+    {
+        steps << name + u" start"_s;
+        const int first = co_await valueAfter(gate);
+        steps << name + u" got "_s + QString::number(first);
+        co_await qCoro(gate, &Gate::opened);
+        steps << name + u" done"_s;
+    }
+    UiTask failing(Gate* gate)
+    {
+        co_await failAfter(gate);
+        steps << u"not reached"_s;
+    }
+};
+
+} // namespace
+
+TEST(UiTaskTest, BodyRunsToItsEndAndTheReturnedTaskCompletes)
+{
+    Gate gate;
+    Owner owner;
+    Sink sink;
+    QCoro::Task<void> task = runUi(&owner, &sink, u"Yüklenemedi"_s, owner.load(&gate, u"a"_s));
+    EXPECT_EQ(owner.steps, QStringList{u"a start"_s});
+    gate.open(7);
+    ASSERT_TRUE(waitUntil([&] { return owner.steps.size() == 2; }));
+    gate.open(0);
+    run(std::move(task));
+    EXPECT_EQ(owner.steps, (QStringList{u"a start"_s, u"a got 7"_s, u"a done"_s}));
+    EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST(UiTaskTest, OwnerDestroyedDuringAnAwaitStopsTheBodyThere)
+{
+    Gate gate;
+    auto owner = std::make_unique<Owner>();
+    Sink sink;
+    // The body writes into the owner after the await: run under ASan, any write after deletion fails.
+    QCoro::Task<void> task = runUi(owner.get(), &sink, u"Yüklenemedi"_s, owner->load(&gate, u"a"_s));
+    owner.reset();
+    gate.open(1);
+    run(std::move(task));
+    EXPECT_TRUE(sink.messages.isEmpty());
+}
+
+TEST(UiTaskTest, ANewerRunOfTheSameSequenceOvertakesTheOlder)
+{
+    Gate first;
+    Gate second;
+    Owner owner;
+    Sink sink;
+    LoadSequence loads;
+    QCoro::Task<void> older = runUi(&owner, &sink, u"Yüklenemedi"_s, owner.load(&first, u"old"_s), &loads);
+    QCoro::Task<void> newer = runUi(&owner, &sink, u"Yüklenemedi"_s, owner.load(&second, u"new"_s), &loads);
+    first.open(1); // the older answer comes after the newer run started: dropped
+    run(std::move(older));
+    second.open(2);
+    ASSERT_TRUE(waitUntil([&] { return owner.steps.size() == 3; }));
+    second.open(0);
+    run(std::move(newer));
+    EXPECT_EQ(owner.steps, (QStringList{u"old start"_s, u"new start"_s, u"new got 2"_s, u"new done"_s}));
+}
+
+TEST(UiTaskTest, FailureReachesTheSinkWithThePrefixOnlyWhileTheOwnerLives)
+{
+    struct Case {
+        const char* name;
+        bool ownerGone;
+        QStringList messages;
+    };
+    const QString text = u"Yüklenemedi: "_s + friendlyErrorText(AppError(u"Kayıt bulunamadı."_s));
+    const Case cases[] = {{"owner alive", false, {text}}, {"owner gone", true, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        auto owner = std::make_unique<Owner>();
+        Sink sink;
+        QCoro::Task<void> task = runUi(owner.get(), &sink, u"Yüklenemedi"_s, owner->failing(&gate));
+        if (c.ownerGone)
+            owner.reset();
+        gate.open(0);
+        run(std::move(task)); // never throws: the failure ended in the helper
+        EXPECT_EQ(sink.messages, c.messages);
+        if (owner)
+            EXPECT_TRUE(owner->steps.isEmpty());
+    }
+}
+
+namespace {
+
+// A dialog that stays busy until its gate opens, like a dialog writing a change.
+class SlowDialog : public AppDialog {
+public:
+    SlowDialog(Gate* gate, QWidget* parent) : AppDialog(parent), m_gate(gate) {}
+    QCoro::Task<void> work()
+    {
+        setBusy(true);
+        co_await qCoro(m_gate, &Gate::opened);
+        setBusy(false);
+        accept();
+    }
+
+private:
+    Gate* m_gate;
+};
+
+QCoro::Task<int> openTwice(QWidget* parent, Gate* gate, QList<int>* results)
+{
+    for (int i = 0; i < 2; ++i) {
+        DialogHandle<SlowDialog> dialog(new SlowDialog(gate, parent));
+        QTimer::singleShot(0, dialog.get(), &QDialog::reject);
+        const int result = co_await openAndWait(dialog.get());
+        results->append(result);
+        if (!dialog)
+            co_return -1;
+    }
+    co_return int(results->size());
+}
+
+} // namespace
+
+TEST(AppDialogTest, AwaitedDialogResumesItsOpenerEveryTime)
+{
+    QWidget parent;
+    parent.show();
+    Gate gate;
+    QList<int> results;
+    EXPECT_EQ(run(openTwice(&parent, &gate, &results)), 2);
+    EXPECT_EQ(results, (QList<int>{QDialog::Rejected, QDialog::Rejected}));
+}
+
+TEST(AppDialogTest, BusyDialogRefusesEscapeAndCloseThenFinishesItsWork)
+{
+    QWidget parent;
+    parent.show();
+    Gate gate;
+    DialogHandle<SlowDialog> dialog(new SlowDialog(&gate, &parent));
+    QCoro::Task<int> shown = openAndWait(dialog.get());
+    QCoro::Task<void> work = dialog->work();
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog->close());
+    dialog->reject();
+    EXPECT_TRUE(dialog->isVisible());
+    gate.open(0);
+    run(std::move(work));
+    EXPECT_EQ(run(std::move(shown)), QDialog::Accepted);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST(AppDialogTest, ParentGoingAwayEndsTheWaitAsRejected)
+{
+    auto parent = std::make_unique<QWidget>();
+    parent->show();
+    auto* dialog = new QDialog(parent.get());
+    QCoro::Task<int> shown = openAndWait(dialog);
+    parent.reset();
+    EXPECT_EQ(run(std::move(shown)), QDialog::Rejected);
+}
+
+#include "ui_task_test.moc"
