@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace talvoro {
 
 namespace {
@@ -84,8 +86,8 @@ void absorbShort(QList<WorkSegment>& list, T WorkSegment::*length, T limit)
 
 const QString& workStateLabel(WorkState state)
 {
-    static const std::array<QString, 4> labels{QStringLiteral("Kapalı"), QStringLiteral("Çalışıyor"),
-                                               QStringLiteral("Bekliyor"), QStringLiteral("Yavaş çalışıyor")};
+    static const std::array<QString, 4> labels{u"Kapalı"_s, u"Çalışıyor"_s,
+                                               u"Bekliyor"_s, u"Yavaş çalışıyor"_s};
     return labels[size_t(state)];
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 using namespace talvoro;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -114,10 +115,10 @@ WorkRecord rec(qint64 start, qint64 end, double duration = 10, double average = 
 
 TEST(WorkTimeline, Labels)
 {
-    EXPECT_EQ(workStateLabel(S::gray), QStringLiteral("Kapalı"));
-    EXPECT_EQ(workStateLabel(S::green), QStringLiteral("Çalışıyor"));
-    EXPECT_EQ(workStateLabel(S::red), QStringLiteral("Bekliyor"));
-    EXPECT_EQ(workStateLabel(S::yellow), QStringLiteral("Yavaş çalışıyor"));
+    EXPECT_EQ(workStateLabel(S::gray), u"Kapalı"_s);
+    EXPECT_EQ(workStateLabel(S::green), u"Çalışıyor"_s);
+    EXPECT_EQ(workStateLabel(S::red), u"Bekliyor"_s);
+    EXPECT_EQ(workStateLabel(S::yellow), u"Yavaş çalışıyor"_s);
 }
 
 TEST(WorkTimeline, RunsAndLeadIn)

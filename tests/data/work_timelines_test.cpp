@@ -1,6 +1,8 @@
+// DB: loading working timelines from the stand-in procedures on the test server.
 #include "data/work_timelines.h"
 #include "db_test_support.h"
 #include "test_values.h"
+#include "work_day_seed.h"
 
 #include <gtest/gtest.h>
 
@@ -41,19 +43,11 @@ protected:
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
                    "('P1', 'Pres 1', 'Pres', 1), ('P2', 'A-Pres', 'Pres', 1), ('P3', 'Pres 3', 'Pres', 0), "
                    "('C1', 'Torna', 'CNC', 1)"_s);
-        // P1 says hello every 30 s from 08:00 to 16:00 and makes a part a minute from 10:00 to 11:00.
-        QStringList hellos;
-        for (int n = 0; n <= 960; ++n)
-            hellos.append(u"('P1', '2024-03-05', '2024-03-05 08:00:00' + INTERVAL %1 SECOND)"_s.arg(n * 30));
-        admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) VALUES "_s + hellos.join(u", "_s));
-        QStringList parts;
-        for (int n = 1; n <= 60; ++n)
-            parts.append(u"('P1', '2024-03-05', '2024-03-05 10:00:00' + INTERVAL %1 MINUTE, 'X', 1, 60)"_s.arg(n));
+        seedWorkingDay(admin, u"P1"_s);
         // The day before and the C1 machine must not leak in.
-        parts.append(u"('P1', '2024-03-04', '2024-03-04 12:00:00', 'X', 1, 60)"_s);
-        parts.append(u"('C1', '2024-03-05', '2024-03-05 12:00:00', 'X', 1, 60)"_s);
-        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES "_s +
-                   parts.join(u", "_s));
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES "
+                   "('P1', '2024-03-04', '2024-03-04 12:00:00', 'X', 1, 60), "
+                   "('C1', '2024-03-05', '2024-03-05 12:00:00', 'X', 1, 60)"_s);
     }
     void SetUp() override
     {

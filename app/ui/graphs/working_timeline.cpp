@@ -168,13 +168,18 @@ protected:
         p.drawLine(band.topRight(), band.bottomRight());
         if (width >= 90) {
             const double w = m_view->barWidth();
-            const int span = m_view->viewEnd() - m_view->viewStart();
             auto at = [&](double x) { return timelineSecondAt(x, w, m_view->viewStart(), m_view->viewEnd()); };
-            Q_UNUSED(span);
             const QString text = timelineHhmm(at(lo)) + u" - "_s + timelineHhmm(at(lo + width));
-            p.setFont(pixelFont(11, QFont::DemiBold));
-            p.setPen(colors.text);
-            p.drawText(QRectF(band.left(), 6, band.width(), 16), Qt::AlignCenter, text);
+            const QFont font = pixelFont(11, QFont::DemiBold);
+            const double textWidth = QFontMetricsF(font).horizontalAdvance(text) + 14;
+            const QRectF pill(band.center().x() - textWidth / 2, 4, textWidth, 20);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colors.primary);
+            p.drawRoundedRect(pill, 10, 10);
+            p.setFont(font);
+            p.setPen(colors.primary.lightnessF() > 0.6 ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white));
+            p.drawText(pill, Qt::AlignCenter, text);
         }
     }
 
