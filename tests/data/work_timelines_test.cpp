@@ -1,6 +1,6 @@
 // DB: loading working timelines from the stand-in procedures on the test server.
 #include "data/work_timelines.h"
-#include "db_test_support.h"
+#include "db_fixture.h"
 #include "test_values.h"
 #include "work_day_seed.h"
 
@@ -34,11 +34,12 @@ RowValues helloRow(const QVariant& machine, const QVariant& sec, int start, int 
     return RowValues::fromMap({{u"MACHINEID"_s, machine}, {u"SEC"_s, sec}, {u"RUNSTART"_s, start}, {u"RUNEND"_s, end}});
 }
 
-class WorkTimelinesTest : public ::testing::Test {
+class WorkTimelinesTest : public DbFixture {
 protected:
+    WorkTimelinesTest() : DbFixture({u"proc_calls"_s, u"ayarlar"_s}) {}
     static void SetUpTestSuite()
     {
-        resetDatabase();
+        DbFixture::SetUpTestSuite();
         AdminConnection admin;
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
                    "('P1', 'Pres 1', 'Pres', 1), ('P2', 'A-Pres', 'Pres', 1), ('P3', 'Pres 3', 'Pres', 0), "
@@ -51,25 +52,10 @@ protected:
     }
     void SetUp() override
     {
-        admin.exec(u"DELETE FROM proc_calls"_s);
-        admin.exec(u"DELETE FROM ayarlar"_s);
+        DbFixture::SetUp();
         admin.exec(u"INSERT INTO ayarlar (ID) VALUES (1)"_s);
-        db = openTestDatabase(folder);
-        QObject::connect(db.get(), &AppDatabase::statementStarted, db.get(),
-                         [this](const QString& s) { statements.append(s); });
-    }
-    void TearDown() override
-    {
-        if (db) {
-            settle(*db);
-            run(db->close());
-        }
     }
 
-    AdminConnection admin;
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    QStringList statements;
     const QDateTime day = at(u"2024-03-05 00:00:00"_s);
 };
 
