@@ -55,7 +55,7 @@ void seedFloor()
     admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) SELECT MACHINEID, CURRENT_DATE, NOW() FROM machines"_s);
     admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) "
                "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 20) "
-               "SELECT MACHINEID, CURRENT_DATE, NOW() - INTERVAL I * 12 SECOND, 'P1', 1, 12 FROM machines, s"_s);
+               "SELECT MACHINEID, CURRENT_DATE, NOW() - INTERVAL (I - 1) * 12 SECOND, 'P1', 1, 12 FROM machines, s"_s);
 }
 
 // Two results of the same floor that differ as a busy floor does between two refreshes: every second machine
@@ -68,9 +68,13 @@ const TwoResults& twoResults()
 {
     static const TwoResults results = [] {
         seedFloor();
+        AdminConnection admin;
+        // Alive now: the floor may have been seeded a while ago by the benchmarks before.
+        admin.exec(u"UPDATE hellolog SET TIMEID = NOW()"_s);
+        admin.exec(u"UPDATE mylog L JOIN (SELECT MAX(TIMEID) AS T FROM mylog) X "
+                   "SET L.TIMEID = L.TIMEID + INTERVAL TIMESTAMPDIFF(SECOND, X.T, NOW()) SECOND"_s);
         TwoResults r;
         r.before = callOnce();
-        AdminConnection admin;
         admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) "
                    "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 7) "
                    "SELECT MACHINEID, CURRENT_DATE, NOW() - INTERVAL I * 5 SECOND, 'P1', 1, 9 FROM machines, s "
@@ -152,15 +156,20 @@ void BM_RefreshChanged200Cards(benchmark::State& state)
     const TwoResults& results = twoResults();
     CardFloor floor(results.before);
     const LiveDisplayFlags flags = shownFlags();
-    bool after = false;
+    // How many cards change state between the two results (a check that the pass is not a no-change one).
+    CardFloor check(results.before);
+    check.apply(results.before, flags);
+    const QList<MachineCardData> first = check.data;
+    check.apply(results.after, flags);
     int changedStates = 0;
+    for (int i = 0; i < kCards; ++i)
+        changedStates += first[i].state != check.data[i].state ? 1 : 0;
+    state.counters["stateChanges"] = changedStates;
+    bool after = false;
     for (auto _ : state) {
         after = !after;
         floor.apply(after ? results.after : results.before, flags);
     }
-    for (int i = 0; i < kCards; ++i)
-        changedStates += floor.data[i].state != MachineState::green ? 1 : 0;
-    state.counters["offOrWaiting"] = changedStates;
     state.SetItemsProcessed(state.iterations() * kCards);
 }
 
@@ -198,7 +207,7 @@ void BM_Paint20Cards(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ProcedureCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcedureCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshUnchanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshChanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20Cards)->Unit(benchmark::kMillisecond);

@@ -184,3 +184,46 @@ DELETE FROM proc_calls;
 
 CREATE EVENT demo_collector ON SCHEDULE EVERY 5 SECOND DO CALL demo_tick();
 CREATE EVENT demo_summaries ON SCHEDULE EVERY 1 MINUTE DO CALL demo_combine(1);
+
+-- ---------------------------------------------------------------------------
+-- Five weeks of floor history for the weekly and monthly charts: hourly summaries made in one statement at load
+-- (the raw records of the last eight hours above stay the only ones). Weekdays run the morning and evening shifts,
+-- Saturdays the morning shift only, Sundays stand still; every fourth machine also runs the night shift; now and
+-- then a machine stands for a day; parts change at some shift changes; the lunch hour and the first hour of a
+-- shift run slower.
+-- ---------------------------------------------------------------------------
+SET SESSION max_recursive_iterations = 100000;
+INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, YESIL_SN, KIRMIZI_SN)
+WITH RECURSIVE
+  days (N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM days WHERE N < 35),
+  hours (H) AS (SELECT 0 UNION ALL SELECT H + 1 FROM hours WHERE H < 23),
+  slots AS (
+    SELECT M.MACHINEID, M.MACHINETYPE, CAST(SUBSTRING(M.MACHINEID, 2) AS INT) AS K,
+           IFNULL(M.LASTKATSAYI, 1) AS KATSAYI, days.N, CURRENT_DATE - INTERVAL days.N DAY AS TARIH, hours.H AS SAAT,
+           CASE WHEN hours.H < 8 THEN 0 WHEN hours.H < 16 THEN 1 ELSE 2 END AS SHIFT,
+           (CRC32(CONCAT(M.MACHINEID, '/', days.N, '/', hours.H)) % 1000) / 1000 AS R,
+           (CRC32(CONCAT(M.MACHINEID, '/', days.N)) % 1000) / 1000 AS RD
+    FROM machines M JOIN days JOIN hours
+    WHERE M.ACTIVE = 1
+      -- only hours before the ones the recent records above summarise
+      AND TIMESTAMP(CURRENT_DATE - INTERVAL days.N DAY) + INTERVAL hours.H HOUR
+          < DATE_FORMAT(NOW() - INTERVAL 8 HOUR, '%Y-%m-%d %H:00:00')),
+  working AS (
+    SELECT S.*,
+           CASE S.MACHINETYPE
+             WHEN 'CNC' THEN ELT(1 + (S.N + S.K + IF(S.SHIFT = 2, S.K % 2, 0)) % 3, 'P-100', 'P-110', 'P-120')
+             WHEN 'PRES' THEN ELT(1 + (S.N + S.K + IF(S.SHIFT = 2, 1, 0)) % 2, 'P-200', 'P-210')
+             ELSE ELT(1 + (S.N + S.K + IF(S.SHIFT = 2 AND S.K % 3 > 0, 1, 0)) % 3, 'P-300', 'P-310', 'P-320')
+           END AS PARTID,
+           ROUND((2450 + S.R * 950) * IF(S.SAAT IN (8, 12, 16), 0.55, 1)) AS GREEN
+    FROM slots S
+    WHERE DAYOFWEEK(S.TARIH) <> 1
+      AND NOT (DAYOFWEEK(S.TARIH) = 7 AND S.SHIFT <> 1)
+      AND NOT (S.SHIFT = 0 AND S.K % 4 <> 0)
+      AND S.RD >= 0.06),
+  made AS (
+    SELECT W.*, GREATEST(5, IFNULL(P.TARGETDURATION, 10) * W.KATSAYI * (0.95 + W.R * 0.2)) AS CYCLE
+    FROM working W LEFT JOIN parts P ON P.PARTID = W.PARTID)
+SELECT MACHINEID, TARIH, SAAT, PARTID, FLOOR(GREEN / CYCLE), FLOOR(GREEN / CYCLE) * KATSAYI, ROUND(CYCLE, 4),
+       3600, GREEN, 3600 - GREEN
+FROM made;

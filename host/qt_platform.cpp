@@ -14,15 +14,49 @@
 #include <QProcess>
 #include <QScreen>
 #include <QBuffer>
+#include <QCloseEvent>
+#include <QIcon>
 #include <QWidget>
 #include <QWindow>
 
 namespace talvoro::host {
 namespace {
 
+// Sees the window's close events before the window does, so that window control can refuse them.
+class CloseFilter final : public QObject {
+public:
+    explicit CloseFilter(std::function<bool()> refuse) : m_refuse(std::move(refuse)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && m_refuse()) {
+            event->ignore(); // an ignored close event keeps the window open
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_refuse;
+};
+
 class QtWindowControl final : public WindowControl {
 public:
-    void attach(QWidget* window) override { m_window = window; }
+    QtWindowControl() : m_closeFilter([this] { return interceptCloseRequest(); }) {}
+
+    void attach(QWidget* window) override
+    {
+        if (m_window)
+            m_window->removeEventFilter(&m_closeFilter);
+        m_window = window;
+        if (!window)
+            return;
+        window->installEventFilter(&m_closeFilter);
+        // The window as it stands until the application sets its own. Logical pixels: Qt scales them per screen.
+        window->setWindowTitle(kInitialWindowTitle);
+        window->setGeometry(QRect(kInitialWindowOrigin, kInitialWindowSize));
+    }
     void waitUntilReadyToShow() override
     {
         if (m_window)
@@ -141,6 +175,7 @@ private:
             m_window->show(); // changing the flags hides a native window
     }
 
+    CloseFilter m_closeFilter;
     QPointer<QWidget> m_window;
     QSize m_size;
     QSize m_minimum;
@@ -259,6 +294,14 @@ public:
 };
 
 } // namespace
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : kIconSizes)
+        icon.addFile(QStringLiteral(":/assets/images/talvoro_%1.png").arg(size), QSize(size, size));
+    return icon;
+}
 
 PlatformServices qtPlatformServices()
 {

@@ -2,6 +2,7 @@
 # Draws the program's own pictures into assets/images (run by hand; the results are committed):
 #   splash2.jpg        backdrop of the splash window (1126 x 614, twice the window's size)
 #   myLogoNew_256.png  the logo of the sidebar
+#   talvoro_N.png      the application icon, N = 256, 128, 64, 48, 32, 16
 # Needs ImageMagick 6 (convert).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -55,16 +56,33 @@ eval convert -size ${W}x${H} xc:none $(gear 210 250 120 12 'rgba(148,163,184,0.2
 convert "$tmp/base.png" "$tmp/grid.png" -composite "$tmp/gears.png" -composite "$tmp/bars.png" -composite \
   "$tmp/line.png" -composite -blur 0x0.6 -quality 86 "$OUT/splash2.jpg"
 
-# Logo: a rounded square in the default set's blue-to-indigo gradient with a white gauge.
+# The logo and the application icon: a rounded square in the default set's blue-to-indigo gradient with a white
+# gauge. Each icon size is drawn on its own at four times its size and scaled down, so that small sizes stay sharp;
+# the small ones get bolder strokes.
 S=256
-convert -size ${S}x${S} -define gradient:angle=135 gradient:'#3b82f6'-'#6366f1' "$tmp/grad.png"
-convert -size ${S}x${S} xc:none -fill white -draw "roundrectangle 8,8 247,247 56,56" "$tmp/mask.png"
-convert "$tmp/grad.png" "$tmp/mask.png" -alpha off -compose CopyOpacity -composite "$tmp/tile.png"
-convert -size ${S}x${S} xc:none -stroke white -strokewidth 18 -fill none -draw "stroke-linecap round" \
-  -draw "ellipse 128,136 76,76 150,390" \
-  -strokewidth 16 -draw "line 128,136 170,92" \
-  -stroke none -fill white -draw "circle 128,136 142,136" \
-  -fill 'rgba(255,255,255,0.85)' -draw "roundrectangle 84,176 172,196 10,10" \
-  "$tmp/gauge.png"
-convert "$tmp/tile.png" "$tmp/gauge.png" -composite -strip "$OUT/myLogoNew_256.png"
-echo "make-images: wrote $OUT/splash2.jpg and $OUT/myLogoNew_256.png"
+k() { # a length of the 256-pixel drawing at the size being drawn, optionally made bolder by a percentage
+  awk -v v="$1" -v S="$S" -v b="${2:-100}" 'BEGIN{printf "%.1f", v*S/256*b/100}'
+}
+draw_logo() { # size output
+  local n=$1 out=$2 bold=100
+  S=$((n * 4))
+  (( n <= 32 )) && bold=150
+  convert -size ${S}x${S} -define gradient:angle=135 gradient:'#3b82f6'-'#6366f1' "$tmp/grad.png"
+  convert -size ${S}x${S} xc:none -fill white \
+    -draw "roundrectangle $(k 8),$(k 8) $(k 247),$(k 247) $(k 56),$(k 56)" "$tmp/mask.png"
+  convert "$tmp/grad.png" "$tmp/mask.png" -alpha off -compose CopyOpacity -composite "$tmp/tile.png"
+  # The dial: an open arc from lower left over the top to lower right, a needle, a hub and a base plate.
+  convert -size ${S}x${S} xc:none -fill none -stroke white -strokewidth "$(k 18 $bold)" \
+    -draw "stroke-linecap round path 'M $(k 62.2),$(k 174) A $(k 76),$(k 76) 0 1,1 $(k 193.8),$(k 174)'" \
+    -strokewidth "$(k 16 $bold)" -draw "stroke-linecap round line $(k 128),$(k 136) $(k 166),$(k 96)" \
+    -stroke none -fill white -draw "circle $(k 128),$(k 136) $(k $((128 + 14 * bold / 100))),$(k 136)" \
+    -fill 'rgba(255,255,255,0.85)' -draw "roundrectangle $(k 84),$(k 184) $(k 172),$(k 204) $(k 10),$(k 10)" \
+    "$tmp/gauge.png"
+  convert "$tmp/tile.png" "$tmp/gauge.png" -composite -filter Lanczos -resize ${n}x${n} -strip \
+    -depth 8 -define png:color-type=6 "$out"
+}
+draw_logo 256 "$OUT/myLogoNew_256.png"
+for n in 256 128 64 48 32 16; do
+  draw_logo "$n" "$OUT/talvoro_$n.png"
+done
+echo "make-images: wrote $OUT/splash2.jpg, $OUT/myLogoNew_256.png and the icon $OUT/talvoro_{256,128,64,48,32,16}.png"

@@ -9,7 +9,7 @@ source "$DB_DIR/env.sh"
 RUN="$(mktemp -d)"
 cp "$BUILD/host/talvoro" "$RUN/"
 display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1600x900x24 >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${SCREEN:-1600x900x24}" >/dev/null 2>&1 &
 xvfb=$!
 app=""
 # shellcheck disable=SC2317  # called from the trap

@@ -70,6 +70,18 @@ QString dayName(const QDate& date)
     return date.isValid() ? turkishDayNames().at(date.dayOfWeek() - 1) : QString();
 }
 
+const QStringList& turkishMonthNames()
+{
+    static const QStringList names{u"OCAK"_s,   u"ŞUBAT"_s,   u"MART"_s,  u"NİSAN"_s,   u"MAYIS"_s, u"HAZİRAN"_s,
+                                   u"TEMMUZ"_s, u"AĞUSTOS"_s, u"EYLÜL"_s, u"EKİM"_s,    u"KASIM"_s, u"ARALIK"_s};
+    return names;
+}
+
+QString monthName(const QDate& date)
+{
+    return date.isValid() ? turkishMonthNames().at(date.month() - 1) : QString();
+}
+
 namespace {
 
 struct ClockTime {

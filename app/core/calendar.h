@@ -30,6 +30,10 @@ int isoWeek(const QDate& date);
 const QStringList& turkishDayNames();
 QString dayName(const QDate& date);
 
+// "OCAK" … "ARALIK", January first.
+const QStringList& turkishMonthNames();
+QString monthName(const QDate& date);
+
 // Seconds since midnight of "7:05", "07:05" or "23:59:59"; none for anything else.
 std::optional<int> parseTimeInput(const QString& text);
 // "[bugün|dün|yarın|day.month[.year]] hours:minutes[:seconds]" against the caller's present time.

@@ -19,7 +19,9 @@ const QHash<int, QString>& serverSentences()
             for (int c : codes)
                 t.insert(c, text);
         };
-        put({1040, 1053, 1077, 1152, 1153, 1158, 1159, 1160, 1161}, kConnectSentence);
+        put({1040, 1053, 1077, 1152, 1158, 1159, 1160, 1161}, kConnectSentence);
+        // A statement over the server's max_allowed_packet: retrying or checking the network cannot help.
+        put({1153}, QStringLiteral("Gönderilen veri sunucunun kabul ettiği boyuttan büyük."));
         put({1044, 1045, 1142, 1143, 1370}, QStringLiteral("Bu işlem için yetkiniz yok."));
         put({1048, 1264, 1292, 1366, 3819}, QStringLiteral("Girilen değer geçersiz."));
         put({1054, 1146, 1305}, QStringLiteral("Sunucu bu sürüme hazır değil. Yöneticiye bildirin."));

@@ -80,7 +80,22 @@ bool AssignOp::canUndo() const
 {
     if (undoneBy || rows.isEmpty())
         return false;
-    return std::all_of(rows.cbegin(), rows.cend(), [](const AssignLogRow& r) { return !r.oldPartId.isEmpty(); });
+    if (!std::all_of(rows.cbegin(), rows.cend(), [](const AssignLogRow& r) { return !r.oldPartId.isEmpty(); }))
+        return false;
+    return !undoRefusal();
+}
+
+std::optional<QString> AssignOp::undoRefusal() const
+{
+    // A re-coding that set a coefficient without one before (records whose KATSAYI was NULL, or records of
+    // any coefficient) has nothing in the journal to go back to, and the journal has no way to write NULL
+    // back: KATSAYI NULL means "coefficient unchanged" there. An undo would change nothing and stay offered.
+    const QList<AssignLogRow> ranges = rangeRows();
+    const bool lost = std::any_of(ranges.cbegin(), ranges.cend(),
+                                  [](const AssignLogRow& r) { return r.coeff && !r.oldCoeff; });
+    if (lost)
+        return u"Bu işlem geri alınamaz: kayıtların önceki katsayısı boştu veya kayıtlı değil."_s;
+    return std::nullopt;
 }
 
 bool AssignOp::isReversedBy(const AssignOp& later) const

@@ -43,6 +43,8 @@ struct AssignOp {
     QList<AssignLogRow> rangeRows() const;
     std::optional<AssignLogRow> activePartRow() const;
     bool canUndo() const;
+    // Why an operation that is otherwise undoable is not offered for undo, or none.
+    std::optional<QString> undoRefusal() const;
     bool isReversedBy(const AssignOp& later) const;
 };
 

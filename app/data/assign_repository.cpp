@@ -317,6 +317,8 @@ QCoro::Task<AssignHistory> AssignRepository::history(QDateTime from, QDateTime t
 
 QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stamp, QString userName)
 {
+    if (const std::optional<QString> refusal = op.undoRefusal())
+        throw AppError(*refusal); // before anything is written
     const QList<AssignLogRow> ranges = op.rangeRows();
     QList<std::pair<QDateTime, QDateTime>> spans;
     for (const AssignLogRow& r : ranges) {

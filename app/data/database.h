@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/app_settings.h"
+#include "data/row_values.h"
+#include "data/sql_params.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -15,6 +17,7 @@ class QTimer;
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -26,59 +29,21 @@ class QTimer;
 
 namespace talvoro {
 
-// Column labels of one result, shared by all its rows; a repeated label resolves to its last column.
-struct ResultColumns {
-    QStringList names;
-    QHash<QString, int> index;
-};
-
-// One result row with the read helpers every repository uses.
-class RowValues {
-public:
-    RowValues() = default;
-    RowValues(std::shared_ptr<const ResultColumns> columns, std::vector<std::optional<QString>> values);
-    // Builds a row from a plain map (tests, computed rows).
-    static RowValues fromMap(const QVariantMap& map);
-
-    bool has(const QString& column) const;
-    std::optional<QString> value(const QString& column) const;
-    bool isNull(const QString& column) const;
-    QString str(const QString& column) const;
-    qint64 intOf(const QString& column) const;
-    double dbl(const QString& column) const;
-
-    const QStringList& columns() const;
-    QVariantMap toMap() const;
-
-private:
-    std::shared_ptr<const ResultColumns> m_columns;
-    std::vector<std::optional<QString>> m_values;
-};
-
-using Rows = QList<RowValues>;
-
 // What a change did: rows affected and the id an AUTO_INCREMENT insert produced.
 struct ExecResult {
     quint64 affectedRows = 0;
     quint64 insertId = 0;
 };
 
-QString sqlDate(const QDate& date);
-QString sqlDateTime(const QDateTime& dateTime);
-
-// Reads a decimal/whole number text the way result rows are read (used by RowValues and tests).
-qint64 intOfText(const std::optional<QString>& text);
-double dblOfText(const std::optional<QString>& text);
-
-// Literal text of a parameter value; throws DbClientError for NaN/infinity.
-// `escape` escapes a UTF-8 text for a single-quoted literal.
-QByteArray sqlLiteral(const QVariant& value, const std::function<QByteArray(const QByteArray&)>& escape);
-// Replaces :NAME placeholders outside quoted literals; throws DbClientError for a missing name.
-QByteArray substituteParameters(const QString& statement, const QVariantMap& params,
-                                const std::function<QByteArray(const QByteArray&)>& escape);
+// Why the server address or port of the settings cannot be used, as the sentence the user reads; none when
+// they can. (The client library would silently cut a port above 65535 and an address at a NUL.)
+std::optional<QString> connectionTargetProblem(const QString& host, int port);
+// The server address as messages show it: long ones are cut short.
+QString hostForMessage(const QString& host);
 
 namespace detail {
 struct DbJob;
+struct JobAwaiter;
 struct DbShared;
 class DbConnection;
 } // namespace detail
@@ -152,12 +117,14 @@ Q_SIGNALS:
 
 private:
     friend class DbTransaction;
-    struct Pending;
+    friend struct detail::JobAwaiter;
 
     std::shared_ptr<detail::DbJob> submit(const QString& statement, const QVariantMap& params, quint64 txn,
                                           int holdAction);
     void dispatch(const std::shared_ptr<detail::DbJob>& job);
-    void finished(const std::shared_ptr<detail::DbJob>& job);
+    void finished(detail::DbJob& job, bool fromEventLoop);
+    // Waits briefly for the lone statement in flight; true when it finished and was taken here.
+    bool takeSoonFinished(detail::DbJob* job);
     void setConnected(bool value);
     void releaseHold(quint64 txn);
     void retire(std::shared_ptr<detail::DbConnection> connection);
@@ -178,6 +145,7 @@ private:
     std::deque<std::shared_ptr<detail::DbJob>> m_parked;
     int m_pingTimeoutMs = 10000;
     int m_connectTimeoutSeconds = 15;
+    std::optional<std::chrono::steady_clock::time_point> m_callerTookSince; // results taken without the event loop
     std::thread m_worker;
 };
 

@@ -1,8 +1,25 @@
 #include "data/live_repository.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
+
+QList<ScreenGroup> groupScreenRows(const Rows& rows)
+{
+    QList<ScreenGroup> groups;
+    for (const RowValues& row : rows) {
+        const QString id = row.str(u"EKRANID"_s);
+        const QString machine = row.str(u"MACHINEID"_s);
+        auto it = std::find_if(groups.begin(), groups.end(), [&id](const ScreenGroup& g) { return g.id == id; });
+        if (it == groups.end())
+            groups.append(ScreenGroup{id, {machine}});
+        else
+            it->machineIds.append(machine);
+    }
+    return groups;
+}
 
 QCoro::Task<Rows> LiveRepository::userSettings(QString userName)
 {
@@ -44,6 +61,15 @@ QCoro::Task<Rows> LiveRepository::screenMachines(QString userName)
         "M.MACHINEID AND M.ACTIVE = TRUE) LEFT JOIN parts P ON (M.LASTPART = P.PARTID) WHERE USERID = :USERID "
         "ORDER BY EKRANID, MACHINETEXT"_s,
         p);
+}
+
+QCoro::Task<QList<ScreenGroup>> LiveRepository::screenGroups(QString userName)
+{
+    const QString sql = u"SELECT E.EKRANID, E.MACHINEID FROM ekranlar E JOIN machines M ON (E.MACHINEID = M.MACHINEID"
+                        " AND M.ACTIVE = TRUE) WHERE USERID = :USERID ORDER BY EKRANID, MACHINETEXT"_s;
+    const QVariantMap params{{u"USERID"_s, userName}};
+    const Rows rows = co_await m_db.query(sql, params);
+    co_return groupScreenRows(rows);
 }
 
 QCoro::Task<Rows> LiveRepository::shiftView(QString userName, QString screenId)

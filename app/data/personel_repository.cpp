@@ -1,5 +1,6 @@
 #include "data/personel_repository.h"
 
+#include "core/errors.h"
 #include "data/row_read.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -365,25 +366,29 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
                         {u"END"_s, endOrNull(end)},
                         {u"FILLED"_s, filledUntil ? QVariant(sqlDate(*filledUntil)) : QVariant()},
                         {u"USER"_s, user}};
-    co_await m_db.execute(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
-                          "ENDTIME, FILLED_UNTIL, USERNAME) VALUES (:PERSONELID, :MACHINEID, :VARDIYA, :HAFTASONU, "
-                          ":START, :END, :FILLED, :USER)"_s,
-                          p);
-    if (!intervals.isEmpty()) {
-        const Rows idRows = co_await m_db.query(u"SELECT MAX(PLANID) AS ID FROM personel_plan WHERE PERSONELID "
-                                                "=:PERSONELID AND MACHINEID =:MACHINEID AND STARTTIME =:START AND "
-                                                "USERNAME =:USER"_s,
-                                                p);
-        const qint64 planId = idRows.isEmpty() ? 0 : idRows[0].intOf(u"ID"_s);
-        for (const TimeRange& r : intervals) {
+    const QString insertPlan = u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
+                               "ENDTIME, FILLED_UNTIL, USERNAME) VALUES (:PERSONELID, :MACHINEID, :VARDIYA, "
+                               ":HAFTASONU, :START, :END, :FILLED, :USER)"_s;
+    if (intervals.isEmpty()) {
+        co_await m_db.execute(insertPlan, p);
+    } else {
+        // The plan and its intervals go in together, the intervals under the id the insert produced: reading
+        // it back could pick another plan of the same person, machine, start and user.
+        DbTransaction tx = co_await m_db.transaction();
+        const ExecResult r = co_await tx.execute(insertPlan, p);
+        const qint64 planId = qint64(r.insertId);
+        if (planId <= 0)
+            throw AppError(u"Plan kaydedilemedi: yeni kaydın numarası alınamadı."_s);
+        for (const TimeRange& range : intervals) {
             const QVariantMap q{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId},
-                                {u"START"_s, sqlDateTime(r.start)}, {u"END"_s, sqlDateTime(r.end)},
+                                {u"START"_s, sqlDateTime(range.start)}, {u"END"_s, sqlDateTime(range.end)},
                                 {u"USER"_s, user}, {u"PLANID"_s, planId}};
-            co_await m_db.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, "
-                                  "USERNAME, ENDED_BY, PLANID) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, "
-                                  ":USER, :PLANID)"_s,
-                                  q);
+            co_await tx.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, "
+                                "USERNAME, ENDED_BY, PLANID) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, "
+                                ":USER, :PLANID)"_s,
+                                q);
         }
+        co_await tx.commit();
     }
     co_await fillPlans();
 }

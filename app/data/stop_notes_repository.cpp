@@ -9,14 +9,6 @@ namespace talvoro {
 
 namespace {
 
-QDateTime requiredTime(const RowValues& row, const QString& column)
-{
-    const auto t = parseSqlDateTime(row.value(column));
-    if (!t)
-        throw AppError(u"Duruş notu okunamadı: %1 değeri geçersiz."_s.arg(column));
-    return *t;
-}
-
 std::optional<QString> optionalText(const RowValues& row, const QString& column)
 {
     return row.value(column);
@@ -39,8 +31,8 @@ StopNote StopNote::fromRow(const RowValues& row)
     StopNote n;
     n.id = row.intOf(u"ID"_s);
     n.machineId = row.str(u"MACHINEID"_s);
-    n.start = requiredTime(row, u"STARTTIME"_s);
-    n.end = requiredTime(row, u"ENDTIME"_s);
+    n.start = dateTimeOf(row, u"STARTTIME"_s);
+    n.end = dateTimeOf(row, u"ENDTIME"_s);
     n.segmentStart = parseSqlDateTime(row.value(u"SEG_START"_s));
     n.segmentEnd = parseSqlDateTime(row.value(u"SEG_END"_s));
     n.reason = optionalText(row, u"REASON"_s);

@@ -4,14 +4,19 @@
 #include "core/log.h"
 #include "data/transaction_helpers.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThreadPool>
 
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <coroutine>
+#include <functional>
+#include <memory>
 #include <limits>
 #include <cerrno>
 #include <cstdio>
@@ -105,6 +110,81 @@ QString saveVerified(const QString& folder, const QString& name, const QByteArra
     return target;
 }
 
+// Work handed to the thread pool; the awaiting coroutine resumes on the UI thread when it is done. The awaiter
+// holds a plain pointer and stays trivially destructible (GCC 12 may destroy a co_await temporary twice).
+struct Background {
+    std::function<void()> work;
+    std::exception_ptr error;
+    bool done = false; // UI thread only
+    std::coroutine_handle<> waiter;
+};
+
+struct BackgroundAwaiter {
+    Background* job;
+    bool await_ready() const noexcept { return job->done; }
+    void await_suspend(std::coroutine_handle<> h) noexcept { job->waiter = h; }
+    void await_resume() const
+    {
+        if (job->error)
+            std::rethrow_exception(job->error);
+    }
+};
+
+std::shared_ptr<Background> startBackground(std::function<void()> work)
+{
+    auto job = std::make_shared<Background>();
+    job->work = std::move(work);
+    QThreadPool::globalInstance()->start([job] {
+        try {
+            job->work();
+        } catch (...) {
+            job->error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [job] {
+                job->done = true;
+                if (auto h = std::exchange(job->waiter, {}))
+                    h.resume();
+            },
+            Qt::QueuedConnection);
+    });
+    return job;
+}
+
+// The download as it grows: only the pool thread touches it while a slice is being added.
+struct DownloadSink {
+    QByteArray buffer;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    bool corrupt = false;
+};
+
+struct AppendSlice {
+    std::shared_ptr<DownloadSink> sink;
+    QString text;
+    void operator()() const
+    {
+        const std::optional<QByteArray> slice = decodeSlice(text);
+        if (!slice) {
+            sink->corrupt = true;
+            return;
+        }
+        sink->buffer.append(*slice);
+        sink->hash.addData(*slice);
+    }
+};
+
+struct SaveResult {
+    QString path;
+};
+
+struct SaveInstaller {
+    std::shared_ptr<SaveResult> result;
+    std::shared_ptr<DownloadSink> sink;
+    QString folder, name, sha256;
+    void operator()() const { result->path = saveVerified(folder, name, sink->buffer, sha256); }
+};
+
 } // namespace
 
 std::optional<QString> UpdateRepository::installerFileName(const QString& fileName)
@@ -188,8 +268,11 @@ QCoro::Task<QString> UpdateRepository::download(AppRelease release, std::functio
     if (!name)
         throw AppError(kCorruptPackage);
 
-    QByteArray buffer;
-    buffer.reserve(qsizetype(std::clamp<qint64>(release.size, 0, kReserveLimit)));
+    // Decoding and hashing run on a pool thread, one slice behind the statements, so the event loop only
+    // waits for the database.
+    auto sink = std::make_shared<DownloadSink>();
+    sink->buffer.reserve(qsizetype(std::clamp<qint64>(release.size, 0, kReserveLimit)));
+    std::shared_ptr<Background> pending;
     for (qint64 part = 0; part < release.parts && part * kPartBytes < release.size; ++part) {
         const qint64 length = std::min(kPartBytes, release.size - part * kPartBytes);
         for (qint64 offset = 0; offset < length; offset += kSliceBytes) {
@@ -204,19 +287,31 @@ QCoro::Task<QString> UpdateRepository::download(AppRelease release, std::functio
                                                   "Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND "
                                                   "VERSION = :VERSION AND PART = :PART"_s,
                                                   p);
+            if (pending) {
+                co_await BackgroundAwaiter{pending.get()};
+                if (sink->corrupt)
+                    throw AppError(kCorruptPackage);
+                if (progress)
+                    progress(double(sink->buffer.size()) / double(release.size));
+            }
             if (rows.isEmpty())
                 throw AppError(kMissingPackage);
-            const std::optional<QByteArray> slice = decodeSlice(rows.first().str(u"DATA"_s));
-            if (!slice)
-                throw AppError(kCorruptPackage);
-            buffer.append(*slice);
-            if (progress)
-                progress(double(buffer.size()) / double(release.size));
+            pending = startBackground(AppendSlice{sink, rows.first().str(u"DATA"_s)});
         }
     }
-    if (sha256Hex(buffer) != release.sha256)
+    if (pending) {
+        co_await BackgroundAwaiter{pending.get()};
+        if (sink->corrupt)
+            throw AppError(kCorruptPackage);
+        if (progress)
+            progress(double(sink->buffer.size()) / double(release.size));
+    }
+    if (QString::fromLatin1(sink->hash.result().toHex()) != release.sha256)
         throw AppError(kCorruptPackage);
-    co_return saveVerified(updateFolder(), *name, buffer, release.sha256);
+    auto save = std::make_shared<SaveResult>();
+    auto saving = startBackground(SaveInstaller{save, sink, updateFolder(), *name, release.sha256});
+    co_await BackgroundAwaiter{saving.get()};
+    co_return save->path;
 }
 
 QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, QByteArray bytes,

@@ -1,5 +1,8 @@
 #include "ui/platform.h"
 
+#include <QMetaObject>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace talvoro {
@@ -20,6 +23,42 @@ T& need(const std::unique_ptr<T>& service)
 }
 
 } // namespace
+
+void WindowControl::holdClose(QObject* owner, std::function<void()> onCloseRequested)
+{
+    if (!owner)
+        return;
+    releaseClose(owner);
+    m_closeHolds.append(CloseHold{owner, std::move(onCloseRequested)});
+}
+
+void WindowControl::releaseClose(QObject* owner)
+{
+    m_closeHolds.removeIf([owner](const CloseHold& h) { return h.owner.isNull() || h.owner == owner; });
+}
+
+void WindowControl::dropEndedHolds()
+{
+    m_closeHolds.removeIf([](const CloseHold& h) { return h.owner.isNull(); });
+}
+
+bool WindowControl::closeHeld() const
+{
+    return std::any_of(m_closeHolds.cbegin(), m_closeHolds.cend(),
+                       [](const CloseHold& h) { return !h.owner.isNull(); });
+}
+
+bool WindowControl::interceptCloseRequest()
+{
+    dropEndedHolds();
+    if (m_closeHolds.isEmpty())
+        return false;
+    const CloseHold& hold = m_closeHolds.constLast();
+    // Queued: the close event is still being delivered, and the callback may close the owner or end its hold.
+    if (hold.callback)
+        QMetaObject::invokeMethod(hold.owner.data(), hold.callback, Qt::QueuedConnection);
+    return true;
+}
 
 void Platform::install(PlatformServices services)
 {

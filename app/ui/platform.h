@@ -4,13 +4,16 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +48,26 @@ public:
     // Restores a minimized window first and activates it.
     virtual void show() = 0;
     virtual void focus() = 0;
+
+    // Close interception. While a hold stands, a request to close the window (its close button, the window
+    // manager, Alt+F4) is refused and the program runs on; the newest hold's callback runs instead, queued on its
+    // owner (a report preview closes itself there). A hold ends with releaseClose or when its owner is destroyed;
+    // holding again with the same owner replaces its callback.
+    void holdClose(QObject* owner, std::function<void()> onCloseRequested);
+    void releaseClose(QObject* owner);
+    bool closeHeld() const;
+
+protected:
+    // The implementation calls this on every close request: true when a hold refused it.
+    bool interceptCloseRequest();
+
+private:
+    struct CloseHold {
+        QPointer<QObject> owner;
+        std::function<void()> callback;
+    };
+    void dropEndedHolds();
+    QList<CloseHold> m_closeHolds;
 };
 
 class ScreenInfo {

@@ -15,9 +15,18 @@ void UiTaskState::check() const
         throw TaskDropped{};
 }
 
+void UiTaskState::inherit(const UiTaskState& caller)
+{
+    guarded = caller.guarded;
+    reports = false;
+    owner = caller.owner;
+    sequence = caller.sequence;
+    number = caller.number;
+}
+
 void UiTaskState::fail(std::exception_ptr failure)
 {
-    if (!guarded) {
+    if (!reports) {
         error = failure;
         return;
     }
@@ -51,6 +60,7 @@ QCoro::Task<void> runUi(QObject* owner, MessageSink* sink, QString prefix, UiTas
 {
     detail::UiTaskState& state = task.state();
     state.guarded = true;
+    state.reports = true;
     state.owner = owner;
     state.sink = sink;
     state.prefix = std::move(prefix);

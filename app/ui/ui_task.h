@@ -8,6 +8,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -36,7 +37,8 @@ struct TaskDropped {};
 namespace detail {
 
 struct UiTaskState {
-    bool guarded = false; // started by runUi: owner, sequence and sink are set
+    bool guarded = false; // started by runUi, or awaited by a guarded body: owner and sequence are set
+    bool reports = false; // the outermost body: failures end here, in the sink
     QPointer<QObject> owner;
     const LoadSequence* sequence = nullptr; // lives in the owner
     quint64 number = 0;
@@ -47,35 +49,54 @@ struct UiTaskState {
 
     // Throws TaskDropped when the run may not go on.
     void check() const;
+    // A body awaited by a guarded body stops where its caller would and passes failures up.
+    void inherit(const UiTaskState& caller);
     void fail(std::exception_ptr error);
 };
 
 template <typename Awaitable>
 using AwaitResult = QCoro::detail::awaitable_return_type_t<Awaitable>;
 
-// Awaits the awaitable, then checks that the run may go on. The awaitable lives in the awaiting frame.
+// Awaits the awaitable, then checks that the run may go on, whether it answered or failed. The awaitable lives in
+// the awaiting frame.
 template <typename Awaitable>
     requires std::is_void_v<AwaitResult<Awaitable&>>
 QCoro::Task<void> guardedAwait(Awaitable& awaitable, const UiTaskState* state)
 {
-    co_await awaitable;
+    std::exception_ptr failure;
+    try {
+        co_await awaitable;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     state->check();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 template <typename Awaitable>
     requires(!std::is_void_v<AwaitResult<Awaitable&>>)
 QCoro::Task<AwaitResult<Awaitable&>> guardedAwait(Awaitable& awaitable, const UiTaskState* state)
 {
-    AwaitResult<Awaitable&> value = co_await awaitable;
+    std::optional<AwaitResult<Awaitable&>> value;
+    std::exception_ptr failure;
+    try {
+        value.emplace(co_await awaitable);
+    } catch (...) {
+        failure = std::current_exception();
+    }
     state->check();
-    co_return value;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return std::move(*value);
 }
 
 } // namespace detail
 
 // A coroutine that a widget runs (started through runUi). After every co_await in its body it checks that its
 // owner still exists and that its load was not overtaken; if not, it ends there without touching the owner.
-// An exception that leaves the body is shown as "<prefix>: " + friendlyError through the message sink.
+// An exception that leaves the body is shown as "<prefix>: " + friendlyError through the message sink. A UiTask
+// awaited inside another one (a step of a load) is checked the same way and passes its failures to its caller.
 class UiTask {
 public:
     class promise_type {
@@ -104,6 +125,8 @@ public:
         template <typename Awaitable>
         auto await_transform(Awaitable&& awaitable)
         {
+            if constexpr (std::is_same_v<std::remove_cvref_t<Awaitable>, UiTask>)
+                awaitable.state().inherit(state);
             return detail::guardedAwait(awaitable, &state);
         }
 

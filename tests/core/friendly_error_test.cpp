@@ -25,7 +25,8 @@ TEST(FriendlyError, ServerCodesMapToTheirSentences)
         QString sentence;
     };
     const Case cases[] = {
-        {1040, kConnect}, {1053, kConnect}, {1077, kConnect}, {1152, kConnect}, {1153, kConnect},
+        {1040, kConnect}, {1053, kConnect}, {1077, kConnect}, {1152, kConnect},
+        {1153, QStringLiteral("Gönderilen veri sunucunun kabul ettiği boyuttan büyük.")},
         {1158, kConnect}, {1159, kConnect}, {1160, kConnect}, {1161, kConnect},
         {1044, kRights},  {1045, kRights},  {1142, kRights},  {1143, kRights},  {1370, kRights},
         {1048, kInvalid}, {1264, kInvalid}, {1292, kInvalid}, {1366, kInvalid}, {3819, kInvalid},

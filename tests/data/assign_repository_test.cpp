@@ -418,6 +418,32 @@ TEST_F(AssignRepositoryTest, SetActiveCoeff)
     }
 }
 
+TEST_F(AssignRepositoryTest, CoefficientSetOnRecordsWithoutOneIsNotOfferedForUndo)
+{
+    seed(admin, {{u"10:00:00"_s, u"X"_s, u"NULL"_s}, {u"11:00:00"_s, u"X"_s, u"NULL"_s}});
+    admin.exec(u"UPDATE machines SET LASTPART='X', LASTKATSAYI=2 WHERE MACHINEID='M1'"_s);
+    freezeServerClock(u"2024-03-05 12:00:00"_s);
+    run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
+    const QStringList changed{u"10:00:00 [X] 2"_s, u"11:00:00 [X] 2"_s};
+    ASSERT_EQ(dump(admin, u"mylog"_s), changed);
+
+    const AssignHistory h = run(repo->history(at(u"2024-03-05 00:00:00"_s), at(u"2024-03-06 00:00:00"_s)));
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_FALSE(h[0]->canUndo());
+    const QString reason = u"Bu işlem geri alınamaz: kayıtların önceki katsayısı boştu veya kayıtlı değil."_s;
+    EXPECT_EQ(h[0]->undoRefusal(), reason);
+    // Asked anyway, it writes nothing rather than a reversal that changes nothing.
+    const int journal = journalCount(admin);
+    try {
+        run(repo->undo(*h[0], run(repo->newStamp(u"ali"_s)), u"ali"_s));
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), reason);
+    }
+    EXPECT_EQ(journalCount(admin), journal);
+    EXPECT_EQ(dump(admin, u"mylog"_s), changed);
+}
+
 TEST_F(AssignRepositoryTest, RecordsThatChangedMeanwhileAreReportedNotShownAsDone)
 {
     seed(admin, {{u"10:00:00"_s, u"X"_s, u"1"_s}});

@@ -6,6 +6,9 @@
 #include "tcp_proxy.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -430,6 +433,140 @@ TEST_F(DatabaseTest, LongStatementIsNotCutByTheHandshakeLimit)
     const Rows r = run(quick.query(u"SELECT SLEEP(2) AS S"_s));
     EXPECT_EQ(r[0].str(u"S"_s), u"0"_s);
     EXPECT_TRUE(quick.connected());
+}
+
+TEST_F(DatabaseTest, ConnectionDroppedWhileIdleClearsTheFlagWithoutAStatement)
+{
+    const QString id = run(db->query(u"SELECT CONNECTION_ID() AS ID"_s))[0].str(u"ID"_s);
+    QSignalSpy spy(db.get(), &AppDatabase::connectedChanged);
+    QStringList sent;
+    QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& s) { sent.append(s); });
+    AdminConnection().exec(u"KILL "_s + id);
+    ASSERT_TRUE(spinUntil([&] { return !db->connected(); }, 20000));
+    EXPECT_TRUE(sent.isEmpty()); // noticed from the socket, not from a statement or ping
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_FALSE(spy[0][0].toBool());
+    try {
+        run(db->query(u"SELECT 1"_s));
+        FAIL() << "expected a failure";
+    } catch (const DbStateError& e) {
+        EXPECT_EQ(e.message(), kNoConnection);
+    }
+    EXPECT_EQ(spy.count(), 1);
+    run(db->open());
+    EXPECT_EQ(run(db->query(u"SELECT 5 AS V"_s))[0].intOf(u"V"_s), 5);
+}
+
+TEST_F(DatabaseTest, StatementOverTheServersPacketLimitKeepsTheServersReason)
+{
+    const qint64 limit = run(db->query(u"SELECT @@max_allowed_packet AS L"_s))[0].intOf(u"L"_s);
+    ASSERT_GT(limit, 0);
+    QSignalSpy spy(db.get(), &AppDatabase::connectedChanged);
+    try {
+        run(db->query(u"SELECT LENGTH(:V) AS L"_s, {{u"V"_s, QString(limit, QLatin1Char('x'))}}));
+        FAIL() << "expected a failure";
+    } catch (const DbServerError& e) {
+        EXPECT_EQ(e.code(), 1153);
+        EXPECT_EQ(friendlyErrorText(e), u"Gönderilen veri sunucunun kabul ettiği boyuttan büyük."_s);
+    }
+    // Nothing too large was sent, so the connection stands.
+    EXPECT_TRUE(db->connected());
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(run(db->query(u"SELECT 7 AS V"_s))[0].intOf(u"V"_s), 7);
+}
+
+// Sends a packet header and then one byte every 100 ms, for ever: a greeting that never ends.
+class TricklingServer : public QObject {
+public:
+    TricklingServer()
+    {
+        if (!m_server.listen(QHostAddress::LocalHost, 0))
+            throw std::runtime_error("trickling server cannot listen");
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                s->setParent(this);
+                s->write(QByteArray::fromHex("ffff0000")); // a 64 KiB greeting is announced
+                m_sockets.append(s);
+            }
+        });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            for (QTcpSocket* s : std::as_const(m_sockets))
+                if (s->state() == QAbstractSocket::ConnectedState)
+                    s->write("\x0a", 1);
+        });
+        m_timer.start(100);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+    QTimer m_timer;
+    QList<QTcpSocket*> m_sockets;
+};
+
+TEST_F(DatabaseTest, HandshakeLimitIsATotalDeadlineForATricklingGreeting)
+{
+    TricklingServer trickle;
+    TempFolder f2;
+    AppDatabase slow(makeTestSettings(f2, u"dbport=%1"_s.arg(trickle.port())));
+    slow.setConnectTimeoutSeconds(1);
+    bool done = false;
+    std::exception_ptr failure;
+    auto openTask = [](AppDatabase* d, bool* finished, std::exception_ptr* error) -> QCoro::Task<void> {
+        try {
+            co_await d->open();
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        *finished = true;
+    }(&slow, &done, &failure);
+    // Every read gets a byte well within the 1 s limit; only a deadline over the whole handshake ends it.
+    ASSERT_TRUE(spinUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const DbTransportError& e) {
+        EXPECT_EQ(e.kind(), DbTransportError::Kind::Timeout) << e.what();
+        EXPECT_EQ(friendlyErrorText(e), kConnectSentence);
+    }
+    EXPECT_FALSE(slow.connected());
+}
+
+TEST(ConnectionTarget, PortOutsideTheRangeAndNulInTheAddressAreRefused)
+{
+    const auto& info = TestDbInfo::get();
+    struct Case {
+        const char* name;
+        QString host;
+        int port;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"port above the range reaching the real server when cut", info.host, info.port + 65536,
+         u"SETTINGS.INI içindeki dbport geçersiz (%1): 1 ile 65535 arasında bir sayı olmalı."_s.arg(info.port + 65536)},
+        {"port 0", info.host, 0, u"SETTINGS.INI içindeki dbport geçersiz (0): 1 ile 65535 arasında bir sayı olmalı."_s},
+        {"negative port", info.host, -1,
+         u"SETTINGS.INI içindeki dbport geçersiz (-1): 1 ile 65535 arasında bir sayı olmalı."_s},
+        {"NUL after the real address", info.host + QChar(0) + u"x"_s, info.port,
+         u"Sunucu adresi geçersiz: adreste NUL karakteri var."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder f;
+        AppDatabase db(makeTestSettings(f, u"dbport=%1"_s.arg(c.port)));
+        db.setHost(c.host);
+        try {
+            run(db.open());
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const AppError& e) {
+            EXPECT_EQ(friendlyErrorText(e), c.expected);
+        }
+        EXPECT_FALSE(db.connected());
+        EXPECT_EQ(db.opening(), 0);
+    }
+    EXPECT_EQ(hostForMessage(u"db.example"_s), u"db.example"_s);
+    const QString huge(10'000'000, QLatin1Char('a'));
+    EXPECT_EQ(hostForMessage(huge), QString(60, QLatin1Char('a')) + QChar(0x2026));
 }
 
 // Connection refusals: every one reads as the connection sentence, and no connection is installed.

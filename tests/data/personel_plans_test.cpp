@@ -74,6 +74,30 @@ TEST_F(PersonelPlansTest, CreateWritesThePreviewedIntervalsWithThePlanId)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"2"_s);
 }
 
+TEST_F(PersonelPlansTest, IntervalsTakeThePlanIdOfTheirOwnInsert)
+{
+    // Another caller writes a plan with the same person, machine, start and user right behind ours:
+    // the intervals must still carry our plan's id, never the newer one's.
+    PersonelRepository repo(*db);
+    bool sent = false;
+    std::optional<QCoro::Task<ExecResult>> other;
+    const auto hook = QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+        if (sent || !sql.startsWith(u"INSERT INTO personel_plan"_s))
+            return;
+        sent = true;
+        other.emplace(db->execute(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, "
+                                  "USERNAME) VALUES (7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s));
+    });
+    run(repo.createPlan(at(10, 8), at(20, 0), QDate(2026, 12, 10), u"M1"_s, 7, {{at(10, 8), at(10, 16)}},
+                        u"Sabah"_s, false, u"ahmet"_s));
+    QObject::disconnect(hook);
+    ASSERT_TRUE(other.has_value());
+    run(std::move(*other));
+    const QString ours = admin.scalar(u"SELECT PLANID FROM personel_plan WHERE ENDTIME IS NOT NULL"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"2"_s);
+    EXPECT_EQ(admin.rows(u"SELECT PLANID FROM personelmachines"_s), (std::vector<std::vector<QString>>{{ours}}));
+}
+
 TEST_F(PersonelPlansTest, EndCutsTheRunningIntervalAndRemovesLaterOnes)
 {
     admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "

@@ -20,6 +20,10 @@ TEST(RowValues, ReadHelpers)
         {QStringLiteral("2.4999"), 2, 2.4999},
         {QStringLiteral("3,5"), 0, 0.0},   // a decimal comma is not a number here
         {QStringLiteral("abc"), 0, 0.0},
+        {QStringLiteral("1,000"), 0, 0.0},  // group separators are not a plain number either
+        {QStringLiteral("12,345"), 0, 0.0},
+        {QStringLiteral("1,234.5"), 0, 0.0},
+        {QStringLiteral("1e3"), 1000, 1000.0},
         {QStringLiteral(""), 0, 0.0},
         {QStringLiteral("1.0000"), 1, 1.0},
         {QStringLiteral("9007199254740993"), 9007199254740993LL, 9007199254740992.0},

@@ -1,5 +1,7 @@
 // DB: stop notes on the test server.
 #include "core/errors.h"
+#include "core/friendly_error.h"
+#include "data/row_time.h"
 #include "data/stop_notes_repository.h"
 #include "db_test_support.h"
 #include "test_values.h"
@@ -125,7 +127,13 @@ TEST_F(StopNotesRepositoryTest, UnreadableTimeFailsTheDay)
     admin.exec(u"SET SESSION sql_mode = ''"_s);
     admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME) VALUES ('M1', '0000-00-00 00:00:00', "
                "'2024-03-05 10:00:00')"_s);
-    EXPECT_THROW(run(repo->forDay(at(u"2024-03-05 00:00:00"_s))), AppError);
+    // The same row-format error as every other repository: no user sentence, the general text is shown.
+    try {
+        run(repo->forDay(at(u"2024-03-05 00:00:00"_s)));
+        FAIL() << "expected a failure";
+    } catch (const RowFormatError& e) {
+        EXPECT_EQ(friendlyErrorText(e), u"Beklenmeyen bir hata oluştu."_s);
+    }
 }
 
 TEST_F(StopNotesRepositoryTest, ReasonsInOrder)

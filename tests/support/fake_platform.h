@@ -36,6 +36,8 @@ public:
     void maximize() override;
     void show() override;
     void focus() override { ops << QStringLiteral("focus"); }
+    // The user asks to close the window: true when the close goes ahead, false when a hold refused it.
+    bool requestClose() { return !interceptCloseRequest(); }
 };
 
 class FakeScreenInfo : public ScreenInfo {

@@ -18,6 +18,7 @@ public:
         services.graphTarget = &graphTarget;
         services.shellTarget = &shellTarget;
         services.openGraph = [this](const QString& machineId) { graphs << machineId; };
+        services.openPart = [this](const QString& partId) { parts << partId; };
     }
     PageEnv(const PageEnv&) = delete;
 
@@ -30,6 +31,7 @@ public:
     ActiveFlag activeFlag;
     QStringList messages;
     QStringList graphs;
+    QStringList parts;
 };
 
 } // namespace talvoro::test

@@ -67,6 +67,19 @@ public:
         co_await qCoro(gate, &Gate::opened);
         steps << name + u" done"_s;
     }
+    // A step of a load: a body awaited by another body.
+    UiTask step(Gate* gate, bool fail)
+    {
+        const int value = co_await valueAfter(gate);
+        if (fail)
+            throw AppError(u"Kayıt bulunamadı."_s);
+        steps << u"step "_s + QString::number(value);
+    }
+    UiTask outer(Gate* gate, bool fail)
+    {
+        co_await step(gate, fail);
+        steps << u"outer done"_s;
+    }
     UiTask failing(Gate* gate)
     {
         co_await failAfter(gate);
@@ -142,8 +155,40 @@ TEST(UiTaskTest, FailureReachesTheSinkWithThePrefixOnlyWhileTheOwnerLives)
         gate.open(0);
         run(std::move(task)); // never throws: the failure ended in the helper
         EXPECT_EQ(sink.messages, c.messages);
-        if (owner)
+        if (owner) {
             EXPECT_TRUE(owner->steps.isEmpty());
+        }
+    }
+}
+
+TEST(UiTaskTest, AStepAwaitedByABodyIsGuardedAndPassesItsFailureUp)
+{
+    struct Case {
+        const char* name;
+        bool fail;
+        bool ownerGone;
+        QStringList steps;
+        int messages;
+    };
+    const Case cases[] = {
+        {"runs through", false, false, {u"step 3"_s, u"outer done"_s}, 0},
+        {"fails: one message", true, false, {}, 1},
+        {"owner gone: the step stops", false, true, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        auto owner = std::make_unique<Owner>();
+        Sink sink;
+        QCoro::Task<void> task = runUi(owner.get(), &sink, u"Yüklenemedi"_s, owner->outer(&gate, c.fail));
+        if (c.ownerGone)
+            owner.reset();
+        gate.open(3);
+        run(std::move(task));
+        EXPECT_EQ(int(sink.messages.size()), c.messages);
+        if (owner) {
+            EXPECT_EQ(owner->steps, c.steps);
+        }
     }
 }
 

@@ -1,10 +1,787 @@
 #include "ui/graphs/graphs_page.h"
 
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/friendly_error.h"
+#include "data/session.h"
+#include "ui/app_dialog.h"
+#include "ui/graphs/production_chart.h"
+#include "ui/graphs/rename_machine_dialog.h"
+#include "ui/graphs/stat_tile.h"
+#include "ui/live/live_spinner.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/hover_panel.h"
+#include "ui/widgets/icons.h"
+
+#include <QButtonGroup>
+#include <QCalendarWidget>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
 namespace talvoro {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSep = u"  \u2022  "_s;
+
+struct TabInfo {
+    QString caption;
+    QString icon;
+};
+
+TabInfo tabInfo(GraphsPage::Tab tab)
+{
+    switch (tab) {
+    case GraphsPage::Tab::daily:
+        return {u"Günlük"_s, u"today"_s};
+    case GraphsPage::Tab::weekly:
+        return {u"Haftalık"_s, u"view_week"_s};
+    case GraphsPage::Tab::monthly:
+        return {u"Aylık"_s, u"calendar_month"_s};
+    case GraphsPage::Tab::timeline:
+        return {u"Çalışma Grafiği"_s, u"timeline"_s};
+    }
+    return {};
+}
+
+ChartPeriod periodOf(GraphsPage::Tab tab)
+{
+    switch (tab) {
+    case GraphsPage::Tab::weekly:
+        return ChartPeriod::weekly;
+    case GraphsPage::Tab::monthly:
+        return ChartPeriod::monthly;
+    default:
+        return ChartPeriod::daily;
+    }
+}
+
+// The outcome of a load, never thrown: the page decides after the await (when it still stands) what to show.
+struct MachineLoad {
+    QList<GraphMachine> machines;
+    PartLooks looks;
+    std::optional<QString> error;
+};
+
+struct ChartLoad {
+    std::optional<ProductionChartData> data;
+    std::optional<QString> error;
+};
+
+QCoro::Task<MachineLoad> fetchMachines(GraphsRepository repo, AclSqlList types)
+{
+    MachineLoad out;
+    try {
+        QList<GraphMachine> machines = co_await repo.machines(types);
+        PartLooks looks = co_await repo.partLooks();
+        // Only after both statements succeeded.
+        out.machines = std::move(machines);
+        out.looks = std::move(looks);
+    } catch (const std::exception& e) {
+        out.error = friendlyError(e);
+    }
+    co_return out;
+}
+
+QCoro::Task<ChartLoad> fetchChart(GraphsRepository repo, PartLooks looks, QDate day, GraphMachine machine,
+                                  ChartPeriod period)
+{
+    ChartLoad out;
+    try {
+        out.data = co_await repo.production(looks.formats, QDateTime(day, QTime(0, 0)), machine.id, machine.text,
+                                            looks.colors, period);
+    } catch (const std::exception& e) {
+        out.error = friendlyError(e);
+    }
+    co_return out;
+}
+
+} // namespace
+
+// ---- the page ----
 
 GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
-    setObjectName(QStringLiteral("GraphsPage"));
+    setObjectName(u"GraphsPage"_s);
+    m_day = Clock::today();
+
+    auto* root = new QHBoxLayout(this);
+    root->setContentsMargins(16, 16, 16, 16);
+    root->setSpacing(16);
+
+    // Left: type and machines.
+    auto* left = new QWidget(this);
+    left->setFixedWidth(250);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(10);
+    m_typeCard = new SelectorCard<QString>(u"BİRİM"_s, u"factory"_s, QString(), {},
+                                           [this](const QString& type) { selectType(type); }, left);
+    leftLayout->addWidget(m_typeCard);
+    m_countLabel = new QLabel(u"MAKİNALAR"_s, left);
+    m_countLabel->setObjectName(u"MachinesHeading"_s);
+    leftLayout->addWidget(m_countLabel);
+    auto* scroll = new QScrollArea(left);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new MachineListView(scroll);
+    scroll->setWidget(m_list);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    leftLayout->addWidget(scroll, 1);
+    connect(m_list, &MachineListView::clicked, this, &GraphsPage::selectMachine);
+    connect(m_list, &MachineListView::menuRequested, this, [this](const QString& id, QPoint windowPoint) {
+        m_context.run(this, QString(), machineMenuBody(id, windowPoint));
+    });
+    root->addWidget(left);
+
+    // Right: toolbar, tiles, panel.
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(16);
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    auto* tabs = new QWidget(right);
+    tabs->setObjectName(u"GraphTabs"_s);
+    auto* tabsLayout = new QHBoxLayout(tabs);
+    tabsLayout->setContentsMargins(4, 4, 4, 4);
+    tabsLayout->setSpacing(2);
+    auto* group = new QButtonGroup(this);
+    for (Tab t : {Tab::daily, Tab::weekly, Tab::monthly, Tab::timeline}) {
+        auto* b = new QToolButton(tabs);
+        b->setText(tabInfo(t).caption);
+        b->setCheckable(true);
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setCursor(Qt::PointingHandCursor);
+        group->addButton(b);
+        tabsLayout->addWidget(b);
+        m_tabButtons.append(b);
+        connect(b, &QToolButton::clicked, this, [this, t] { selectTab(t); });
+    }
+    toolbar->addWidget(tabs);
+    toolbar->addStretch(1);
+    m_prev = new QToolButton(right);
+    m_prev->setToolTip(u"Önceki"_s);
+    m_prev->setAccessibleName(u"Önceki"_s);
+    m_next = new QToolButton(right);
+    m_next->setToolTip(u"Sonraki"_s);
+    m_next->setAccessibleName(u"Sonraki"_s);
+    m_dateButton = new QPushButton(right);
+    m_dateButton->setObjectName(u"GraphDateButton"_s);
+    m_dateButton->setCursor(Qt::PointingHandCursor);
+    m_today = new QPushButton(u"Bugün"_s, right);
+    m_today->setCursor(Qt::PointingHandCursor);
+    connect(m_prev, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(m_next, &QToolButton::clicked, this, [this] { step(1); });
+    connect(m_dateButton, &QPushButton::clicked, this, &GraphsPage::openDatePicker);
+    connect(m_today, &QPushButton::clicked, this, &GraphsPage::goToday);
+    toolbar->addWidget(m_prev);
+    toolbar->addWidget(m_dateButton);
+    toolbar->addWidget(m_next);
+    toolbar->addWidget(m_today);
+    rightLayout->addLayout(toolbar);
+
+    m_stats = new StatRow({}, right);
+    rightLayout->addWidget(m_stats);
+
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(6);
+    m_titleRow = new QWidget(body);
+    auto* titleLayout = new QHBoxLayout(m_titleRow);
+    titleLayout->setContentsMargins(0, 0, 0, 0);
+    titleLayout->setSpacing(10);
+    m_titleIcon = new QLabel(m_titleRow);
+    m_titleIcon->setFixedSize(30, 30);
+    m_titleIcon->setAlignment(Qt::AlignCenter);
+    m_title = new QLabel(m_titleRow);
+    m_title->setObjectName(u"GraphTitle"_s);
+    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    titleLayout->addWidget(m_titleIcon);
+    titleLayout->addWidget(m_title, 1);
+    bodyLayout->addWidget(m_titleRow);
+    m_hint = new QLabel(body);
+    m_hint->setObjectName(u"GraphHint"_s);
+    bodyLayout->addWidget(m_hint);
+    m_content = new QStackedWidget(body);
+    auto* spinnerHolder = new QWidget(m_content);
+    auto* spinnerLayout = new QVBoxLayout(spinnerHolder);
+    m_spinner = new LiveSpinner(spinnerHolder);
+    spinnerLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    m_content->addWidget(spinnerHolder);
+    m_errorLabel = new QLabel(m_content);
+    m_errorLabel->setAlignment(Qt::AlignCenter);
+    m_errorLabel->setWordWrap(true);
+    m_content->addWidget(m_errorLabel);
+    m_noData = new QWidget(m_content);
+    m_noData->setObjectName(u"GraphNoData"_s);
+    auto* noDataLayout = new QVBoxLayout(m_noData);
+    noDataLayout->addStretch(1);
+    auto* noDataIcon = new QLabel(m_noData);
+    noDataIcon->setObjectName(u"NoDataIcon"_s);
+    noDataIcon->setAlignment(Qt::AlignCenter);
+    noDataLayout->addWidget(noDataIcon);
+    auto* noDataText = new QLabel(u"Bu tarih için üretim kaydı yok."_s, m_noData);
+    noDataText->setObjectName(u"NoDataText"_s);
+    noDataText->setAlignment(Qt::AlignCenter);
+    noDataLayout->addWidget(noDataText);
+    noDataLayout->addStretch(1);
+    m_content->addWidget(m_noData);
+    m_chartView = new ProductionChart(m_content);
+    m_chartView->setOnBarTap([this](int bucket, std::optional<QString> part) { barTapped(bucket, std::move(part)); });
+    m_content->addWidget(m_chartView);
+    m_timelineSlot = new QWidget(m_content);
+    m_timelineSlot->setObjectName(u"TimelineSlot"_s);
+    auto* slotLayout = new QVBoxLayout(m_timelineSlot);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_content->addWidget(m_timelineSlot);
+    bodyLayout->addWidget(m_content, 1);
+    m_panel = new HoverPanel(body, QMargins(20, 16, 20, 12), 16, std::nullopt, right);
+    rightLayout->addWidget(m_panel, 1);
+    root->addWidget(right, 1);
+
+    connect(&m_context.graphTarget(), &GraphTargetHolder::changed, this, [this] { takeTarget(); });
+    connect(&m_context.active(), &ActiveFlag::changed, this, [this](bool active) {
+        if (active)
+            refresh();
+    });
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &GraphsPage::restyle);
+
+    restyle();
+    rebuildPanel();
+    rebuildToolbar();
+    rebuildContent();
+    init();
+}
+
+GraphsPage::~GraphsPage() = default;
+
+QDate GraphsPage::addMonths(const QDate& date, int months)
+{
+    const int index = date.year() * 12 + (date.month() - 1) + months;
+    const int year = index >= 0 ? index / 12 : (index - 11) / 12;
+    const int month = index - year * 12 + 1;
+    const int days = QDate(year, month, 1).daysInMonth();
+    return QDate(year, month, std::clamp(date.day(), 1, days));
+}
+
+QString GraphsPage::dateText(Tab tab, const QDate& day)
+{
+    switch (tab) {
+    case Tab::weekly: {
+        const QDate monday = startOfWeek(QDateTime(day, QTime(0, 0))).date();
+        return formatDmy(monday) + u" \u2013 "_s + formatDmy(monday.addDays(6));
+    }
+    case Tab::monthly:
+        return monthName(day) + u" "_s + QString::number(day.year());
+    default:
+        return formatDmy(day) + u" "_s + dayName(day);
+    }
+}
+
+QList<GraphMachine> GraphsPage::machinesOfType() const
+{
+    QList<GraphMachine> out;
+    if (!m_type)
+        return out;
+    for (const GraphMachine& m : m_machines)
+        if (m.type == *m_type)
+            out.append(m);
+    return out;
+}
+
+std::optional<GraphMachine> GraphsPage::firstMachineOfType() const
+{
+    const QList<GraphMachine> ofType = machinesOfType();
+    return ofType.isEmpty() ? std::nullopt : std::optional<GraphMachine>(ofType.first());
+}
+
+void GraphsPage::showMachineListError(const QString& friendly)
+{
+    m_loading = false;
+    m_error = u"Makina listesi yüklenemedi: "_s + friendly;
+    rebuildContent();
+}
+
+QToolButton* GraphsPage::tabButton(Tab tab) const { return m_tabButtons.value(int(tab)); }
+
+void GraphsPage::init() { m_context.run(this, QString(), initBody()); }
+
+UiTask GraphsPage::initBody()
+{
+    GraphsRepository repo = m_context.repository<GraphsRepository>();
+    const MachineLoad load = co_await fetchMachines(repo, m_context.session().aclSectionSqlList());
+    if (load.error) {
+        showMachineListError(*load.error);
+        ++m_finished;
+        Q_EMIT loadFinished();
+        co_return;
+    }
+    applyMachines(load.machines, load.looks);
+    m_type = m_types.isEmpty() ? std::nullopt : std::optional<QString>(m_types.first());
+    m_machine = firstMachineOfType();
+    rebuildPanel();
+    if (!takeTarget())
+        reload();
+}
+
+void GraphsPage::refresh() { m_context.run(this, QString(), refreshBody()); }
+
+UiTask GraphsPage::refreshBody()
+{
+    GraphsRepository repo = m_context.repository<GraphsRepository>();
+    const MachineLoad load = co_await fetchMachines(repo, m_context.session().aclSectionSqlList());
+    if (load.error) {
+        // The selection, chart and timelines stay; the text replaces the content.
+        showMachineListError(*load.error);
+        co_return;
+    }
+    const std::optional<QString> previous = m_machine ? std::optional<QString>(m_machine->id) : std::nullopt;
+    applyMachines(load.machines, load.looks);
+    if (!m_type || !m_types.contains(*m_type))
+        m_type = m_types.isEmpty() ? std::nullopt : std::optional<QString>(m_types.first());
+    const QList<GraphMachine> ofType = machinesOfType();
+    m_machine.reset();
+    for (const GraphMachine& m : ofType)
+        if (previous && m.id == *previous)
+            m_machine = m;
+    if (!m_machine)
+        m_machine = firstMachineOfType();
+    rebuildPanel();
+    reload();
+}
+
+void GraphsPage::applyMachines(const QList<GraphMachine>& machines, const PartLooks& looks)
+{
+    m_looks = looks;
+    m_machines = machines;
+    QStringList types;
+    for (const GraphMachine& m : machines)
+        if (!types.contains(m.type))
+            types.append(m.type);
+    // Character-code order.
+    std::sort(types.begin(), types.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+    m_types = types;
+}
+
+bool GraphsPage::takeTarget()
+{
+    GraphTargetHolder& holder = m_context.graphTarget();
+    if (!holder.value() || m_machines.isEmpty())
+        return false; // a target that comes before the machines is taken when they are loaded
+    const QString id = *holder.value();
+    holder.set(std::nullopt);
+    const auto found = std::find_if(m_machines.cbegin(), m_machines.cend(),
+                                    [&id](const GraphMachine& m) { return m.id == id; });
+    if (found == m_machines.cend())
+        return true; // consumed; changes nothing
+    m_type = found->type;
+    m_machine = *found;
+    m_tab = Tab::daily;
+    rebuildPanel();
+    reload();
+    return true;
+}
+
+void GraphsPage::reload()
+{
+    m_loading = true;
+    m_error.reset();
+    rebuildToolbar();
+    rebuildContent();
+    m_context.run(this, QString(), reloadBody(m_tab, m_day, m_machine), &m_loads);
+}
+
+UiTask GraphsPage::reloadBody(Tab tab, QDate day, std::optional<GraphMachine> machine)
+{
+    if (tab == Tab::timeline) {
+        // The working timelines of the selected type come here; until then the tab shows its empty state.
+        m_loading = false;
+        rebuildContent();
+        ++m_finished;
+        Q_EMIT loadFinished();
+        co_return;
+    }
+    ChartLoad load;
+    if (machine) {
+        GraphsRepository repo = m_context.repository<GraphsRepository>();
+        load = co_await fetchChart(repo, m_looks, day, *machine, periodOf(tab));
+    }
+    // Here the load is still the newest one and the page still stands.
+    if (load.error) {
+        m_error = u"Grafik verisi alınamadı: "_s + *load.error; // the old chart stays behind the text
+    } else {
+        m_chart = std::move(load.data);
+        if (m_chart)
+            m_chartView->setData(*m_chart);
+    }
+    m_loading = false;
+    rebuildContent();
+    ++m_finished;
+    Q_EMIT loadFinished();
+}
+
+// ---- what the user does ----
+
+void GraphsPage::selectTab(Tab tab)
+{
+    m_tab = tab;
+    rebuildPanel();
+    reload();
+}
+
+void GraphsPage::step(int direction)
+{
+    switch (m_tab) {
+    case Tab::weekly:
+        m_day = m_day.addDays(7 * direction);
+        break;
+    case Tab::monthly:
+        m_day = addMonths(m_day, direction);
+        break;
+    default:
+        m_day = m_day.addDays(direction);
+        break;
+    }
+    reload();
+}
+
+void GraphsPage::goToday()
+{
+    m_day = Clock::today();
+    reload();
+}
+
+void GraphsPage::pickDay(const QDate& day)
+{
+    m_day = day;
+    reload();
+}
+
+void GraphsPage::selectType(const QString& type)
+{
+    m_type = type;
+    m_machine = firstMachineOfType();
+    rebuildPanel();
+    reload();
+}
+
+void GraphsPage::selectMachine(const QString& machineId)
+{
+    for (const GraphMachine& m : machinesOfType()) {
+        if (m.id == machineId) {
+            m_machine = m;
+            break;
+        }
+    }
+    if (m_tab == Tab::timeline)
+        m_tab = Tab::daily;
+    rebuildPanel();
+    reload();
+}
+
+void GraphsPage::barTapped(int bucket, std::optional<QString> partId)
+{
+    if (!m_chart)
+        return;
+    if (m_chart->period != ChartPeriod::daily) {
+        m_day = m_chart->start.date().addDays(bucket);
+        m_tab = Tab::daily;
+        rebuildPanel();
+        reload();
+        return;
+    }
+    if (partId)
+        openPart(*partId);
+}
+
+void GraphsPage::openPart(const QString& partId)
+{
+    // Until the part editor exists, the part goes to the part list of the part-assignment page.
+    m_context.openPart(partId);
+}
+
+UiTask GraphsPage::machineMenuBody(QString machineId, QPoint windowPoint)
+{
+    const QList<AppMenuItem<QString>> items{appMenuItem(u"Makinaya isim ver"_s, u"rename"_s)};
+    const std::optional<QString> chosen = co_await showAppMenu(static_cast<QWidget*>(this), windowPoint, items);
+    if (chosen && *chosen == u"rename"_s)
+        renameMachine(machineId);
+}
+
+void GraphsPage::renameMachine(const QString& machineId)
+{
+    for (const GraphMachine& m : m_machines) {
+        if (m.id == machineId) {
+            m_context.run(this, u"İsim kaydedilemedi"_s, renameBody(m));
+            return;
+        }
+    }
+}
+
+UiTask GraphsPage::renameBody(GraphMachine machine)
+{
+    DialogHandle<RenameMachineDialog> dialog(new RenameMachineDialog(machine.text, this));
+    const int result = co_await openAndWait(dialog.get());
+    if (!dialog || result != QDialog::Accepted)
+        co_return;
+    const QString text = dialog->text().trimmed();
+    if (text.isEmpty())
+        co_return;
+    GraphsRepository repo = m_context.repository<GraphsRepository>();
+    co_await repo.renameMachine(machine.id, text);
+    // The machine keeps its place in the list until the next machine load.
+    for (GraphMachine& m : m_machines)
+        if (m.id == machine.id)
+            m.text = text;
+    const bool selected = m_machine && m_machine->id == machine.id;
+    if (selected)
+        m_machine->text = text;
+    rebuildPanel();
+    if (selected)
+        reload();
+}
+
+void GraphsPage::openDatePicker()
+{
+    const QDate tomorrow = Clock::today().addDays(1);
+    auto* dialog = new DatePickerDialog(m_day, QDate(2020, 1, 1), tomorrow, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { pickDay(dialog->date()); });
+    dialog->open();
+}
+
+// ---- view ----
+
+void GraphsPage::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+    PageFrame::changeEvent(event);
+}
+
+void GraphsPage::restyle()
+{
+    const AppColors c = AppColors::of(this);
+    m_countLabel->setStyleSheet(u"color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.6px; padding: 4px 4px 0 4px;"_s
+                                    .arg(c.mutedText.name()));
+    const QString tabCss = u"QWidget#GraphTabs { background: %1; border: 1px solid %2; border-radius: 10px; }"
+                           "QToolButton { border: none; border-radius: 8px; padding: 6px 12px; color: %3; font-weight: 600; }"
+                           "QToolButton:hover { background: %4; }"
+                           "QToolButton:checked { background: %5; color: white; }"_s
+                               .arg(c.surface.name(), c.border.name(), c.secondaryText.name(),
+                                    AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb), c.primary.name());
+    m_tabButtons.first()->parentWidget()->setStyleSheet(tabCss);
+    for (int i = 0; i < m_tabButtons.size(); ++i) {
+        const bool checked = m_tabButtons.at(i)->isChecked();
+        m_tabButtons.at(i)->setIcon(materialIcon(tabInfo(Tab(i)).icon, checked ? QColor(Qt::white) : c.secondaryText, 18));
+    }
+    const QString navCss = u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
+                           "QToolButton:hover { border-color: %3; }"_s.arg(c.surface.name(), c.border.name(), c.primary.name());
+    m_prev->setStyleSheet(navCss);
+    m_next->setStyleSheet(navCss);
+    m_prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
+    m_next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
+    m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
+    // Digits at fixed width, so the button does not jump while stepping.
+    QFont dateFont = m_dateButton->font();
+    dateFont.setStyleHint(QFont::Monospace);
+    dateFont.setPixelSize(13);
+    dateFont.setWeight(QFont::DemiBold);
+    m_dateButton->setFont(dateFont);
+    m_dateButton->setMinimumWidth(230);
+    m_title->setStyleSheet(u"color: %1; font-size: 15px; font-weight: 700;"_s.arg(c.text.name()));
+    m_hint->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(c.mutedText.name()));
+    m_errorLabel->setStyleSheet(u"color: %1; font-size: 14px; padding: 16px;"_s.arg(c.text.name()));
+    if (auto* icon = m_noData->findChild<QLabel*>(u"NoDataIcon"_s)) {
+        icon->setFont(iconFont(48));
+        icon->setText(iconGlyph(u"bar_chart"_s));
+        icon->setStyleSheet(u"color: %1;"_s.arg(AppColors::withOpacity(c.mutedText, 0.6).name(QColor::HexArgb)));
+    }
+    if (auto* text = m_noData->findChild<QLabel*>(u"NoDataText"_s))
+        text->setStyleSheet(u"color: %1; font-size: 14px;"_s.arg(c.mutedText.name()));
+    m_titleIcon->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+    m_titleIcon->setPixmap(materialIcon(tabInfo(m_tab).icon, c.primary, 18).pixmap(18, 18));
+    update();
+}
+
+void GraphsPage::rebuildPanel()
+{
+    QList<SelectorItem<QString>> items;
+    for (const QString& type : m_types) {
+        int count = 0;
+        for (const GraphMachine& m : m_machines)
+            count += m.type == type ? 1 : 0;
+        items.append({type, type, QString::number(count)});
+    }
+    m_typeCard->setItems(items);
+    m_typeCard->setValue(m_type.value_or(QString()));
+    const QList<GraphMachine> ofType = machinesOfType();
+    m_typeCard->setHint(QString::number(ofType.size()) + u" makina"_s);
+    // On the timeline tab no machine shows as selected.
+    m_list->setMachines(ofType, m_tab != Tab::timeline && m_machine ? std::optional<QString>(m_machine->id)
+                                                                    : std::nullopt);
+}
+
+void GraphsPage::rebuildToolbar()
+{
+    for (int i = 0; i < m_tabButtons.size(); ++i)
+        m_tabButtons.at(i)->setChecked(i == int(m_tab));
+    m_dateButton->setText(dateText(m_tab, m_day));
+    restyle();
+}
+
+void GraphsPage::rebuildContent()
+{
+    const bool chartTab = m_tab != Tab::timeline;
+    QList<StatTile> stats;
+    std::optional<QString> title;
+    QString hint;
+    QWidget* content = nullptr;
+    if (m_loading) {
+        content = m_spinner->parentWidget();
+    } else if (m_error) {
+        m_errorLabel->setText(*m_error);
+        content = m_errorLabel;
+    } else if (!chartTab) {
+        title = m_type.value_or(QString()) + kSep + formatDmy(m_day) + kSep + u"Çalışma Grafiği"_s;
+        // The working timelines fill the slot when they exist; until then the no-data view.
+        content = m_timelineSlot->layout()->count() > 0 ? m_timelineSlot : m_noData;
+    } else if (!m_chart) {
+        if (m_machine)
+            title = m_machine->text;
+        content = m_noData;
+    } else {
+        title = m_chart->title;
+        hint = m_tab == Tab::daily ? u"Parça bilgisini düzenlemek için çubuktaki parçaya tıklayın."_s
+                                   : u"Günün grafiğine gitmek için çubuğa tıklayın."_s;
+        stats = ProductionChartModel::stats(*m_chart);
+        content = m_chartView;
+    }
+    m_titleRow->setVisible(title.has_value());
+    m_title->setText(title.value_or(QString()));
+    m_hint->setVisible(!hint.isEmpty());
+    m_hint->setText(hint);
+    m_stats->setTiles(stats);
+    m_stats->setVisible(!stats.isEmpty());
+    m_content->setCurrentWidget(content);
+    const AppColors c = AppColors::of(this);
+    m_titleIcon->setPixmap(materialIcon(tabInfo(m_tab).icon, c.primary, 18).pixmap(18, 18));
+}
+
+// ---- machine list ----
+
+namespace {
+constexpr int kRowHeight = 36;
+}
+
+MachineListView::MachineListView(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void MachineListView::setMachines(QList<GraphMachine> machines, std::optional<QString> selectedId)
+{
+    m_machines = std::move(machines);
+    m_selected = std::move(selectedId);
+    setFixedHeight(std::max(1, int(m_machines.size()) * (kRowHeight + 2)));
+    update();
+}
+
+QSize MachineListView::sizeHint() const { return {240, int(m_machines.size()) * (kRowHeight + 2)}; }
+
+QRect MachineListView::rowRect(int index) const { return QRect(0, index * (kRowHeight + 2), width(), kRowHeight); }
+
+int MachineListView::rowAt(QPoint pos) const
+{
+    for (int i = 0; i < m_machines.size(); ++i)
+        if (rowRect(i).contains(pos))
+            return i;
+    return -1;
+}
+
+void MachineListView::paintEvent(QPaintEvent*)
+{
+    const AppColors c = AppColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < m_machines.size(); ++i) {
+        const QRectF r = QRectF(rowRect(i)).adjusted(0.5, 0.5, -0.5, -0.5);
+        const bool selected = m_selected && *m_selected == m_machines.at(i).id;
+        if (selected) {
+            p.setPen(QPen(AppColors::withOpacity(c.primary, 0.35), 1));
+            p.setBrush(AppColors::withOpacity(c.primary, 0.12));
+            p.drawRoundedRect(r, 8, 8);
+        } else if (i == m_hover) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(AppColors::withOpacity(c.overlay, 0.06));
+            p.drawRoundedRect(r, 8, 8);
+        }
+        p.setFont(iconFont(18));
+        p.setPen(selected ? c.primary : c.mutedText);
+        p.drawText(QRectF(r.left() + 8, r.top(), 22, r.height()), Qt::AlignCenter, iconGlyph(u"precision_manufacturing"_s));
+        QFont f = font();
+        f.setPixelSize(13);
+        f.setBold(selected);
+        p.setFont(f);
+        p.setPen(selected ? c.primary : c.secondaryText);
+        const QFontMetrics fm(f);
+        const QRectF textBox(r.left() + 38, r.top(), r.width() - 46, r.height());
+        p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(m_machines.at(i).text, Qt::ElideRight, int(textBox.width())));
+    }
+}
+
+void MachineListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::RightButton)
+        return;
+    const int row = rowAt(event->position().toPoint());
+    if (row >= 0)
+        Q_EMIT menuRequested(m_machines.at(row).id, mapTo(window(), event->position().toPoint()));
+}
+
+void MachineListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int row = rowAt(event->position().toPoint());
+    if (row >= 0)
+        Q_EMIT clicked(m_machines.at(row).id);
+}
+
+void MachineListView::mouseMoveEvent(QMouseEvent* event)
+{
+    const int row = rowAt(event->position().toPoint());
+    setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (row != m_hover) {
+        m_hover = row;
+        update();
+    }
+}
+
+void MachineListView::leaveEvent(QEvent*)
+{
+    m_hover = -1;
+    update();
 }
 
 } // namespace talvoro

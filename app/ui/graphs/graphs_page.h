@@ -1,18 +1,178 @@
 #pragma once
 
+#include "data/graphs_repository.h"
+#include "data/production_data.h"
 #include "ui/page_context.h"
 #include "ui/widgets/page_frame.h"
 
+#include <QDate>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class QPushButton;
+class QScrollArea;
+
 namespace talvoro {
 
-// The graphs page: production charts and working timelines of one machine; the graph target comes from the context. Opens as an empty frame until its content is built.
+class HoverPanel;
+class ProductionChart;
+class StatRow;
+class LiveSpinner;
+template <typename T>
+class SelectorCard;
+class MachineListView;
+
+// The graphs page: machine types and machines on the left; on the right the tabs, the date, the summary tiles
+// and the production chart of one machine for a day, a week or a month, or the working timelines of a type.
 class GraphsPage : public PageFrame {
     Q_OBJECT
 public:
+    enum class Tab { daily, weekly, monthly, timeline };
+
     explicit GraphsPage(PageContext context, QWidget* parent = nullptr);
+    ~GraphsPage() override;
+
+    // A month step that keeps the day of the month where the new month has it (31 January + 1 → end of February).
+    static QDate addMonths(const QDate& date, int months);
+    // The date button's text for a tab and a day.
+    static QString dateText(Tab tab, const QDate& day);
+
+    // What the page shows.
+    Tab tab() const { return m_tab; }
+    QDate day() const { return m_day; }
+    bool loading() const { return m_loading; }
+    std::optional<QString> error() const { return m_error; }
+    const QStringList& machineTypes() const { return m_types; }
+    const QList<GraphMachine>& machines() const { return m_machines; }
+    QList<GraphMachine> machinesOfType() const;
+    std::optional<QString> selectedType() const { return m_type; }
+    std::optional<GraphMachine> selectedMachine() const { return m_machine; }
+    const std::optional<ProductionChartData>& chartData() const { return m_chart; }
+    // Finished loads (results taken or failures shown), for tests that wait on them.
+    int finishedLoads() const { return m_finished; }
+
+    // What the user does.
+    void selectTab(Tab tab);
+    void step(int direction);
+    void goToday();
+    void pickDay(const QDate& day);
+    void selectType(const QString& type);
+    void selectMachine(const QString& machineId);
+    void barTapped(int bucket, std::optional<QString> partId);
+    void renameMachine(const QString& machineId);
+
+    // Parts of the view.
+    QLabel* titleLabel() const { return m_title; }
+    QLabel* hintLabel() const { return m_hint; }
+    QLabel* errorLabel() const { return m_errorLabel; }
+    QWidget* noDataView() const { return m_noData; }
+    ProductionChart* chart() const { return m_chartView; }
+    StatRow* statRow() const { return m_stats; }
+    QPushButton* dateButton() const { return m_dateButton; }
+    QToolButton* tabButton(Tab tab) const;
+    MachineListView* machineList() const { return m_list; }
+    // The working timelines of the "Çalışma Grafiği" tab go into this slot.
+    QWidget* timelineSlot() const { return m_timelineSlot; }
+
+Q_SIGNALS:
+    void loadFinished();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    void init();
+    void refresh();
+    bool takeTarget();
+    void reload();
+    UiTask initBody();
+    UiTask refreshBody();
+    UiTask reloadBody(Tab tab, QDate day, std::optional<GraphMachine> machine);
+    UiTask renameBody(GraphMachine machine);
+    UiTask machineMenuBody(QString machineId, QPoint windowPoint);
+    void applyMachines(const QList<GraphMachine>& machines, const PartLooks& looks);
+    std::optional<GraphMachine> firstMachineOfType() const;
+    void showMachineListError(const QString& friendly);
+    void rebuildPanel();
+    void rebuildToolbar();
+    void rebuildContent();
+    void restyle();
+    void openDatePicker();
+    void openPart(const QString& partId);
+
     PageContext m_context;
+    LoadSequence m_loads;
+
+    // State.
+    QStringList m_types;
+    QList<GraphMachine> m_machines;
+    PartLooks m_looks;
+    std::optional<QString> m_type;
+    std::optional<GraphMachine> m_machine;
+    Tab m_tab = Tab::daily;
+    QDate m_day;
+    bool m_loading = true;
+    std::optional<QString> m_error;
+    std::optional<ProductionChartData> m_chart;
+    int m_finished = 0;
+
+    // View.
+    SelectorCard<QString>* m_typeCard = nullptr;
+    QLabel* m_countLabel = nullptr;
+    MachineListView* m_list = nullptr;
+    QList<QToolButton*> m_tabButtons;
+    QToolButton* m_prev = nullptr;
+    QToolButton* m_next = nullptr;
+    QPushButton* m_dateButton = nullptr;
+    QPushButton* m_today = nullptr;
+    StatRow* m_stats = nullptr;
+    HoverPanel* m_panel = nullptr;
+    QWidget* m_titleRow = nullptr;
+    QLabel* m_titleIcon = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_hint = nullptr;
+    QStackedWidget* m_content = nullptr;
+    LiveSpinner* m_spinner = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QWidget* m_noData = nullptr;
+    ProductionChart* m_chartView = nullptr;
+    QWidget* m_timelineSlot = nullptr;
+};
+
+// The machines of the chosen type: a compact row each, the chosen one tinted and bold; a right click asks for
+// the row's menu.
+class MachineListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MachineListView(QWidget* parent = nullptr);
+    void setMachines(QList<GraphMachine> machines, std::optional<QString> selectedId);
+    const QList<GraphMachine>& machines() const { return m_machines; }
+    QRect rowRect(int index) const;
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void clicked(const QString& machineId);
+    void menuRequested(const QString& machineId, QPoint windowPoint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int rowAt(QPoint pos) const;
+    QList<GraphMachine> m_machines;
+    std::optional<QString> m_selected;
+    int m_hover = -1;
 };
 
 } // namespace talvoro

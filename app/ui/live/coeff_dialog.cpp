@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -49,8 +48,9 @@ std::function<void(double)> progressTo(QPointer<CoeffDialog> dialog)
 } // namespace
 
 CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machineText, QWidget* parent)
-    : QDialog(parent), m_context(std::move(context)), m_machineId(std::move(machineId)),
-      m_machineText(std::move(machineText)), m_change(m_context.repository<CoeffChange>())
+    : AppDialog(parent), m_context(std::move(context)), m_machineId(std::move(machineId)),
+      m_machineText(std::move(machineText)),
+      m_change(std::make_shared<CoeffChange>(m_context.repository<CoeffChange>()))
 {
     setModal(true);
     setWindowTitle(m_machineText + QStringLiteral(" · Üretim Katsayısı"));
@@ -151,7 +151,7 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     connect(m_field, &QLineEdit::textChanged, this, &CoeffDialog::redraw);
     redraw();
     m_field->setFocus();
-    load();
+    m_context.run(this, {}, load());
 }
 
 std::optional<double> CoeffDialog::coeff() const
@@ -174,7 +174,7 @@ qint64 CoeffDialog::changeCount() const
 bool CoeffDialog::canRun() const
 {
     const std::optional<double> k = coeff();
-    return !m_busy && m_active && !m_active->partId.isEmpty() && k &&
+    return !busy() && m_active && !m_active->partId.isEmpty() && k &&
            (*k != m_active->coeff || changeCount() > 0);
 }
 
@@ -229,39 +229,30 @@ void CoeffDialog::redraw()
                                 QString::number(assignDaysBack(m_context.session().rightsCode())) +
                                 QStringLiteral(" gün geriye uygulanır."));
     }
-    m_field->setEnabled(!m_busy);
+    m_field->setEnabled(!busy());
     m_bar->setVisible(m_progress.has_value());
     m_barText->setVisible(m_progress.has_value());
     if (m_progress)
         m_bar->setValue(int(*m_progress * 1000));
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
-    m_cancel->setEnabled(!m_busy);
+    m_cancel->setEnabled(!busy());
     m_apply->setEnabled(canRun());
 }
 
-QCoro::Task<void> CoeffDialog::load()
+UiTask CoeffDialog::load()
 {
-    QPointer<CoeffDialog> self(this);
-    AssignRepository& repo = m_change.repository();
+    AssignRepository repo = m_context.repository<AssignRepository>();
     try {
         const QDateTime now = co_await repo.serverNow();
-        if (!self)
-            co_return;
         const ActivePart active = co_await repo.activePart(m_machineId);
-        if (!self)
-            co_return;
         const QDateTime earliest = assignMinDate(m_context.session().rightsCode(), now);
         QList<PartRun> runs;
         QString partText;
         if (!active.partId.isEmpty()) {
             runs = co_await repo.activeBlock(m_machineId, active.partId, earliest, now);
-            if (!self)
-                co_return;
             PartsRepository parts = m_context.repository<PartsRepository>();
             const std::optional<Part> part = co_await parts.byId(active.partId);
-            if (!self)
-                co_return;
             if (part)
                 partText = part->text;
         }
@@ -271,38 +262,39 @@ QCoro::Task<void> CoeffDialog::load()
         m_partText = partText;
         m_field->setText(formatCoeff(active.coeff));
     } catch (const std::exception& e) {
-        if (self)
-            m_error = u"Veriler alınamadı: "_s + friendlyError(e);
+        m_error = u"Veriler alınamadı: "_s + friendlyError(e);
     }
-    if (!self)
-        co_return;
     redraw();
     Q_EMIT loadFinished();
 }
 
 QCoro::Task<void> CoeffDialog::run()
 {
+    return m_context.run(this, {}, apply());
+}
+
+UiTask CoeffDialog::apply()
+{
     if (!canRun())
         co_return;
-    QPointer<CoeffDialog> self(this);
+    const QPointer<CoeffDialog> self(this);
     const double k = *coeff();
-    m_busy = true;
+    setBusy(true);
     m_error.reset();
     redraw();
     bool done = false;
+    // The frame keeps the change alive: it runs to its end even if the dialog goes with its parent.
+    const std::shared_ptr<CoeffChange> change = m_change;
     try {
         const QString machineId = m_machineId;
         const QDateTime start = *m_earliest;
         const QString user = m_context.session().userName();
-        co_await m_change.apply(machineId, start, k, user, progressTo(self));
+        co_await change->apply(machineId, start, k, user, progressTo(self));
         done = true;
     } catch (const std::exception& e) {
-        if (self)
-            m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e);
+        m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e);
     }
-    if (!self)
-        co_return;
-    m_busy = false;
+    setBusy(false);
     if (done) {
         m_applied = k;
         Q_EMIT runFinished();
@@ -326,15 +318,11 @@ void CoeffDialog::keyPressEvent(QKeyEvent* event)
 QCoro::Task<std::optional<double>> showCoeffDialog(QWidget* parent, PageContext context, QString machineId,
                                                    QString machineText)
 {
-    QPointer<CoeffDialog> dialog = new CoeffDialog(std::move(context), machineId, machineText, parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    DialogHandle<CoeffDialog> dialog(new CoeffDialog(std::move(context), machineId, machineText, parent));
+    co_await openAndWait(dialog.get());
     std::optional<double> result;
-    if (dialog) {
+    if (dialog)
         result = dialog->applied();
-        dialog->deleteLater();
-    }
     co_return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/coeff_change.h"
 #include "data/part_runs.h"
+#include "ui/app_dialog.h"
 #include "ui/page_context.h"
 
 #include <QDateTime>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -21,8 +23,9 @@ class QWidget;
 namespace talvoro {
 
 // Changes a machine's production coefficient: shows the active part and block, takes the new value, applies
-// it back over the block as far as the user's rights allow, recomputes the touched hours.
-class CoeffDialog : public QDialog {
+// it back over the block as far as the user's rights allow, recomputes the touched hours. While the change is written
+// the dialog is busy and does not close; should it go with its parent, the change still runs to its end.
+class CoeffDialog : public AppDialog {
     Q_OBJECT
 public:
     CoeffDialog(PageContext context, QString machineId, QString machineText, QWidget* parent = nullptr);
@@ -42,7 +45,7 @@ public:
     QCoro::Task<void> run();
     void showProgress(double share);
     const std::optional<double>& progress() const { return m_progress; }
-    const CoeffChange& change() const { return m_change; }
+    const CoeffChange& change() const { return *m_change; }
 
 Q_SIGNALS:
     void loadFinished();
@@ -52,18 +55,18 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QCoro::Task<void> load();
+    UiTask load();
+    UiTask apply();
     void redraw();
 
     PageContext m_context;
     QString m_machineId;
     QString m_machineText;
-    CoeffChange m_change;
+    std::shared_ptr<CoeffChange> m_change; // shared with a running apply, which may outlive the dialog
     std::optional<ActivePart> m_active;
     QString m_partText;
     std::optional<QDateTime> m_earliest;
     std::optional<QList<PartRun>> m_runs;
-    bool m_busy = false;
     std::optional<double> m_progress;
     std::optional<QString> m_error;
     std::optional<double> m_applied;

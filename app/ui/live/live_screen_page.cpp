@@ -161,7 +161,7 @@ LiveScreenPage::LiveScreenPage(PageContext context, QWidget* parent)
     setObjectName(u"LiveScreenPage"_s);
     buildView();
     connect(&m_context.active(), &ActiveFlag::changed, this, &LiveScreenPage::onActiveChanged);
-    load();
+    m_context.run(this, {}, load());
 }
 
 LiveScreenPage::~LiveScreenPage()
@@ -180,7 +180,7 @@ void LiveScreenPage::onActiveChanged(bool active)
     const bool became = active && !m_wasActive;
     m_wasActive = active;
     if (became)
-        reactivate();
+        m_context.run(this, {}, reactivate());
 }
 
 // The page stands on the page background, not on a panel.
@@ -289,7 +289,7 @@ void LiveScreenPage::buildGrids()
             if (mayChangeCoeff)
                 menu = [self, s, i](const QPoint& pos) {
                     if (self)
-                        self->showCardMenu(s, i, pos);
+                        self->m_context.run(self, {}, self->showCardMenu(s, i, pos));
                 };
             list.append(new MachineCard(m_screens[s].cards[i], doubleTap, menu, layer));
         }
@@ -380,32 +380,24 @@ void LiveScreenPage::selectTab(int index)
         refresh();
 }
 
-QCoro::Task<bool> LiveScreenPage::loadUserSettings()
+UiTask LiveScreenPage::loadUserSettings(bool* found)
 {
-    QPointer<LiveScreenPage> self(this);
+    *found = false;
     LiveRepository repository = m_context.repository<LiveRepository>();
     const Rows rows = co_await repository.userSettings(userId());
-    if (!self || rows.isEmpty())
-        co_return false;
+    if (rows.isEmpty())
+        co_return;
     const RowValues& r = rows.first();
     m_flags.showPartId = r.intOf(u"SHOW_PARTID"_s) == 1;
     m_flags.showPartText = r.intOf(u"SHOW_PARTTEXT"_s) == 1;
     m_flags.showTargetDuration = r.intOf(u"SHOW_TARGETDURATION"_s) == 1;
     m_flags.showUnit = r.intOf(u"SHOW_UNIT"_s) == 1;
     m_interval = refreshIntervalOf(r);
-    const bool showOrder = co_await loadShowWorkOrder();
-    if (!self)
-        co_return false;
+    const bool showOrder = co_await repository.showWorkOrder(userId());
     if (showOrder != m_flags.showWorkOrder)
         m_ordersLoadedAt.reset();
     m_flags.showWorkOrder = showOrder;
-    co_return true;
-}
-
-QCoro::Task<bool> LiveScreenPage::loadShowWorkOrder()
-{
-    LiveRepository repository = m_context.repository<LiveRepository>();
-    co_return co_await repository.showWorkOrder(userId());
+    *found = true;
 }
 
 namespace {
@@ -432,22 +424,18 @@ QList<LiveScreen> screensOf(const Rows& screenRows, const Rows& machineRows, con
 
 } // namespace
 
-QCoro::Task<void> LiveScreenPage::loadScreens()
+UiTask LiveScreenPage::loadScreens()
 {
-    QPointer<LiveScreenPage> self(this);
     LiveRepository repository = m_context.repository<LiveRepository>();
     const Rows screenRows = co_await repository.screens(userId());
-    if (!self || screenRows.isEmpty())
+    if (screenRows.isEmpty())
         co_return;
     const Rows machineRows = co_await repository.screenMachines(userId());
-    if (!self)
-        co_return;
     m_screens = screensOf(screenRows, machineRows, m_flags);
 }
 
-QCoro::Task<void> LiveScreenPage::load()
+UiTask LiveScreenPage::load()
 {
-    QPointer<LiveScreenPage> self(this);
     m_loading = true;
     m_errorText.clear();
     m_loadFailed = false;
@@ -455,17 +443,14 @@ QCoro::Task<void> LiveScreenPage::load()
     bool failed = false;
     QString error;
     try {
-        const bool hasUser = co_await loadUserSettings();
-        if (!self)
-            co_return;
+        bool hasUser = false;
+        co_await loadUserSettings(&hasUser);
         if (hasUser && !userId().trimmed().isEmpty())
             co_await loadScreens();
     } catch (const std::exception& e) {
         failed = true;
         error = u"Canlı izleme verileri yüklenemedi: "_s + friendlyError(e);
     }
-    if (!self)
-        co_return;
     m_loading = false;
     m_loadFailed = failed;
     m_errorText = error;
@@ -473,9 +458,7 @@ QCoro::Task<void> LiveScreenPage::load()
         buildGrids();
     showBody();
     if (!failed && !m_screens.isEmpty()) {
-        co_await refresh(true);
-        if (!self)
-            co_return;
+        co_await refreshBody(true);
         startTimer();
     }
     Q_EMIT loadFinished();
@@ -493,9 +476,8 @@ void LiveScreenPage::startTimer()
     m_timer->start();
 }
 
-QCoro::Task<void> LiveScreenPage::loadOrders()
+UiTask LiveScreenPage::loadOrders()
 {
-    QPointer<LiveScreenPage> self(this);
     if (!m_flags.showWorkOrder) {
         m_orders.clear();
         co_return;
@@ -508,8 +490,6 @@ QCoro::Task<void> LiveScreenPage::loadOrders()
     try {
         WorkOrderRepository repository = m_context.repository<WorkOrderRepository>();
         QList<OrderView> views = co_await openOrderViews(repository);
-        if (!self)
-            co_return;
         m_orders = std::move(views);
     } catch (const std::exception& e) {
         debugLine(u"İş emirleri okunamadı: "_s + QString::fromUtf8(e.what()));
@@ -518,21 +498,21 @@ QCoro::Task<void> LiveScreenPage::loadOrders()
 
 QCoro::Task<void> LiveScreenPage::refresh(bool firstRun)
 {
+    return m_context.run(this, {}, refreshBody(firstRun));
+}
+
+UiTask LiveScreenPage::refreshBody(bool firstRun)
+{
     if (m_busy || m_screens.isEmpty() || !m_context.connected())
         co_return;
-    QPointer<LiveScreenPage> self(this);
     m_busy = true;
     // The result belongs to the screen it was asked for; the others keep theirs.
     const int requested = m_selected;
     try {
         LiveRepository repository = m_context.repository<LiveRepository>();
         const Rows rows = co_await repository.shiftView(userId(), m_screens[requested].id);
-        if (!self)
-            co_return;
         if (firstRun || !rows.isEmpty()) {
             co_await loadOrders();
-            if (!self)
-                co_return;
             if (requested < m_screens.size()) {
                 applyResult(m_screens[requested].cards, rows, m_flags, m_orders, Clock::now());
                 updateCards(requested);
@@ -543,18 +523,15 @@ QCoro::Task<void> LiveScreenPage::refresh(bool firstRun)
     } catch (const std::exception& e) {
         debugLine(u"VCLEKRAN_VARDIYA failed: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
-        co_return;
     m_busy = false;
     Q_EMIT refreshed();
     // The tab changed while this ran: the shown screen gets its data now, not at the next tick.
     if (m_selected != requested)
-        co_await refresh();
+        co_await refreshBody(false);
 }
 
-QCoro::Task<void> LiveScreenPage::reactivate()
+UiTask LiveScreenPage::reactivate()
 {
-    QPointer<LiveScreenPage> self(this);
     // A page whose first load failed tries again instead of staying failed for the run.
     if (m_loadFailed && !m_loading) {
         co_await load();
@@ -564,20 +541,18 @@ QCoro::Task<void> LiveScreenPage::reactivate()
         co_return;
     const int oldInterval = m_interval;
     try {
-        co_await loadUserSettings();
+        bool found = false;
+        co_await loadUserSettings(&found);
     } catch (const std::exception& e) {
         debugLine(u"Kullanıcı ayarları okunamadı: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self)
-        co_return;
     if (m_timer && m_interval != oldInterval)
         startTimer();
-    co_await refresh();
+    co_await refreshBody(false);
 }
 
-QCoro::Task<void> LiveScreenPage::showCardMenu(int screen, int index, QPoint globalPos)
+UiTask LiveScreenPage::showCardMenu(int screen, int index, QPoint globalPos)
 {
-    QPointer<LiveScreenPage> self(this);
     QList<AppMenuItem<QString>> items;
     AppMenuOptions options;
     options.icon = u"functions"_s;
@@ -585,7 +560,7 @@ QCoro::Task<void> LiveScreenPage::showCardMenu(int screen, int index, QPoint glo
     QWidget* window = this->window();
     const QPoint at = window->mapFromGlobal(globalPos);
     const std::optional<QString> choice = co_await showAppMenu<QString>(this, at, items);
-    if (!self || choice != std::optional<QString>(u"coeff"_s))
+    if (choice != std::optional<QString>(u"coeff"_s))
         co_return;
     if (screen >= m_screens.size() || index >= m_screens[screen].cards.size())
         co_return;
@@ -596,10 +571,10 @@ QCoro::Task<void> LiveScreenPage::showCardMenu(int screen, int index, QPoint glo
     } catch (const std::exception& e) {
         debugLine(u"Katsayı penceresi: "_s + QString::fromUtf8(e.what()));
     }
-    if (!self || !k)
+    if (!k)
         co_return;
     m_context.showMessage(card.machineText + u": üretim katsayısı ×"_s + formatCoeff(*k) + u" uygulandı."_s);
-    co_await refresh();
+    co_await refreshBody(false);
 }
 
 } // namespace talvoro

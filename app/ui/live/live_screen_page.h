@@ -69,13 +69,14 @@ protected:
 
 private:
     void applyTheme();
-    QCoro::Task<void> load();
-    QCoro::Task<void> reactivate();
-    QCoro::Task<bool> loadUserSettings();
-    QCoro::Task<bool> loadShowWorkOrder();
-    QCoro::Task<void> loadScreens();
-    QCoro::Task<void> loadOrders();
-    QCoro::Task<void> showCardMenu(int screen, int index, QPoint globalPos);
+    UiTask load();
+    UiTask reactivate();
+    UiTask refreshBody(bool firstRun);
+    // Sets *found to whether the user has a row.
+    UiTask loadUserSettings(bool* found);
+    UiTask loadScreens();
+    UiTask loadOrders();
+    UiTask showCardMenu(int screen, int index, QPoint globalPos);
     void startTimer();
     void onActiveChanged(bool active);
 

@@ -3,6 +3,7 @@
 #include "core/friendly_error.h"
 #include "core/turkish.h"
 #include "data/session.h"
+#include "ui/app_dialog.h"
 #include "ui/widgets/icons.h"
 #include "ui/theme.h"
 
@@ -16,7 +17,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include <qcoro/qcorosignal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -215,7 +215,7 @@ QuickSearchDialog::QuickSearchDialog(PageContext context, QList<QPair<QString, Q
     m_field->installEventFilter(this);
     m_field->setFocus();
     refresh();
-    load();
+    m_context.run(this, {}, load());
 }
 
 QString QuickSearchDialog::emptyText() const
@@ -223,19 +223,18 @@ QString QuickSearchDialog::emptyText() const
     return m_loading ? u"Liste yükleniyor…"_s : u"Sonuç yok."_s;
 }
 
-QCoro::Task<void> QuickSearchDialog::load()
+UiTask QuickSearchDialog::load()
 {
-    QPointer<QuickSearchDialog> self(this);
     QString failure;
     QList<QuickResult> loaded;
     try {
         QuickSearchRepository repository = m_context.repository<QuickSearchRepository>();
         loaded = co_await loadQuickHits(repository, m_machineTypes);
-    } catch (...) {
-        failure = u"Arama listesi yüklenemedi: "_s + friendlyError(std::current_exception());
+    } catch (const std::exception& e) {
+        failure = u"Arama listesi yüklenemedi: "_s + friendlyError(e);
     }
     // A load that finishes after the dialog was closed is dropped.
-    if (!self || m_closed)
+    if (m_closed)
         co_return;
     if (!failure.isEmpty())
         failLoad(failure);
@@ -320,15 +319,13 @@ bool QuickSearchDialog::eventFilter(QObject* watched, QEvent* event)
 QCoro::Task<std::optional<QuickResult>> showQuickSearch(QWidget* parent, PageContext context,
                                                         QList<QPair<QString, QString>> pages)
 {
-    QPointer<QuickSearchDialog> dialog = new QuickSearchDialog(std::move(context), std::move(pages), parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    DialogHandle<QuickSearchDialog> dialog(new QuickSearchDialog(std::move(context), std::move(pages), parent));
     if (parent) {
         // Above the middle of the window.
         const QRect area = parent->window()->geometry();
         dialog->move(area.center().x() - 280, area.top() + std::max(40, area.height() / 2 - 330));
     }
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await openAndWait(dialog.get());
     std::optional<QuickResult> chosen;
     if (dialog)
         chosen = dialog->chosen();

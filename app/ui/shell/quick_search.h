@@ -59,7 +59,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QCoro::Task<void> load();
+    UiTask load();
     void finishLoad(QList<QuickResult> loaded);
     void failLoad(const QString& text);
     void refresh();

@@ -212,6 +212,10 @@ QCoro::Task<void> SplashPage::run()
             fail(u"SETTINGS.INI içinde ServerIP tanımlı değil."_s);
             co_return;
         }
+        if (const std::optional<QString> problem = connectionTargetProblem(settings.serverip(), settings.dbport())) {
+            fail(*problem);
+            co_return;
+        }
         if (!settings.userValid()) {
             fail(u"SETTINGS.INI içindeki kullanıcı bilgileri geçersiz."_s);
             co_return;
@@ -231,7 +235,7 @@ QCoro::Task<void> SplashPage::run()
             co_return;
         if (!opened) {
             m_offered = offeredServers(settings, db->host());
-            fail(u"Veritabanına bağlanılamadı ("_s + db->host() + u")."_s);
+            fail(u"Veritabanına bağlanılamadı ("_s + hostForMessage(db->host()) + u")."_s);
             co_return;
         }
 

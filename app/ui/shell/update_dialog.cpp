@@ -4,6 +4,7 @@
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "core/version.h"
+#include "ui/app_dialog.h"
 #include "ui/widgets/icons.h"
 #include "ui/platform.h"
 #include "ui/theme.h"
@@ -227,11 +228,9 @@ QCoro::Task<void> UpdateDialog::install()
 QCoro::Task<void> showUpdateDialog(QWidget* parent, QString appVersion, bool mandatory,
                                    std::optional<AppRelease> release, UpdateRepository& repository)
 {
-    QPointer<UpdateDialog> dialog = new UpdateDialog(repository, std::move(release), std::move(appVersion), mandatory,
-                                                     parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    co_await qCoro(dialog.data(), &QDialog::finished);
+    DialogHandle<UpdateDialog> dialog(
+        new UpdateDialog(repository, std::move(release), std::move(appVersion), mandatory, parent));
+    co_await openAndWait(dialog.get());
 }
 
 } // namespace talvoro

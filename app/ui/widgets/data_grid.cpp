@@ -17,6 +17,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace talvoro {
 
 namespace {
@@ -183,7 +185,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_view);
 
     m_state = new QWidget(m_stack);
-    m_state->setObjectName(QStringLiteral("DataGridState"));
+    m_state->setObjectName(u"DataGridState"_s);
     auto* stateLayout = new QVBoxLayout(m_state);
     stateLayout->setContentsMargins(16, 16, 16, 16);
     stateLayout->setSpacing(8);
@@ -291,16 +293,16 @@ void DataGrid::rebuild()
     m_clearButton->setVisible(state == GridBodyState::Empty && bool(m_config.onClearFilter));
     if (state == GridBodyState::Error) {
         m_stateLabel->setText(*m_config.error);
-        m_stateLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(c.text.name()));
+        m_stateLabel->setStyleSheet(u"color: %1; font-size: 13px;"_s.arg(c.text.name()));
     } else if (state == GridBodyState::Empty) {
         m_stateLabel->setText(m_config.emptyText);
-        m_stateLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;").arg(c.mutedText.name()));
+        m_stateLabel->setStyleSheet(u"color: %1; font-size: 13px;"_s.arg(c.mutedText.name()));
     }
     m_clearButton->setText(m_config.clearFilterLabel);
-    m_clearButton->setIcon(materialIcon(QStringLiteral("filter_alt_off"), c.primary, 18));
-    m_clearButton->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; padding: 6px 10px;"
+    m_clearButton->setIcon(materialIcon(u"filter_alt_off"_s, c.primary, 18));
+    m_clearButton->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 6px 10px;"
                                                 " border-radius: 8px; font-weight: 600; }"
-                                                "QToolButton:hover { background: %2; }")
+                                                "QToolButton:hover { background: %2; }"_s
                                      .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.10).name(QColor::HexArgb)));
 
     // The load-more row's widget: made anew for each configuration.
@@ -318,13 +320,13 @@ void DataGrid::rebuild()
             m_loadMoreSpinner = new LiveSpinner(m_loadMoreHolder, 24);
             l->addWidget(m_loadMoreSpinner, 0, Qt::AlignCenter);
         } else {
-            m_loadMoreButton = new QPushButton(m_config.loadMoreLabel.value_or(QStringLiteral("Daha fazla yükle")),
+            m_loadMoreButton = new QPushButton(m_config.loadMoreLabel.value_or(u"Daha fazla yükle"_s),
                                                m_loadMoreHolder);
             m_loadMoreButton->setCursor(Qt::PointingHandCursor);
-            m_loadMoreButton->setStyleSheet(QStringLiteral("QPushButton { background: transparent; color: %1;"
+            m_loadMoreButton->setStyleSheet(u"QPushButton { background: transparent; color: %1;"
                                                            " border: 1px solid %2; border-radius: 8px;"
                                                            " padding: 6px 16px; font-weight: 600; }"
-                                                           "QPushButton:hover { border-color: %1; }")
+                                                           "QPushButton:hover { border-color: %1; }"_s
                                                 .arg(c.primary.name(), c.border.name()));
             connect(m_loadMoreButton, &QPushButton::clicked, this, [this] {
                 // One press per configuration: the page answers with loadingMore or more rows.
@@ -554,7 +556,7 @@ void DataGridHeader::paintEvent(QPaintEvent*)
             p.setFont(iconFont(15));
             p.setPen(c.primary);
             p.drawText(QRect(left + tw + 2, 0, kArrowWidth - 2, height()), Qt::AlignCenter,
-                       iconGlyph(cfg.ascending ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward")));
+                       iconGlyph(cfg.ascending ? u"arrow_upward"_s : u"arrow_downward"_s));
         }
     }
 }
@@ -609,7 +611,7 @@ DataGridView::DataGridView(DataGrid* grid) : QListView(grid), m_grid(grid)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    setObjectName(QStringLiteral("DataGridView"));
+    setObjectName(u"DataGridView"_s);
 }
 
 int DataGridView::dataRowAt(QPoint pos) const

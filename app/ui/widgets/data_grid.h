@@ -70,7 +70,7 @@ struct DataGridConfig {
     std::optional<QString> error;
     QString emptyText;
     std::function<void()> onClearFilter;
-    QString clearFilterLabel = QStringLiteral("Filtreyi temizle");
+    QString clearFilterLabel = QString::fromUtf16(u"Filtreyi temizle");
     std::optional<QString> loadMoreLabel;
     bool loadingMore = false;
     std::function<void()> onLoadMore;

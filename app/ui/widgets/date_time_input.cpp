@@ -14,21 +14,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talvoro {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 const QString& exampleError()
 {
-    static const QString text = QStringLiteral("Örnek: 07:30, dün 17:30, 24.11 07:30");
+    static const QString text = u"Örnek: 07:30, dün 17:30, 24.11 07:30"_s;
     return text;
 }
 
 const QString& requiredError()
 {
-    static const QString text = QStringLiteral("Tarih ve saat girilmeli.");
+    static const QString text = u"Tarih ve saat girilmeli."_s;
     return text;
 }
 
@@ -46,8 +49,8 @@ QLocale turkish() { return QLocale(QLocale::Turkish, QLocale::Turkey); }
 
 DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("DatePicker"));
-    setWindowTitle(QStringLiteral("Tarih seçin"));
+    setObjectName(u"DatePicker"_s);
+    setWindowTitle(u"Tarih seçin"_s);
     setLocale(turkish());
     auto* layout = new QVBoxLayout(this);
     m_calendar = new QCalendarWidget(this);
@@ -59,6 +62,19 @@ DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget
     // A starting day outside the range opens on the nearest end of it.
     m_calendar->setSelectedDate(std::clamp(start, first, last));
     layout->addWidget(m_calendar);
+    // The month bar in the colour set, with the program's own arrows.
+    const AppColors c = AppColors::of(this);
+    if (auto* bar = m_calendar->findChild<QWidget*>(u"qt_calendar_navigationbar"_s))
+        bar->setStyleSheet(u"QWidget#qt_calendar_navigationbar { background: %1; border-radius: 6px; }"
+                           "QToolButton { color: %2; background: transparent; border: none; font-weight: 600;"
+                           " padding: 4px 8px; }"
+                           "QToolButton:hover { background: %3; border-radius: 6px; }"_s
+                               .arg(c.surface.name(), c.text.name(),
+                                    AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+    if (auto* prev = m_calendar->findChild<QToolButton*>(u"qt_calendar_prevmonth"_s))
+        prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
+    if (auto* next = m_calendar->findChild<QToolButton*>(u"qt_calendar_nextmonth"_s))
+        next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -70,19 +86,22 @@ QDate DatePickerDialog::date() const { return m_calendar->selectedDate(); }
 
 TimePickerDialog::TimePickerDialog(QTime start, QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TimePicker"));
-    setWindowTitle(QStringLiteral("Saat seçin"));
+    setObjectName(u"TimePicker"_s);
+    setWindowTitle(u"Saat seçin"_s);
     setLocale(turkish());
     auto* layout = new QVBoxLayout(this);
     m_edit = new QTimeEdit(this);
     m_edit->setLocale(turkish());
-    m_edit->setDisplayFormat(QStringLiteral("HH:mm")); // always the 24-hour clock
+    m_edit->setDisplayFormat(u"HH:mm"_s); // always the 24-hour clock
     m_edit->setTime(QTime(start.hour(), start.minute()));
     m_edit->setAlignment(Qt::AlignCenter);
+    // Typed, or stepped with the arrow keys and the wheel: the framed spin arrows do not fit the field's look.
+    m_edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
     QFont f = m_edit->font();
     f.setPixelSize(28);
     m_edit->setFont(f);
-    m_edit->setMinimumWidth(160);
+    m_edit->setMinimumWidth(220);
+    m_edit->setMinimumHeight(56);
     layout->addWidget(m_edit);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -103,27 +122,28 @@ DateTimeInput::DateTimeInput(QString label, std::optional<QDateTime> value, bool
     layout->addWidget(m_label);
 
     m_edit = new QLineEdit(displayText(m_value), this);
-    m_edit->setObjectName(QStringLiteral("DateTimeInputEditor"));
+    m_edit->setObjectName(u"DateTimeInputEditor"_s);
     if (hint)
         m_edit->setPlaceholderText(*hint);
     m_edit->setMinimumHeight(36);
     m_edit->setAccessibleName(m_labelText);
     // Inside the field, at its right end: "Temizle" then "Takvimden seç".
     m_calendar = new QAction(this);
-    m_calendar->setToolTip(QStringLiteral("Takvimden seç"));
-    m_calendar->setText(QStringLiteral("Takvimden seç"));
+    m_calendar->setToolTip(u"Takvimden seç"_s);
+    m_calendar->setText(u"Takvimden seç"_s);
     m_clear = new QAction(this);
-    m_clear->setToolTip(QStringLiteral("Temizle"));
-    m_clear->setText(QStringLiteral("Temizle"));
-    m_edit->addAction(m_clear, QLineEdit::TrailingPosition);
+    m_clear->setToolTip(u"Temizle"_s);
+    m_clear->setText(u"Temizle"_s);
+    // Trailing actions stand from the right edge inwards: the calendar last in the field, the clear button before it.
     m_edit->addAction(m_calendar, QLineEdit::TrailingPosition);
+    m_edit->addAction(m_clear, QLineEdit::TrailingPosition);
     connect(m_clear, &QAction::triggered, this, [this] { setFromInside(std::nullopt); });
     connect(m_calendar, &QAction::triggered, this, &DateTimeInput::openPickers);
     connect(m_edit, &QLineEdit::textEdited, this, &DateTimeInput::onEdited);
     layout->addWidget(m_edit);
 
     m_errorLabel = new QLabel(this);
-    m_errorLabel->setObjectName(QStringLiteral("DateTimeInputError"));
+    m_errorLabel->setObjectName(u"DateTimeInputError"_s);
     m_errorLabel->setWordWrap(true);
     m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
@@ -141,7 +161,7 @@ QString DateTimeInput::displayText(const std::optional<QDateTime>& value)
 {
     if (!value || !value->isValid())
         return {};
-    return value->toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    return value->toString(u"dd.MM.yyyy HH:mm"_s);
 }
 
 QString DateTimeInput::text() const { return m_edit->text(); }
@@ -203,10 +223,10 @@ void DateTimeInput::setQuickPicks(QList<QuickPick> quickPicks)
         auto* button = new QPushButton(pick.label, m_pickRow);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none;"
+        button->setStyleSheet(u"QPushButton { color: %1; background: transparent; border: none;"
                                              " padding: 3px 8px; border-radius: 6px; font-size: 12px;"
                                              " font-weight: 600; }"
-                                             "QPushButton:hover { background: %2; }")
+                                             "QPushButton:hover { background: %2; }"_s
                                   .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb)));
         const QDateTime value = pick.value;
         connect(button, &QPushButton::clicked, this, [this, value] { setFromInside(value); });
@@ -233,11 +253,11 @@ void DateTimeInput::restyle()
 {
     const AppColors c = AppColors::of(this);
     const QColor error = schemeErrorColor(c);
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(c.mutedText.name()));
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(error.name()));
-    m_edit->setStyleSheet(m_error ? QStringLiteral("QLineEdit { border-color: %1; }").arg(error.name()) : QString());
-    m_clear->setIcon(materialIcon(QStringLiteral("clear"), c.mutedText, 18));
-    m_calendar->setIcon(materialIcon(QStringLiteral("calendar_today"), c.primary, 18));
+    m_label->setStyleSheet(u"color: %1; font-size: 12px; font-weight: 600;"_s.arg(c.mutedText.name()));
+    m_errorLabel->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(error.name()));
+    m_edit->setStyleSheet(m_error ? u"QLineEdit { border-color: %1; }"_s.arg(error.name()) : QString());
+    m_clear->setIcon(materialIcon(u"clear"_s, c.mutedText, 18));
+    m_calendar->setIcon(materialIcon(u"calendar_today"_s, c.primary, 18));
 }
 
 void DateTimeInput::changeEvent(QEvent* event)

@@ -45,6 +45,12 @@ void HoverPanel::setChild(QWidget* child)
         layout()->addWidget(child);
 }
 
+void HoverPanel::setGradient(std::optional<QLinearGradient> gradient)
+{
+    m_gradient = std::move(gradient);
+    update();
+}
+
 void HoverPanel::animateTo(double target)
 {
     // Starts from wherever the previous animation stood.

@@ -17,6 +17,8 @@ public:
                         std::optional<QLinearGradient> gradient = std::nullopt, QWidget* parent = nullptr);
 
     void setChild(QWidget* child);
+    // A new background (the colours of a gradient follow the colour set).
+    void setGradient(std::optional<QLinearGradient> gradient);
     QWidget* child() const { return m_child; }
     bool hovered() const { return m_hovered; }
     // 0 = plain look, 1 = lit look.

@@ -17,30 +17,6 @@ constexpr int kChipHeight = 32;
 constexpr int kChipPadding = 14;
 } // namespace
 
-QList<ScreenGroup> groupScreenRows(const Rows& rows)
-{
-    QList<ScreenGroup> groups;
-    for (const RowValues& row : rows) {
-        const QString id = row.str(u"EKRANID"_s);
-        const QString machine = row.str(u"MACHINEID"_s);
-        auto it = std::find_if(groups.begin(), groups.end(), [&id](const ScreenGroup& g) { return g.id == id; });
-        if (it == groups.end())
-            groups.append(ScreenGroup{id, {machine}});
-        else
-            it->machineIds.append(machine);
-    }
-    return groups;
-}
-
-QCoro::Task<QList<ScreenGroup>> loadScreenGroups(AppDatabase& db, QString userName)
-{
-    const QString sql = u"SELECT E.EKRANID, E.MACHINEID FROM ekranlar E JOIN machines M ON (E.MACHINEID = M.MACHINEID"
-                        " AND M.ACTIVE = TRUE) WHERE USERID = :USERID ORDER BY EKRANID, MACHINETEXT"_s;
-    const QVariantMap params{{u"USERID"_s, userName}};
-    const Rows rows = co_await db.query(sql, params);
-    co_return groupScreenRows(rows);
-}
-
 GroupChips::GroupChips(QStringList names, int selectedIndex, QWidget* parent)
     : QWidget(parent), m_names(std::move(names)), m_selected(selectedIndex)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/database.h"
+#include "data/live_repository.h"
 
 #include <QList>
 #include <QRect>
@@ -12,18 +12,7 @@
 
 namespace talvoro {
 
-// A user's live screen used as a machine group.
-struct ScreenGroup {
-    QString id;
-    QStringList machineIds;
-    bool operator==(const ScreenGroup&) const = default;
-};
-
-// Groups rows of (EKRANID, MACHINEID) by exact screen name, in row order.
-QList<ScreenGroup> groupScreenRows(const Rows& rows);
-
-// The user's screens with their active machines, by screen name, machines by display name. Errors pass on.
-QCoro::Task<QList<ScreenGroup>> loadScreenGroups(AppDatabase& db, QString userName);
+// The groups themselves (ScreenGroup) come from LiveRepository::screenGroups.
 
 // A wrapping row of choice chips; pressing any chip (the selected one too) reports its index.
 class GroupChips : public QWidget {

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -175,4 +177,47 @@ TEST_F(CoeffDialogTest, MachineWithoutActivePart)
     EXPECT_FALSE(d.field()->isVisible()) << "no coefficient to change";
     d.field()->setText(q("3"));
     EXPECT_FALSE(d.applyButton()->isEnabled());
+}
+
+TEST_F(CoeffDialogTest, EscapeAndCloseWhileApplyingAreRefusedAndTheOpenerLearnsTheAppliedValue)
+{
+    QWidget parent;
+    parent.show();
+    env = std::make_unique<PageEnv>(*db, *session);
+    // The live page's own way to open it.
+    QCoro::Task<std::optional<double>> shown = showCoeffDialog(&parent, env->context(), q("M1"), q("Torna"));
+    QPointer<CoeffDialog> d = parent.findChild<CoeffDialog*>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return d->loaded(); }));
+    d->field()->setText(q("2"));
+    d->applyButton()->click();
+    ASSERT_FALSE(d->cancelButton()->isEnabled()); // the change is under way
+    QTest::keyClick(d.data(), Qt::Key_Escape);
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->close());
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(run(std::move(shown)), std::optional<double>(2.0));
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE MACHINEID = 'M1' AND KATSAYI <> 2")), q("0"));
+    EXPECT_TRUE(spinUntil([&] { return !d; })); // deleted once the opener has its answer
+}
+
+TEST_F(CoeffDialogTest, ChangeUnderWayOutlivesADialogDestroyedWithItsParent)
+{
+    auto parent = std::make_unique<QWidget>();
+    parent->show();
+    env = std::make_unique<PageEnv>(*db, *session);
+    QCoro::Task<std::optional<double>> shown = showCoeffDialog(parent.get(), env->context(), q("M1"), q("Torna"));
+    QPointer<CoeffDialog> d = parent->findChild<CoeffDialog*>();
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return d->loaded(); }));
+    d->field()->setText(q("2"));
+    d->applyButton()->click();
+    parent.reset(); // e.g. the user changed and the page closed
+    EXPECT_EQ(run(std::move(shown)), std::nullopt);
+    // The change runs to its end: every record re-coded and both touched hours recomputed.
+    ASSERT_TRUE(spinUntil([&] { return combineHours().size() == 2; }));
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE MACHINEID = 'M1' AND KATSAYI <> 2")), q("0"));
+    settle(*db);
 }

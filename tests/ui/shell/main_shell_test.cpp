@@ -4,9 +4,12 @@
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "ui/shell/main_shell.h"
+#include "ui/shell/quick_search.h"
 #include "ui/shell/shell_chrome.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -229,4 +232,48 @@ TEST_F(ShellTest, QuickSearchHandsOverWithGrowingSequenceNumbers)
     ASSERT_EQ(g_offered.size(), 3);
     EXPECT_EQ(g_offered.at(0).size(), 9);
     EXPECT_EQ(g_offered.at(0).at(0), (QPair<QString, QString>{QStringLiteral("canliIzleme"), QStringLiteral("Canlı İzleme")}));
+}
+
+namespace {
+// The quick-search dialog the shell shows, once it is up.
+QuickSearchDialog* shownQuickSearch(MainShell& shell)
+{
+    QuickSearchDialog* shown = nullptr;
+    spinUntil(
+        [&] {
+            for (QuickSearchDialog* d : shell.findChildren<QuickSearchDialog*>())
+                if (d->isVisible())
+                    shown = d;
+            return shown != nullptr;
+        },
+        5000);
+    return shown;
+}
+} // namespace
+
+TEST_F(ShellTest, RealQuickSearchOpensAgainAfterEachCloseAndActsOnTheChosenHit)
+{
+    MainShell& s = start(kAll); // the real dialog: no stand-in launcher
+    const int keys[] = {Qt::Key_K, Qt::Key_F, Qt::Key_K};
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        // The offscreen platform does not give the window back its focus when a dialog closes; a desktop does.
+        QApplication::setActiveWindow(&s);
+        s.setFocus();
+        key(keys[round]);
+        QPointer<QuickSearchDialog> d = shownQuickSearch(s);
+        ASSERT_NE(d, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return !d->loading(); }));
+        if (round < 2) {
+            QTest::keyClick(d->field(), Qt::Key_Escape);
+            // Gone once closed (deleted after the shell has taken its answer).
+            ASSERT_TRUE(spinUntil([&] { return !d; }));
+            continue;
+        }
+        d->field()->setText(QStringLiteral("Raporlar"));
+        QTest::keyClick(d->field(), Qt::Key_Return);
+    }
+    ASSERT_TRUE(spinUntil([&] { return s.currentPage() == AppPage::raporlar; }, 5000));
+    // Closed dialogs do not pile up under the shell.
+    EXPECT_TRUE(spinUntil([&] { return s.findChildren<QuickSearchDialog*>().isEmpty(); }, 5000));
 }

@@ -249,7 +249,7 @@ TEST_F(QuickSearchDialogTest, SubtitlesAreDrawnWithThePixelSizedApplicationFont)
     QFont font(QStringLiteral("Roboto"));
     font.setPixelSize(14); // the program's font is sized in pixels
     QApplication::setFont(font);
-    QuickSearchDialog d(*db, kPages, session->aclSectionSqlList());
+    QuickSearchDialog d(env->context(), kPages);
     d.show();
     ASSERT_TRUE(spinUntil([&] { return !d.loading(); }));
     type(d, QStringLiteral("personel"));

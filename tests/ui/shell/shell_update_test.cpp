@@ -5,8 +5,11 @@
 #include "fake_platform.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/shell_chrome.h"
+#include "ui/shell/update_dialog.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
@@ -164,6 +167,30 @@ TEST_F(ShellUpdateTest, DisconnectedCheckShowsNothingAndTheButtonIsDisabled)
     EXPECT_FALSE(shell->sidebar()->updateButton()->isEnabled());
     ASSERT_TRUE(spinUntil([&] { return !reconnected.isEmpty(); })); // the shell reconnects by itself
     EXPECT_TRUE(db->connected());
+}
+
+TEST_F(ShellUpdateTest, RealDialogClosedWithLaterLetsTheNextCheckOpenItAgain)
+{
+    publish("2.0.31", std::nullopt);
+    shell->setUpdateDialogLauncher(&showUpdateDialog); // the real dialog, not the stand-in
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
+        auto check = shell->checkForUpdate(false, true);
+        QPointer<UpdateDialog> d;
+        ASSERT_TRUE(spinUntil([&] {
+            for (UpdateDialog* c : shell->findChildren<UpdateDialog*>())
+                if (c->isVisible())
+                    d = c;
+            return !d.isNull();
+        }));
+        EXPECT_TRUE(shell->updateDialogBusy());
+        d->laterButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 5000)) << "the check never learnt the dialog closed";
+        EXPECT_FALSE(shell->updateDialogBusy());
+        run(std::move(check));
+    }
+    EXPECT_TRUE(spinUntil([&] { return shell->findChildren<UpdateDialog*>().isEmpty(); }));
 }
 
 #include "shell_update_test.moc"

@@ -104,6 +104,16 @@ TEST_F(SplashTest, FailuresWithTheirExactTexts)
          SplashPage::unreadableSettingsText()},
         {"connect failure names the host", settingsText(QStringLiteral("DEMO"), {}, QStringLiteral("127.0.0.1"), 1),
          QStringLiteral("Veritabanına bağlanılamadı (127.0.0.1).")},
+        {"port beyond 65535 would reach the real server once cut",
+         settingsText(QStringLiteral("DEMO"), {}, {}, TestDbInfo::get().port + 65536),
+         QStringLiteral("SETTINGS.INI içindeki dbport geçersiz (%1): 1 ile 65535 arasında bir sayı olmalı.")
+             .arg(TestDbInfo::get().port + 65536)},
+        {"NUL in the address", settingsText(QStringLiteral("DEMO"), {}, TestDbInfo::get().host + QChar(0) + QChar('x')),
+         QStringLiteral("Sunucu adresi geçersiz: adreste NUL karakteri var.")},
+        {"huge address is cut short in the message",
+         settingsText(QStringLiteral("DEMO"), {}, QString(10'000'000, QLatin1Char('a'))),
+         QStringLiteral("Veritabanına bağlanılamadı (") + QString(60, QLatin1Char('a')) + QChar(0x2026)
+             + QStringLiteral(").")},
         {"user not defined", settingsText(QStringLiteral("YOK")), QStringLiteral("YOK kullanıcısı tanımlı değil.")},
         {"user without rights rows", settingsText(QStringLiteral("NOACL")),
          QStringLiteral("NOACL kullanıcısı için yetki kaydı (aclblocks) bulunamadı.")},

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace talvoro;
 
 namespace {
@@ -18,7 +20,7 @@ QList<GridColumn> columns(std::initializer_list<int> flexes)
     QList<GridColumn> list;
     int i = 0;
     for (int f : flexes)
-        list.append(GridColumn{QStringLiteral("C%1").arg(i++), f, false, std::nullopt});
+        list.append(GridColumn{u"C%1"_s.arg(i++), f, false, std::nullopt});
     return list;
 }
 
@@ -29,8 +31,8 @@ DataGridConfig rows(int count)
     DataGridConfig c;
     c.columns = columns({1, 1});
     c.rowCount = count;
-    c.cells = [](int r) { return QList<GridCell>{QString::number(r), QStringLiteral("x")}; };
-    c.emptyText = QStringLiteral("Kayıt yok");
+    c.cells = [](int r) { return QList<GridCell>{QString::number(r), u"x"_s}; };
+    c.emptyText = u"Kayıt yok"_s;
     c.rowHeight = 40;
     return c;
 }
@@ -128,12 +130,12 @@ TEST(DataGridStates, BodyShowsTheStateByPriority)
         bool loadMoreButton;
         bool loadMoreSpinner;
     };
-    const QString err = QStringLiteral("Liste yüklenemedi: bağlantı yok");
+    const QString err = u"Liste yüklenemedi: bağlantı yok"_s;
     const Case cases[] = {
         {"loading hides rows", 5, true, err, true, true, false, GridBodyState::Loading, QString(), false, false, false},
         {"error with rows present", 5, false, err, true, true, false, GridBodyState::Error, err, false, false, false},
-        {"empty without clear", 0, false, std::nullopt, false, true, false, GridBodyState::Empty, QStringLiteral("Kayıt yok"), false, false, false},
-        {"empty with clear", 0, false, std::nullopt, true, false, false, GridBodyState::Empty, QStringLiteral("Kayıt yok"), true, false, false},
+        {"empty without clear", 0, false, std::nullopt, false, true, false, GridBodyState::Empty, u"Kayıt yok"_s, false, false, false},
+        {"empty with clear", 0, false, std::nullopt, true, false, false, GridBodyState::Empty, u"Kayıt yok"_s, true, false, false},
         {"rows with load more", 5, false, std::nullopt, false, true, false, GridBodyState::Rows, QString(), false, true, false},
         {"rows loading more", 5, false, std::nullopt, false, true, true, GridBodyState::Rows, QString(), false, false, true},
         {"rows without load more", 5, false, std::nullopt, false, false, false, GridBodyState::Rows, QString(), false, false, false},
@@ -165,7 +167,7 @@ TEST(DataGridStates, BodyShowsTheStateByPriority)
         }
         EXPECT_EQ(grid.clearFilterButton()->isVisible(), c.clearButton);
         if (c.clearButton) {
-            EXPECT_EQ(grid.clearFilterButton()->text(), QStringLiteral("Filtreyi temizle"));
+            EXPECT_EQ(grid.clearFilterButton()->text(), u"Filtreyi temizle"_s);
         }
         EXPECT_EQ(grid.loadMoreButton() != nullptr && grid.loadMoreButton()->isVisible(), c.loadMoreButton);
         EXPECT_EQ(grid.loadMoreSpinner() != nullptr && grid.loadMoreSpinner()->isVisible(), c.loadMoreSpinner);
@@ -183,15 +185,15 @@ TEST(DataGridStates, LoadMoreLabelsAndOnePressPerConfiguration)
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     ASSERT_TRUE(grid.loadMoreButton());
-    EXPECT_EQ(grid.loadMoreButton()->text(), QStringLiteral("Daha fazla yükle"));
+    EXPECT_EQ(grid.loadMoreButton()->text(), u"Daha fazla yükle"_s);
     QTest::mouseClick(grid.loadMoreButton(), Qt::LeftButton);
     QTest::mouseClick(grid.loadMoreButton(), Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
 
-    cfg.loadMoreLabel = QStringLiteral("Sonraki 500 kayıt");
+    cfg.loadMoreLabel = u"Sonraki 500 kayıt"_s;
     grid.setConfig(cfg);
     ASSERT_TRUE(grid.loadMoreButton());
-    EXPECT_EQ(grid.loadMoreButton()->text(), QStringLiteral("Sonraki 500 kayıt"));
+    EXPECT_EQ(grid.loadMoreButton()->text(), u"Sonraki 500 kayıt"_s);
     // The load-more row follows the last data row.
     EXPECT_EQ(grid.loadMoreButton()->parentWidget()->geometry().top(), grid.rowRect(2).bottom() + 1);
 }
@@ -203,11 +205,11 @@ TEST(DataGridStates, ClearFilterButtonCallsThePage)
     int cleared = 0;
     DataGridConfig cfg = rows(0);
     cfg.onClearFilter = [&] { ++cleared; };
-    cfg.clearFilterLabel = QStringLiteral("Filtreleri kaldır");
+    cfg.clearFilterLabel = u"Filtreleri kaldır"_s;
     grid.setConfig(cfg);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-    EXPECT_EQ(grid.clearFilterButton()->text(), QStringLiteral("Filtreleri kaldır"));
+    EXPECT_EQ(grid.clearFilterButton()->text(), u"Filtreleri kaldır"_s);
     QTest::mouseClick(grid.clearFilterButton(), Qt::LeftButton);
     EXPECT_EQ(cleared, 1);
 }
@@ -227,12 +229,12 @@ TEST(DataGridWidget, HeaderAndRowClicksReachThePageThroughTheRealWidget)
         void build()
         {
             DataGridConfig c;
-            c.columns = {GridColumn{QStringLiteral("Ad"), 2, false, Name},
-                         GridColumn{QStringLiteral("Adet"), 1, true, Count},
-                         GridColumn{QStringLiteral("Not"), 1, false, std::nullopt}};
+            c.columns = {GridColumn{u"Ad"_s, 2, false, Name},
+                         GridColumn{u"Adet"_s, 1, true, Count},
+                         GridColumn{u"Not"_s, 1, false, std::nullopt}};
             c.rowCount = 10000;
             c.cells = [](int r) {
-                return QList<GridCell>{QStringLiteral("Satır %1").arg(r), QString::number(r * 3), QString()};
+                return QList<GridCell>{u"Satır %1"_s.arg(r), QString::number(r * 3), QString()};
             };
             c.selected = [this](int r) { return r == selected; };
             c.onTap = [this](int r) {
@@ -259,7 +261,7 @@ TEST(DataGridWidget, HeaderAndRowClicksReachThePageThroughTheRealWidget)
                 sortKey = key;
                 build();
             };
-            c.emptyText = QStringLiteral("Kayıt yok");
+            c.emptyText = u"Kayıt yok"_s;
             c.rowHeight = 40;
             grid.setConfig(c);
         }
@@ -337,7 +339,7 @@ TEST(DataGridWidget, SelectedRowTextsInPrimaryOthersInSecondaryText)
     grid.resize(400, 200);
     DataGridConfig cfg = rows(3);
     cfg.columns = columns({1});
-    cfg.cells = [](int) { return QList<GridCell>{QStringLiteral("██████")}; };
+    cfg.cells = [](int) { return QList<GridCell>{u"██████"_s}; };
     cfg.selected = [](int r) { return r == 1; };
     grid.setConfig(cfg);
     grid.show();

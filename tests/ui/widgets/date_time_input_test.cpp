@@ -14,6 +14,8 @@
 #include <QTimeEdit>
 #include <gtest/gtest.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 using namespace talvoro;
 
 namespace {
@@ -66,23 +68,23 @@ TEST_F(DateTimeInputTest, TypedTextsAreParsedOnEveryEditAndNeverRewritten)
     };
     const std::optional<QDateTime> none;
     const Case cases[] = {
-        {QStringLiteral("07:30"), QDateTime(QDate(2024, 3, 1), QTime(7, 30))},
-        {QStringLiteral("7:30:15"), QDateTime(QDate(2024, 3, 1), QTime(7, 30, 15))},
-        {QStringLiteral("dün 17:30"), QDateTime(QDate(2024, 2, 29), QTime(17, 30))},
-        {QStringLiteral("Dün 17:30"), QDateTime(QDate(2024, 2, 29), QTime(17, 30))},
-        {QStringLiteral("bugün   08:00"), QDateTime(QDate(2024, 3, 1), QTime(8, 0))},
-        {QStringLiteral("yarın 23:59"), QDateTime(QDate(2024, 3, 2), QTime(23, 59))},
-        {QStringLiteral("24.11 07:30"), QDateTime(QDate(2024, 11, 24), QTime(7, 30))},
-        {QStringLiteral("24.11.2023 07:30:05"), QDateTime(QDate(2023, 11, 24), QTime(7, 30, 5))},
-        {QStringLiteral("7:5"), none},
-        {QStringLiteral("bugün"), none},
-        {QStringLiteral("30.02 10:00"), none},
-        {QStringLiteral("YARIN 08:00"), none},
-        {QStringLiteral("dün 24.11 07:30"), none},
+        {u"07:30"_s, QDateTime(QDate(2024, 3, 1), QTime(7, 30))},
+        {u"7:30:15"_s, QDateTime(QDate(2024, 3, 1), QTime(7, 30, 15))},
+        {u"dün 17:30"_s, QDateTime(QDate(2024, 2, 29), QTime(17, 30))},
+        {u"Dün 17:30"_s, QDateTime(QDate(2024, 2, 29), QTime(17, 30))},
+        {u"bugün   08:00"_s, QDateTime(QDate(2024, 3, 1), QTime(8, 0))},
+        {u"yarın 23:59"_s, QDateTime(QDate(2024, 3, 2), QTime(23, 59))},
+        {u"24.11 07:30"_s, QDateTime(QDate(2024, 11, 24), QTime(7, 30))},
+        {u"24.11.2023 07:30:05"_s, QDateTime(QDate(2023, 11, 24), QTime(7, 30, 5))},
+        {u"7:5"_s, none},
+        {u"bugün"_s, none},
+        {u"30.02 10:00"_s, none},
+        {u"YARIN 08:00"_s, none},
+        {u"dün 24.11 07:30"_s, none},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
-        DateTimeInput input(QStringLiteral("Başlangıç"), std::nullopt);
+        DateTimeInput input(u"Başlangıç"_s, std::nullopt);
         QSignalSpy spy(&input, &DateTimeInput::changed);
         input.show();
         type(input, c.typed);
@@ -94,7 +96,7 @@ TEST_F(DateTimeInputTest, TypedTextsAreParsedOnEveryEditAndNeverRewritten)
         if (c.value)
             EXPECT_EQ(input.errorText(), std::nullopt);
         else
-            EXPECT_EQ(input.errorText(), std::optional<QString>(QStringLiteral("Örnek: 07:30, dün 17:30, 24.11 07:30")));
+            EXPECT_EQ(input.errorText(), std::optional<QString>(u"Örnek: 07:30, dün 17:30, 24.11 07:30"_s));
     }
 }
 
@@ -106,15 +108,15 @@ TEST_F(DateTimeInputTest, EmptyFieldDependsOnAllowEmptyAndTheClearButtonFollowsI
         std::optional<QString> error;
     };
     const Case cases[] = {
-        {false, false, QStringLiteral("Tarih ve saat girilmeli.")},
+        {false, false, u"Tarih ve saat girilmeli."_s},
         {true, true, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.allowEmpty);
-        DateTimeInput input(QStringLiteral("Bitiş"), QDateTime(QDate(2024, 2, 20), QTime(6, 0)), c.allowEmpty,
-                            QStringLiteral("Yok (devam ediyor)"));
+        DateTimeInput input(u"Bitiş"_s, QDateTime(QDate(2024, 2, 20), QTime(6, 0)), c.allowEmpty,
+                            u"Yok (devam ediyor)"_s);
         input.show();
-        EXPECT_EQ(input.text(), QStringLiteral("20.02.2024 06:00"));
+        EXPECT_EQ(input.text(), u"20.02.2024 06:00"_s);
         EXPECT_EQ(input.clearAction()->isVisible(), c.allowEmpty);
         QSignalSpy spy(&input, &DateTimeInput::changed);
         type(input, QString());
@@ -123,8 +125,8 @@ TEST_F(DateTimeInputTest, EmptyFieldDependsOnAllowEmptyAndTheClearButtonFollowsI
         EXPECT_EQ(reports(spy).last().valid, c.valid);
         EXPECT_EQ(input.errorText(), c.error);
         EXPECT_FALSE(input.clearAction()->isVisible()); // empty text: never a clear button
-        EXPECT_EQ(input.editor()->placeholderText(), QStringLiteral("Yok (devam ediyor)"));
-        type(input, QStringLiteral("   "));
+        EXPECT_EQ(input.editor()->placeholderText(), u"Yok (devam ediyor)"_s);
+        type(input, u"   "_s);
         EXPECT_EQ(reports(spy).last().valid, c.valid);
         EXPECT_EQ(input.clearAction()->isVisible(), c.allowEmpty); // blanks are text
     }
@@ -132,9 +134,9 @@ TEST_F(DateTimeInputTest, EmptyFieldDependsOnAllowEmptyAndTheClearButtonFollowsI
 
 TEST_F(DateTimeInputTest, ClearReportsNoneAndEmptiesTheText)
 {
-    DateTimeInput input(QStringLiteral("Bitiş"), std::nullopt, true);
+    DateTimeInput input(u"Bitiş"_s, std::nullopt, true);
     input.show();
-    type(input, QStringLiteral("dün 7:3"));
+    type(input, u"dün 7:3"_s);
     ASSERT_TRUE(input.errorText());
     QSignalSpy spy(&input, &DateTimeInput::changed);
     ASSERT_TRUE(input.clearAction()->isVisible());
@@ -149,7 +151,7 @@ TEST_F(DateTimeInputTest, ClearReportsNoneAndEmptiesTheText)
 
 TEST_F(DateTimeInputTest, OwnerRebuildKeepsTheWordingOfTheSameTimeAndReplacesAnother)
 {
-    DateTimeInput input(QStringLiteral("Başlangıç"), std::nullopt);
+    DateTimeInput input(u"Başlangıç"_s, std::nullopt);
     input.show();
     // An owner that takes every valid report as its value.
     QObject::connect(&input, &DateTimeInput::changed, &input,
@@ -157,30 +159,30 @@ TEST_F(DateTimeInputTest, OwnerRebuildKeepsTheWordingOfTheSameTimeAndReplacesAno
                          if (valid)
                              input.setValue(v);
                      });
-    type(input, QStringLiteral("dün 17:30"));
-    EXPECT_EQ(input.text(), QStringLiteral("dün 17:30"));
+    type(input, u"dün 17:30"_s);
+    EXPECT_EQ(input.text(), u"dün 17:30"_s);
     EXPECT_EQ(input.value(), QDateTime(QDate(2024, 2, 29), QTime(17, 30)));
 
     QSignalSpy spy(&input, &DateTimeInput::changed);
     // The same time from the owner: the typed words stay.
     input.setValue(QDateTime(QDate(2024, 2, 29), QTime(17, 30)));
-    EXPECT_EQ(input.text(), QStringLiteral("dün 17:30"));
+    EXPECT_EQ(input.text(), u"dün 17:30"_s);
     // Another time: the display form replaces the text, silently.
     input.setValue(QDateTime(QDate(2024, 2, 28), QTime(6, 15, 40)));
-    EXPECT_EQ(input.text(), QStringLiteral("28.02.2024 06:15"));
+    EXPECT_EQ(input.text(), u"28.02.2024 06:15"_s);
     EXPECT_TRUE(spy.isEmpty());
 
     // An invalid text stays when the owner hands back the same value, and goes when it hands a new one.
-    type(input, QStringLiteral("28.02 6:1"));
+    type(input, u"28.02 6:1"_s);
     ASSERT_TRUE(input.errorText());
     spy.clear();
     input.setValue(QDateTime(QDate(2024, 2, 28), QTime(6, 15, 40)));
-    EXPECT_EQ(input.text(), QStringLiteral("28.02 6:1"));
+    EXPECT_EQ(input.text(), u"28.02 6:1"_s);
     EXPECT_TRUE(input.errorText());
     input.setValue(std::nullopt); // the text means nothing either: it stays
-    EXPECT_EQ(input.text(), QStringLiteral("28.02 6:1"));
+    EXPECT_EQ(input.text(), u"28.02 6:1"_s);
     input.setValue(QDateTime(QDate(2024, 3, 4), QTime(22, 0)));
-    EXPECT_EQ(input.text(), QStringLiteral("04.03.2024 22:00"));
+    EXPECT_EQ(input.text(), u"04.03.2024 22:00"_s);
     EXPECT_EQ(input.errorText(), std::nullopt);
     input.setValue(std::nullopt);
     EXPECT_EQ(input.text(), QString());
@@ -190,7 +192,7 @@ TEST_F(DateTimeInputTest, OwnerRebuildKeepsTheWordingOfTheSameTimeAndReplacesAno
 TEST_F(DateTimeInputTest, PickersSetTheDateThenTheTimeAndCancelChangesNothing)
 {
     QWidget window;
-    auto* input = new DateTimeInput(QStringLiteral("Başlangıç"), QDateTime(QDate(2024, 2, 10), QTime(14, 25, 33)),
+    auto* input = new DateTimeInput(u"Başlangıç"_s, QDateTime(QDate(2024, 2, 10), QTime(14, 25, 33)),
                                     false, std::nullopt, {}, &window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -217,14 +219,14 @@ TEST_F(DateTimeInputTest, PickersSetTheDateThenTheTimeAndCancelChangesNothing)
     auto* times = qobject_cast<TimePickerDialog*>(input->openPicker());
     ASSERT_TRUE(times);
     EXPECT_EQ(times->timeEdit()->time(), QTime(14, 25));
-    EXPECT_EQ(times->timeEdit()->displayFormat(), QStringLiteral("HH:mm"));
+    EXPECT_EQ(times->timeEdit()->displayFormat(), u"HH:mm"_s);
     times->reject();
     QTRY_VERIFY(!input->openPicker());
     EXPECT_TRUE(spy.isEmpty());
-    EXPECT_EQ(input->text(), QStringLiteral("10.02.2024 14:25"));
+    EXPECT_EQ(input->text(), u"10.02.2024 14:25"_s);
 
     // Both chosen: the date at that hour and minute, seconds 0. The typed text is the starting point.
-    type(*input, QStringLiteral("dün 06:45"));
+    type(*input, u"dün 06:45"_s);
     spy.clear();
     input->openPickers();
     dates = qobject_cast<DatePickerDialog*>(input->openPicker());
@@ -240,12 +242,12 @@ TEST_F(DateTimeInputTest, PickersSetTheDateThenTheTimeAndCancelChangesNothing)
     ASSERT_EQ(spy.size(), 1);
     EXPECT_EQ(reports(spy).last().value, QDateTime(QDate(2024, 1, 5), QTime(21, 5, 0)));
     EXPECT_TRUE(reports(spy).last().valid);
-    EXPECT_EQ(input->text(), QStringLiteral("05.01.2024 21:05"));
+    EXPECT_EQ(input->text(), u"05.01.2024 21:05"_s);
 }
 
 TEST_F(DateTimeInputTest, PickerStartsAtNowWithoutValueAndInsideItsRange)
 {
-    DateTimeInput empty(QStringLiteral("Bitiş"), std::nullopt, true);
+    DateTimeInput empty(u"Bitiş"_s, std::nullopt, true);
     empty.show();
     empty.openPickers();
     auto* dates = qobject_cast<DatePickerDialog*>(empty.openPicker());
@@ -253,7 +255,7 @@ TEST_F(DateTimeInputTest, PickerStartsAtNowWithoutValueAndInsideItsRange)
     EXPECT_EQ(dates->calendar()->selectedDate(), QDate(2024, 3, 1));
     dates->reject();
 
-    DateTimeInput old(QStringLiteral("Bitiş"), QDateTime(QDate(2015, 6, 1), QTime(8, 0)));
+    DateTimeInput old(u"Bitiş"_s, QDateTime(QDate(2015, 6, 1), QTime(8, 0)));
     old.show();
     old.openPickers();
     dates = qobject_cast<DatePickerDialog*>(old.openPicker());
@@ -265,7 +267,7 @@ TEST_F(DateTimeInputTest, PickerStartsAtNowWithoutValueAndInsideItsRange)
 TEST_F(DateTimeInputTest, FieldGoneBeforeTheDateIsChosenOpensNoTimePicker)
 {
     auto* window = new QWidget;
-    auto* input = new DateTimeInput(QStringLiteral("Başlangıç"), std::nullopt, false, std::nullopt, {}, window);
+    auto* input = new DateTimeInput(u"Başlangıç"_s, std::nullopt, false, std::nullopt, {}, window);
     window->show();
     input->openPickers();
     QPointer<QDialog> dates = input->openPicker();
@@ -281,20 +283,20 @@ TEST_F(DateTimeInputTest, FieldGoneBeforeTheDateIsChosenOpensNoTimePicker)
 TEST_F(DateTimeInputTest, QuickPicksSetTheirValue)
 {
     const QDateTime shift(QDate(2024, 3, 1), QTime(7, 30, 20));
-    DateTimeInput input(QStringLiteral("Başlangıç"), std::nullopt, false, std::nullopt,
-                        {{QStringLiteral("Şimdi"), kNow}, {QStringLiteral("Vardiya başı"), shift}});
+    DateTimeInput input(u"Başlangıç"_s, std::nullopt, false, std::nullopt,
+                        {{u"Şimdi"_s, kNow}, {u"Vardiya başı"_s, shift}});
     input.resize(120, 200);
     input.show();
     ASSERT_EQ(input.quickPickButtons().size(), 2);
-    EXPECT_EQ(input.quickPickButtons().at(1)->text(), QStringLiteral("Vardiya başı"));
+    EXPECT_EQ(input.quickPickButtons().at(1)->text(), u"Vardiya başı"_s);
     QSignalSpy spy(&input, &DateTimeInput::changed);
-    type(input, QStringLiteral("x"));
+    type(input, u"x"_s);
     QTest::mouseClick(input.quickPickButtons().at(1), Qt::LeftButton);
     EXPECT_EQ(reports(spy).last().value, shift);
     EXPECT_TRUE(reports(spy).last().valid);
-    EXPECT_EQ(input.text(), QStringLiteral("01.03.2024 07:30")); // the display form shows no seconds
+    EXPECT_EQ(input.text(), u"01.03.2024 07:30"_s); // the display form shows no seconds
     EXPECT_EQ(input.errorText(), std::nullopt);
 
-    DateTimeInput plain(QStringLiteral("Başlangıç"), std::nullopt);
+    DateTimeInput plain(u"Başlangıç"_s, std::nullopt);
     EXPECT_TRUE(plain.quickPickButtons().isEmpty());
 }

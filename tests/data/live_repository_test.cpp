@@ -1,13 +1,13 @@
 // DB: the screens are read from the test server.
 #include "db_test_support.h"
-#include "ui/widgets/screen_groups.h"
+#include "data/live_repository.h"
 
 #include <gtest/gtest.h>
 
 using namespace talvoro;
 using namespace talvoro::test;
 
-TEST(LoadScreenGroups, ActiveMachinesByDisplayNameGroupedByExactScreenName)
+TEST(LiveRepositoryTest, ActiveMachinesByDisplayNameGroupedByExactScreenName)
 {
     resetDatabase();
     AdminConnection admin;
@@ -17,9 +17,10 @@ TEST(LoadScreenGroups, ActiveMachinesByDisplayNameGroupedByExactScreenName)
                               " ('ALI','hol','M4'), ('ALI','Pasif','M3'), ('ALI','Yok','MX'), ('VELI','Hol','M1')"));
     TempFolder folder;
     auto db = openTestDatabase(folder);
-    const QList<ScreenGroup> groups = run(loadScreenGroups(*db, QStringLiteral("ALI")));
+    LiveRepository repository(*db);
+    const QList<ScreenGroup> groups = run(repository.screenGroups(QStringLiteral("ALI")));
     const QList<ScreenGroup> want{{QStringLiteral("Hol"), {QStringLiteral("M2"), QStringLiteral("M1")}},
                                   {QStringLiteral("hol"), {QStringLiteral("M4")}}};
     EXPECT_EQ(groups, want);
-    EXPECT_TRUE(run(loadScreenGroups(*db, QStringLiteral("KIMSE"))).isEmpty());
+    EXPECT_TRUE(run(repository.screenGroups(QStringLiteral("KIMSE"))).isEmpty());
 }

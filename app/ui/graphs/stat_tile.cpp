@@ -1,0 +1,166 @@
+#include "ui/graphs/stat_tile.h"
+
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace talvoro {
+
+using namespace Qt::StringLiterals;
+
+QColor statAccentColor(StatAccent accent, const AppColors& c)
+{
+    switch (accent) {
+    case StatAccent::brand:
+        return c.primary;
+    case StatAccent::green:
+        return c.ok;
+    case StatAccent::red:
+        return c.danger;
+    case StatAccent::amber:
+        return QColor(0xF5, 0x9E, 0x0B);
+    case StatAccent::violet:
+        return c.accent;
+    case StatAccent::cyan:
+        return QColor(0x06, 0xB6, 0xD4);
+    }
+    return c.primary;
+}
+
+namespace {
+
+// The inside of a tile, painted in one pass.
+class StatTileContent : public QWidget {
+public:
+    explicit StatTileContent(const StatTile* tile, QWidget* parent) : QWidget(parent), m_tile(tile)
+    {
+        setMinimumHeight(44);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return {180, 44}; }
+    QSize minimumSizeHint() const override { return {80, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppColors c = AppColors::of(this);
+        const QColor accent = statAccentColor(m_tile->accent, c);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF square(0, (height() - 40) / 2.0, 40, 40);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(accent, 0.16));
+        p.drawRoundedRect(square, 10, 10);
+        p.setFont(iconFont(22));
+        p.setPen(accent);
+        p.drawText(square, Qt::AlignCenter, iconGlyph(m_tile->icon));
+
+        const int left = 52;
+        const int avail = std::max(0, width() - left);
+        QFont label = font();
+        label.setPixelSize(11);
+        label.setBold(true);
+        label.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        p.setFont(label);
+        p.setPen(c.mutedText);
+        const QFontMetrics lm(label);
+        p.drawText(QRect(left, 2, avail, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                   lm.elidedText(m_tile->label, Qt::ElideRight, avail));
+
+        QFont value = font();
+        value.setPixelSize(21);
+        value.setBold(true);
+        const QFontMetrics vm(value);
+        QFont suffix = font();
+        suffix.setPixelSize(12);
+        const QFontMetrics sm(suffix);
+        const QString suffixText = m_tile->suffix ? u"  "_s + *m_tile->suffix : QString();
+        // The line is cut with an ellipsis: the value keeps what it needs first.
+        const QString valueText = vm.elidedText(m_tile->value, Qt::ElideRight, avail);
+        const int vw = vm.horizontalAdvance(valueText);
+        const int baseline = 18 + vm.ascent();
+        p.setFont(value);
+        p.setPen(c.text);
+        p.drawText(QPoint(left, baseline), valueText);
+        if (!suffixText.isEmpty() && vw < avail) {
+            p.setFont(suffix);
+            p.setPen(c.mutedText);
+            p.drawText(QPoint(left + vw, baseline), sm.elidedText(suffixText, Qt::ElideRight, avail - vw));
+        }
+    }
+
+private:
+    const StatTile* m_tile;
+};
+
+} // namespace
+
+StatTileView::StatTileView(StatTile tile, QWidget* parent)
+    : HoverPanel(nullptr, QMargins(14, 12, 14, 12), 14, std::nullopt, parent), m_tile(std::move(tile))
+{
+    m_content = new StatTileContent(&m_tile, this);
+    setChild(m_content);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &StatTileView::refresh);
+    refresh();
+}
+
+void StatTileView::setTile(StatTile tile)
+{
+    m_tile = std::move(tile);
+    refresh();
+}
+
+void StatTileView::refresh()
+{
+    const AppColors c = AppColors::of(this);
+    // A faint tint of the accent over the surface, running to the plain surface.
+    const QColor tint = statAccentColor(m_tile.accent, c);
+    const QColor start = QColor::fromRgbF(c.surface.redF() * 0.88f + tint.redF() * 0.12f,
+                                          c.surface.greenF() * 0.88f + tint.greenF() * 0.12f,
+                                          c.surface.blueF() * 0.88f + tint.blueF() * 0.12f);
+    QLinearGradient g;
+    g.setColorAt(0, start);
+    g.setColorAt(1, c.surface);
+    setGradient(g);
+    setToolTip(m_tile.label + u"\n"_s + m_tile.value + (m_tile.suffix ? u" "_s + *m_tile.suffix : QString()));
+    m_content->update();
+}
+
+StatRow::StatRow(QList<StatTile> tiles, QWidget* parent) : QWidget(parent)
+{
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(12);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setTiles(std::move(tiles));
+}
+
+void StatRow::setTiles(QList<StatTile> tiles)
+{
+    // Tiles are kept and refilled while their number stays, so a reload does not rebuild the row.
+    while (m_views.size() > tiles.size())
+        delete m_views.takeLast();
+    for (int i = 0; i < tiles.size(); ++i) {
+        if (i < m_views.size()) {
+            m_views[i]->setTile(tiles.at(i));
+        } else {
+            auto* view = new StatTileView(tiles.at(i), this);
+            m_layout->addWidget(view, 1);
+            m_views.append(view);
+        }
+    }
+}
+
+QList<StatTile> StatRow::tiles() const
+{
+    QList<StatTile> out;
+    for (const StatTileView* v : m_views)
+        out.append(v->tile());
+    return out;
+}
+
+} // namespace talvoro

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ui/graphs/production_chart_model.h"
+#include "ui/widgets/hover_panel.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace talvoro {
+
+struct AppColors;
+
+// The colour of an accent in a colour set.
+QColor statAccentColor(StatAccent accent, const AppColors& colors);
+
+// One summary figure: a tinted icon square, the label above the value and its suffix, on a panel whose
+// background runs from a faint tint of the accent to the surface.
+class StatTileView : public HoverPanel {
+    Q_OBJECT
+public:
+    explicit StatTileView(StatTile tile, QWidget* parent = nullptr);
+    void setTile(StatTile tile);
+    const StatTile& tile() const { return m_tile; }
+
+private:
+    void refresh();
+    StatTile m_tile;
+    QWidget* m_content;
+};
+
+// Tiles side by side, each taking an equal share of the width.
+class StatRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatRow(QList<StatTile> tiles = {}, QWidget* parent = nullptr);
+    void setTiles(QList<StatTile> tiles);
+    QList<StatTile> tiles() const;
+    QList<StatTileView*> views() const { return m_views; }
+
+private:
+    QHBoxLayout* m_layout;
+    QList<StatTileView*> m_views;
+};
+
+} // namespace talvoro

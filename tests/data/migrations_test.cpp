@@ -1,0 +1,53 @@
+// DB
+// The migration scripts of db/migrations bring a database made from an earlier schema to db/schema.sql, and
+// running one again changes nothing.
+
+#include "db_test_support.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The compound statement between "DELIMITER //" and "//", as the mariadb client would send it.
+QString compoundStatementOf(const QString& file)
+{
+    QFile f(sourcePath(file));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the migration");
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype from = text.indexOf(u"DELIMITER //"_s);
+    const qsizetype to = text.indexOf(u"END//"_s, from);
+    if (from < 0 || to < 0)
+        throw std::runtime_error("no compound statement in the migration");
+    const qsizetype body = from + qsizetype(u"DELIMITER //"_s.size());
+    return text.mid(body, to + 3 - body).trimmed();
+}
+
+QString mylogIndexColumns(AdminConnection& admin)
+{
+    return admin.scalar(u"SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM information_schema.STATISTICS "
+                        "WHERE TABLE_SCHEMA = 'Talvoro' AND TABLE_NAME = 'mylog' AND INDEX_NAME = "
+                        "'ix_mylog_machine_time'"_s);
+}
+
+TEST(Migrations, MylogIndexIsWidenedOnceAndKeepsTheRows)
+{
+    resetDatabase();
+    AdminConnection admin;
+    admin.exec(u"ALTER TABLE mylog DROP INDEX ix_mylog_machine_time, ADD INDEX ix_mylog_machine_time "
+               "(MACHINEID, TARIH, TIMEID)"_s);
+    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI) VALUES ('M1', '2026-12-01', "
+               "'2026-12-01 08:00:00', 'P1', 1.5)"_s);
+    const QString migration = compoundStatementOf(u"db/migrations/001_mylog_index_part_coeff.sql"_s);
+    admin.exec(migration);
+    EXPECT_EQ(mylogIndexColumns(admin), u"MACHINEID,TARIH,TIMEID,PARTID,KATSAYI"_s);
+    admin.exec(migration);
+    EXPECT_EQ(mylogIndexColumns(admin), u"MACHINEID,TARIH,TIMEID,PARTID,KATSAYI"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', MACHINEID, PARTID, KATSAYI) FROM mylog"_s), u"M1 P1 1.5000"_s);
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// DB: the graphs page over the stand-in graph procedures of the test server.
+#include "core/clock.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "db_test_support.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "test_values.h"
+#include "ui/graphs/graphs_page.h"
+#include "ui/graphs/production_chart.h"
+#include "ui/graphs/rename_machine_dialog.h"
+#include "ui/graphs/stat_tile.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kSep = u"  \u2022  "_s;
+
+class GraphsPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { resetDatabase(); }
+    void SetUp() override
+    {
+        installFakePlatform();
+        Clock::setForTesting([] { return at(u"2025-03-12 10:00:00"_s); });
+        for (const char* t : {"users", "aclblocks", "aclsections", "machines", "parts", "combinedlog", "proc_calls"})
+            admin.exec(u"DELETE FROM "_s + QLatin1String(t));
+        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"_s);
+        admin.exec(u"INSERT INTO aclblocks VALUES ('U', -1)"_s);
+        admin.exec(u"INSERT INTO aclsections VALUES ('U', 'CNC'), ('U', 'PRES')"_s);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+                   "('M1', 'CNC-01', 'CNC', 1), ('M2', 'CNC-02', 'CNC', 1), ('M3', 'PRES-01', 'PRES', 1),"
+                   " ('M4', 'ENJ-01', 'ENJEKSIYON', 1), ('M5', 'CNC-09', 'CNC', 0)"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, COLOR) VALUES ('P1', 'Flanş', 255)"_s);
+        db = openTestDatabase(folder);
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        EXPECT_EQ(run(session->load(u"U"_s)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        if (db)
+            settle(*db);
+        env.reset();
+        session.reset();
+        db.reset();
+        Clock::resetForTesting();
+    }
+
+    // One hour of one part on a machine.
+    void hour(const QString& machine, const QString& day, int saat, int pieces)
+    {
+        admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, YESIL_SN) "
+                   "VALUES ('%1', '%2', %3, 'P1', %4, %4, 20, 1800)"_s.arg(machine, day).arg(saat).arg(pieces));
+    }
+
+    GraphsPage& open()
+    {
+        page = std::make_unique<GraphsPage>(env->context());
+        page->resize(1400, 850);
+        page->show();
+        EXPECT_TRUE(spinUntil([this] { return !page->loading(); }));
+        return *page;
+    }
+
+    // Waits until the page shows the result of its newest load.
+    void settled() { EXPECT_TRUE(spinUntil([this] { return !page->loading(); })); }
+
+    AdminConnection admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<GraphsPage> page;
+};
+
+} // namespace
+
+TEST(GraphsPageDates, MonthStepsClampTheDayAndDateTexts)
+{
+    struct Case {
+        QDate from;
+        int months;
+        QDate to;
+    };
+    const Case cases[] = {
+        {QDate(2025, 1, 31), 1, QDate(2025, 2, 28)},  {QDate(2024, 1, 31), 1, QDate(2024, 2, 29)},
+        {QDate(2025, 3, 31), -1, QDate(2025, 2, 28)}, {QDate(2025, 12, 15), 1, QDate(2026, 1, 15)},
+        {QDate(2025, 1, 15), -1, QDate(2024, 12, 15)}, {QDate(2025, 5, 31), -14, QDate(2024, 3, 31)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(GraphsPage::addMonths(c.from, c.months), c.to);
+    }
+    EXPECT_EQ(GraphsPage::dateText(GraphsPage::Tab::daily, QDate(2025, 3, 12)), u"12.03.2025 Çarşamba"_s);
+    EXPECT_EQ(GraphsPage::dateText(GraphsPage::Tab::timeline, QDate(2025, 3, 12)), u"12.03.2025 Çarşamba"_s);
+    EXPECT_EQ(GraphsPage::dateText(GraphsPage::Tab::weekly, QDate(2025, 3, 16)), u"10.03.2025 \u2013 16.03.2025"_s);
+    EXPECT_EQ(GraphsPage::dateText(GraphsPage::Tab::monthly, QDate(2025, 8, 3)), u"AĞUSTOS 2025"_s);
+}
+
+TEST_F(GraphsPageTest, StartsOnTheFirstTypeAndTakesATargetAcrossTypes)
+{
+    hour(u"M3"_s, u"2025-03-05"_s, 9, 40);
+    GraphsPage& p = open();
+    // Only the allowed, active machines; types in character-code order.
+    EXPECT_EQ(p.machineTypes(), (QStringList{u"CNC"_s, u"PRES"_s}));
+    EXPECT_EQ(p.selectedType(), std::optional<QString>(u"CNC"_s));
+    ASSERT_TRUE(p.selectedMachine());
+    EXPECT_EQ(p.selectedMachine()->id, u"M1"_s);
+    EXPECT_FALSE(p.chartData());
+    EXPECT_TRUE(p.noDataView()->isVisible());
+    EXPECT_EQ(p.titleLabel()->text(), u"CNC-01"_s);
+
+    p.selectTab(GraphsPage::Tab::weekly);
+    p.step(-1);
+    settled();
+    const QDate day = p.day();
+    env->graphTarget.set(u"M3"_s);
+    EXPECT_FALSE(env->graphTarget.value()); // consumed at once
+    settled();
+    EXPECT_EQ(p.selectedType(), std::optional<QString>(u"PRES"_s));
+    EXPECT_EQ(p.selectedMachine()->id, u"M3"_s);
+    EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
+    EXPECT_EQ(p.day(), day); // the day stays
+    ASSERT_TRUE(p.chartData());
+    EXPECT_EQ(p.chartData()->start.date(), day);
+
+    // A machine the user may not see (another type, or inactive) is consumed and changes nothing.
+    for (const QString& id : {u"M4"_s, u"M5"_s}) {
+        env->graphTarget.set(id);
+        EXPECT_FALSE(env->graphTarget.value());
+        EXPECT_EQ(p.selectedMachine()->id, u"M3"_s);
+    }
+}
+
+TEST_F(GraphsPageTest, TargetHandedOverBeforeTheFirstLoadIsTakenByIt)
+{
+    hour(u"M2"_s, u"2025-03-12"_s, 7, 30);
+    env->graphTarget.set(u"M2"_s);
+    GraphsPage& p = open();
+    EXPECT_FALSE(env->graphTarget.value());
+    EXPECT_EQ(p.selectedMachine()->id, u"M2"_s);
+    ASSERT_TRUE(p.chartData());
+    EXPECT_EQ(p.titleLabel()->text(), u"CNC-02"_s + kSep + u"12.03.2025 Çarşamba"_s + kSep + u"Toplam 30 adet"_s);
+    EXPECT_EQ(p.hintLabel()->text(), u"Parça bilgisini düzenlemek için çubuktaki parçaya tıklayın."_s);
+    EXPECT_TRUE(p.chart()->isVisible());
+}
+
+TEST_F(GraphsPageTest, MonthStepFromTheEndOfJanuary)
+{
+    hour(u"M1"_s, u"2025-02-03"_s, 7, 30);
+    GraphsPage& p = open();
+    p.selectTab(GraphsPage::Tab::monthly);
+    p.pickDay(QDate(2025, 1, 31));
+    settled();
+    EXPECT_EQ(p.dateButton()->text(), u"OCAK 2025"_s);
+    p.step(1);
+    settled();
+    EXPECT_EQ(p.day(), QDate(2025, 2, 28));
+    EXPECT_EQ(p.dateButton()->text(), u"ŞUBAT 2025"_s);
+    ASSERT_TRUE(p.chartData());
+    EXPECT_EQ(p.chartData()->labels.size(), 28);
+    EXPECT_EQ(p.hintLabel()->text(), u"Günün grafiğine gitmek için çubuğa tıklayın."_s);
+
+    // A tap on the third day's bar drills into that day, through the real chart.
+    ProductionChart* chart = p.chart();
+    chart->finishAnimation();
+    const QRectF bar = chart->model().barRect(chart->plotRect(), 2);
+    QTest::mouseClick(chart, Qt::LeftButton, {}, bar.center().toPoint());
+    settled();
+    EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
+    EXPECT_EQ(p.day(), QDate(2025, 2, 3));
+    ASSERT_TRUE(p.chartData());
+    EXPECT_EQ(p.chartData()->period, ChartPeriod::daily);
+}
+
+TEST_F(GraphsPageTest, FastSteppingShowsOnlyTheLastDay)
+{
+    for (int d = 10; d <= 14; ++d)
+        hour(u"M1"_s, u"2025-03-%1"_s.arg(d), 7, d);
+    GraphsPage& p = open();
+    const int before = p.finishedLoads();
+    int titlesSeen = 0;
+    QObject::connect(&p, &GraphsPage::loadFinished, &p, [&] { ++titlesSeen; });
+    // Three steps before any result arrives: the two older loads are overtaken and dropped.
+    p.step(1);
+    p.step(1);
+    p.step(-3);
+    settled();
+    EXPECT_EQ(p.day(), QDate(2025, 3, 11));
+    EXPECT_EQ(p.finishedLoads(), before + 1);
+    EXPECT_EQ(titlesSeen, 1);
+    ASSERT_TRUE(p.chartData());
+    EXPECT_EQ(p.chartData()->start.date(), QDate(2025, 3, 11));
+    EXPECT_TRUE(p.titleLabel()->text().endsWith(u"Toplam 11 adet"_s));
+    // The page's statements still all ran, in order.
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME = 'GRAPH_PARTS'"_s), u"4"_s);
+}
+
+TEST_F(GraphsPageTest, RenameWritesTheTrimmedNameAndIgnoresABlankOne)
+{
+    hour(u"M1"_s, u"2025-03-12"_s, 7, 30);
+    GraphsPage& p = open();
+    struct Case {
+        QString typed;
+        QString stored;
+    };
+    const Case cases[] = {{u"   "_s, u"CNC-01"_s}, {u"  Torna Bir  "_s, u"Torna Bir"_s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        p.renameMachine(u"M1"_s);
+        RenameMachineDialog* dialog = nullptr;
+        ASSERT_TRUE(spinUntil([&] { return (dialog = p.findChild<RenameMachineDialog*>()) && dialog->isVisible(); }));
+        EXPECT_EQ(dialog->windowTitle(), u"Makinaya isim ver"_s);
+        EXPECT_EQ(dialog->field()->text(), p.selectedMachine()->text);
+        dialog->field()->setText(c.typed);
+        QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !p.findChild<RenameMachineDialog*>(); }));
+        ASSERT_TRUE(spinUntil([&] { return p.selectedMachine()->text == c.stored; }));
+        settled();
+        EXPECT_EQ(admin.scalar(u"SELECT MACHINETEXT FROM machines WHERE MACHINEID = 'M1'"_s), c.stored);
+        EXPECT_EQ(p.selectedMachine()->text, c.stored);
+        EXPECT_TRUE(p.titleLabel()->text().startsWith(c.stored + kSep));
+    }
+    EXPECT_TRUE(env->messages.isEmpty());
+}
+
+TEST_F(GraphsPageTest, MachineClickOnTheTimelineTabGoesToTheDailyChart)
+{
+    GraphsPage& p = open();
+    p.selectTab(GraphsPage::Tab::timeline);
+    settled();
+    EXPECT_EQ(p.titleLabel()->text(), u"CNC"_s + kSep + u"12.03.2025"_s + kSep + u"Çalışma Grafiği"_s);
+    EXPECT_TRUE(p.noDataView()->isVisible());
+    EXPECT_FALSE(p.statRow()->isVisible());
+    QTest::mouseClick(p.machineList(), Qt::LeftButton, {}, p.machineList()->rowRect(1).center());
+    settled();
+    EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
+    EXPECT_EQ(p.selectedMachine()->id, u"M2"_s);
+}
+
+TEST_F(GraphsPageTest, FailedChartLoadShowsItsTextUntilTheNextLoad)
+{
+    GraphsPage& p = open();
+    admin.exec(u"DROP PROCEDURE GRAPH_PARTS"_s);
+    p.step(1);
+    settled();
+    ASSERT_TRUE(p.error());
+    EXPECT_TRUE(p.error()->startsWith(u"Grafik verisi alınamadı: "_s));
+    EXPECT_TRUE(p.errorLabel()->isVisible());
+    EXPECT_EQ(p.errorLabel()->text(), *p.error());
+    resetDatabase(); // brings the procedure back for the next tests
+}
+
+TEST_F(GraphsPageTest, DailySliceTapHandsThePartToThePartList)
+{
+    hour(u"M1"_s, u"2025-03-12"_s, 7, 30);
+    GraphsPage& p = open();
+    ASSERT_TRUE(p.chartData());
+    ProductionChart* chart = p.chart();
+    chart->finishAnimation();
+    const QRectF plot = chart->plotRect();
+    const QRectF bar = chart->model().barRect(plot, 7);
+    // Just above the bar's top: the bucket without a part, which does nothing on a daily chart.
+    QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(bar.center().x()), int(bar.top()) - 2));
+    EXPECT_TRUE(env->parts.isEmpty());
+    QTest::mouseClick(chart, Qt::LeftButton, {}, bar.center().toPoint());
+    EXPECT_EQ(env->parts, QStringList{u"P1"_s});
+    EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
+}
