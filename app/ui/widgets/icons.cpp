@@ -76,6 +76,16 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("edit"), 0xe3c9},
         {QStringLiteral("print"), 0xe8ad},
         {QStringLiteral("share"), 0xe80d},
+        {QStringLiteral("donut_large"), 0xe917},
+        {QStringLiteral("pause_circle_filled"), 0xe035},
+        {QStringLiteral("emoji_events"), 0xea23},
+        {QStringLiteral("zoom_out"), 0xe900},
+        {QStringLiteral("priority_high"), 0xe645},
+        {QStringLiteral("chat_bubble"), 0xe0ca},
+        {QStringLiteral("add_comment"), 0xe266},
+        {QStringLiteral("delete"), 0xe872},
+        {QStringLiteral("warning"), 0xe002},
+        {QStringLiteral("access_time"), 0xe192},
     };
     return table;
 }

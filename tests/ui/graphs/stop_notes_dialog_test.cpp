@@ -1,0 +1,374 @@
+// DB: the stop-note list and editor write, change and delete notes on the test server.
+#include "core/install_config.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "data/stop_notes_repository.h"
+#include "db_test_support.h"
+#include "page_env.h"
+#include "test_values.h"
+#include "ui/graphs/stop_notes_dialog.h"
+#include "ui/widgets/date_time_input.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime kDay = at(u"2024-03-05 00:00:00"_s);
+const SegmentSpan kSpan{1, WorkState::red, 36000, 39600}; // 10:00 - 11:00
+
+class StopNotesDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { resetDatabase(); }
+    void SetUp() override
+    {
+        for (const char* t : {"users", "aclblocks", "aclsections", "stopnotes", "stop_reasons"})
+            admin.exec(u"DELETE FROM "_s + QString::fromLatin1(t));
+        addLoginUser(admin, u"ali"_s);
+        addLoginUser(admin, u"veli"_s, u"OPERATOR"_s);
+        addLoginUser(admin, u"mudur"_s, u"BIRIM YONETICI"_s);
+        addLoginUser(admin, u"SERVIS"_s);
+        admin.exec(u"INSERT INTO stop_reasons (REASON, SIRA) VALUES ('Arıza', 1), ('Mola', 2), ('Ayar', 2)"_s);
+        InstallConfig config;
+        config.serviceUser = u"SERVIS"_s;
+        InstallConfig::setCurrentForTesting(config);
+        db = openTestDatabase(folder);
+        login(u"ali"_s);
+    }
+    void TearDown() override
+    {
+        InstallConfig::resetCurrentForTesting();
+        env.reset();
+        if (db)
+            settle(*db);
+        session.reset();
+        db.reset();
+    }
+    void login(const QString& user)
+    {
+        env.reset();
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        ASSERT_EQ(run(session->load(user)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+    }
+    qint64 insertNote(const QString& start, const QString& end, const QString& author, const QString& reason,
+                      const QString& seg = u"NULL, NULL"_s)
+    {
+        admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, SEG_START, SEG_END, REASON, NOTE, USERNAME, "
+                   "CREATED_AT) VALUES ('M1', '%1', '%2', %3, '%4', 'eski metin', '%5', '2024-03-05 12:00:00')"_s
+                       .arg(start, end, seg, reason, author));
+        return admin.scalar(u"SELECT MAX(ID) FROM stopnotes"_s).toLongLong();
+    }
+    QList<NoteMatch> matchesOfDay()
+    {
+        StopNotesRepository repo(*db);
+        const QList<StopNote> notes = run(repo.forDay(kDay));
+        // One red span 10:00-11:00 in an otherwise gray day.
+        return matchStopNotes(kDay, notes, {{WorkState::gray, 0, 600}, {WorkState::red, 0, 60}, {WorkState::gray, 0, 780}});
+    }
+    std::unique_ptr<StopNoteEditor> editor(std::optional<NoteMatch> match = std::nullopt,
+                                           std::optional<SegmentSpan> span = kSpan)
+    {
+        auto e = std::make_unique<StopNoteEditor>(env->context(), u"M1"_s, u"Torna 1"_s, kDay, span, match);
+        e->show();
+        EXPECT_TRUE(spinUntil([&] { return e->reasonsLoaded() || !e->errorText().isEmpty(); }));
+        return e;
+    }
+    static void type(StopNoteTimeBox* box, const QString& text)
+    {
+        box->field()->selectAll();
+        QTest::keyClicks(box->field(), text);
+    }
+    QString row(const QString& columns, qint64 id)
+    {
+        return admin.scalar(u"SELECT CONCAT_WS('|', %1) FROM stopnotes WHERE ID = %2"_s.arg(columns).arg(id));
+    }
+
+    AdminConnection admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+};
+
+} // namespace
+
+TEST_F(StopNotesDialogTest, ValidationsInOrderThenInsert)
+{
+    auto e = editor();
+    EXPECT_EQ(e->windowTitle(), u"Duruş açıklaması ekle"_s);
+    EXPECT_EQ(e->subtitle()->text(), u"Torna 1  •  05.03.2024  •  duruş 10:00 – 11:00"_s);
+    EXPECT_EQ(e->startBox()->field()->text(), u"10:00:00"_s);
+    EXPECT_EQ(e->endBox()->field()->text(), u"11:00:00"_s);
+    EXPECT_EQ(e->reasonItems(), (QStringList{u"Seçilmedi"_s, u"Arıza"_s, u"Ayar"_s, u"Mola"_s}));
+
+    type(e->startBox(), u"10:3x"_s);
+    EXPECT_EQ(e->startBox()->errorText(), u"Örnek: 14:05"_s);
+    type(e->endBox(), u"09:00"_s);
+    run(e->save());
+    EXPECT_EQ(e->errorText(), u"Saatleri 14:05 gibi yazın."_s);
+    type(e->startBox(), u"10:30"_s);
+    EXPECT_EQ(e->startBox()->errorText(), QString());
+    run(e->save());
+    EXPECT_EQ(e->errorText(), u"Bitiş saati başlangıç saatinden sonra olmalı."_s);
+    type(e->endBox(), u"10:30"_s);
+    run(e->save());
+    EXPECT_EQ(e->errorText(), u"Bitiş saati başlangıç saatinden sonra olmalı."_s);
+    type(e->endBox(), u"10:50"_s);
+    e->noteEdit()->setPlainText(u"   "_s);
+    run(e->save());
+    EXPECT_EQ(e->errorText(), u"Bir duruş nedeni seçin ya da açıklama yazın."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stopnotes"_s), u"0"_s);
+
+    // With a reason a text of blanks is stored as no text.
+    e->chooseReason(u"Mola"_s);
+    run(e->save());
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS('|', MACHINEID, STARTTIME, ENDTIME, SEG_START, SEG_END, REASON, "
+                           "IFNULL(NOTE, 'null'), USERNAME, IFNULL(UPDATED_BY, 'null')) FROM stopnotes"_s),
+              u"M1|2024-03-05 10:30:00|2024-03-05 10:50:00|2024-03-05 10:00:00|2024-03-05 11:00:00|Mola|null|ali|null"_s);
+}
+
+TEST_F(StopNotesDialogTest, MidnightAsEndIsTheEndOfTheDay)
+{
+    auto e = editor();
+    type(e->startBox(), u"00:00"_s);
+    EXPECT_EQ(e->startSeconds(), 0);
+    EXPECT_EQ(e->startBox()->field()->text(), u"00:00"_s);
+    type(e->endBox(), u"00:00"_s);
+    EXPECT_EQ(e->endSeconds(), 86400);
+    EXPECT_EQ(e->endBox()->field()->text(), u"24:00:00"_s);
+    // Typed again while already at the end of the day, the text stays as typed.
+    type(e->endBox(), u"0:00"_s);
+    EXPECT_EQ(e->endSeconds(), 86400);
+    EXPECT_EQ(e->endBox()->field()->text(), u"0:00"_s);
+
+    // The real picker: 00:00 picked for the end is the end of the day as well.
+    type(e->endBox(), u"11:00"_s);
+    auto picking = e->pick(true);
+    ASSERT_TRUE(spinUntil([&] { return e->picker() != nullptr; }));
+    auto* picker = qobject_cast<TimePickerDialog*>(e->picker());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->timeEdit()->time(), QTime(11, 0));
+    picker->timeEdit()->setTime(QTime(0, 0));
+    picker->accept();
+    run(std::move(picking));
+    EXPECT_EQ(e->endSeconds(), 86400);
+    EXPECT_EQ(e->endBox()->field()->text(), u"24:00:00"_s);
+
+    e->chooseReason(u"Arıza"_s);
+    run(e->save());
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS('|', STARTTIME, ENDTIME) FROM stopnotes"_s),
+              u"2024-03-05 00:00:00|2024-03-06 00:00:00"_s);
+}
+
+TEST_F(StopNotesDialogTest, WhoMayEditOrDelete)
+{
+    insertNote(u"2024-03-05 10:10:00"_s, u"2024-03-05 10:20:00"_s, u"ali"_s, u"Arıza"_s);
+    struct Case {
+        QString user;
+        bool may;
+    };
+    const Case cases[] = {{u"ali"_s, true}, {u"veli"_s, false}, {u"mudur"_s, true}, {u"SERVIS"_s, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user.toStdString());
+        login(c.user);
+        const QList<NoteMatch> matches = matchesOfDay();
+        StopNotesList list(env->context(), u"M1"_s, u"Torna 1"_s, kDay, matches[0].span, matches);
+        ASSERT_EQ(list.tiles().size(), 1);
+        EXPECT_EQ(list.tiles()[0]->findChild<QToolButton*>(u"editNote"_s) != nullptr, c.may);
+        EXPECT_EQ(list.tiles()[0]->findChild<QToolButton*>(u"deleteNote"_s) != nullptr, c.may);
+    }
+}
+
+TEST_F(StopNotesDialogTest, EditAndDeleteThroughTheList)
+{
+    const qint64 id = insertNote(u"2024-03-05 10:10:00"_s, u"2024-03-05 10:20:00"_s, u"ali"_s, u"Arıza"_s,
+                                 u"'2024-03-05 10:00:00', '2024-03-05 11:00:00'"_s);
+    login(u"mudur"_s);
+    {
+        const QList<NoteMatch> matches = matchesOfDay();
+        StopNotesList list(env->context(), u"M1"_s, u"Torna 1"_s, kDay, matches[0].span, matches);
+        list.show();
+        EXPECT_EQ(list.windowTitle(), u"Torna 1  •  Duruş açıklamaları"_s);
+        EXPECT_EQ(list.subtitle()->text(), u"Duruş: 10:00 – 11:00  (60 dk)"_s);
+        QTest::mouseClick(list.tiles()[0]->findChild<QToolButton*>(u"editNote"_s), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return list.pendingDialog() != nullptr; }));
+        auto* e = qobject_cast<StopNoteEditor*>(list.pendingDialog());
+        ASSERT_TRUE(e);
+        ASSERT_TRUE(spinUntil([&] { return e->reasonsLoaded(); }));
+        EXPECT_EQ(e->windowTitle(), u"Duruş açıklamasını düzenle"_s);
+        EXPECT_EQ(e->noteEdit()->toPlainText(), u"eski metin"_s);
+        EXPECT_EQ(e->reason(), u"Arıza"_s);
+        e->noteEdit()->setPlainText(u"  yeni metin "_s);
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return !list.isVisible(); }));
+        EXPECT_EQ(list.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(row(u"STARTTIME, ENDTIME, NOTE, USERNAME, UPDATED_BY, SEG_START, DELETED, UPDATED_AT IS NOT NULL"_s, id),
+              u"2024-03-05 10:10:00|2024-03-05 10:20:00|yeni metin|ali|mudur|2024-03-05 10:00:00|0|1"_s);
+
+    const QList<NoteMatch> matches = matchesOfDay();
+    StopNotesList list(env->context(), u"M1"_s, u"Torna 1"_s, kDay, matches[0].span, matches);
+    list.show();
+    // "Hayır" keeps the note.
+    QTest::mouseClick(list.tiles()[0]->findChild<QToolButton*>(u"deleteNote"_s), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return list.pendingDialog() != nullptr; }));
+    list.pendingDialog()->reject();
+    ASSERT_TRUE(spinUntil([&] { return list.pendingDialog() == nullptr; }));
+    EXPECT_TRUE(list.isVisible());
+    // A failing delete keeps the list open and says so at the bottom of the window.
+    admin.exec(u"RENAME TABLE stopnotes TO stopnotes_away"_s);
+    QTest::mouseClick(list.tiles()[0]->findChild<QToolButton*>(u"deleteNote"_s), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return list.pendingDialog() != nullptr; }));
+    list.pendingDialog()->accept();
+    ASSERT_TRUE(spinUntil([&] { return !env->messages.isEmpty(); }));
+    admin.exec(u"RENAME TABLE stopnotes_away TO stopnotes"_s);
+    EXPECT_TRUE(env->messages.front().startsWith(u"Açıklama silinemedi: "_s)) << env->messages.front().toStdString();
+    EXPECT_TRUE(list.isVisible());
+    // "Sil" marks it deleted with the user and closes the list.
+    QTest::mouseClick(list.tiles()[0]->findChild<QToolButton*>(u"deleteNote"_s), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return list.pendingDialog() != nullptr; }));
+    list.pendingDialog()->accept();
+    ASSERT_TRUE(spinUntil([&] { return !list.isVisible(); }));
+    EXPECT_EQ(list.result(), QDialog::Accepted);
+    EXPECT_EQ(row(u"DELETED, UPDATED_BY"_s, id), u"1|mudur"_s);
+    EXPECT_TRUE(matchesOfDay().isEmpty());
+}
+
+TEST_F(StopNotesDialogTest, NoteAcrossMidnightKeepsItsStoredRangeUnlessATimeIsChanged)
+{
+    const qint64 id = insertNote(u"2024-03-04 23:00:00"_s, u"2024-03-05 01:00:00"_s, u"ali"_s, u"Arıza"_s);
+    {
+        const QList<NoteMatch> matches = matchesOfDay();
+        ASSERT_EQ(matches.size(), 1);
+        auto e = editor(matches[0], matches[0].span);
+        EXPECT_EQ(e->startBox()->field()->text(), u"00:00:00"_s); // shown from the day's midnight
+        e->noteEdit()->setPlainText(u"yalnız metin değişti"_s);
+        run(e->save());
+        ASSERT_EQ(e->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(row(u"STARTTIME, ENDTIME, NOTE"_s, id), u"2024-03-04 23:00:00|2024-03-05 01:00:00|yalnız metin değişti"_s);
+    {
+        auto e = editor(matchesOfDay()[0], std::nullopt);
+        type(e->endBox(), u"02:00"_s);
+        run(e->save());
+        ASSERT_EQ(e->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(row(u"STARTTIME, ENDTIME"_s, id), u"2024-03-04 23:00:00|2024-03-05 02:00:00"_s);
+}
+
+TEST_F(StopNotesDialogTest, ShowStopNotesOpensTheEditorOnANewSpan)
+{
+    // Cancelled: nothing changed.
+    auto cancelled = showStopNotes(env->context(), nullptr, kDay, u"M1"_s, u"Torna 1"_s, {}, kSpan);
+    StopNoteEditor* e = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        e = qobject_cast<StopNoteEditor*>(QApplication::activeModalWidget());
+        return e != nullptr;
+    }));
+    QTest::mouseClick(e->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(run(std::move(cancelled)));
+
+    auto saved = showStopNotes(env->context(), nullptr, kDay, u"M1"_s, u"Torna 1"_s, {}, kSpan);
+    ASSERT_TRUE(spinUntil([&] {
+        e = qobject_cast<StopNoteEditor*>(QApplication::activeModalWidget());
+        return e != nullptr && e->reasonsLoaded();
+    }));
+    e->noteEdit()->setPlainText(u"Malzeme bekleniyor"_s);
+    QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(run(std::move(saved)));
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS('|', STARTTIME, ENDTIME, NOTE) FROM stopnotes"_s),
+              u"2024-03-05 10:00:00|2024-03-05 11:00:00|Malzeme bekleniyor"_s);
+}
+
+TEST_F(StopNotesDialogTest, UnmatchedNotesAndReasonsThatLeftTheList)
+{
+    insertNote(u"2024-03-05 15:00:00"_s, u"2024-03-05 15:30:00"_s, u"ali"_s, u"Eski neden"_s);
+    const QList<NoteMatch> matches = matchesOfDay();
+    ASSERT_FALSE(matches[0].span);
+    StopNotesList list(env->context(), u"M1"_s, u"Torna 1"_s, kDay, std::nullopt, matches);
+    EXPECT_EQ(list.subtitle()->text(), u"Bu açıklamaların aralığı artık duruş (bekliyor) olarak görünmüyor."_s);
+    EXPECT_EQ(list.addButton(), nullptr);
+    const QList<QLabel*> labels = list.tiles()[0]->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+        return l->text() == u"Bu aralık artık duruş olarak görünmüyor."_s;
+    }));
+    auto e = editor(matches[0], std::nullopt);
+    EXPECT_EQ(e->reasonItems(), (QStringList{u"Seçilmedi"_s, u"Arıza"_s, u"Ayar"_s, u"Mola"_s, u"Eski neden"_s}));
+    EXPECT_EQ(e->reasonBox()->currentText(), u"Eski neden"_s);
+
+    // The reasons cannot be read: the editor stays usable with "Seçilmedi" and the note's own reason.
+    admin.exec(u"RENAME TABLE stop_reasons TO stop_reasons_away"_s);
+    auto failing = editor(matches[0], std::nullopt);
+    admin.exec(u"RENAME TABLE stop_reasons_away TO stop_reasons"_s);
+    EXPECT_TRUE(failing->errorText().startsWith(u"Duruş nedenleri okunamadı: "_s));
+    EXPECT_EQ(failing->reasonItems(), (QStringList{u"Seçilmedi"_s, u"Eski neden"_s}));
+}
+
+TEST_F(StopNotesDialogTest, FiveHundredCharactersAreStoredWhole)
+{
+    EXPECT_GE(admin.scalar(u"SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                           "'Talvoro' AND TABLE_NAME = 'stopnotes' AND COLUMN_NAME = 'NOTE'"_s)
+                  .toInt(),
+              StopNoteEditor::kMaxNoteLength);
+    auto e = editor();
+    e->noteEdit()->setPlainText(QString(600, u'ğ'));
+    EXPECT_EQ(e->noteEdit()->toPlainText().size(), 500);
+    run(e->save());
+    ASSERT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(CHAR_LENGTH(NOTE), '|', NOTE = REPEAT('ğ', 500)) FROM stopnotes"_s), u"500|1"_s);
+}
+
+TEST_F(StopNotesDialogTest, ABusyEditorRefusesToClose)
+{
+    auto e = editor();
+    e->chooseReason(u"Ayar"_s);
+    auto saving = e->save();
+    EXPECT_TRUE(e->saving());
+    EXPECT_FALSE(e->saveButton()->isEnabled());
+    EXPECT_FALSE(e->startBox()->field()->isEnabled());
+    e->reject();
+    EXPECT_TRUE(e->isVisible());
+    run(std::move(saving));
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+}
+
+TEST_F(StopNotesDialogTest, AddingFromTheListClosesItWithAChange)
+{
+    insertNote(u"2024-03-05 10:10:00"_s, u"2024-03-05 10:20:00"_s, u"veli"_s, u"Arıza"_s);
+    const QList<NoteMatch> matches = matchesOfDay();
+    auto shown = showStopNotes(env->context(), nullptr, kDay, u"M1"_s, u"Torna 1"_s, matches, matches[0].span);
+    StopNotesList* list = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        list = qobject_cast<StopNotesList*>(QApplication::activeModalWidget());
+        return list != nullptr;
+    }));
+    // Another author's note without a manager's rights: no buttons on the tile, but a note may be added.
+    EXPECT_EQ(list->tiles()[0]->findChild<QToolButton*>(u"editNote"_s), nullptr);
+    ASSERT_NE(list->addButton(), nullptr);
+    QTest::mouseClick(list->addButton(), Qt::LeftButton);
+    StopNoteEditor* e = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        e = qobject_cast<StopNoteEditor*>(list->pendingDialog());
+        return e != nullptr && e->reasonsLoaded();
+    }));
+    EXPECT_EQ(e->startBox()->field()->text(), u"10:00:00"_s); // the span, not the other note
+    e->chooseReason(u"Ayar"_s);
+    QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(run(std::move(shown)));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stopnotes WHERE USERNAME = 'ali' AND REASON = 'Ayar'"_s), u"1"_s);
+}
