@@ -103,7 +103,7 @@ double MachineTimeline::minutesOf(std::initializer_list<WorkState> states) const
 QList<WorkSegment> buildWorkTimeline(int minMinutes, int minSeconds, const QList<HelloRun>& runs,
                                      const QList<WorkRecord>& records)
 {
-    std::vector<unsigned char> grid(kDaySeconds, (unsigned char)WorkState::gray);
+    std::vector<unsigned char> grid(kDaySeconds, static_cast<unsigned char>(WorkState::gray));
 
     // The machine is taken as waiting for a few seconds before it first reports.
     const qint64 first = runs.isEmpty() ? 0 : runs.front().start;

@@ -422,7 +422,7 @@ TEST_F(AssignRepositoryTest, CoefficientSetOnRecordsWithoutOneIsNotOfferedForUnd
 {
     seed(admin, {{u"10:00:00"_s, u"X"_s, u"NULL"_s}, {u"11:00:00"_s, u"X"_s, u"NULL"_s}});
     admin.exec(u"UPDATE machines SET LASTPART='X', LASTKATSAYI=2 WHERE MACHINEID='M1'"_s);
-    freezeServerClock(QDateTime(QDate(2024, 3, 5), QTime(12, 0)));
+    freezeServerClock(at(u"2024-03-05 12:00:00"_s));
     run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
     const QStringList changed{u"10:00:00 [X] 2"_s, u"11:00:00 [X] 2"_s};
     ASSERT_EQ(dump(admin, u"mylog"_s), changed);

@@ -8,6 +8,7 @@
 #include "ui/graphs/production_chart.h"
 #include "ui/graphs/rename_machine_dialog.h"
 #include "ui/graphs/stat_tile.h"
+#include "ui/graphs/timeline_tab.h"
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
@@ -251,6 +252,8 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
     m_timelineSlot->setObjectName(u"TimelineSlot"_s);
     auto* slotLayout = new QVBoxLayout(m_timelineSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
+    m_timelineTab = new TimelineTab(m_context, m_timelineSlot);
+    slotLayout->addWidget(m_timelineTab);
     m_content->addWidget(m_timelineSlot);
     bodyLayout->addWidget(m_content, 1);
     m_panel = new HoverPanel(body, QMargins(20, 16, 20, 12), 16, std::nullopt, right);
@@ -412,9 +415,10 @@ void GraphsPage::reload()
 UiTask GraphsPage::reloadBody(Tab tab, QDate day, std::optional<GraphMachine> machine)
 {
     if (tab == Tab::timeline) {
-        // The working timelines of the selected type come here; until then the tab shows its empty state.
+        // The tab loads the type's timelines itself and shows its own spinner, errors and title.
         m_loading = false;
         rebuildContent();
+        m_timelineTab->load(m_type, QDateTime(day, QTime(0, 0)));
         ++m_finished;
         Q_EMIT loadFinished();
         co_return;
@@ -661,9 +665,8 @@ void GraphsPage::rebuildContent()
         m_errorLabel->setText(*m_error);
         content = m_errorLabel;
     } else if (!chartTab) {
-        title = m_type.value_or(QString()) + kSep + formatDmy(m_day) + kSep + u"Çalışma Grafiği"_s;
-        // The working timelines fill the slot when they exist; until then the no-data view.
-        content = m_timelineSlot->layout()->count() > 0 ? m_timelineSlot : m_noData;
+        // The timeline tab draws its own title, hint and tiles.
+        content = m_timelineSlot;
     } else if (!m_chart) {
         if (m_machine)
             title = m_machine->text;

@@ -25,6 +25,7 @@ class HoverPanel;
 class ProductionChart;
 class StatRow;
 class LiveSpinner;
+class TimelineTab;
 template <typename T>
 class SelectorCard;
 class MachineListView;
@@ -80,6 +81,7 @@ public:
     MachineListView* machineList() const { return m_list; }
     // The working timelines of the "Çalışma Grafiği" tab go into this slot.
     QWidget* timelineSlot() const { return m_timelineSlot; }
+    TimelineTab* timelineTab() const { return m_timelineTab; }
 
 Q_SIGNALS:
     void loadFinished();
@@ -144,6 +146,7 @@ private:
     QWidget* m_noData = nullptr;
     ProductionChart* m_chartView = nullptr;
     QWidget* m_timelineSlot = nullptr;
+    TimelineTab* m_timelineTab = nullptr;
 };
 
 // The machines of the chosen type: a compact row each, the chosen one tinted and bold; a right click asks for

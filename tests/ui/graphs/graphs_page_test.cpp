@@ -7,6 +7,7 @@
 #include "page_env.h"
 #include "test_values.h"
 #include "ui/graphs/graphs_page.h"
+#include "ui/graphs/timeline_tab.h"
 #include "ui/graphs/production_chart.h"
 #include "ui/graphs/rename_machine_dialog.h"
 #include "ui/graphs/stat_tile.h"
@@ -241,8 +242,11 @@ TEST_F(GraphsPageTest, MachineClickOnTheTimelineTabGoesToTheDailyChart)
     GraphsPage& p = open();
     p.selectTab(GraphsPage::Tab::timeline);
     settled();
-    EXPECT_EQ(p.titleLabel()->text(), u"CNC"_s + kSep + u"12.03.2025"_s + kSep + u"Çalışma Grafiği"_s);
-    EXPECT_TRUE(p.noDataView()->isVisible());
+    // The tab loads the type's timelines for the page's day and draws its own title; the page's title and tiles hide.
+    ASSERT_TRUE(spinUntil([&] { return !p.timelineTab()->loading(); }));
+    EXPECT_EQ(p.timelineTab()->titleText(), u"CNC"_s + kSep + u"12.03.2025"_s + kSep + u"Çalışma Grafiği"_s);
+    EXPECT_TRUE(p.timelineSlot()->isVisible());
+    EXPECT_FALSE(p.titleLabel()->isVisible());
     EXPECT_FALSE(p.statRow()->isVisible());
     QTest::mouseClick(p.machineList(), Qt::LeftButton, {}, p.machineList()->rowRect(1).center());
     settled();
