@@ -171,13 +171,13 @@ QList<TimelineTile> timelineStats(const QList<MachineTimeline>& timelines)
     const QString fill = work + wait > 0 ? u"%"_s + QString::number(roundedSeconds(work / (work + wait) * 100))
                                          : u"—"_s;
     return {
-        {u"TOPLAM ÇALIŞMA"_s, timelineHours(work), u"saat"_s, u"speed"_s, TimelineTileAccent::green},
+        {u"TOPLAM ÇALIŞMA"_s, timelineHours(work), u"saat"_s, u"speed"_s, StatAccent::green},
         {u"ORTALAMA DOLULUK"_s, fill, QString::number(timelines.size()) + u" makina"_s, u"donut_large"_s,
-         TimelineTileAccent::brand},
-        {u"TOPLAM BEKLEME"_s, timelineHours(wait), u"saat"_s, u"pause_circle_filled"_s, TimelineTileAccent::red},
+         StatAccent::brand},
+        {u"TOPLAM BEKLEME"_s, timelineHours(wait), u"saat"_s, u"pause_circle_filled"_s, StatAccent::red},
         {u"EN ÇOK ÇALIŞAN"_s, best ? best->machineText : u"—"_s,
          best ? std::optional<QString>(timelineHours(bestWork) + u" sa"_s) : std::nullopt, u"emoji_events"_s,
-         TimelineTileAccent::cyan},
+         StatAccent::cyan},
     };
 }
 

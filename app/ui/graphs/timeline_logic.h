@@ -2,6 +2,7 @@
 
 #include "core/work_timeline.h"
 #include "data/stop_note_match.h"
+#include "ui/graphs/production_chart_model.h"
 
 #include <QList>
 #include <QString>
@@ -57,14 +58,8 @@ QList<NoteMatch> notesOnSpan(const QList<NoteMatch>& matches, int index);
 double markerLeft(int second, double stripWidth, double m);
 
 // The summary tiles above the timelines.
-enum class TimelineTileAccent { green, brand, red, cyan };
-struct TimelineTile {
-    QString label;
-    QString value;
-    std::optional<QString> suffix;
-    QString icon; // Material icon name
-    TimelineTileAccent accent = TimelineTileAccent::brand;
-};
+// The timeline tab shows the same summary tiles as the charts.
+using TimelineTile = StatTile;
 QList<TimelineTile> timelineStats(const QList<MachineTimeline>& timelines);
 
 // The author, a rights code containing "YONETICI", or the privileged account may change a note.

@@ -4,6 +4,7 @@
 #include "core/friendly_error.h"
 #include "data/stop_notes_repository.h"
 #include "data/work_timelines.h"
+#include "ui/graphs/stat_tile.h"
 #include "ui/graphs/stop_notes_dialog.h"
 #include "ui/graphs/working_timeline.h"
 #include "ui/live/live_spinner.h"
@@ -43,84 +44,6 @@ QCoro::Task<DayNotes> fetchDayNotes(StopNotesRepository repo, QDateTime day)
     }
     co_return out;
 }
-
-QColor accentColour(TimelineTileAccent accent, const AppColors& colors)
-{
-    switch (accent) {
-    case TimelineTileAccent::green:
-        return colors.ok;
-    case TimelineTileAccent::brand:
-        return colors.primary;
-    case TimelineTileAccent::red:
-        return colors.danger;
-    case TimelineTileAccent::cyan:
-        return QColor(0x06, 0xB6, 0xD4);
-    }
-    return colors.primary;
-}
-
-// One summary tile: icon in a tinted square, caption, value and suffix.
-class TileView : public QWidget {
-public:
-    explicit TileView(QWidget* parent) : QWidget(parent) { setMinimumHeight(74); }
-    void setTile(TimelineTile tile)
-    {
-        m_tile = std::move(tile);
-        setToolTip(m_tile.value);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const AppColors colors = AppColors::of(this);
-        const QColor accent = accentColour(m_tile.accent, colors);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(colors.border, 1));
-        p.setBrush(colors.surface);
-        p.drawRoundedRect(r, 14, 14);
-        const QRectF icon(16, (height() - 40) / 2.0, 40, 40);
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::withOpacity(accent, 0.16));
-        p.drawRoundedRect(icon, 10, 10);
-        p.setPen(accent);
-        p.setFont(iconFont(22));
-        p.drawText(icon, Qt::AlignCenter, iconGlyph(m_tile.icon));
-
-        const double x = icon.right() + 14;
-        const double w = width() - x - 12;
-        QFont caption;
-        caption.setPixelSize(11);
-        caption.setWeight(QFont::DemiBold);
-        caption.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-        p.setFont(caption);
-        p.setPen(colors.mutedText);
-        p.drawText(QRectF(x, 14, w, 16), Qt::AlignLeft | Qt::AlignVCenter, m_tile.label);
-        QFont value;
-        value.setPixelSize(22);
-        value.setWeight(QFont::Bold);
-        const QFontMetricsF vm(value);
-        const QString shown = vm.elidedText(m_tile.value, Qt::ElideRight, w);
-        p.setFont(value);
-        p.setPen(colors.text);
-        const QRectF valueRect(x, 32, w, 30);
-        p.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
-        if (m_tile.suffix) {
-            const double after = x + vm.horizontalAdvance(shown) + 6;
-            QFont suffix;
-            suffix.setPixelSize(12);
-            p.setFont(suffix);
-            p.setPen(colors.mutedText);
-            p.drawText(QRectF(after, 36, std::max(0.0, x + w - after), 26), Qt::AlignLeft | Qt::AlignVCenter,
-                       *m_tile.suffix);
-        }
-    }
-
-private:
-    TimelineTile m_tile;
-};
 
 // The small tinted square with the tab's icon at the start of the title line.
 class TitleIcon : public QWidget {
@@ -169,15 +92,7 @@ TimelineTab::TimelineTab(PageContext context, QWidget* parent) : QWidget(parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(16);
-    m_statRow = new QWidget(this);
-    auto* stats = new QHBoxLayout(m_statRow);
-    stats->setContentsMargins(0, 0, 0, 0);
-    stats->setSpacing(12);
-    for (int i = 0; i < 4; ++i) {
-        auto* tile = new TileView(m_statRow);
-        stats->addWidget(tile, 1);
-        m_tiles.append(tile);
-    }
+    m_statRow = new StatRow({}, this);
     outer->addWidget(m_statRow);
 
     auto* body = new QWidget();
@@ -346,8 +261,7 @@ void TimelineTab::redraw()
     m_hint->setStyleSheet(u"color: %1;"_s.arg((m_notesError ? colors.danger : colors.mutedText).name()));
     const QList<TimelineTile> tiles = stats();
     m_statRow->setVisible(content && any);
-    for (int i = 0; i < m_tiles.size() && i < tiles.size(); ++i)
-        static_cast<TileView*>(m_tiles[i])->setTile(tiles[i]);
+    m_statRow->setTiles(tiles);
 }
 
 } // namespace talvoro

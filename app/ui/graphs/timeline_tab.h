@@ -17,6 +17,7 @@ class QStackedWidget;
 namespace talvoro {
 
 class HoverPanel;
+class StatRow;
 class WorkingTimeline;
 
 // The "Çalışma Grafiği" tab of the graphs page: the working timelines of every active machine of a type for one
@@ -63,8 +64,7 @@ private:
     std::optional<QHash<QString, QList<StopNote>>> m_notes;
     std::optional<QString> m_notesError;
 
-    QWidget* m_statRow = nullptr;
-    QList<QWidget*> m_tiles;
+    StatRow* m_statRow = nullptr;
     HoverPanel* m_panel = nullptr;
     QWidget* m_titleRow = nullptr;
     QLabel* m_title = nullptr;
