@@ -1,5 +1,8 @@
 #include "ui/graphs/graphs_page.h"
 
+#include "data/parts_repository.h"
+#include "ui/parts/part_dialog.h"
+
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/friendly_error.h"
@@ -518,8 +521,28 @@ void GraphsPage::barTapped(int bucket, std::optional<QString> partId)
 
 void GraphsPage::openPart(const QString& partId)
 {
-    // Until the part editor exists, the part goes to the part list of the part-assignment page.
-    m_context.openPart(partId);
+    m_context.run(this, u"İş kodu açılamadı"_s, openPartBody(partId));
+}
+
+UiTask GraphsPage::openPartBody(QString partId)
+{
+    PartsRepository parts = m_context.repository<PartsRepository>();
+    std::optional<Part> stored = co_await parts.byId(partId);
+    if (!stored) {
+        // A code without a parts row opens as a new part of that code.
+        Part placeholder;
+        placeholder.partId = partId;
+        placeholder.text = partId;
+        placeholder.countFormat = CountFormat(0, u"adet"_s);
+        stored = placeholder;
+    }
+    const bool changed = co_await showPartDialog(m_context, this, stored, false);
+    if (!changed)
+        co_return;
+    GraphsRepository repo = m_context.repository<GraphsRepository>();
+    const PartLooks looks = co_await repo.partLooks();
+    m_looks = looks;
+    reload();
 }
 
 UiTask GraphsPage::machineMenuBody(QString machineId, QPoint windowPoint)

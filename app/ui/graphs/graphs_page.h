@@ -108,6 +108,7 @@ private:
     void restyle();
     void openDatePicker();
     void openPart(const QString& partId);
+    UiTask openPartBody(QString partId);
 
     PageContext m_context;
     LoadSequence m_loads;

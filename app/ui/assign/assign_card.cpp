@@ -1,0 +1,167 @@
+#include "ui/assign/assign_card.h"
+
+#include "ui/live/machine_card.h"
+#include "ui/theme.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+QColor roleColour(TextRole role, const QWidget* widget)
+{
+    const AppColors c = AppColors::of(widget);
+    switch (role) {
+    case TextRole::muted:
+        return c.mutedText;
+    case TextRole::tableText:
+        return c.secondaryText;
+    case TextRole::danger:
+        return c.danger;
+    case TextRole::primary:
+        return c.primary;
+    case TextRole::text:
+        break;
+    }
+    return c.text;
+}
+
+// Paints its text on one line, cut with an ellipsis; the full text stays the label's text.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return QSize(10, QLabel::minimumSizeHint().height()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        p.drawText(r, int(alignment() | Qt::TextSingleLine),
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+} // namespace
+
+AssignCard::AssignCard(const QString& title, QWidget* body, const QList<QWidget*>& actions, QWidget* parent)
+    : HoverPanel(nullptr, QMargins(16, 8, 16, 16), 14, std::nullopt, parent), m_body(body)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* header = new QWidget;
+    header->setFixedHeight(40);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    m_title = makeElidedLabel(title, 16, QFont::Bold);
+    m_title->setMinimumWidth(40);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_title, 1);
+    for (QWidget* action : actions)
+        row->addWidget(action);
+    column->addWidget(header);
+    column->addWidget(body, 1);
+    setChild(content);
+}
+
+Swatch::Swatch(const QColor& colour, int size, QWidget* parent) : QWidget(parent), m_colour(colour)
+{
+    setFixedSize(size, size);
+}
+
+void Swatch::setColour(const QColor& colour)
+{
+    m_colour = colour;
+    update();
+}
+
+void Swatch::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_colour.isValid() ? m_colour : AppColors::of(this).border);
+    p.drawRoundedRect(QRectF(rect()), 3, 3);
+}
+
+void paintStateDot(QPainter& painter, const QPointF& centre, std::optional<MachineState> state, const QWidget* widget)
+{
+    const AppColors c = AppColors::of(widget);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (state) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(machineStateColor(*state, c));
+        painter.drawEllipse(centre, 4.5, 4.5);
+    } else {
+        painter.setPen(QPen(c.mutedText, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(centre, 4, 4);
+    }
+    painter.restore();
+}
+
+QString stateTooltip(std::optional<MachineState> state)
+{
+    return state ? machineStateLabel(*state) : u"Durum bilinmiyor"_s;
+}
+
+StateDot::StateDot(std::optional<MachineState> state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    setFixedSize(9, 9);
+    setToolTip(stateTooltip(state));
+}
+
+void StateDot::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paintStateDot(p, QRectF(rect()).center(), m_state, this);
+}
+
+void setLabelRole(QLabel* label, TextRole role)
+{
+    auto apply = [label, role] {
+        label->setStyleSheet(u"color: %1; background: transparent;"_s.arg(roleColour(role, label).name()));
+    };
+    apply();
+    QObject::connect(&AppThemes::instance(), &AppThemes::applied, label, apply);
+}
+
+namespace {
+
+QLabel* styled(QLabel* label, int pixelSize, QFont::Weight weight, TextRole role)
+{
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    label->setFont(f);
+    setLabelRole(label, role);
+    return label;
+}
+
+} // namespace
+
+QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, TextRole role, QWidget* parent)
+{
+    return styled(new QLabel(text, parent), pixelSize, weight, role);
+}
+
+QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight, TextRole role, QWidget* parent)
+{
+    auto* label = styled(new ElidedLabel(text, parent), pixelSize, weight, role);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setToolTip(text);
+    return label;
+}
+
+} // namespace talvoro

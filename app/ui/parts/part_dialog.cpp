@@ -1,0 +1,717 @@
+#include "ui/parts/part_dialog.h"
+
+#include "core/errors.h"
+#include "core/friendly_error.h"
+#include "core/part_color.h"
+#include "ui/assign/assign_card.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/wrap_layout.h"
+
+#include <QBoxLayout>
+#include <cmath>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QUrl>
+#include <QWheelEvent>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+constexpr int kPictureMegabytes = 256;
+
+QString kindName(AttachmentType type)
+{
+    return type == AttachmentType::pdf ? u"TEKNİK RESİM"_s : u"ÜRÜN GÖRSELİ"_s;
+}
+
+// One round colour button of the palette.
+class ColourSwatch : public QAbstractButton {
+public:
+    ColourSwatch(std::optional<qint64> colour, bool selected, QWidget* parent = nullptr)
+        : QAbstractButton(parent), m_colour(colour), m_selected(selected)
+    {
+        setFixedSize(30, 30);
+        setCursor(Qt::PointingHandCursor);
+        if (!colour)
+            setToolTip(u"Otomatik"_s);
+        setProperty("selected", selected);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const AppColors c = AppColors::of(this);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor fill = c.surface;
+        if (m_colour) {
+            const RgbColor rgb = colorFromTColor(*m_colour);
+            fill = QColor(rgb.red, rgb.green, rgb.blue);
+        }
+        const double ring = m_selected ? 3 : 1;
+        p.setPen(QPen(m_selected ? c.text : c.border, ring));
+        p.setBrush(fill);
+        p.drawEllipse(QRectF(rect()).adjusted(ring / 2, ring / 2, -ring / 2, -ring / 2));
+        if (!m_colour) {
+            p.setFont(iconFont(16));
+            p.setPen(c.mutedText);
+            p.drawText(rect(), Qt::AlignCenter, iconGlyph(u"auto_awesome"_s));
+        }
+    }
+
+private:
+    std::optional<qint64> m_colour;
+    bool m_selected;
+};
+
+// A picture that pans by dragging and zooms with the wheel; a click outside it or Escape closes the dialog.
+class PictureDialog : public QDialog {
+public:
+    PictureDialog(const QImage& image, QWidget* parent) : QDialog(parent)
+    {
+        setWindowTitle(u"ÜRÜN GÖRSELİ"_s);
+        auto* scene = new QGraphicsScene(this);
+        scene->addPixmap(QPixmap::fromImage(image));
+        m_view = new QGraphicsView(scene);
+        m_view->setDragMode(QGraphicsView::ScrollHandDrag);
+        m_view->setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+        m_view->setRenderHint(QPainter::SmoothPixmapTransform);
+        m_view->viewport()->installEventFilter(this);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(8, 8, 8, 8);
+        layout->addWidget(m_view);
+        const QSize screen = parent ? parent->window()->size() : QSize(1200, 800);
+        resize(std::min(screen.width() - 80, std::max(400, image.width() + 20)),
+               std::min(screen.height() - 80, std::max(300, image.height() + 20)));
+    }
+    QGraphicsView* view() const { return m_view; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_view->viewport() && event->type() == QEvent::Wheel) {
+            const double factor = static_cast<QWheelEvent*>(event)->angleDelta().y() > 0 ? 1.15 : 1 / 1.15;
+            m_view->scale(factor, factor);
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+
+private:
+    QGraphicsView* m_view;
+};
+
+QPushButton* dialogButton(const QString& text, bool filled, bool danger = false)
+{
+    auto* b = new QPushButton(text);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(34);
+    auto apply = [b, filled, danger] {
+        const AppColors c = AppColors::of(b);
+        if (filled)
+            b->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: "
+                             "6px 18px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s
+                                 .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.4).name(QColor::HexArgb)));
+        else
+            b->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: none; padding: 6px 14px; "
+                             "font-weight: 600; } QPushButton:disabled { color: %2; }"_s
+                                 .arg((danger ? schemeErrorColor(c) : c.primary).name(), c.mutedText.name()));
+    };
+    apply();
+    QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, apply);
+    return b;
+}
+
+QLabel* fieldCaption(const QString& text)
+{
+    return makeLabel(text, 12, QFont::DemiBold, TextRole::tableText);
+}
+
+// A private folder for opened attachments, readable only by this user.
+QString attachmentFolder()
+{
+    const QString path = QDir::temp().filePath(u"talvoro-ekler-"_s + qEnvironmentVariable("USER", u"kullanici"_s));
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+QString targetText(std::optional<double> value)
+{
+    if (!value)
+        return {};
+    if (*value == std::floor(*value) && std::abs(*value) < 1e15)
+        return QString::number(qint64(*value));
+    return QString::number(*value, 'g', QLocale::FloatingPointShortest).replace(u'.', u',');
+}
+
+std::optional<double> parseTarget(const QString& text, bool* ok)
+{
+    const QString t = text.trimmed().replace(u',', u'.');
+    *ok = true;
+    if (t.isEmpty())
+        return std::nullopt;
+    bool read = false;
+    const double v = t.toDouble(&read);
+    if (!read || !std::isfinite(v)) {
+        *ok = false;
+        return std::nullopt;
+    }
+    return v;
+}
+
+const QList<qint64>& partPalette()
+{
+    static const QList<qint64> palette = [] {
+        QList<qint64> out;
+        for (const char* hex : {"#3B82F6", "#22C55E", "#F59E0B", "#EF4444", "#8B5CF6", "#EC4899", "#14B8A6", "#0EA5E9",
+                                "#84CC16", "#F97316", "#6366F1", "#64748B"}) {
+            const QColor c(QString::fromLatin1(hex));
+            out << tColorFromColor(RgbColor{c.red(), c.green(), c.blue()});
+        }
+        return out;
+    }();
+    return palette;
+}
+
+QString safeFileStem(const QString& partId)
+{
+    QString out;
+    for (const QChar ch : partId) {
+        if ((ch.isLetterOrNumber() && ch.unicode() < 128) || ch == u'.' || ch == u'_' || ch == u'-')
+            out += ch;
+    }
+    // A stem of dots alone would walk out of the folder.
+    if (out.isEmpty() || out.count(u'.') == out.size())
+        out = u"parca"_s;
+    return out;
+}
+
+QImage decodePicture(const QByteArray& bytes)
+{
+    QImageReader::setAllocationLimit(kPictureMegabytes);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+// ---- dialog ----
+
+PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDelete, QWidget* parent)
+    : AppDialog(parent), m_context(std::move(context)), m_part(std::move(part)), m_canDelete(canDelete)
+{
+    setWindowTitle(isNew() ? u"Yeni İş Kodu"_s : u"İş Kodu Düzenle"_s);
+    m_colour = m_part ? m_part->colour : std::nullopt;
+    m_unit = m_part ? m_part->countFormat.unit() : u"adet"_s;
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 18, 20, 14);
+    outer->setSpacing(12);
+    QLabel* title = makeLabel(windowTitle(), 18, QFont::Bold);
+    outer->addWidget(title);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setFixedWidth(520);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    column->addWidget(fieldCaption(u"İş kodu"_s));
+    m_code = new QLineEdit(m_part ? m_part->partId : QString());
+    m_code->setMinimumHeight(36);
+    column->addWidget(m_code);
+    m_codeHint = makeLabel(u"İş kodu daha önce kullanıldığı için değiştirilemez."_s, 12, QFont::Normal, TextRole::muted);
+    m_codeHint->hide();
+    column->addWidget(m_codeHint);
+    column->addSpacing(6);
+
+    column->addWidget(fieldCaption(u"İş tanımı"_s));
+    m_text = new QLineEdit(m_part ? m_part->text : QString());
+    m_text->setMinimumHeight(36);
+    column->addWidget(m_text);
+    column->addSpacing(6);
+
+    column->addWidget(fieldCaption(u"Hedef süre"_s));
+    auto* targetRow = new QHBoxLayout;
+    m_target = new QLineEdit(targetText(m_part ? m_part->targetDuration : std::nullopt));
+    m_target->setMinimumHeight(36);
+    m_target->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.,]*"_s), m_target));
+    m_target->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    targetRow->addWidget(m_target, 1);
+    targetRow->addWidget(makeLabel(u"sn"_s, 13, QFont::Normal, TextRole::muted));
+    column->addLayout(targetRow);
+    column->addSpacing(8);
+
+    m_unitCard = new SelectorCard<QString>(u"BİRİM"_s, u"straighten"_s, m_unit, {},
+                                           [this](const QString& unit) { setUnit(unit); });
+    m_unitCard->setHint(u"Raporlar ve ekranlar adeti birimin ondalık hanesiyle gösterir."_s);
+    column->addWidget(m_unitCard);
+    column->addSpacing(8);
+
+    column->addWidget(makeLabel(u"Grafik rengi"_s, 13, QFont::DemiBold));
+    m_swatchRow = new QWidget;
+    new WrapLayout(m_swatchRow, 8);
+    column->addWidget(m_swatchRow);
+    buildSwatches();
+    column->addSpacing(10);
+
+    // Attachments
+    auto* attachHeader = new QHBoxLayout;
+    attachHeader->addWidget(makeLabel(u"Ekler"_s, 13, QFont::DemiBold), 1);
+    if (!isNew()) {
+        m_addPdf = dialogButton(u"PDF ekle"_s, false);
+        m_addPdf->setIcon(materialIcon(u"picture_as_pdf"_s, QColor(0xDC, 0x26, 0x26), 18));
+        m_addPicture = dialogButton(u"Resim ekle"_s, false);
+        m_addPicture->setIcon(materialIcon(u"image"_s, AppColors::of().primary, 18));
+        attachHeader->addWidget(m_addPdf);
+        attachHeader->addWidget(m_addPicture);
+        connect(m_addPdf, &QPushButton::clicked, this, [this] { addAttachment(AttachmentType::pdf); });
+        connect(m_addPicture, &QPushButton::clicked, this, [this] { addAttachment(AttachmentType::image); });
+    }
+    column->addLayout(attachHeader);
+    m_attachmentsNote = makeLabel(isNew() ? u"Dosya eklemek için önce iş kodunu kaydedin."_s : u"Ek dosya yok."_s, 12,
+                                  QFont::Normal, TextRole::muted);
+    column->addWidget(m_attachmentsNote);
+    m_attachmentList = new QWidget;
+    m_attachmentRows = new QVBoxLayout(m_attachmentList);
+    m_attachmentRows->setContentsMargins(0, 0, 0, 0);
+    m_attachmentRows->setSpacing(2);
+    column->addWidget(m_attachmentList);
+
+    m_errorLabel = new QLabel;
+    m_errorLabel->setWordWrap(true);
+    auto applyError = [this] {
+        m_errorLabel->setStyleSheet(u"color: %1; font-weight: 600; margin-top: 12px;"_s.arg(
+            schemeErrorColor(AppColors::of(this)).name()));
+    };
+    applyError();
+    connect(&AppThemes::instance(), &AppThemes::applied, m_errorLabel, applyError);
+    m_errorLabel->hide();
+    column->addWidget(m_errorLabel);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    scroll->setMinimumWidth(540);
+    outer->addWidget(scroll, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    if (!isNew() && m_canDelete) {
+        m_delete = dialogButton(u"Sil"_s, false, true);
+        buttons->addWidget(m_delete);
+        connect(m_delete, &QPushButton::clicked, this, [this] { remove(); });
+    }
+    buttons->addStretch(1);
+    m_cancel = dialogButton(u"İptal"_s, false);
+    m_save = dialogButton(u"Kaydet"_s, true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    connect(m_cancel, &QPushButton::clicked, this, &PartDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    outer->addLayout(buttons);
+    resize(580, 640);
+
+    if (isNew())
+        m_code->setFocus();
+    m_context.run(this, {}, loadUnits());
+    if (!isNew())
+        m_context.run(this, u"İş kodu okunamadı"_s, loadExisting());
+}
+
+PartDialog::~PartDialog() = default;
+
+bool PartDialog::isNew() const
+{
+    return !m_part || !m_part->key;
+}
+
+QWidget* PartDialog::unitCard() const
+{
+    return m_unitCard;
+}
+
+std::optional<CountFormat> PartDialog::unitFormat() const
+{
+    for (const CountFormat& f : m_units) {
+        if (f.unit() == m_unit)
+            return f;
+    }
+    return std::nullopt;
+}
+
+void PartDialog::setUnit(const QString& unit)
+{
+    m_unit = unit;
+    m_unitCard->setValue(unitFormat() ? m_unit : QString());
+}
+
+void PartDialog::setColour(std::optional<qint64> colour)
+{
+    m_colour = colour;
+    buildSwatches();
+}
+
+void PartDialog::buildSwatches()
+{
+    auto* wrap = static_cast<WrapLayout*>(m_swatchRow->layout());
+    qDeleteAll(m_swatches);
+    m_swatches.clear();
+    auto add = [this, wrap](std::optional<qint64> colour, bool selected, bool tappable) {
+        auto* swatch = new ColourSwatch(colour, selected, m_swatchRow);
+        if (tappable)
+            connect(swatch, &QAbstractButton::clicked, this, [this, colour] { setColour(colour); });
+        wrap->addWidget(swatch);
+        m_swatches << swatch;
+    };
+    add(std::nullopt, !m_colour, true);
+    for (qint64 c : partPalette())
+        add(c, m_colour == c, true);
+    if (m_colour && !partPalette().contains(*m_colour))
+        add(m_colour, true, false);
+}
+
+void PartDialog::setError(std::optional<QString> text)
+{
+    m_error = std::move(text);
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+}
+
+void PartDialog::setBusyState(bool busy)
+{
+    setBusy(busy);
+    m_save->setEnabled(!busy);
+    if (m_delete)
+        m_delete->setEnabled(!busy);
+    m_unitCard->setEnabled(!busy);
+    if (m_addPdf)
+        m_addPdf->setEnabled(!busy);
+    if (m_addPicture)
+        m_addPicture->setEnabled(!busy);
+}
+
+UiTask PartDialog::loadUnits()
+{
+    try {
+        PartsRepository parts = m_context.repository<PartsRepository>();
+        const QList<CountFormat> units = co_await parts.units();
+        m_units = units;
+        QList<SelectorItem<QString>> items;
+        for (const CountFormat& f : m_units)
+            items.append(SelectorItem<QString>{
+                f.unit(), f.unit(),
+                f.decimals() == 0 ? u"tam sayı"_s : QString::number(f.decimals()) + u" hane"_s});
+        m_unitCard->setItems(items);
+        m_unitCard->setValue(unitFormat() ? m_unit : QString());
+    } catch (const std::exception& e) {
+        setError(u"Birim listesi okunamadı: "_s + friendlyError(e));
+    }
+    m_unitsLoaded = true;
+    if (loaded())
+        Q_EMIT loadFinished();
+}
+
+UiTask PartDialog::loadExisting()
+{
+    PartsRepository parts = m_context.repository<PartsRepository>();
+    const bool used = co_await parts.isUsed(m_part->partId);
+    const QList<PartAttachment> list = co_await parts.attachments(m_part->partId);
+    m_used = used;
+    m_code->setEnabled(!used);
+    m_codeHint->setVisible(used);
+    m_attachments = list;
+    showAttachments();
+    m_existingLoaded = true;
+    if (loaded())
+        Q_EMIT loadFinished();
+}
+
+void PartDialog::showAttachments()
+{
+    while (QLayoutItem* item = m_attachmentRows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_attachmentsNote->setVisible(isNew() || m_attachments.isEmpty());
+    const AppColors c = AppColors::of(this);
+    for (const PartAttachment& a : m_attachments) {
+        auto* row = new QPushButton;
+        row->setObjectName(u"attachmentRow"_s);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setFlat(true);
+        row->setMinimumHeight(44);
+        row->setStyleSheet(u"QPushButton#attachmentRow { text-align: left; border: none; border-radius: 8px; }"
+                           "QPushButton#attachmentRow:hover { background: %1; }"_s.arg(
+                               AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb)));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 4, 4, 4);
+        line->setSpacing(10);
+        auto* icon = new QLabel;
+        const bool pdf = a.type == AttachmentType::pdf;
+        icon->setPixmap(materialIcon(pdf ? u"picture_as_pdf"_s : u"image"_s, pdf ? QColor(0xDC, 0x26, 0x26) : c.primary, 22)
+                            .pixmap(22, 22));
+        line->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        texts->addWidget(makeLabel(kindName(a.type), 13, QFont::DemiBold));
+        texts->addWidget(makeLabel(QString::number(qint64(std::llround(a.size / 1024.0))) + u" KB"_s, 12,
+                                   QFont::Normal, TextRole::muted));
+        line->addLayout(texts, 1);
+        auto* del = new QToolButton;
+        del->setToolTip(u"Sil"_s);
+        del->setAutoRaise(true);
+        del->setCursor(Qt::PointingHandCursor);
+        del->setIcon(materialIcon(u"delete"_s, c.mutedText, 20));
+        line->addWidget(del);
+        connect(row, &QPushButton::clicked, this, [this, a] { openAttachment(a); });
+        connect(del, &QToolButton::clicked, this, [this, a] { deleteAttachment(a); });
+        m_attachmentRows->addWidget(row);
+    }
+    Q_EMIT attachmentsShown();
+}
+
+QCoro::Task<void> PartDialog::save()
+{
+    return m_context.run(this, u"Kaydedilemedi"_s, saveBody());
+}
+
+UiTask PartDialog::saveBody()
+{
+    const QString code = m_code->text().trimmed();
+    const QString text = m_text->text().trimmed();
+    if (code.isEmpty()) {
+        setError(u"İş kodu boş olamaz."_s);
+        co_return;
+    }
+    if (text.isEmpty()) {
+        setError(u"İş tanımı / açıklaması boş olamaz."_s);
+        co_return;
+    }
+    bool targetOk = false;
+    const std::optional<double> target = parseTarget(m_target->text(), &targetOk);
+    if (!targetOk) {
+        setError(u"Hedef süre sayı olmalıdır."_s);
+        co_return;
+    }
+    const std::optional<CountFormat> format = unitFormat();
+    if (!format) {
+        setError(u"Birim seçilmelidir."_s);
+        co_return;
+    }
+    setBusyState(true);
+    setError(std::nullopt);
+    bool saved = false;
+    try {
+        PartsRepository parts = m_context.repository<PartsRepository>();
+        bool duplicate = false;
+        if (!m_part || code != m_part->partId)
+            duplicate = co_await parts.exists(code);
+        if (duplicate) {
+            setError(code + u" iş kodu zaten kullanılmakta."_s);
+        } else {
+            Part part;
+            part.key = m_part ? m_part->key : std::nullopt;
+            part.partId = code;
+            part.text = text;
+            part.colour = m_colour;
+            part.targetDuration = target;
+            part.countFormat = *format;
+            co_await parts.save(part);
+            saved = true;
+        }
+    } catch (const std::exception& e) {
+        setError(u"Kaydedilemedi: "_s + friendlyError(e));
+    }
+    setBusyState(false);
+    if (saved) {
+        m_changed = true;
+        accept();
+    }
+}
+
+QCoro::Task<void> PartDialog::remove()
+{
+    return m_context.run(this, u"İş kodu silinemedi"_s, removeBody());
+}
+
+UiTask PartDialog::removeBody()
+{
+    if (isNew())
+        co_return;
+    PartsRepository parts = m_context.repository<PartsRepository>();
+    const bool used = co_await parts.isUsed(m_part->partId);
+    if (used) {
+        setError(m_part->partId + u" iş kodu daha önce kullanılmış, silinemez."_s);
+        co_return;
+    }
+    const QString question = u"Silmek istediğinizden emin misiniz?"_s;
+    const bool yes = co_await confirmQuestion(this, question);
+    if (!yes)
+        co_return;
+    co_await parts.remove(*m_part);
+    m_changed = true;
+    accept();
+}
+
+QCoro::Task<void> PartDialog::addAttachment(AttachmentType type)
+{
+    return m_context.run(this, u"Ek eklenemedi"_s, addBody(type));
+}
+
+UiTask PartDialog::addBody(AttachmentType type)
+{
+    if (isNew())
+        co_return;
+    qsizetype count = 0;
+    for (const PartAttachment& a : m_attachments)
+        count += (a.type == type) ? 1 : 0;
+    if (type == AttachmentType::pdf && count >= 1) {
+        setError(u"En fazla 1 adet PDF dosya eklenebilir."_s);
+        co_return;
+    }
+    if (type == AttachmentType::image && count >= 3) {
+        setError(u"En fazla 3 adet resim eklenebilir."_s);
+        co_return;
+    }
+    const QList<FileTypeGroup> groups = type == AttachmentType::pdf
+                                            ? QList<FileTypeGroup>{{u"PDF"_s, {u"pdf"_s}}}
+                                            : QList<FileTypeGroup>{{u"Resim"_s, {u"png"_s, u"jpg"_s, u"jpeg"_s}}};
+    const std::optional<QString> path = m_context.files().openFile(this, kindName(type), groups);
+    if (!path)
+        co_return;
+    // The size on disk is checked before anything is read, and the bytes read are checked again.
+    if (QFileInfo(*path).size() > kMaxAttachmentBytes) {
+        setError(u"İzin verilen dosya boyutu 1 MB."_s);
+        co_return;
+    }
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(u"Dosya okunamadı."_s);
+    const QByteArray bytes = file.read(kMaxAttachmentBytes + 1);
+    file.close();
+    if (bytes.size() > kMaxAttachmentBytes) {
+        setError(u"İzin verilen dosya boyutu 1 MB."_s);
+        co_return;
+    }
+    if (type == AttachmentType::image && decodePicture(bytes).isNull()) {
+        setError(u"Resim dosyası okunamadı."_s);
+        co_return;
+    }
+    PartsRepository parts = m_context.repository<PartsRepository>();
+    co_await parts.addAttachment(m_part->partId, type, bytes);
+    const QList<PartAttachment> list = co_await parts.attachments(m_part->partId);
+    m_attachments = list;
+    showAttachments();
+}
+
+QCoro::Task<void> PartDialog::openAttachment(PartAttachment attachment)
+{
+    return m_context.run(this, u"Ek açılamadı"_s, openBody(attachment));
+}
+
+UiTask PartDialog::openBody(PartAttachment attachment)
+{
+    PartsRepository parts = m_context.repository<PartsRepository>();
+    const QByteArray bytes = co_await parts.attachmentBytes(attachment.id);
+    if (attachment.type != AttachmentType::pdf) {
+        const QImage image = decodePicture(bytes);
+        if (image.isNull())
+            throw AppError(u"Resim dosyası okunamadı."_s);
+        auto* viewer = new PictureDialog(image, this);
+        viewer->setAttribute(Qt::WA_DeleteOnClose);
+        viewer->setModal(true);
+        viewer->show();
+        Q_EMIT pictureOpened(viewer);
+        co_return;
+    }
+    const QString path = QDir(attachmentFolder())
+                             .filePath(u"talvoro_"_s + safeFileStem(m_part->partId) + u'_' +
+                                       QString::number(attachment.id) + u".pdf"_s);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw AppError(u"Geçici dosya yazılamadı."_s);
+    if (!m_context.urls().openUrl(QUrl::fromLocalFile(path)))
+        throw AppError(u"Dosya açılamadı."_s);
+}
+
+QCoro::Task<void> PartDialog::deleteAttachment(PartAttachment attachment)
+{
+    return m_context.run(this, u"Ek silinemedi"_s, deleteAttachmentBody(attachment));
+}
+
+UiTask PartDialog::deleteAttachmentBody(PartAttachment attachment)
+{
+    const QString question = kindName(attachment.type) + u" silinsin mi?"_s;
+    const bool yes = co_await confirmQuestion(this, question);
+    if (!yes)
+        co_return;
+    PartsRepository parts = m_context.repository<PartsRepository>();
+    co_await parts.deleteAttachment(attachment.id);
+    const QList<PartAttachment> list = co_await parts.attachments(m_part->partId);
+    m_attachments = list;
+    showAttachments();
+}
+
+QCoro::Task<bool> showPartDialog(PageContext context, QWidget* parent, std::optional<Part> part, bool canDelete)
+{
+    DialogHandle<PartDialog> dialog(new PartDialog(std::move(context), std::move(part), canDelete, parent));
+    co_await openAndWait(dialog.get());
+    co_return dialog && dialog->changed();
+}
+
+QCoro::Task<bool> confirmQuestion(QWidget* parent, QString text)
+{
+    auto* raw = new AppDialog(parent);
+    raw->setWindowTitle(u"Onay"_s);
+    auto* column = new QVBoxLayout(raw);
+    column->setContentsMargins(20, 18, 20, 14);
+    column->setSpacing(16);
+    QLabel* label = makeLabel(text, 14);
+    label->setWordWrap(true);
+    column->addWidget(label);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    QPushButton* no = dialogButton(u"Hayır"_s, false);
+    QPushButton* yes = dialogButton(u"Evet"_s, true);
+    no->setObjectName(u"confirmNo"_s);
+    yes->setObjectName(u"confirmYes"_s);
+    buttons->addWidget(no);
+    buttons->addWidget(yes);
+    column->addLayout(buttons);
+    QObject::connect(no, &QPushButton::clicked, raw, &QDialog::reject);
+    QObject::connect(yes, &QPushButton::clicked, raw, &QDialog::accept);
+    raw->setMinimumWidth(320);
+    DialogHandle<AppDialog> dialog(raw);
+    const int result = co_await openAndWait(dialog.get());
+    co_return dialog && result == QDialog::Accepted;
+}
+
+} // namespace talvoro

@@ -1,0 +1,406 @@
+// DB: the part-assignment page (frame, machines tab, machine panel, part-codes tab) against the test server.
+#include "core/install_config.h"
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "print_qt.h"
+#include "run_task.h"
+#include "ui/assign/assign_machines_tab.h"
+#include "ui/assign/part_assign_page.h"
+#include "ui/assign/part_codes_tab.h"
+#include "ui/assign/part_timeline.h"
+#include "ui/parts/part_dialog.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/data_grid.h"
+#include "ui/widgets/screen_groups.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 0, 0));
+
+class PartAssignPageTest : public DbFixture {
+protected:
+    PartAssignPageTest()
+        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"ekranlar"_s, u"machines"_s, u"parts"_s,
+                     u"mylog"_s, u"tags"_s, u"partdetails"_s})
+    {
+    }
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        installFakePlatform();
+        InstallConfig::setCurrentForTesting({u"SERVIS"_s, {}});
+        user(u"SERVIS"_s, u"YONETICI"_s);
+        admin.exec(u"INSERT INTO aclsections VALUES ('SERVIS', 'TORNA'), ('SERVIS', 'YOK')"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, TARGETDURATION, COLOR) VALUES ('P1', 'Flanş', 20, 15106620), "
+                   "('P2', 'Mil', NULL, NULL), ('AB-100', 'Kapak', 12.5, NULL)"_s);
+        machine(u"M1"_s, u"CNC 1"_s, u"CNC"_s, u"'P1'"_s, u"'1.5'"_s, u"30"_s);
+        machine(u"M2"_s, u"CNC 2"_s, u"CNC"_s, u"NULL"_s, u"'1'"_s, u"NULL"_s);
+        machine(u"M3"_s, u"Torna 1"_s, u"TORNA"_s, u"'P2'"_s, u"'1'"_s, u"10"_s, false);
+        machine(u"M4"_s, u"Pres 1"_s, u"PRES"_s, u"'P1'"_s, u"'1'"_s, u"10"_s);
+        cannedStates(true);
+        freezeServerClock(kNow);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        env.reset();
+        if (db)
+            settle(*db);
+        session.reset();
+        InstallConfig::resetCurrentForTesting();
+        DbFixture::TearDown();
+    }
+
+    void user(const QString& name, const QString& code)
+    {
+        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('%1', '%2')"_s.arg(name, code));
+        admin.exec(u"INSERT INTO aclblocks VALUES ('%1', -1)"_s.arg(name));
+        admin.exec(u"INSERT INTO aclsections VALUES ('%1', 'CNC')"_s.arg(name));
+    }
+    void machine(const QString& id, const QString& text, const QString& type, const QString& part,
+                 const QString& coeff, const QString& duration, bool active = true)
+    {
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE, LASTPART, LASTKATSAYI, "
+                   "LASTDURATION, LASTPARTDATE) VALUES ('%1', '%2', '%3', %4, %5, %6, %7, '2026-12-14 09:57:00')"_s
+                       .arg(id, text, type, active ? u"1"_s : u"0"_s, part, coeff, duration));
+    }
+    // VCLEKRAN_VARDIYA answers fixed rows (M1 waiting, M2 working) or fails.
+    void cannedStates(bool answers)
+    {
+        admin.exec(u"DROP PROCEDURE IF EXISTS VCLEKRAN_VARDIYA"_s);
+        if (answers)
+            admin.exec(u"CREATE PROCEDURE VCLEKRAN_VARDIYA(IN P_USER VARCHAR(50), IN P_SCREEN VARCHAR(50)) "
+                       "SELECT 'M1' AS MACHINEID, 1000 AS LASTHELLO_EPOCH, 965 AS LASTPARTDATE_EPOCH, 1000 AS "
+                       "ZAMAN_EPOCH, 1000 AS ORTALAMA, 20 AS TARGETDURATION, 1 AS KATSAYI UNION ALL SELECT 'M2', 1000, "
+                       "995, 1000, 1000, 20, 1"_s);
+        else
+            admin.exec(u"CREATE PROCEDURE VCLEKRAN_VARDIYA(IN P_USER VARCHAR(50), IN P_SCREEN VARCHAR(50)) "
+                       "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'canned failure'"_s);
+    }
+    void record(const QString& machineId, const QDateTime& at, const QString& part, double coeff = 1)
+    {
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES ('%1', '%2', "
+                   "'%3', '%4', %5, 10)"_s.arg(machineId, at.date().toString(Qt::ISODate),
+                                               at.toString(u"yyyy-MM-dd HH:mm:ss"_s), part)
+                       .arg(coeff));
+    }
+
+    PartAssignPage& open(const QString& userName)
+    {
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        EXPECT_EQ(run(session->load(userName)), std::nullopt);
+        takeStatements();
+        env = std::make_unique<PageEnv>(*db, *session);
+        page = std::make_unique<PartAssignPage>(env->context());
+        page->resize(1500, 850);
+        page->show();
+        EXPECT_TRUE(spinUntil([this] { return !page->loading(); }));
+        return *page;
+    }
+    bool statesLoaded()
+    {
+        return spinUntil([this] { return !page->data().states.isEmpty(); });
+    }
+    MachinePanel* panelLoaded()
+    {
+        EXPECT_TRUE(spinUntil([this] {
+            return page->machinesTab()->panel() && !page->machinesTab()->panel()->loading();
+        }));
+        return page->machinesTab()->panel();
+    }
+
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<PartAssignPage> page;
+};
+
+} // namespace
+
+TEST_F(PartAssignPageTest, FirstLoadRunsItsStatementsInOrderAndRegistersTheTags)
+{
+    admin.exec(u"INSERT INTO ekranlar VALUES ('SERVIS', 'Atölye', 'M2'), ('SERVIS', 'Atölye', 'M1'), "
+               "('SERVIS', 'Boş', 'M4')"_s);
+    PartAssignPage& p = open(u"SERVIS"_s);
+    ASSERT_FALSE(p.errorText());
+    ASSERT_TRUE(statesLoaded());
+    settle(*db);
+    const QStringList sql = takeStatements();
+    ASSERT_GE(sql.size(), 8);
+    EXPECT_TRUE(sql[0].startsWith(u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s)) << sql[0].toStdString();
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_TRUE(sql[i].startsWith(u"INSERT INTO tags"_s)) << sql[i].toStdString();
+    EXPECT_TRUE(sql[4].contains(u"FROM parts"_s)) << sql[4].toStdString();
+    EXPECT_TRUE(sql[5].contains(u"NOW() AS SIMDI"_s)) << sql[5].toStdString();
+    EXPECT_TRUE(sql[6].contains(u"FROM ekranlar"_s)) << sql[6].toStdString();
+    EXPECT_TRUE(sql[7].startsWith(u"CALL VCLEKRAN_VARDIYA"_s)) << sql[7].toStdString();
+
+    // Machine types of the allowed ones, inactive machines included; FORMCAPTION is the first of them.
+    EXPECT_EQ(p.data().machineTypes, (QStringList{u"CNC"_s, u"TORNA"_s}));
+    const auto tags = admin.rows(u"SELECT ID, FORMNAME, FORMCAPTION, COMPONENTNAME, COMPONENTCAPTION FROM tags "
+                                 "ORDER BY ID"_s);
+    ASSERT_EQ(tags.size(), 3u);
+    EXPECT_EQ(tags[0], (std::vector<QString>{u"2010"_s, u"FormPartAssign"_s, u"CNC"_s, u"ActionPartEditor"_s,
+                                              u"İş Kodu Düzenle"_s}));
+    EXPECT_EQ(tags[2][3], u"ActionAppendPart"_s);
+
+    // Active machines of those types only; the server's time from the first row.
+    ASSERT_EQ(p.data().machines.size(), 2);
+    EXPECT_EQ(p.data().machines[0].machineId, u"M1"_s);
+    EXPECT_EQ(p.data().serverTime, kNow);
+    // Live states of the first screen group's machines only.
+    EXPECT_EQ(p.data().states.value(u"M1"_s), MachineState::red);
+    EXPECT_EQ(p.data().states.value(u"M2"_s), MachineState::green);
+
+    MachinesTab* tab = p.machinesTab();
+    EXPECT_EQ(tab->chips()->names(), (QStringList{u"Atölye"_s, u"Boş"_s, u"Tümü"_s}));
+    ASSERT_EQ(tab->tiles().size(), 2);
+    EXPECT_EQ(tab->tiles()[0]->machine().machineId, u"M1"_s); // the group's order (by machine text)
+    EXPECT_EQ(tab->tiles()[0]->partLine(), u"P1 ×1,5"_s);
+    EXPECT_EQ(tab->tiles()[0]->cycleLine(), u"Son 20,0 sn"_s); // 30 s per cycle / 1.5
+    EXPECT_FALSE(tab->tiles()[0]->cycleIsSlow());              // equal to the target is not slower
+    EXPECT_EQ(tab->tiles()[0]->ageLine(), u"3 dk önce"_s);
+    EXPECT_EQ(tab->tiles()[1]->partLine(), u"İş atanmamış"_s);
+    EXPECT_EQ(tab->tiles()[0]->dotTooltip(), u"Bekliyor"_s);
+
+    // The group of machines outside the user's types is empty.
+    Q_EMIT tab->chips()->selected(1);
+    EXPECT_TRUE(tab->tiles().isEmpty());
+    EXPECT_TRUE(tab->emptyGroupLabel()->isVisible());
+}
+
+TEST_F(PartAssignPageTest, WithoutScreensNoLiveCallAndAFailingCallIsOnlyLogged)
+{
+    PartAssignPage& p = open(u"SERVIS"_s);
+    settle(*db);
+    for (const QString& s : takeStatements())
+        EXPECT_FALSE(s.contains(u"VCLEKRAN_VARDIYA"_s));
+    EXPECT_EQ(p.machinesTab()->chips()->names(), QStringList{u"Tümü"_s});
+    EXPECT_EQ(p.machinesTab()->tiles()[0]->dotTooltip(), u"Durum bilinmiyor"_s);
+
+    page.reset();
+    admin.exec(u"INSERT INTO ekranlar VALUES ('SERVIS', 'Atölye', 'M1')"_s);
+    cannedStates(false);
+    PartAssignPage& q = open(u"SERVIS"_s);
+    bool called = false;
+    ASSERT_TRUE(spinUntil([&] {
+        for (const QString& s : statements)
+            called = called || s.contains(u"VCLEKRAN_VARDIYA"_s);
+        return called;
+    }));
+    run(q.loadStates());
+    EXPECT_TRUE(q.data().states.isEmpty());
+    EXPECT_FALSE(q.errorText());
+    EXPECT_TRUE(env->messages.isEmpty());
+}
+
+TEST_F(PartAssignPageTest, AFailingFirstLoadShowsTheErrorInPlaceOfTheTabs)
+{
+    admin.exec(u"RENAME TABLE parts TO parts_gone"_s);
+    PartAssignPage& p = open(u"SERVIS"_s);
+    admin.exec(u"RENAME TABLE parts_gone TO parts"_s);
+    ASSERT_TRUE(p.errorText());
+    EXPECT_TRUE(p.errorText()->startsWith(u"Veriler yüklenemedi: "_s));
+    // The active flag does not reload a page with an error.
+    env->activeFlag.set(false);
+    env->activeFlag.set(true);
+    EXPECT_TRUE(p.errorText());
+}
+
+TEST_F(PartAssignPageTest, PanelHistoryDaysFollowTheRightsCode)
+{
+    // Records over four days, one part with a gap of more than 1,800 s on the server's day.
+    for (int day = 3; day >= 0; --day) {
+        const QDateTime base = kNow.addDays(-day).addSecs(-3 * 3600); // 07:00
+        for (int i = 0; i < 6; ++i)
+            record(u"M1"_s, base.addSecs(i * 10), u"P1"_s, 1.5);
+    }
+    record(u"M1"_s, kNow.addSecs(-3 * 3600 + 60 + 1801), u"P1"_s, 1.5); // after the gap: a run of its own
+    user(u"AMIR"_s, u"BIRIM AMIRI"_s);
+    user(u"OPER"_s, u"OPERATOR"_s);
+
+    struct Case {
+        QString user;
+        int days;
+        int runs;
+    };
+    for (const Case& c : {Case{u"SERVIS"_s, 30, 5}, Case{u"AMIR"_s, 3, 4}, Case{u"OPER"_s, 1, 2}}) {
+        page.reset();
+        PartAssignPage& p = open(c.user);
+        p.machinesTab()->selectMachine(u"M1"_s);
+        MachinePanel* panel = panelLoaded();
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->days().size(), c.days) << c.user.toStdString();
+        EXPECT_EQ(panel->runs().size(), c.runs) << c.user.toStdString();
+        EXPECT_EQ(panel->from(), historyFrom(session->rightsCode(), kNow));
+        // The since text: trailing runs of the active part reaching the first run show "en az".
+        EXPECT_TRUE(panel->infoLine().contains(u"en az "_s)) << panel->infoLine().toStdString();
+        EXPECT_TRUE(panel->infoLine().contains(u"Hedef 20,0 sn"_s));
+    }
+}
+
+TEST_F(PartAssignPageTest, PanelSelectionAndDisabledActionsUntilWired)
+{
+    record(u"M1"_s, kNow.addSecs(-7200), u"P2"_s);
+    record(u"M1"_s, kNow.addSecs(-7190), u"P2"_s);
+    record(u"M1"_s, kNow.addSecs(-3600), u"P1"_s, 1.5);
+    record(u"M1"_s, kNow.addSecs(-3590), u"P1"_s, 1.5);
+    PartAssignPage& p = open(u"SERVIS"_s);
+    MachinesTab* tab = p.machinesTab();
+    EXPECT_TRUE(tab->emptyPanel()->isVisible());
+    tab->selectMachine(u"M1"_s);
+    MachinePanel* panel = panelLoaded();
+    ASSERT_TRUE(panel && panel->timeline());
+    EXPECT_TRUE(panel->infoLine().contains(u"09:00'den beri"_s)) << panel->infoLine().toStdString();
+    EXPECT_FALSE(panel->activeButton()->isEnabled());
+    EXPECT_FALSE(panel->coeffButton()->isEnabled());
+    EXPECT_EQ(panel->runTooltip(panel->runs()[1]),
+              u"P1 · Flanş\n14.12.2026 09:00:00 – 14.12.2026 09:00:10\n2 parça kaydı · katsayı ×1,5"_s);
+
+    // A tap on a block selects its run, a second tap clears it.
+    PartTimeline* timeline = panel->timeline();
+    const QRect block = timeline->pieceRectAt(0, 1);
+    QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
+    EXPECT_EQ(panel->selectedRun(), 1);
+    EXPECT_EQ(panel->selectionText(), u"14.12.2026 09:00:00 – 14.12.2026 09:00:10 · 2 kayıt · ×1,5"_s);
+    EXPECT_FALSE(panel->changeRunButton()->isEnabled()); // nothing wired yet
+    QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
+    EXPECT_EQ(panel->selectedRun(), -1);
+
+    // Wiring the signals enables the actions of the next panel, and a press reaches the receiver.
+    QStringList asked;
+    QObject::connect(tab, &MachinesTab::assignRequested, [&](const QString& id, AssignMode mode) {
+        asked << id + (mode == AssignMode::activePart ? u"/active"_s : u"/past"_s);
+    });
+    run(p.refresh());
+    panel = panelLoaded();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->activeButton()->isEnabled());
+    EXPECT_FALSE(panel->coeffButton()->isEnabled());
+    panel->pastButton()->click();
+    EXPECT_EQ(asked, QStringList{u"M1/past"_s});
+}
+
+TEST_F(PartAssignPageTest, TileMenuSelectsFirstAndOffersDisabledEntries)
+{
+    PartAssignPage& p = open(u"SERVIS"_s);
+    MachinesTab* tab = p.machinesTab();
+    auto menu = tab->tileMenu(u"M2"_s, tab->mapToGlobal(QPoint(50, 50)));
+    ASSERT_TRUE(spinUntil([] { return AppMenuPopup::current() != nullptr; }));
+    EXPECT_EQ(p.data().selectedMachine, u"M2"_s);
+    AppMenuPopup* popup = AppMenuPopup::current();
+    ASSERT_EQ(popup->entryCount(), 2);
+    EXPECT_EQ(popup->entries()[0].label, u"Aktif işi değiştir"_s);
+    EXPECT_EQ(popup->entries()[1].label, u"Geçmişe iş ata"_s);
+    EXPECT_FALSE(popup->entries()[0].options.enabled);
+    popup->close();
+    run(std::move(menu));
+}
+
+TEST_F(PartAssignPageTest, RefreshCountsAndKeepsOrDropsTheSelection)
+{
+    PartAssignPage& p = open(u"SERVIS"_s);
+    p.machinesTab()->selectMachine(u"M2"_s);
+    MachinePanel* first = panelLoaded();
+    run(p.refresh());
+    EXPECT_EQ(p.data().reloadCount, 1);
+    EXPECT_NE(panelLoaded(), first);
+    admin.exec(u"UPDATE machines SET ACTIVE = 0 WHERE MACHINEID = 'M2'"_s);
+    env->activeFlag.set(false);
+    env->activeFlag.set(true); // becoming active reloads
+    ASSERT_TRUE(spinUntil([&] { return p.data().reloadCount == 2; }));
+    EXPECT_FALSE(p.data().selectedMachine);
+    EXPECT_TRUE(p.machinesTab()->emptyPanel()->isVisible());
+}
+
+TEST_F(PartAssignPageTest, QuickSearchTargetFillsTheSearchOnce)
+{
+    PartAssignPage& p = open(u"SERVIS"_s);
+    env->shellTarget.set(ShellTarget{QuickKind::machine, u"M1"_s, 1});
+    EXPECT_EQ(p.currentTab(), 0);
+    env->shellTarget.set(ShellTarget{QuickKind::part, u"AB-100"_s, 2});
+    EXPECT_EQ(p.currentTab(), 1);
+    EXPECT_EQ(p.partCodesTab()->searchField()->text(), u"AB-100"_s);
+    ASSERT_EQ(p.partCodesTab()->filtered().size(), 1);
+    p.partCodesTab()->searchField()->setText(u"x"_s);
+    env->shellTarget.set(ShellTarget{QuickKind::part, u"AB-100"_s, 2}); // the same hand-over again
+    EXPECT_EQ(p.partCodesTab()->searchField()->text(), u"x"_s);
+}
+
+TEST_F(PartAssignPageTest, PartCodesGridMachinesAndRights)
+{
+    admin.exec(u"INSERT INTO aclblocks VALUES ('SERVIS', 2010), ('SERVIS', 2030)"_s);
+    PartAssignPage& p = open(u"SERVIS"_s);
+    PartCodesTab* tab = p.partCodesTab();
+    EXPECT_EQ(tab->newButton(), nullptr); // no add right: no button
+    const DataGridConfig& grid = tab->grid()->config();
+    ASSERT_EQ(grid.rowCount, 3);
+    EXPECT_FALSE(grid.onDoubleTap); // no edit right: a double tap does nothing
+    const QList<GridCell> p1 = grid.cells(1); // by PARTID: AB-100, P1, P2
+    EXPECT_EQ(p1[0].text, u"P1"_s);
+    EXPECT_EQ(p1[2].text, u"20,0"_s);
+    EXPECT_EQ(p1[5].text, u"CNC 1"_s); // only the page's machines (not the press of another type)
+    tab->searchField()->setText(u"  ab "_s);
+    EXPECT_EQ(tab->grid()->config().rowCount, 1);
+    tab->searchField()->setText(u"zzz"_s);
+    EXPECT_EQ(tab->grid()->bodyState(), GridBodyState::Empty);
+    EXPECT_EQ(tab->grid()->config().emptyText, u"Aramaya uyan iş kodu yok."_s);
+
+    tab->searchField()->clear();
+    auto menu = tab->rowMenu(0, tab->mapToGlobal(QPoint(40, 120)));
+    ASSERT_TRUE(spinUntil([] { return AppMenuPopup::current() != nullptr; }));
+    AppMenuPopup* popup = AppMenuPopup::current();
+    ASSERT_EQ(popup->entryCount(), 1);
+    EXPECT_EQ(popup->entries()[0].label, u"Sil"_s);
+    popup->close();
+    run(std::move(menu));
+    EXPECT_EQ(p.data().selectedPart, u"AB-100"_s);
+}
+
+TEST_F(PartAssignPageTest, DeleteRefusesAUsedPartAndAsksForAnUnusedOne)
+{
+    record(u"M9"_s, kNow.addSecs(-60), u"P2"_s); // logged on a machine outside the page
+    PartAssignPage& p = open(u"SERVIS"_s);
+    PartCodesTab* tab = p.partCodesTab();
+    Part p2 = p.data().partsById().value(u"P2"_s);
+    run(tab->deletePart(p2));
+    EXPECT_EQ(env->messages, QStringList{u"P2 iş kodu daha önce kullanılmış, silinemez."_s});
+
+    // P1 is the active part of a machine but never logged: it can go, after "Evet".
+    Part p1 = p.data().partsById().value(u"P1"_s);
+    auto answer = [](const char* button) {
+        bool clicked = false;
+        return spinUntil([button, &clicked] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
+                if (!clicked && b && b->isVisible()) {
+                    clicked = true;
+                    b->click();
+                }
+            }
+            return clicked;
+        });
+    };
+    auto no = tab->deletePart(p1);
+    ASSERT_TRUE(answer("confirmNo"));
+    run(std::move(no));
+    EXPECT_EQ(p.data().reloadCount, 0);
+    auto yes = tab->deletePart(p1);
+    ASSERT_TRUE(answer("confirmYes"));
+    run(std::move(yes));
+    EXPECT_EQ(p.data().reloadCount, 1);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1'"_s), u"0"_s);
+    EXPECT_FALSE(p.data().partsById().contains(u"P1"_s));
+}
