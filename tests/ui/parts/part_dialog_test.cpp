@@ -1,0 +1,309 @@
+// DB: the part dialog and its attachments against the test server.
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "print_qt.h"
+#include "run_task.h"
+#include "ui/parts/part_dialog.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QByteArray pngBytes(int w = 40, int h = 30)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class PartDialogTest : public DbFixture {
+protected:
+    PartDialogTest() : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"parts"_s, u"mylog"_s, u"partdetails"_s}) {}
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        platform = installFakePlatform();
+        admin.exec(u"DELETE FROM units"_s);
+        admin.exec(u"INSERT INTO units (UNIT, DECIMALS, SIRA) VALUES ('adet', 0, 10), ('kg', 2, 20)"_s);
+        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"_s);
+        admin.exec(u"INSERT INTO aclblocks VALUES ('U', -1)"_s);
+        admin.exec(u"INSERT INTO aclsections VALUES ('U', 'CNC')"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, TARGETDURATION, COLOR, UNIT, COUNTDECIMALS) VALUES "
+                   "('P1', 'Flanş', 12.0, 1193046, 'kg', 2), ('P2', 'Mil', NULL, NULL, 'ton', 3), "
+                   "('AB-100/2', 'Kapak', 12.5, NULL, 'adet', 0)"_s);
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', CURRENT_DATE, NOW(), 'P2')"_s);
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        EXPECT_EQ(run(session->load(u"U"_s)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+        host = std::make_unique<QWidget>();
+        host->resize(900, 700);
+        host->show();
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        host.reset();
+        if (db)
+            settle(*db);
+        env.reset();
+        session.reset();
+        DbFixture::TearDown();
+    }
+    Part stored(const QString& id)
+    {
+        PartsRepository parts(*db);
+        return *run(parts.byId(id));
+    }
+    PartDialog& open(std::optional<Part> part, bool canDelete = true)
+    {
+        dialog = std::make_unique<PartDialog>(env->context(), std::move(part), canDelete, host.get());
+        dialog->open();
+        EXPECT_TRUE(spinUntil([this] { return dialog->loaded(); }));
+        takeStatements();
+        return *dialog;
+    }
+    QString error() const { return dialog->errorText().value_or(QString()); }
+    // Answers the next question dialog.
+    bool answer(const char* button)
+    {
+        bool clicked = false;
+        return spinUntil([button, &clicked] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
+                if (!clicked && b && b->isVisible()) {
+                    clicked = true;
+                    b->click();
+                }
+            }
+            return clicked;
+        });
+    }
+
+    FakePlatform platform{};
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<QWidget> host;
+    std::unique_ptr<PartDialog> dialog;
+};
+
+} // namespace
+
+TEST(PartDialogValues, TargetTextPaletteAndFileStem)
+{
+    EXPECT_EQ(targetText(12.0), u"12"_s);
+    EXPECT_EQ(targetText(12.5), u"12,5"_s);
+    EXPECT_EQ(targetText(0.1), u"0,1"_s);
+    EXPECT_EQ(targetText(std::nullopt), u""_s);
+    bool ok = false;
+    EXPECT_EQ(parseTarget(u" 12,5 "_s, &ok), 12.5);
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(parseTarget(u""_s, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(parseTarget(u"0"_s, &ok), 0.0);
+    parseTarget(u"1.2.3"_s, &ok);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(partPalette().size(), 12);
+    EXPECT_EQ(partPalette().first(), 0xF6823B); // #3B82F6 stored blue-green-red
+    EXPECT_EQ(safeFileStem(u"AB-100/2"_s), u"AB-1002"_s);
+    EXPECT_EQ(safeFileStem(u"../.."_s), u"parca"_s);
+    EXPECT_EQ(safeFileStem(u"Ö 1_a.b"_s), u"1_a.b"_s);
+}
+
+TEST_F(PartDialogTest, ValidationsInOrderAndStoredColourAsBgr)
+{
+    PartDialog& d = open(std::nullopt);
+    EXPECT_EQ(d.windowTitle(), u"Yeni İş Kodu"_s);
+    EXPECT_TRUE(d.attachmentsNote()->text().startsWith(u"Dosya eklemek için önce"_s));
+    EXPECT_EQ(d.deleteButton(), nullptr);
+
+    struct Step {
+        QString code, text, target, unit;
+        QString error;
+    };
+    const std::vector<Step> steps = {
+        {u"  "_s, u""_s, u"x"_s, u""_s, u"İş kodu boş olamaz."_s},
+        {u"N1"_s, u" "_s, u"1.2.3"_s, u""_s, u"İş tanımı / açıklaması boş olamaz."_s},
+        {u"N1"_s, u"Yeni"_s, u"1.2.3"_s, u""_s, u"Hedef süre sayı olmalıdır."_s},
+        {u"N1"_s, u"Yeni"_s, u"12,5"_s, u"litre"_s, u"Birim seçilmelidir."_s},
+        {u"P1"_s, u"Yeni"_s, u"12,5"_s, u"kg"_s, u"P1 iş kodu zaten kullanılmakta."_s},
+    };
+    for (const Step& s : steps) {
+        d.codeField()->setText(s.code);
+        d.textField()->setText(s.text);
+        d.targetField()->setText(s.target);
+        d.setUnit(s.unit);
+        run(d.save());
+        EXPECT_EQ(error(), s.error);
+        EXPECT_TRUE(d.isVisible());
+    }
+    d.codeField()->setText(u" N1 "_s);
+    d.setColour(partPalette().first());
+    run(d.save());
+    EXPECT_TRUE(d.changed());
+    EXPECT_FALSE(d.isVisible());
+    const auto row = admin.rows(u"SELECT PARTID, PARTTEXT, TARGETDURATION, COLOR, UNIT, COUNTDECIMALS FROM parts "
+                                "WHERE PARTID = 'N1'"_s);
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0], (std::vector<QString>{u"N1"_s, u"Yeni"_s, u"12.5000"_s, u"16155195"_s, u"kg"_s, u"2"_s}));
+}
+
+TEST_F(PartDialogTest, DuplicateCheckOnlyWhenTheCodeChanged)
+{
+    PartDialog& d = open(stored(u"P1"_s));
+    EXPECT_EQ(d.windowTitle(), u"İş Kodu Düzenle"_s);
+    EXPECT_EQ(d.targetField()->text(), u"12"_s);
+    EXPECT_EQ(d.unit(), u"kg"_s);
+    // A stored colour outside the palette is a fourteenth, selected swatch until another one is chosen.
+    EXPECT_EQ(d.swatches().size(), 14);
+    d.setColour(std::nullopt);
+    EXPECT_EQ(d.swatches().size(), 13);
+    d.setColour(1193046);
+    run(d.save());
+    EXPECT_TRUE(d.changed());
+    for (const QString& s : takeStatements())
+        EXPECT_FALSE(s.contains(u"COUNT(*) AS ADET FROM parts"_s)) << s.toStdString();
+
+    PartDialog& e = open(stored(u"P1"_s));
+    e.codeField()->setText(u"AB-100/2"_s);
+    run(e.save());
+    EXPECT_EQ(error(), u"AB-100/2 iş kodu zaten kullanılmakta."_s);
+    EXPECT_FALSE(e.busy());
+}
+
+TEST_F(PartDialogTest, AUsedPartKeepsItsCodeAndCannotBeDeleted)
+{
+    PartDialog& d = open(stored(u"P2"_s));
+    EXPECT_TRUE(d.used());
+    EXPECT_FALSE(d.codeField()->isEnabled());
+    EXPECT_FALSE(d.codeHint()->isHidden());
+    EXPECT_EQ(d.unit(), u"ton"_s); // not in the unit list: nothing chosen, a unit must be picked
+    run(d.save());
+    EXPECT_EQ(error(), u"Birim seçilmelidir."_s);
+    run(d.remove());
+    EXPECT_EQ(error(), u"P2 iş kodu daha önce kullanılmış, silinemez."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P2'"_s), u"1"_s);
+
+    // An unused part is deleted after "Evet"; "Hayır" keeps the dialog as it was.
+    PartDialog& e = open(stored(u"AB-100/2"_s));
+    auto no = e.remove();
+    ASSERT_TRUE(answer("confirmNo"));
+    run(std::move(no));
+    EXPECT_TRUE(e.isVisible());
+    auto yes = e.remove();
+    ASSERT_TRUE(answer("confirmYes"));
+    run(std::move(yes));
+    EXPECT_TRUE(e.changed());
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'AB-100/2'"_s), u"0"_s);
+}
+
+TEST_F(PartDialogTest, ShowPartDialogReportsFalseOnCancel)
+{
+    auto shown = showPartDialog(env->context(), host.get(), stored(u"P1"_s), false);
+    PartDialog* d = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PartDialog*>(w); p && p->isVisible() && p->loaded())
+                d = p;
+        return d != nullptr;
+    }));
+    EXPECT_EQ(d->deleteButton(), nullptr); // opened without the delete right
+    d->cancelButton()->click();
+    EXPECT_FALSE(run(std::move(shown)));
+}
+
+TEST_F(PartDialogTest, AttachmentSizeLimitIsCheckedBeforeReading)
+{
+    PartDialog& d = open(stored(u"AB-100/2"_s));
+    EXPECT_EQ(d.attachmentsNote()->text(), u"Ek dosya yok."_s);
+    folder.write(u"exact.pdf"_s, QByteArray(kMaxAttachmentBytes, 'a'));
+    folder.write(u"over.pdf"_s, QByteArray(kMaxAttachmentBytes + 1, 'a'));
+
+    platform.files->answer = folder.file(u"over.pdf"_s);
+    run(d.addAttachment(AttachmentType::pdf));
+    EXPECT_EQ(error(), u"İzin verilen dosya boyutu 1 MB."_s);
+    EXPECT_TRUE(takeStatements().isEmpty()); // nothing sent
+
+    platform.files->answer = folder.file(u"exact.pdf"_s);
+    run(d.addAttachment(AttachmentType::pdf));
+    ASSERT_EQ(d.attachments().size(), 1);
+    EXPECT_EQ(d.attachments()[0].size, kMaxAttachmentBytes);
+    EXPECT_EQ(d.attachments()[0].type, AttachmentType::pdf);
+
+    // The second PDF is refused without asking for a file.
+    platform.files->asked.clear();
+    run(d.addAttachment(AttachmentType::pdf));
+    EXPECT_EQ(error(), u"En fazla 1 adet PDF dosya eklenebilir."_s);
+    EXPECT_TRUE(platform.files->asked.isEmpty());
+}
+
+TEST_F(PartDialogTest, PicturesAreDecodedAndLimitedToThree)
+{
+    PartDialog& d = open(stored(u"AB-100/2"_s));
+    folder.write(u"bad.png"_s, QByteArray("\x89PNG\r\n\x1a\nthis is no picture", 26));
+    platform.files->answer = folder.file(u"bad.png"_s);
+    run(d.addAttachment(AttachmentType::image));
+    EXPECT_EQ(error(), u"Resim dosyası okunamadı."_s);
+    EXPECT_TRUE(d.attachments().isEmpty());
+
+    folder.write(u"good.png"_s, pngBytes());
+    platform.files->answer = folder.file(u"good.png"_s);
+    for (int i = 0; i < 3; ++i)
+        run(d.addAttachment(AttachmentType::image));
+    ASSERT_EQ(d.attachments().size(), 3);
+    platform.files->asked.clear();
+    run(d.addAttachment(AttachmentType::image));
+    EXPECT_EQ(error(), u"En fazla 3 adet resim eklenebilir."_s);
+    EXPECT_TRUE(platform.files->asked.isEmpty());
+
+    // A picture opens in its own dialog; deleting one asks first.
+    QDialog* viewer = nullptr;
+    QObject::connect(&d, &PartDialog::pictureOpened, [&](QDialog* v) { viewer = v; });
+    run(d.openAttachment(d.attachments()[0]));
+    ASSERT_TRUE(viewer);
+    EXPECT_TRUE(viewer->isVisible());
+    viewer->close();
+    auto removal = d.deleteAttachment(d.attachments()[0]);
+    ASSERT_TRUE(answer("confirmYes"));
+    run(std::move(removal));
+    EXPECT_EQ(d.attachments().size(), 2);
+}
+
+TEST_F(PartDialogTest, APdfIsWrittenUnderASafeNameAndHandedToTheSystem)
+{
+    const QByteArray pdf = "%PDF-1.4\n% a tiny stand-in\n%%EOF\n";
+    PartsRepository parts(*db);
+    run(parts.addAttachment(u"AB-100/2"_s, AttachmentType::pdf, pdf));
+    PartDialog& d = open(stored(u"AB-100/2"_s));
+    ASSERT_EQ(d.attachments().size(), 1);
+    run(d.openAttachment(d.attachments()[0]));
+    ASSERT_EQ(platform.urls->opened.size(), 1);
+    const QString path = platform.urls->opened[0].toLocalFile();
+    EXPECT_EQ(QFileInfo(path).fileName(), u"talvoro_AB-1002_%1.pdf"_s.arg(d.attachments()[0].id));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), pdf);
+    // Opening it again writes the same file again.
+    run(d.openAttachment(d.attachments()[0]));
+    EXPECT_EQ(platform.urls->opened.size(), 2);
+    EXPECT_EQ(platform.urls->opened[1].toLocalFile(), path);
+    QFile::remove(path);
+}
