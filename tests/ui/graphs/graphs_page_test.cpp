@@ -11,6 +11,7 @@
 #include "ui/graphs/production_chart.h"
 #include "ui/graphs/rename_machine_dialog.h"
 #include "ui/graphs/stat_tile.h"
+#include "ui/parts/part_dialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -267,7 +268,7 @@ TEST_F(GraphsPageTest, FailedChartLoadShowsItsTextUntilTheNextLoad)
     resetDatabase(); // brings the procedure back for the next tests
 }
 
-TEST_F(GraphsPageTest, DailySliceTapHandsThePartToThePartList)
+TEST_F(GraphsPageTest, DailySliceTapOpensThePartDialog)
 {
     hour(u"M1"_s, u"2025-03-12"_s, 7, 30);
     GraphsPage& p = open();
@@ -276,10 +277,25 @@ TEST_F(GraphsPageTest, DailySliceTapHandsThePartToThePartList)
     chart->finishAnimation();
     const QRectF plot = chart->plotRect();
     const QRectF bar = chart->model().barRect(plot, 7);
+    auto openDialog = [] {
+        PartDialog* found = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<PartDialog*>(w); d && d->isVisible())
+                found = d;
+        return found;
+    };
     // Just above the bar's top: the bucket without a part, which does nothing on a daily chart.
     QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(int(bar.center().x()), int(bar.top()) - 2));
-    EXPECT_TRUE(env->parts.isEmpty());
+    QApplication::processEvents();
+    EXPECT_FALSE(openDialog());
     QTest::mouseClick(chart, Qt::LeftButton, {}, bar.center().toPoint());
-    EXPECT_EQ(env->parts, QStringList{u"P1"_s});
+    ASSERT_TRUE(spinUntil([&] { return openDialog() && openDialog()->loaded(); }));
+    PartDialog* dialog = openDialog();
+    EXPECT_EQ(dialog->codeField()->text(), u"P1"_s);
+    EXPECT_EQ(dialog->windowTitle(), u"İş Kodu Düzenle"_s);
+    EXPECT_EQ(dialog->deleteButton(), nullptr); // the graphs page never deletes
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !openDialog(); }));
+    EXPECT_TRUE(env->parts.isEmpty());
     EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
 }
