@@ -533,9 +533,12 @@ MachinesTab::MachinesTab(PageContext context, AssignPageData* data, QWidget* par
     m_tileScroll->setFrameShape(QFrame::NoFrame);
     m_tileScroll->setWidgetResizable(true);
     m_tileScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_tileScroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     m_tileScroll->viewport()->setAutoFillBackground(false);
     m_tileGrid = new QWidget;
     m_tileGrid->setAutoFillBackground(false);
+    m_tileGrid->setAttribute(Qt::WA_TranslucentBackground);
+    m_tileGrid->setStyleSheet(u"background: transparent;"_s);
     m_tileGrid->installEventFilter(this);
     m_tileScroll->setWidget(m_tileGrid);
     m_tileStack->addWidget(m_tileScroll);

@@ -108,9 +108,11 @@ PartTimeline::PartTimeline(QList<RunDay> days, std::function<QColor(const QStrin
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_rows = new PartTimelineRows(this);
     m_rows->setFixedHeight(int(m_days.size()) * kRowHeight);
+    m_rows->setStyleSheet(u"background: transparent;"_s);
     m_scroll->setWidget(m_rows);
     column->addWidget(m_scroll, 1);
 

@@ -25,6 +25,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QToolButton>
@@ -100,9 +102,12 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->addWidget(m_view);
-        const QSize screen = parent ? parent->window()->size() : QSize(1200, 800);
-        resize(std::min(screen.width() - 80, std::max(400, image.width() + 20)),
-               std::min(screen.height() - 80, std::max(300, image.height() + 20)));
+        // As large as the picture, within nine tenths of the screen; larger pictures start fitted in.
+        const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        const QSize room = screen ? screen->availableGeometry().size() * 0.9 : QSize(1200, 800);
+        resize(std::min(room.width(), std::max(400, image.width() + 24)),
+               std::min(room.height(), std::max(300, image.height() + 24)));
+        m_fit = image.width() + 24 > width() || image.height() + 24 > height();
     }
     QGraphicsView* view() const { return m_view; }
 
@@ -117,8 +122,17 @@ protected:
         return QDialog::eventFilter(watched, event);
     }
 
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QDialog::showEvent(event);
+        if (m_fit)
+            m_view->fitInView(m_view->sceneRect(), Qt::KeepAspectRatio);
+    }
+
 private:
     QGraphicsView* m_view;
+    bool m_fit = false;
 };
 
 QPushButton* dialogButton(const QString& text, bool filled, bool danger = false)
@@ -248,6 +262,13 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     column->addWidget(fieldCaption(u"İş kodu"_s));
     m_code = new QLineEdit(m_part ? m_part->partId : QString());
     m_code->setMinimumHeight(36);
+    auto applyCode = [this] {
+        const AppColors c = AppColors::of(this);
+        m_code->setStyleSheet(u"QLineEdit:disabled { color: %1; background: %2; }"_s.arg(
+            c.mutedText.name(), AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb)));
+    };
+    applyCode();
+    connect(&AppThemes::instance(), &AppThemes::applied, m_code, applyCode);
     column->addWidget(m_code);
     m_codeHint = makeLabel(u"İş kodu daha önce kullanıldığı için değiştirilemez."_s, 12, QFont::Normal, TextRole::muted);
     m_codeHint->hide();
@@ -337,7 +358,10 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     connect(m_cancel, &QPushButton::clicked, this, &PartDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     outer->addLayout(buttons);
-    resize(580, 640);
+    // Tall enough for the whole form with a few attachments; smaller screens scroll.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? int(screen->availableGeometry().height() * 0.92) : 800;
+    resize(590, std::min(room, content->sizeHint().height() + 310));
 
     if (isNew())
         m_code->setFocus();
