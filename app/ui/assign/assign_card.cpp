@@ -2,10 +2,12 @@
 
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
+#include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -135,6 +137,38 @@ void setLabelRole(QLabel* label, TextRole role)
     };
     apply();
     QObject::connect(&AppThemes::instance(), &AppThemes::applied, label, apply);
+}
+
+QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look)
+{
+    auto* b = new QPushButton(text);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(34);
+    auto apply = [b, icon, look] {
+        const AppColors c = AppColors::of(b);
+        const QColor ink = look == ButtonLook::filled   ? QColor(Qt::white)
+                           : look == ButtonLook::danger ? schemeErrorColor(c)
+                                                        : c.primary;
+        if (!icon.isEmpty())
+            b->setIcon(materialIcon(icon, ink, 18));
+        const QString base = u"QPushButton { color: %1; border-radius: 8px; padding: 6px 14px; font-weight: 600; "_s
+                                 .arg(ink.name());
+        QString sheet;
+        if (look == ButtonLook::filled)
+            sheet = base + u"background: %1; border: none; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
+                               c.primary.name(), AppColors::withOpacity(c.overlay, 0.12).name(QColor::HexArgb),
+                               c.mutedText.name());
+        else if (look == ButtonLook::outlined)
+            sheet = base + u"background: transparent; border: 1px solid %1; } QPushButton:disabled { color: %2; }"_s.arg(
+                               c.border.name(), c.mutedText.name());
+        else
+            sheet = base + u"background: transparent; border: none; } QPushButton:disabled { color: %1; }"_s.arg(
+                               c.mutedText.name());
+        b->setStyleSheet(sheet);
+    };
+    apply();
+    QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, apply);
+    return b;
 }
 
 namespace {

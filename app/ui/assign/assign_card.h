@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QHBoxLayout;
 
 namespace talvoro {
@@ -56,6 +57,11 @@ protected:
 private:
     std::optional<MachineState> m_state;
 };
+
+// The buttons of the page and its dialogs: filled in the primary colour, outlined, plain text, or text in the
+// error colour. The icon (a Material name, may be empty) takes the text's colour.
+enum class ButtonLook { filled, outlined, text, danger };
+QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look);
 
 // A label in a pixel size, weight and colour role of the set in effect.
 enum class TextRole { text, muted, tableText, danger, primary };

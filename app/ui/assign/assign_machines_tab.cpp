@@ -58,37 +58,6 @@ QString cycleText(std::optional<double> seconds)
     return seconds ? oneDecimal(seconds) + u" sn"_s : u"—"_s;
 }
 
-QPushButton* actionButton(const QString& text, const QString& icon, bool filled)
-{
-    auto* b = new QPushButton(text);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setProperty("filled", filled);
-    b->setIcon(materialIcon(icon, filled ? QColor(Qt::white) : AppColors::of().primary, 18));
-    b->setMinimumHeight(34);
-    if (filled) {
-        auto apply = [b] {
-            const AppColors c = AppColors::of(b);
-            b->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
-                             "padding: 6px 14px; font-weight: 600; } QPushButton:disabled { background: %2; color: %3; }"_s
-                                 .arg(c.primary.name(), AppColors::withOpacity(c.overlay, 0.12).name(QColor::HexArgb),
-                                      c.mutedText.name()));
-        };
-        apply();
-        QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, apply);
-    } else {
-        auto apply = [b] {
-            const AppColors c = AppColors::of(b);
-            b->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: 1px solid %2; "
-                             "border-radius: 8px; padding: 6px 14px; font-weight: 600; } "
-                             "QPushButton:disabled { color: %3; border-color: %4; }"_s
-                                 .arg(c.primary.name(), c.border.name(), c.mutedText.name(), c.border.name()));
-        };
-        apply();
-        QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, apply);
-    }
-    return b;
-}
-
 } // namespace
 
 // ---- tile ----
@@ -232,9 +201,9 @@ MachinePanel::MachinePanel(PageContext context, AssignMachine machine, std::opti
     // Actions
     auto* actions = new QWidget;
     auto* wrap = new WrapLayout(actions, 10);
-    m_activeButton = actionButton(u"Aktif işi değiştir"_s, u"swap_horiz"_s, true);
-    m_pastButton = actionButton(u"Geçmişe iş ata"_s, u"history"_s, false);
-    m_coeffButton = actionButton(u"Geçmişe katsayı uygula"_s, u"functions"_s, false);
+    m_activeButton = makeButton(u"Aktif işi değiştir"_s, u"swap_horiz"_s, ButtonLook::filled);
+    m_pastButton = makeButton(u"Geçmişe iş ata"_s, u"history"_s, ButtonLook::outlined);
+    m_coeffButton = makeButton(u"Geçmişe katsayı uygula"_s, u"functions"_s, ButtonLook::outlined);
     m_activeButton->setEnabled(assignWired);
     m_pastButton->setEnabled(assignWired);
     m_coeffButton->setEnabled(coeffWired);
@@ -305,7 +274,7 @@ MachinePanel::MachinePanel(PageContext context, AssignMachine machine, std::opti
     selText->addWidget(m_selectionTitle);
     selText->addWidget(m_selectionDetail);
     selRow->addLayout(selText, 1);
-    m_changeRun = actionButton(u"Kodunu değiştir"_s, u"swap_horiz"_s, false);
+    m_changeRun = makeButton(u"Kodunu değiştir"_s, u"swap_horiz"_s, ButtonLook::outlined);
     selRow->addWidget(m_changeRun);
     connect(m_changeRun, &QPushButton::clicked, this, [this] {
         if (m_selected >= 0 && m_selected < m_runs.size())

@@ -44,14 +44,7 @@ PartCodesTab::PartCodesTab(PageContext context, AssignPageData* data, std::funct
 
     QList<QWidget*> actions;
     if (m_context.session().isAllowed(Acl::kTagAppendPart)) {
-        m_new = new QPushButton(materialIcon(u"add"_s, Qt::white, 18), u"Yeni İş Kodu"_s);
-        m_new->setCursor(Qt::PointingHandCursor);
-        auto apply = [b = m_new] {
-            b->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; "
-                             "padding: 6px 14px; font-weight: 600; }"_s.arg(AppColors::of(b).primary.name()));
-        };
-        apply();
-        connect(&AppThemes::instance(), &AppThemes::applied, m_new, apply);
+        m_new = makeButton(u"Yeni İş Kodu"_s, u"add"_s, ButtonLook::filled);
         connect(m_new, &QPushButton::clicked, this, [this] { editPart(std::nullopt); });
         actions << m_new;
     }

@@ -135,27 +135,6 @@ private:
     bool m_fit = false;
 };
 
-QPushButton* dialogButton(const QString& text, bool filled, bool danger = false)
-{
-    auto* b = new QPushButton(text);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(34);
-    auto apply = [b, filled, danger] {
-        const AppColors c = AppColors::of(b);
-        if (filled)
-            b->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: "
-                             "6px 18px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s
-                                 .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.4).name(QColor::HexArgb)));
-        else
-            b->setStyleSheet(u"QPushButton { background: transparent; color: %1; border: none; padding: 6px 14px; "
-                             "font-weight: 600; } QPushButton:disabled { color: %2; }"_s
-                                 .arg((danger ? schemeErrorColor(c) : c.primary).name(), c.mutedText.name()));
-    };
-    apply();
-    QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, apply);
-    return b;
-}
-
 QLabel* fieldCaption(const QString& text)
 {
     return makeLabel(text, 12, QFont::DemiBold, TextRole::tableText);
@@ -309,9 +288,9 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     auto* attachHeader = new QHBoxLayout;
     attachHeader->addWidget(makeLabel(u"Ekler"_s, 13, QFont::DemiBold), 1);
     if (!isNew()) {
-        m_addPdf = dialogButton(u"PDF ekle"_s, false);
+        m_addPdf = makeButton(u"PDF ekle"_s, {}, ButtonLook::text);
         m_addPdf->setIcon(materialIcon(u"picture_as_pdf"_s, QColor(0xDC, 0x26, 0x26), 18));
-        m_addPicture = dialogButton(u"Resim ekle"_s, false);
+        m_addPicture = makeButton(u"Resim ekle"_s, {}, ButtonLook::text);
         m_addPicture->setIcon(materialIcon(u"image"_s, AppColors::of().primary, 18));
         attachHeader->addWidget(m_addPdf);
         attachHeader->addWidget(m_addPicture);
@@ -346,13 +325,13 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     if (!isNew() && m_canDelete) {
-        m_delete = dialogButton(u"Sil"_s, false, true);
+        m_delete = makeButton(u"Sil"_s, {}, ButtonLook::danger);
         buttons->addWidget(m_delete);
         connect(m_delete, &QPushButton::clicked, this, [this] { remove(); });
     }
     buttons->addStretch(1);
-    m_cancel = dialogButton(u"İptal"_s, false);
-    m_save = dialogButton(u"Kaydet"_s, true);
+    m_cancel = makeButton(u"İptal"_s, {}, ButtonLook::text);
+    m_save = makeButton(u"Kaydet"_s, {}, ButtonLook::filled);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     connect(m_cancel, &QPushButton::clicked, this, &PartDialog::reject);
@@ -723,8 +702,8 @@ QCoro::Task<bool> confirmQuestion(QWidget* parent, QString text)
     column->addWidget(label);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    QPushButton* no = dialogButton(u"Hayır"_s, false);
-    QPushButton* yes = dialogButton(u"Evet"_s, true);
+    QPushButton* no = makeButton(u"Hayır"_s, {}, ButtonLook::text);
+    QPushButton* yes = makeButton(u"Evet"_s, {}, ButtonLook::filled);
     no->setObjectName(u"confirmNo"_s);
     yes->setObjectName(u"confirmYes"_s);
     buttons->addWidget(no);

@@ -1,4 +1,5 @@
 // DB: the part-assignment page (frame, machines tab, machine panel, part-codes tab) against the test server.
+#include "answer_question.h"
 #include "core/install_config.h"
 #include "data/session.h"
 #include "db_fixture.h"
@@ -380,25 +381,12 @@ TEST_F(PartAssignPageTest, DeleteRefusesAUsedPartAndAsksForAnUnusedOne)
 
     // P1 is the active part of a machine but never logged: it can go, after "Evet".
     Part p1 = p.data().partsById().value(u"P1"_s);
-    auto answer = [](const char* button) {
-        bool clicked = false;
-        return spinUntil([button, &clicked] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
-                if (!clicked && b && b->isVisible()) {
-                    clicked = true;
-                    b->click();
-                }
-            }
-            return clicked;
-        });
-    };
     auto no = tab->deletePart(p1);
-    ASSERT_TRUE(answer("confirmNo"));
+    ASSERT_TRUE(answerQuestion("confirmNo"));
     run(std::move(no));
     EXPECT_EQ(p.data().reloadCount, 0);
     auto yes = tab->deletePart(p1);
-    ASSERT_TRUE(answer("confirmYes"));
+    ASSERT_TRUE(answerQuestion("confirmYes"));
     run(std::move(yes));
     EXPECT_EQ(p.data().reloadCount, 1);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1'"_s), u"0"_s);

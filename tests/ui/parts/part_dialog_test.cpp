@@ -1,4 +1,5 @@
 // DB: the part dialog and its attachments against the test server.
+#include "answer_question.h"
 #include "data/session.h"
 #include "db_fixture.h"
 #include "fake_platform.h"
@@ -82,22 +83,6 @@ protected:
         return *dialog;
     }
     QString error() const { return dialog->errorText().value_or(QString()); }
-    // Answers the next question dialog.
-    bool answer(const char* button)
-    {
-        bool clicked = false;
-        return spinUntil([button, &clicked] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* b = w->findChild<QPushButton*>(QString::fromLatin1(button));
-                if (!clicked && b && b->isVisible()) {
-                    clicked = true;
-                    b->click();
-                }
-            }
-            return clicked;
-        });
-    }
-
     FakePlatform platform{};
     std::unique_ptr<UserSession> session;
     std::unique_ptr<PageEnv> env;
@@ -205,11 +190,11 @@ TEST_F(PartDialogTest, AUsedPartKeepsItsCodeAndCannotBeDeleted)
     // An unused part is deleted after "Evet"; "Hayır" keeps the dialog as it was.
     PartDialog& e = open(stored(u"AB-100/2"_s));
     auto no = e.remove();
-    ASSERT_TRUE(answer("confirmNo"));
+    ASSERT_TRUE(answerQuestion("confirmNo"));
     run(std::move(no));
     EXPECT_TRUE(e.isVisible());
     auto yes = e.remove();
-    ASSERT_TRUE(answer("confirmYes"));
+    ASSERT_TRUE(answerQuestion("confirmYes"));
     run(std::move(yes));
     EXPECT_TRUE(e.changed());
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'AB-100/2'"_s), u"0"_s);
@@ -282,7 +267,7 @@ TEST_F(PartDialogTest, PicturesAreDecodedAndLimitedToThree)
     EXPECT_TRUE(viewer->isVisible());
     viewer->close();
     auto removal = d.deleteAttachment(d.attachments()[0]);
-    ASSERT_TRUE(answer("confirmYes"));
+    ASSERT_TRUE(answerQuestion("confirmYes"));
     run(std::move(removal));
     EXPECT_EQ(d.attachments().size(), 2);
 }
@@ -306,4 +291,21 @@ TEST_F(PartDialogTest, APdfIsWrittenUnderASafeNameAndHandedToTheSystem)
     EXPECT_EQ(platform.urls->opened.size(), 2);
     EXPECT_EQ(platform.urls->opened[1].toLocalFile(), path);
     QFile::remove(path);
+}
+
+TEST_F(PartDialogTest, APlaceholderOfAMissingCodeSavesAsANewPartWithoutTheDuplicateCheck)
+{
+    Part placeholder; // what the graphs page opens for a code without a parts row
+    placeholder.partId = u"X-9"_s;
+    placeholder.text = u"X-9"_s;
+    placeholder.countFormat = CountFormat(0, u"adet"_s);
+    PartDialog& d = open(placeholder, false);
+    EXPECT_TRUE(d.isNew());
+    EXPECT_EQ(d.codeField()->text(), u"X-9"_s);
+    EXPECT_EQ(d.deleteButton(), nullptr);
+    run(d.save());
+    EXPECT_TRUE(d.changed());
+    for (const QString& s : takeStatements())
+        EXPECT_FALSE(s.contains(u"COUNT(*) AS ADET FROM parts"_s)) << s.toStdString();
+    EXPECT_EQ(admin.scalar(u"SELECT PARTTEXT FROM parts WHERE PARTID = 'X-9'"_s), u"X-9"_s);
 }
