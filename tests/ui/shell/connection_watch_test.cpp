@@ -6,7 +6,11 @@
 #include "fake_platform.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/shell/main_shell.h"
-#include "ui/shell/shell_chrome.h"
+#include "ui/shell/connection_pill.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_button.h"
+#include "ui/shell/top_bar.h"
+#include "ui/shell/user_card.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -5,7 +5,9 @@
 #include "fake_platform.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/quick_search.h"
-#include "ui/shell/shell_chrome.h"
+#include "ui/shell/empty_state.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_button.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -4,7 +4,8 @@
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "ui/shell/main_shell.h"
-#include "ui/shell/shell_chrome.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_button.h"
 #include "ui/shell/update_dialog.h"
 
 #include <QApplication>
