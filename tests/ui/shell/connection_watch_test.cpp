@@ -7,6 +7,7 @@
 #include "ui/widgets/app_menu.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/connection_pill.h"
+#include "ui/shell/connection_watch.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/top_bar.h"
@@ -74,7 +75,7 @@ protected:
         shell->resize(1280, 800);
         shell->show();
         // The start's update check runs to its end, so no statement is pending when the test closes.
-        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
+        QSignalSpy checked(&shell->updates(), &UpdateCheck::checkDone);
         EXPECT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
         return *shell;
     }
@@ -117,8 +118,8 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         s.open(AppPage::raporlar);
         s.open(AppPage::grafikler);
         ASSERT_TRUE(spinUntil([&] { return s.openPages().size() == 4; }));
-        QSignalSpy checks(&s, &MainShell::updateCheckDone);
-        QSignalSpy done(&s, &MainShell::reconnectDone);
+        QSignalSpy checks(&s.updates(), &UpdateCheck::checkDone);
+        QSignalSpy done(&s.connection(), &ConnectionWatch::reconnectDone);
         if (c.tagsAfter > 0) {
             ASSERT_TRUE(spinUntil([&] { return tagCount() == c.tagsAfter; }));
         }
@@ -130,7 +131,7 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
         EXPECT_EQ(s.currentPage(), std::nullopt);
         EXPECT_EQ(s.title(), QStringLiteral("Talvoro"));
-        EXPECT_TRUE(s.reconnectPending() || s.reconnecting()); // the first attempt may have begun on a busy machine
+        EXPECT_TRUE(s.connection().reconnectPending() || s.connection().reconnecting()); // the first attempt may have begun on a busy machine
         EXPECT_EQ(s.topBar()->pill()->label(), QStringLiteral("Veritabanı bağlantısı yok"));
         EXPECT_EQ(s.topBar()->pill()->tooltipText().split(u'\n').first(),
                   QStringLiteral("Yeniden bağlanma dakikada bir denenir."));
@@ -144,8 +145,8 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
         EXPECT_TRUE(done.first().at(0).toBool());
         EXPECT_TRUE(db->connected());
-        EXPECT_EQ(s.reconnectAttempts(), 1);
-        EXPECT_FALSE(s.reconnectPending());
+        EXPECT_EQ(s.connection().reconnectAttempts(), 1);
+        EXPECT_FALSE(s.connection().reconnectPending());
         EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
         EXPECT_EQ(s.generation(), 0u);
         EXPECT_EQ(checks.size(), 1); // the silent check after the reconnection
@@ -159,7 +160,7 @@ TEST_F(ConnectionWatchTest, LivePageStaysCurrentThroughADrop)
 {
     MainShell& s = start(kPlain);
     QWidget* live = s.pageWidget(AppPage::canliIzleme);
-    QSignalSpy done(&s, &MainShell::reconnectDone);
+    QSignalSpy done(&s.connection(), &ConnectionWatch::reconnectDone);
     kill();
     EXPECT_EQ(s.currentPage(), AppPage::canliIzleme);
     ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
@@ -172,19 +173,19 @@ TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptA
     MainShell& s = start(kService);
     const QString realHost = db->host();
     s.open(AppPage::personel);
-    QSignalSpy done(&s, &MainShell::reconnectDone);
-    run(s.changeServer(QStringLiteral("127.0.0.2"))); // nothing listens there
+    QSignalSpy done(&s.connection(), &ConnectionWatch::reconnectDone);
+    run(s.connection().changeServer(QStringLiteral("127.0.0.2"))); // nothing listens there
     EXPECT_EQ(s.openPages(), QList<AppPage>{AppPage::canliIzleme});
     ASSERT_TRUE(spinUntil([&] { return done.size() >= 3; }));
     for (const QList<QVariant>& args : done)
         EXPECT_FALSE(args.at(0).toBool());
-    EXPECT_EQ(s.reconnectAttempts(), done.size());
+    EXPECT_EQ(s.connection().reconnectAttempts(), done.size());
 
     // Two attempts at once: the first one's answer is stale and schedules nothing.
-    ASSERT_TRUE(spinUntil([&] { return s.reconnectPending(); }));
+    ASSERT_TRUE(spinUntil([&] { return s.connection().reconnectPending(); }));
     const int before = int(done.size());
-    auto first = s.reconnect();
-    auto second = s.reconnect();
+    auto first = s.connection().reconnect();
+    auto second = s.connection().reconnect();
     run(std::move(first));
     run(std::move(second));
     EXPECT_EQ(done.size(), before + 1);
@@ -192,7 +193,7 @@ TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptA
     // Back to the real server: the user is reloaded, every page starts afresh and the personnel page returns.
     QWidget* liveBefore = s.pageWidget(AppPage::canliIzleme);
     const qsizetype answered = done.size();
-    run(s.changeServer(realHost));
+    run(s.connection().changeServer(realHost));
     ASSERT_TRUE(spinUntil([&] { return done.size() > answered; }));
     EXPECT_TRUE(done.last().at(0).toBool());
     EXPECT_EQ(s.currentPage(), AppPage::personel);
@@ -200,11 +201,11 @@ TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptA
     EXPECT_NE(s.pageWidget(AppPage::canliIzleme), liveBefore);
 
     // The current server while connected: nothing happens.
-    const int attempts = s.reconnectAttempts();
-    run(s.changeServer(realHost));
+    const int attempts = s.connection().reconnectAttempts();
+    run(s.connection().changeServer(realHost));
     EXPECT_TRUE(db->connected());
-    EXPECT_FALSE(s.reconnectPending());
-    EXPECT_EQ(s.reconnectAttempts(), attempts);
+    EXPECT_FALSE(s.connection().reconnectPending());
+    EXPECT_EQ(s.connection().reconnectAttempts(), attempts);
 }
 
 TEST_F(ConnectionWatchTest, OnlyThePrivilegedAccountsCardSwitchesUsers)

@@ -77,7 +77,7 @@ protected:
         QApplication::setActiveWindow(shell.get());
         shell->setFocus();
         // The start's update check runs to its end, so no statement is pending when the test closes.
-        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
+        QSignalSpy checked(&shell->updates(), &UpdateCheck::checkDone);
         EXPECT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
         return *shell;
     }

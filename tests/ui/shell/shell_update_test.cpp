@@ -4,6 +4,7 @@
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "ui/shell/main_shell.h"
+#include "ui/shell/connection_watch.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/update_dialog.h"
@@ -63,9 +64,9 @@ protected:
         ShellTimings timings;
         timings.updateInfoMs = 150;
         shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO"), nullptr, timings);
-        shell->setUpdateDialogLauncher(&fakeDialog);
+        shell->updates().setDialogLauncher(&fakeDialog);
         shell->show();
-        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
+        QSignalSpy checked(&shell->updates(), &UpdateCheck::checkDone);
         ASSERT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
         g_opened.clear();
         g_gate = nullptr;
@@ -117,20 +118,20 @@ TEST_F(ShellUpdateTest, DialogOpensForMandatoryOrOfferedNewerOtherwiseTheButtonS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(spinUntil([&] { return !shell->updateInfo().has_value(); })); // the previous case's text
+        ASSERT_TRUE(spinUntil([&] { return !shell->updates().info().has_value(); })); // the previous case's text
         publish(c.latest, c.minimum);
         g_opened.clear();
-        run(shell->checkForUpdate(c.silent, c.offer));
+        run(shell->updates().check(c.silent, c.offer));
         ASSERT_EQ(g_opened.size(), c.opens ? 1 : 0);
         if (c.opens) {
             EXPECT_EQ(g_opened.first().mandatory, c.mandatory);
             EXPECT_EQ(g_opened.first().version, c.release);
         }
-        EXPECT_EQ(shell->updateInfo(), c.info);
-        EXPECT_FALSE(shell->updateDialogBusy());
+        EXPECT_EQ(shell->updates().info(), c.info);
+        EXPECT_FALSE(shell->updates().busy());
     }
     // The info text goes by itself.
-    ASSERT_TRUE(spinUntil([&] { return !shell->updateInfo().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return !shell->updates().info().has_value(); }));
     EXPECT_TRUE(spinUntil([&] { return !shell->sidebar()->updateInfo()->isVisible(); })); // after its fade
 }
 
@@ -140,31 +141,31 @@ TEST_F(ShellUpdateTest, OverlappingChecksOpenOneDialog)
     Gate gate;
     gate.closed = true;
     g_gate = &gate;
-    auto first = shell->checkForUpdate(true, false);
-    auto second = shell->checkForUpdate(false, true);
-    ASSERT_TRUE(spinUntil([&] { return shell->updateDialogBusy(); }));
+    auto first = shell->updates().check(true, false);
+    auto second = shell->updates().check(false, true);
+    ASSERT_TRUE(spinUntil([&] { return shell->updates().busy(); }));
     // The second check's answers arrive while the dialog is open: it ends without a dialog of its own.
     ASSERT_TRUE(spinUntil([&] { return second.isReady(); }));
     EXPECT_EQ(g_opened.size(), 1);
-    auto third = shell->checkForUpdate(false, true); // busy: nothing at all
-    EXPECT_EQ(shell->updateInfo(), std::nullopt);
+    auto third = shell->updates().check(false, true); // busy: nothing at all
+    EXPECT_EQ(shell->updates().info(), std::nullopt);
     gate.closed = false;
     Q_EMIT gate.opened();
     run(std::move(first));
     run(std::move(second));
     run(std::move(third));
     EXPECT_EQ(g_opened.size(), 1);
-    EXPECT_FALSE(shell->updateDialogBusy());
+    EXPECT_FALSE(shell->updates().busy());
 }
 
 TEST_F(ShellUpdateTest, DisconnectedCheckShowsNothingAndTheButtonIsDisabled)
 {
     publish("2.0.31", std::nullopt);
-    QSignalSpy reconnected(shell.get(), &MainShell::reconnectDone);
+    QSignalSpy reconnected(&shell->connection(), &ConnectionWatch::reconnectDone);
     run(db->close());
-    run(shell->checkForUpdate(false, true));
+    run(shell->updates().check(false, true));
     EXPECT_TRUE(g_opened.isEmpty());
-    EXPECT_EQ(shell->updateInfo(), std::nullopt);
+    EXPECT_EQ(shell->updates().info(), std::nullopt);
     EXPECT_FALSE(shell->sidebar()->updateButton()->isEnabled());
     ASSERT_TRUE(spinUntil([&] { return !reconnected.isEmpty(); })); // the shell reconnects by itself
     EXPECT_TRUE(db->connected());
@@ -173,11 +174,11 @@ TEST_F(ShellUpdateTest, DisconnectedCheckShowsNothingAndTheButtonIsDisabled)
 TEST_F(ShellUpdateTest, RealDialogClosedWithLaterLetsTheNextCheckOpenItAgain)
 {
     publish("2.0.31", std::nullopt);
-    shell->setUpdateDialogLauncher(&showUpdateDialog); // the real dialog, not the stand-in
+    shell->updates().setDialogLauncher(&showUpdateDialog); // the real dialog, not the stand-in
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
-        auto check = shell->checkForUpdate(false, true);
+        QSignalSpy checked(&shell->updates(), &UpdateCheck::checkDone);
+        auto check = shell->updates().check(false, true);
         QPointer<UpdateDialog> d;
         ASSERT_TRUE(spinUntil([&] {
             for (UpdateDialog* c : shell->findChildren<UpdateDialog*>())
@@ -185,10 +186,10 @@ TEST_F(ShellUpdateTest, RealDialogClosedWithLaterLetsTheNextCheckOpenItAgain)
                     d = c;
             return !d.isNull();
         }));
-        EXPECT_TRUE(shell->updateDialogBusy());
+        EXPECT_TRUE(shell->updates().busy());
         d->laterButton()->click();
         ASSERT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 5000)) << "the check never learnt the dialog closed";
-        EXPECT_FALSE(shell->updateDialogBusy());
+        EXPECT_FALSE(shell->updates().busy());
         run(std::move(check));
     }
     EXPECT_TRUE(spinUntil([&] { return shell->findChildren<UpdateDialog*>().isEmpty(); }));
