@@ -31,7 +31,9 @@ UpdateCheck::~UpdateCheck()
 
 void UpdateCheck::start(bool autoUpdate)
 {
-    check(true, autoUpdate);
+    // From the event loop: a lone statement may answer at once, and a check answered before the shell is shown
+    // would drop the start's (possibly mandatory) update.
+    QTimer::singleShot(0, this, [this, autoUpdate] { check(true, autoUpdate); });
     m_timer = new QTimer(this);
     m_timer->setInterval(m_timings.updateMs);
     connect(m_timer, &QTimer::timeout, this, [this] { check(true, false); });

@@ -85,6 +85,9 @@ protected:
         AdminConnection().exec(QStringLiteral("KILL ") + id);
         // The next statement finds the connection gone.
         EXPECT_ANY_THROW(run(db->query(QStringLiteral("SELECT 1"))));
+        // The server's kill answer may fail the statement before the worker has seen the socket close; the drop
+        // reaches the shell with the close.
+        EXPECT_TRUE(spinUntil([&] { return !db->connected(); }));
     }
     int tagCount() { return AdminConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM tags")).toInt(); }
     QMap<QString, bool> enabledButtons(MainShell& s)
