@@ -1,15 +1,12 @@
 #include "ui/shell/connection_pill.h"
 
 #include "core/clock.h"
-#include "core/friendly_error.h"
-#include "core/log.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -155,21 +152,19 @@ QList<AppMenuEntryView> serverEntries(const IniEntries& servers, const QString& 
 
 QCoro::Task<void> ConnectionPill::openServerMenu()
 {
+    return runUi(this, nullptr, u"server menu failed"_s, serverMenu());
+}
+
+UiTask ConnectionPill::serverMenu()
+{
     if (m_servers.isEmpty())
         co_return;
-    QPointer<ConnectionPill> self(this);
-    try {
-        const IniEntries servers = m_servers;
-        auto* popup = new AppMenuPopup(this, serverEntries(servers, m_host), appMenuConstraints());
-        popup->openBelow(this);
-        const int index = co_await runAppMenu(popup);
-        if (!self)
-            co_return;
-        if (index >= 0 && index < servers.size())
-            Q_EMIT serverChosen(servers.at(index).second);
-    } catch (...) {
-        qCDebug(lcTalvoro).noquote() << u"server menu failed: "_s + failureText(std::current_exception());
-    }
+    const IniEntries servers = m_servers;
+    auto* popup = new AppMenuPopup(this, serverEntries(servers, m_host), appMenuConstraints());
+    popup->openBelow(this);
+    const int index = co_await runAppMenu(popup);
+    if (index >= 0 && index < servers.size())
+        Q_EMIT serverChosen(servers.at(index).second);
 }
 
 } // namespace talvoro

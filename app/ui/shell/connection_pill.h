@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_settings.h"
+#include "ui/ui_task.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -38,6 +39,7 @@ protected:
 private:
     qint64 elapsedMs() const;
     void tick();
+    UiTask serverMenu();
 
     bool m_connected = false;
     QDateTime m_lastPing;

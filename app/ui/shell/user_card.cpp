@@ -1,7 +1,5 @@
 #include "ui/shell/user_card.h"
 
-#include "core/friendly_error.h"
-#include "core/log.h"
 #include "data/session.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
@@ -13,7 +11,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QToolButton>
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,7 +53,8 @@ UserCard::UserCard(UserSession& session, QWidget* parent) : QWidget(parent), m_s
     m_themeButton->setIconSize(QSize(20, 20));
     m_themeButton->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(m_themeButton);
-    connect(m_themeButton, &QToolButton::clicked, this, [this] { openThemeMenu(); });
+    connect(m_themeButton, &QToolButton::clicked, this,
+            [this] { runUi(this, nullptr, u"Tema menüsü açılamadı"_s, themeMenu()); });
     m_expand = new QLabel(this);
     m_expand->setObjectName(u"userExpand"_s);
     m_expand->setFixedSize(20, 20);
@@ -86,22 +84,20 @@ void UserCard::mouseReleaseEvent(QMouseEvent* event)
 
 QCoro::Task<void> UserCard::openUserMenu()
 {
+    return runUi(this, nullptr, u"user menu failed"_s, userMenu());
+}
+
+UiTask UserCard::userMenu()
+{
     if (!m_session.canChangeUser())
         co_return;
-    QPointer<UserCard> self(this);
-    try {
-        const QStringList names = m_session.allUserNames();
-        auto* popup = new AppMenuPopup(this, userEntries(names, m_session.userName()), appMenuConstraints());
-        const int height = std::min(kMenuPadding * 2 + kMenuEntryHeight * int(names.size()), 332);
-        popup->openAtWindowPoint(mapTo(window(), QPoint(0, -height - 4)));
-        const int index = co_await runAppMenu(popup);
-        if (!self)
-            co_return;
-        if (index >= 0 && index < names.size())
-            Q_EMIT userChosen(names.at(index));
-    } catch (...) {
-        qCDebug(lcTalvoro).noquote() << u"user menu failed: "_s + failureText(std::current_exception());
-    }
+    const QStringList names = m_session.allUserNames();
+    auto* popup = new AppMenuPopup(this, userEntries(names, m_session.userName()), appMenuConstraints());
+    const int height = std::min(kMenuPadding * 2 + kMenuEntryHeight * int(names.size()), 332);
+    popup->openAtWindowPoint(mapTo(window(), QPoint(0, -height - 4)));
+    const int index = co_await runAppMenu(popup);
+    if (index >= 0 && index < names.size())
+        Q_EMIT userChosen(names.at(index));
 }
 
 void UserCard::refresh()
@@ -177,24 +173,17 @@ QList<AppMenuEntryView> themeEntries(const QString& currentId)
 }
 } // namespace
 
-QCoro::Task<void> UserCard::openThemeMenu()
+UiTask UserCard::themeMenu()
 {
-    QPointer<UserCard> self(this);
-    try {
-        auto* popup = new AppMenuPopup(m_themeButton, themeEntries(AppThemes::instance().selected().id),
-                                       appMenuConstraints(200));
-        // Over the button: the card sits at the foot of the window.
-        const int entries = int(AppThemes::all().size());
-        const int height = std::min(kMenuPadding * 2 + kMenuEntryHeight * entries, 332);
-        popup->openAtWindowPoint(m_themeButton->mapTo(window(), QPoint(0, -height - 4)));
-        const int index = co_await runAppMenu(popup);
-        if (!self)
-            co_return;
-        if (index >= 0 && index < AppThemes::all().size())
-            AppThemes::select(AppThemes::all().at(index));
-    } catch (...) {
-        qCDebug(lcTalvoro).noquote() << u"Tema menüsü açılamadı: "_s + friendlyError(std::current_exception());
-    }
+    auto* popup = new AppMenuPopup(m_themeButton, themeEntries(AppThemes::instance().selected().id),
+                                   appMenuConstraints(200));
+    // Over the button: the card sits at the foot of the window.
+    const int entries = int(AppThemes::all().size());
+    const int height = std::min(kMenuPadding * 2 + kMenuEntryHeight * entries, 332);
+    popup->openAtWindowPoint(m_themeButton->mapTo(window(), QPoint(0, -height - 4)));
+    const int index = co_await runAppMenu(popup);
+    if (index >= 0 && index < AppThemes::all().size())
+        AppThemes::select(AppThemes::all().at(index));
 }
 
 } // namespace talvoro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/ui_task.h"
+
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -29,7 +31,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QCoro::Task<void> openThemeMenu();
+    UiTask userMenu();
+    UiTask themeMenu();
 
     UserSession& m_session;
     QToolButton* m_themeButton = nullptr;
