@@ -1,11 +1,7 @@
 // DB: the shell watches a real connection that the test server kills.
 #include "core/install_config.h"
-#include "data/database.h"
-#include "data/session.h"
-#include "db_test_support.h"
-#include "fake_platform.h"
+#include "shell_fixture.h"
 #include "ui/widgets/app_menu.h"
-#include "ui/shell/main_shell.h"
 #include "ui/shell/connection_pill.h"
 #include "ui/shell/connection_watch.h"
 #include "ui/shell/sidebar.h"
@@ -26,20 +22,7 @@ namespace {
 const QString kService = QStringLiteral("SERVIS");
 const QString kPlain = QStringLiteral("ALI");
 
-ShellTimings fastTimings()
-{
-    ShellTimings t;
-    t.pingMs = 3600000; // drops come from the test, not from the ping
-    t.activityMs = 3600000;
-    t.updateMs = 3600000;
-    t.reconnectMs = 150;
-    t.firstRetryMs = 100;
-    t.clockMs = 50;
-    t.updateInfoMs = 200;
-    return t;
-}
-
-class ConnectionWatchTest : public ::testing::Test {
+class ConnectionWatchTest : public ShellFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -50,34 +33,15 @@ protected:
     }
     void SetUp() override
     {
-        installFakePlatform();
         InstallConfig config;
         config.serviceUser = kService;
         InstallConfig::setCurrentForTesting(config);
-        db = openTestDatabase(folder);
-        session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1"));
+        ShellFixture::SetUp();
     }
     void TearDown() override
     {
-        shell.reset();
-        // Reconnect attempts and page loads may still be under way.
-        if (db)
-            settle(*db);
-        session.reset();
-        db.reset();
+        ShellFixture::TearDown();
         InstallConfig::resetCurrentForTesting();
-    }
-    MainShell& start(const QString& user)
-    {
-        EXPECT_EQ(run(session->load(user, true)), std::nullopt);
-        shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO 2.0, 2026"),
-                                            nullptr, fastTimings());
-        shell->resize(1280, 800);
-        shell->show();
-        // The start's update check runs to its end, so no statement is pending when the test closes.
-        QSignalSpy checked(&shell->updates(), &UpdateCheck::checkDone);
-        EXPECT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
-        return *shell;
     }
     void kill()
     {
@@ -97,11 +61,6 @@ protected:
             out[b->item().label] = b->isEnabled();
         return out;
     }
-
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<MainShell> shell;
 };
 
 } // namespace
@@ -219,7 +178,7 @@ TEST_F(ConnectionWatchTest, OnlyThePrivilegedAccountsCardSwitchesUsers)
     run(std::move(none));
 
     shell.reset();
-    session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1")); // the run's first user counts
+    newSession(); // the run's first user counts
     AdminConnection().exec(QStringLiteral("DELETE FROM tags"));
     MainShell& s = start(kService);
     ASSERT_TRUE(spinUntil([&] { return tagCount() == 10; })); // the start's registration is through

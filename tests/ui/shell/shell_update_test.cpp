@@ -1,9 +1,6 @@
 // DB: the shell's update check reads releases from the test server.
-#include "data/session.h"
 #include "data/update_repository.h"
-#include "db_test_support.h"
-#include "fake_platform.h"
-#include "ui/shell/main_shell.h"
+#include "shell_fixture.h"
 #include "ui/shell/connection_watch.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_button.h"
@@ -44,7 +41,7 @@ QCoro::Task<void> fakeDialog(QWidget*, QString, bool mandatory, std::optional<Ap
         co_await qCoro(g_gate, &Gate::opened);
 }
 
-class ShellUpdateTest : public ::testing::Test {
+class ShellUpdateTest : public ShellFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -52,32 +49,22 @@ protected:
         AdminConnection admin;
         addLoginUser(admin, QStringLiteral("ALI"));
     }
+    ShellUpdateTest()
+    {
+        appVersion = QStringLiteral("2.0.30.31");
+        aboutText = QStringLiteral("TALVORO");
+        loadUserList = false;
+        launcher = &fakeDialog;
+    }
     void SetUp() override
     {
-        installFakePlatform();
         AdminConnection admin(QStringLiteral("Talvoro_GUI"));
         admin.exec(QStringLiteral("DELETE FROM app_release_chunks"));
         admin.exec(QStringLiteral("DELETE FROM app_releases"));
-        db = openTestDatabase(folder);
-        session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.30.31"));
-        EXPECT_EQ(run(session->load(QStringLiteral("ALI"))), std::nullopt);
-        ShellTimings timings;
-        timings.updateInfoMs = 150;
-        shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO"), nullptr, timings);
-        shell->updates().setDialogLauncher(&fakeDialog);
-        shell->show();
-        QSignalSpy checked(&shell->updates(), &UpdateCheck::checkDone);
-        ASSERT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
+        ShellFixture::SetUp();
+        start(QStringLiteral("ALI"));
         g_opened.clear();
         g_gate = nullptr;
-    }
-    void TearDown() override
-    {
-        shell.reset();
-        if (db)
-            settle(*db);
-        session.reset();
-        db.reset();
     }
     void publish(const char* version, std::optional<QString> minimum)
     {
@@ -85,11 +72,6 @@ protected:
         run(repo.publish(QString::fromUtf8(version), QStringLiteral("s.exe"), QByteArray(100, 'a'), std::nullopt,
                          std::move(minimum)));
     }
-
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<MainShell> shell;
 };
 
 } // namespace
