@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "data/assign_run.h"
 #include "data/assign_undo_writer.h"
+#include "assign_seed.h"
 #include "db_fixture.h"
 #include "test_values.h"
 
@@ -34,29 +35,11 @@ protected:
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
         DbFixture::TearDown();
     }
-    // n records of a machine every 10 s from `from` (both tables); "NULL" part or coefficient for NULL.
     void seed(const QString& machine, const QString& from, int n, const QString& part, const QString& k)
     {
-        const QString p = part == u"NULL"_s ? part : u"'"_s + part + u"'"_s;
-        for (const QString& table : {u"mylog"_s, u"mylogdaily"_s})
-            admin.exec(u"INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI) WITH RECURSIVE s (I) AS "
-                       "(SELECT 0 UNION ALL SELECT I + 1 FROM s WHERE I < %2) SELECT '%3', DATE(T), T, %4, %5 FROM "
-                       "(SELECT TIMESTAMP('%6') + INTERVAL I * 10 SECOND AS T FROM s) X"_s
-                           .arg(table)
-                           .arg(n - 1)
-                           .arg(machine, p, k, u"2026-03-10 "_s + from));
+        seedPartRecords(admin, machine, u"2026-03-10 "_s + from, n, part, k);
     }
-    // "part×coefficient:count" per run of a table, in time order.
-    QString records(const QString& table, const QString& machine)
-    {
-        QStringList out;
-        for (const auto& r : admin.rows(
-                 u"SELECT CONCAT(IFNULL(PARTID,'-'), 'x', IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM KATSAYI)),'-')), "
-                 "COUNT(*) FROM %1 WHERE MACHINEID='%2' GROUP BY 1 ORDER BY MIN(TIMEID)"_s
-                     .arg(table, machine)))
-            out << r[0] + u':' + r[1];
-        return out.join(u' ');
-    }
+    QString records(const QString& table, const QString& machine) { return partRecords(admin, table, machine); }
     QStringList journal()
     {
         QStringList out;
