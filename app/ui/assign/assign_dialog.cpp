@@ -45,15 +45,6 @@ QString dmyHm(const QDateTime& t)
     return t.toString(u"dd.MM.yyyy HH:mm"_s);
 }
 
-QPushButton* chip(const QString& text, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setCheckable(true);
-    b->setAutoDefault(false);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 } // namespace
 
 AssignDialog::AssignDialog(PageContext context, QList<AssignTarget> targets, QList<Part> parts, bool range,
@@ -146,7 +137,7 @@ void AssignDialog::build()
     chips->setSpacing(6);
     for (AssignPreset p : {AssignPreset::active, AssignPreset::shift, AssignPreset::today, AssignPreset::lastHour,
                            AssignPreset::custom}) {
-        QPushButton* b = chip(presetLabel(p, std::nullopt), m_presetRow);
+        QPushButton* b = choiceChip(presetLabel(p, std::nullopt), m_presetRow);
         connect(b, &QPushButton::clicked, this, [this, p] { selectPreset(p); });
         chips->addWidget(b);
         m_presetButtons << b;
@@ -675,11 +666,13 @@ void AssignDialog::rebuildPartList()
         auto* item = new QListWidgetItem(m_list);
         item->setSizeHint(QSize(0, 36));
         auto* row = new QWidget(m_list);
+        row->setObjectName(u"partRow"_s);
+        row->setAttribute(Qt::WA_StyledBackground);
         const bool chosen = m_part && m_part->partId == p.partId;
         if (chosen) {
             QColor tint = colors.primary;
             tint.setAlphaF(0.14f);
-            row->setStyleSheet(u"background: %1;"_s.arg(tint.name(QColor::HexArgb)));
+            row->setStyleSheet(u"#partRow { background: %1; }"_s.arg(tint.name(QColor::HexArgb)));
         }
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(10, 0, 10, 0);
@@ -693,7 +686,7 @@ void AssignDialog::rebuildPartList()
         id->setText(id->fontMetrics().elidedText(p.partId, Qt::ElideRight, 130));
         h->addWidget(id);
         auto* text = new QLabel(row);
-        text->setStyleSheet(u"color: %1; background: transparent;"_s.arg(colors.secondaryText.name()));
+        text->setStyleSheet(u"color: %1;"_s.arg(colors.secondaryText.name()));
         text->setText(p.text);
         text->setMinimumWidth(10);
         h->addWidget(text, 1);

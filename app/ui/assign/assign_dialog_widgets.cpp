@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -39,6 +40,18 @@ QWidget* swatch(const QColor& colour, QWidget* parent)
     w->setFixedSize(10, 10);
     w->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(colour.name()));
     return w;
+}
+
+QPushButton* choiceChip(const QString& text, QWidget* parent)
+{
+    const AppColors colors = AppColors::of(parent);
+    auto* b = new QPushButton(text, parent);
+    b->setCheckable(true);
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(u"QPushButton:checked { background: %1; color: %2; border: 1px solid %1; }"_s.arg(
+        colors.primary.name(), colors.primary.lightness() > 150 ? u"#000000"_s : u"#ffffff"_s));
+    return b;
 }
 
 QLabel* mutedText(const QString& text, QWidget* parent, int pixelSize)

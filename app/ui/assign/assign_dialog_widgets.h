@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 namespace talvoro {
@@ -21,6 +22,8 @@ QColor partQColor(std::optional<qint64> stored, const QString& partId);
 QLabel* sectionTitle(const QString& text, QWidget* parent);
 // A 10 × 10 rounded square of the colour.
 QWidget* swatch(const QColor& colour, QWidget* parent);
+// A checkable choice chip; the chosen one is filled with the primary colour.
+QPushButton* choiceChip(const QString& text, QWidget* parent);
 // A muted label line.
 QLabel* mutedText(const QString& text, QWidget* parent, int pixelSize = 12);
 // Label 110 wide in the muted colour, then the value in semibold.

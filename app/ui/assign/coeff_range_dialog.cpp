@@ -13,6 +13,8 @@
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
+
+#include <algorithm>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -91,9 +93,7 @@ void CoeffRangeDialog::build()
     auto* chips = new QHBoxLayout();
     chips->setSpacing(6);
     for (AssignPreset p : kPresets) {
-        auto* b = new QPushButton(presetLabel(p, std::nullopt), form);
-        b->setCheckable(true);
-        b->setAutoDefault(false);
+        QPushButton* b = choiceChip(presetLabel(p, std::nullopt), form);
         connect(b, &QPushButton::clicked, this, [this, p] { selectPreset(p); });
         chips->addWidget(b);
         m_presetButtons << b;
@@ -110,6 +110,7 @@ void CoeffRangeDialog::build()
 
     v->addWidget(sectionTitle(u"ARALIKTAKİ PARÇALAR"_s, form));
     auto* partsScroll = new QScrollArea(form);
+    m_partsArea = partsScroll;
     partsScroll->setObjectName(u"partsArea"_s);
     partsScroll->setStyleSheet(u"#partsArea { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
     partsScroll->setWidgetResizable(true);
@@ -123,6 +124,7 @@ void CoeffRangeDialog::build()
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setContentsMargins(12, 24, 12, 24);
     m_partsLayout->addWidget(m_message);
+    m_partsLayout->addStretch();
     partsScroll->setWidget(m_partsInner);
     v->addWidget(partsScroll);
 
@@ -461,8 +463,12 @@ bool CoeffRangeDialog::eventFilter(QObject* watched, QEvent* event)
 void CoeffRangeDialog::rebuildParts()
 {
     const AppColors colors = AppColors::of(this);
-    for (QWidget* w : std::as_const(m_partRows))
+    // A row may be rebuilt from its own click: out of the layout now, deleted once its event is over.
+    for (QWidget* w : std::as_const(m_partRows)) {
+        m_partsLayout->removeWidget(w);
+        w->hide();
         w->deleteLater();
+    }
     m_partRows.clear();
     std::optional<QString> message = rangeError();
     if (!message && !m_blocks)
@@ -471,6 +477,8 @@ void CoeffRangeDialog::rebuildParts()
         message = u"Bu aralıkta iş kodlu kayıt yok."_s;
     m_message->setVisible(message.has_value());
     m_message->setText(message.value_or(QString()));
+    m_partsInner->setMinimumHeight(0);
+    m_partsArea->setMinimumHeight(120);
     if (message)
         return;
     const QString code = m_context.session().rightsCode();
@@ -507,12 +515,16 @@ void CoeffRangeDialog::rebuildParts()
         t->setFont(f);
         t->setStyleSheet(u"color: %1;"_s.arg((ok ? colors.text : colors.mutedText).name()));
         col->addWidget(t);
-        for (const PartBlock& b : blocks)
-            col->addWidget(mutedText(blockLine(b), row));
+        for (const PartBlock& b : blocks) {
+            QLabel* line = mutedText(blockLine(b), row);
+            line->setWordWrap(false);
+            col->addWidget(line);
+        }
         if (!ok) {
             auto* warn = mutedText(u"Yetki sınırından önce başlıyor (en fazla "_s
                                        + QString::number(assignDaysBack(code)) + u" gün geriye); seçilemez."_s,
                                    row);
+            warn->setWordWrap(false);
             warn->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
             col->addWidget(warn);
         }
@@ -522,9 +534,16 @@ void CoeffRangeDialog::rebuildParts()
             check->setPixmap(materialIcon(u"check"_s, colors.primary, 18).pixmap(18, 18));
             h->addWidget(check, 0, Qt::AlignVCenter);
         }
-        m_partsLayout->addWidget(row);
+        row->setMinimumHeight(h->sizeHint().height());
+        m_partsLayout->insertWidget(m_partsLayout->count() - 1, row);
         m_partRows << row;
     }
+    // The area scrolls over the rows instead of squeezing them.
+    int height = 0;
+    for (QWidget* w : std::as_const(m_partRows))
+        height += w->minimumHeight();
+    m_partsInner->setMinimumHeight(height);
+    m_partsArea->setMinimumHeight(std::clamp(height + 2, 120, 260));
 }
 
 void CoeffRangeDialog::redraw()

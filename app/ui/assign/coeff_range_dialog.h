@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -122,6 +123,7 @@ private:
     QList<QPushButton*> m_presetButtons;
     RangeField* m_startField = nullptr;
     RangeField* m_endField = nullptr;
+    QScrollArea* m_partsArea = nullptr;
     QWidget* m_partsInner = nullptr;
     QVBoxLayout* m_partsLayout = nullptr;
     QLabel* m_message = nullptr;
