@@ -76,12 +76,7 @@ void AssignDialog::build()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
-    auto* title = new QLabel(windowTitle(), this);
-    QFont tf = title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    title->setFont(tf);
-    outer->addWidget(title);
+    outer->addWidget(dialogHeading(windowTitle(), this));
 
     auto* body = new QHBoxLayout();
     body->setSpacing(20);
@@ -221,19 +216,11 @@ void AssignDialog::build()
     nh->addWidget(m_saveNote);
     v->addLayout(nh);
 
-    m_bar = new QProgressBar(form);
-    m_bar->setRange(0, 1000);
-    m_bar->setTextVisible(false);
-    m_bar->setFixedHeight(6);
+    m_bar = recomputeBar(form);
     v->addWidget(m_bar);
     m_barText = mutedText(u"Saatlik özetler yeniden hesaplanıyor..."_s, form);
     v->addWidget(m_barText);
-    m_errorLabel = new QLabel(form);
-    m_errorLabel->setWordWrap(true);
-    QFont ef = m_errorLabel->font();
-    ef.setWeight(QFont::DemiBold);
-    m_errorLabel->setFont(ef);
-    m_errorLabel->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
+    m_errorLabel = errorLine(form);
     v->addWidget(m_errorLabel);
     v->addStretch();
     scroll->setWidget(form);
@@ -628,8 +615,7 @@ UiTask AssignDialog::runTask()
     } catch (const std::exception& e) {
         m_error = u"Atama yapılamadı: "_s + friendlyError(e);
         if (!writer->pendingHours().isEmpty())
-            *m_error += u" Kayıtlar güncellendi ama "_s + QString::number(writer->pendingHours().size())
-                + u" saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s;
+            *m_error += notRecomputedNote(writer->pendingHours().size());
     }
     setBusy(false);
     if (stamp) {

@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -40,6 +41,42 @@ QWidget* swatch(const QColor& colour, QWidget* parent)
     w->setFixedSize(10, 10);
     w->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(colour.name()));
     return w;
+}
+
+QLabel* dialogHeading(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    QFont tf = title->font();
+    tf.setPixelSize(18);
+    tf.setBold(true);
+    title->setFont(tf);
+    return title;
+}
+
+QProgressBar* recomputeBar(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    return bar;
+}
+
+QLabel* errorLine(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    label->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(AppColors::of(parent)).name()));
+    return label;
+}
+
+QString notRecomputedNote(qsizetype hours)
+{
+    return u" Kayıtlar güncellendi ama "_s + QString::number(hours)
+        + u" saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s;
 }
 
 QPushButton* choiceChip(const QString& text, QWidget* parent)

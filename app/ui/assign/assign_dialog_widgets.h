@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -22,6 +23,14 @@ QColor partQColor(std::optional<qint64> stored, const QString& partId);
 QLabel* sectionTitle(const QString& text, QWidget* parent);
 // A 10 × 10 rounded square of the colour.
 QWidget* swatch(const QColor& colour, QWidget* parent);
+// The dialog's bold heading.
+QLabel* dialogHeading(const QString& text, QWidget* parent);
+// The recompute's thin bar (0 to 1000) and the semibold error line in the scheme's error colour.
+QProgressBar* recomputeBar(QWidget* parent);
+QLabel* errorLine(QWidget* parent);
+// Told after a failure that left re-coded hours without their summaries.
+QString notRecomputedNote(qsizetype hours);
+
 // A checkable choice chip; the chosen one is filled with the primary colour.
 QPushButton* choiceChip(const QString& text, QWidget* parent);
 // A muted label line.

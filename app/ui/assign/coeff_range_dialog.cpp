@@ -70,12 +70,7 @@ void CoeffRangeDialog::build()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
-    auto* title = new QLabel(windowTitle(), this);
-    QFont tf = title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    title->setFont(tf);
-    outer->addWidget(title);
+    outer->addWidget(dialogHeading(windowTitle(), this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -155,19 +150,11 @@ void CoeffRangeDialog::build()
     m_summary->setStyleSheet(u"#summaryBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 10px 12px; }"_s
                                  .arg(bg.name(QColor::HexArgb), colors.border.name()));
     v->addWidget(m_summary);
-    m_bar = new QProgressBar(form);
-    m_bar->setRange(0, 1000);
-    m_bar->setTextVisible(false);
-    m_bar->setFixedHeight(6);
+    m_bar = recomputeBar(form);
     v->addWidget(m_bar);
     m_barText = mutedText(u"Saatlik özetler yeniden hesaplanıyor..."_s, form);
     v->addWidget(m_barText);
-    m_errorLabel = new QLabel(form);
-    m_errorLabel->setWordWrap(true);
-    QFont ef = m_errorLabel->font();
-    ef.setWeight(QFont::DemiBold);
-    m_errorLabel->setFont(ef);
-    m_errorLabel->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
+    m_errorLabel = errorLine(form);
     v->addWidget(m_errorLabel);
     v->addStretch();
     scroll->setWidget(form);
@@ -409,8 +396,7 @@ UiTask CoeffRangeDialog::runTask()
     } catch (const std::exception& ex) {
         m_error = u"Katsayı uygulanamadı: "_s + friendlyError(ex);
         if (!pending->isEmpty())
-            *m_error += u" Kayıtlar güncellendi ama "_s + QString::number(pending->size())
-                + u" saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s;
+            *m_error += notRecomputedNote(pending->size());
     }
     m_running = false;
     setBusy(false);
