@@ -96,6 +96,11 @@ bool AssignOp::isReversedBy(const AssignOp& later) const
 {
     if (later.machineId != machineId || later.rows.isEmpty())
         return false;
+    // Every row of the later one must reverse a row of this one: the first row decides most pairs of a long
+    // history without building any list.
+    const AssignLogRow& first = later.rows.first();
+    if (std::none_of(rows.cbegin(), rows.cend(), [&first](const AssignLogRow& e) { return first.reverses(e); }))
+        return false;
     const QList<AssignLogRow> mine = rangeRows();
     const QList<AssignLogRow> theirs = later.rangeRows();
     if (mine.size() != theirs.size())

@@ -240,10 +240,10 @@ QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString old
 QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime start, QDateTime end,
                                                    QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
                                                    std::optional<double> newCoeff, QDateTime stamp,
-                                                   QString userName)
+                                                   QString userName, bool recordsExpected)
 {
     const quint64 n = co_await recode(machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp,
-                                      userName, false);
+                                      userName, recordsExpected);
     co_return n;
 }
 

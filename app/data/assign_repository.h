@@ -59,10 +59,11 @@ public:
     QCoro::Task<void> setActivePart(QString machineId, QString oldPartId, QString newPartId,
                                     std::optional<double> oldCoeff, std::optional<double> newCoeff,
                                     QDateTime stamp, QString userName);
-    // Re-codes the records in [start, end]; returns how many mylog records changed.
+    // Re-codes the records in [start, end]; returns how many mylog records changed. With `recordsExpected`, a
+    // range in which no record matches any more writes nothing and raises an AppError that says so.
     QCoro::Task<quint64> changeRange(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
                                      QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
-                                     QDateTime stamp, QString userName);
+                                     QDateTime stamp, QString userName, bool recordsExpected = false);
     // Recomputes the hours in list order; progress gets (i + 1) / n after each.
     QCoro::Task<void> combine(QList<QDateTime> hours, std::function<void(double)> progress);
     QCoro::Task<AssignHistory> history(QDateTime from, QDateTime to, std::optional<QString> machineId = {},

@@ -1,0 +1,181 @@
+#include "ui/assign/assign_dialog_widgets.h"
+
+#include "core/part_color.h"
+#include "ui/theme.h"
+#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/icons.h"
+
+#include <QBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+QColor partQColor(std::optional<qint64> stored, const QString& partId)
+{
+    const RgbColor c = partColor(stored, partId);
+    return QColor(c.red, c.green, c.blue);
+}
+
+QLabel* sectionTitle(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPixelSize(11);
+    f.setWeight(QFont::Bold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    label->setFont(f);
+    label->setStyleSheet(u"color: %1; margin-bottom: 6px;"_s.arg(AppColors::of(parent).mutedText.name()));
+    return label;
+}
+
+QWidget* swatch(const QColor& colour, QWidget* parent)
+{
+    auto* w = new QWidget(parent);
+    w->setFixedSize(10, 10);
+    w->setStyleSheet(u"background: %1; border-radius: 3px;"_s.arg(colour.name()));
+    return w;
+}
+
+QLabel* dialogHeading(const QString& text, QWidget* parent)
+{
+    auto* title = new QLabel(text, parent);
+    QFont tf = title->font();
+    tf.setPixelSize(18);
+    tf.setBold(true);
+    title->setFont(tf);
+    return title;
+}
+
+QProgressBar* recomputeBar(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 1000);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    return bar;
+}
+
+QLabel* errorLine(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setWeight(QFont::DemiBold);
+    label->setFont(f);
+    label->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(AppColors::of(parent)).name()));
+    return label;
+}
+
+QString notRecomputedNote(qsizetype hours)
+{
+    return u" Kayıtlar güncellendi ama "_s + QString::number(hours)
+        + u" saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s;
+}
+
+QPushButton* choiceChip(const QString& text, QWidget* parent)
+{
+    const AppColors colors = AppColors::of(parent);
+    auto* b = new QPushButton(text, parent);
+    b->setCheckable(true);
+    b->setAutoDefault(false);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(u"QPushButton:checked { background: %1; color: %2; border: 1px solid %1; }"_s.arg(
+        colors.primary.name(), colors.primary.lightness() > 150 ? u"#000000"_s : u"#ffffff"_s));
+    return b;
+}
+
+QLabel* mutedText(const QString& text, QWidget* parent, int pixelSize)
+{
+    auto* label = new QLabel(text, parent);
+    QFont f = label->font();
+    f.setPixelSize(pixelSize);
+    label->setFont(f);
+    label->setWordWrap(true);
+    label->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(parent).mutedText.name()));
+    return label;
+}
+
+QWidget* infoRow(const QString& label, const QString& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 3, 0, 3);
+    auto* l = mutedText(label, row, 13);
+    l->setFixedWidth(110);
+    auto* v = new QLabel(value, row);
+    QFont f = v->font();
+    f.setWeight(QFont::DemiBold);
+    v->setFont(f);
+    v->setWordWrap(true);
+    h->addWidget(l);
+    h->addWidget(v, 1);
+    return row;
+}
+
+RangeField::RangeField(const QString& label, QWidget* parent) : QWidget(parent)
+{
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(4);
+    v->addWidget(mutedText(label, this, 12));
+    auto* h = new QHBoxLayout();
+    h->setSpacing(4);
+    m_edit = new QLineEdit(this);
+    m_edit->setPlaceholderText(u"ör. 07:30, dün 17:30, 24.11 07:30"_s);
+    m_button = new QToolButton(this);
+    m_button->setIcon(materialIcon(u"calendar_today"_s, AppColors::of(this).secondaryText, 18));
+    m_button->setToolTip(u"Takvimden seç"_s);
+    h->addWidget(m_edit, 1);
+    h->addWidget(m_button);
+    v->addLayout(h);
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        if (!m_quiet)
+            Q_EMIT edited();
+    });
+    connect(m_button, &QToolButton::clicked, this, &RangeField::pickRequested);
+}
+
+void RangeField::setTextQuietly(const QString& text)
+{
+    m_quiet = true;
+    m_edit->setText(text);
+    m_quiet = false;
+}
+
+void pickDateTime(QWidget* parent, PickBounds bounds, std::function<void(QDateTime)> done)
+{
+    const QDateTime initial = bounds.initial;
+    const QDate shown = initial.date() < bounds.first ? bounds.first : initial.date();
+    auto* dates = new DatePickerDialog(shown, bounds.first, bounds.last, parent);
+    dates->setAttribute(Qt::WA_DeleteOnClose);
+    QPointer<QWidget> owner(parent);
+    QObject::connect(dates, &QDialog::accepted, parent, [owner, dates, initial, done] {
+        if (!owner || !owner->isVisible())
+            return;
+        const QDate day = dates->date();
+        auto* times = new TimePickerDialog(QTime(initial.time().hour(), initial.time().minute()), owner);
+        times->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(times, &QDialog::accepted, owner, [owner, times, day, initial, done] {
+            if (!owner)
+                return;
+            const QTime t = times->timeEdit()->time();
+            done(QDateTime(day, QTime(t.hour(), t.minute(), initial.time().second())));
+        });
+        times->open();
+    });
+    dates->open();
+}
+
+QString rangeText(const QDateTime& t)
+{
+    return t.toString(u"dd.MM.yyyy HH:mm:ss"_s);
+}
+
+} // namespace talvoro

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QToolButton;
+
+namespace talvoro {
+
+// The colour of a part (stored or derived from its id).
+QColor partQColor(std::optional<qint64> stored, const QString& partId);
+
+// The small upper-case heading of the assignment dialogs.
+QLabel* sectionTitle(const QString& text, QWidget* parent);
+// A 10 × 10 rounded square of the colour.
+QWidget* swatch(const QColor& colour, QWidget* parent);
+// The dialog's bold heading.
+QLabel* dialogHeading(const QString& text, QWidget* parent);
+// The recompute's thin bar (0 to 1000) and the semibold error line in the scheme's error colour.
+QProgressBar* recomputeBar(QWidget* parent);
+QLabel* errorLine(QWidget* parent);
+// Told after a failure that left re-coded hours without their summaries.
+QString notRecomputedNote(qsizetype hours);
+
+// A checkable choice chip; the chosen one is filled with the primary colour.
+QPushButton* choiceChip(const QString& text, QWidget* parent);
+// A muted label line.
+QLabel* mutedText(const QString& text, QWidget* parent, int pixelSize = 12);
+// Label 110 wide in the muted colour, then the value in semibold.
+QWidget* infoRow(const QString& label, const QString& value, QWidget* parent);
+
+// A range field: label, one-line field with the hint and a calendar button ("Takvimden seç").
+class RangeField : public QWidget {
+    Q_OBJECT
+public:
+    RangeField(const QString& label, QWidget* parent);
+    QLineEdit* edit() const { return m_edit; }
+    QToolButton* calendarButton() const { return m_button; }
+    // Sets the text without reporting an edit.
+    void setTextQuietly(const QString& text);
+
+Q_SIGNALS:
+    void edited();
+    void pickRequested();
+
+private:
+    QLineEdit* m_edit;
+    QToolButton* m_button;
+    bool m_quiet = false;
+};
+
+// The date picker, then the 24-hour time picker, as the range fields' calendar button opens them. The result is
+// the chosen day at the chosen hour and minute with the seconds of `initial`; none when either was cancelled or
+// `alive` turned false meanwhile.
+struct PickBounds {
+    QDateTime initial;
+    QDate first;
+    QDate last;
+};
+void pickDateTime(QWidget* parent, PickBounds bounds, std::function<void(QDateTime)> done);
+
+// "dd.MM.yyyy HH:mm:ss", the range fields' form.
+QString rangeText(const QDateTime& t);
+
+} // namespace talvoro

@@ -1,0 +1,305 @@
+#include "ui/assign/assign_history_tab.h"
+
+#include "core/clock.h"
+#include "core/friendly_error.h"
+#include "data/session.h"
+#include "ui/assign/assign_history_text.h"
+#include "ui/assign/assign_undo.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/data_grid.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/screen_groups.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+const int kDays[] = {1, 7, 30, 90};
+
+QString dt(const QDateTime& t)
+{
+    return t.toString(u"dd.MM.yyyy HH:mm:ss"_s);
+}
+
+} // namespace
+
+AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString, QString>> machines, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_machines(std::move(machines)),
+      m_writer(std::make_shared<AssignUndoWriter>(m_context.repository<AssignUndoWriter>())),
+      m_allUsers(isManager()), m_serverTime(Clock::now())
+{
+    const AppColors colors = AppColors::of(this);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(16, 12, 16, 12);
+    v->setSpacing(10);
+
+    auto* head = new QHBoxLayout();
+    auto* title = new QLabel(u"Atama Geçmişi"_s, this);
+    QFont tf = title->font();
+    tf.setPixelSize(15);
+    tf.setWeight(QFont::DemiBold);
+    title->setFont(tf);
+    head->addWidget(title);
+    head->addStretch();
+    m_refresh = new QToolButton(this);
+    m_refresh->setIcon(materialIcon(u"refresh"_s, colors.secondaryText, 20));
+    m_refresh->setToolTip(u"Yenile"_s);
+    m_refresh->setAutoRaise(true);
+    head->addWidget(m_refresh);
+    v->addLayout(head);
+
+    auto* filters = new QHBoxLayout();
+    filters->setSpacing(12);
+    m_period = new GroupChips({u"Bugün"_s, u"7 gün"_s, u"30 gün"_s, u"90 gün"_s}, 1, this);
+    filters->addWidget(m_period);
+    m_machineCard = new SelectorCard<QString>(u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {},
+                                              [this](const QString& id) {
+                                                  setMachineFilter(id.isEmpty() ? std::nullopt
+                                                                                : std::optional<QString>(id));
+                                              },
+                                              this);
+    m_machineCard->setFixedWidth(240);
+    filters->addWidget(m_machineCard);
+    m_own = new QPushButton(u"Yalnızca benim atamalarım"_s, this);
+    m_own->setCheckable(true);
+    m_own->setVisible(isManager());
+    filters->addWidget(m_own);
+    filters->addStretch();
+    v->addLayout(filters);
+
+    m_grid = new DataGrid(this);
+    v->addWidget(m_grid, 1);
+    m_grid->view()->viewport()->installEventFilter(this);
+    auto* note = new QLabel(u"Geri alma yeni bir atama olarak kaydedilir; eski kayıtlarda (eski iş kodu yazılmamış) "
+                            "geri alma yoktur."_s,
+                            this);
+    QFont nf = note->font();
+    nf.setPixelSize(12);
+    note->setFont(nf);
+    note->setWordWrap(true);
+    note->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+    v->addWidget(note);
+
+    connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
+    connect(m_period, &GroupChips::selected, this, [this](int i) { setDays(kDays[qBound(0, i, 3)]); });
+    connect(m_own, &QPushButton::clicked, this, [this](bool on) { setAllUsers(!on); });
+    setMachines(m_machines);
+    reload();
+}
+
+AssignHistoryTab::~AssignHistoryTab() = default;
+
+bool AssignHistoryTab::isManager() const
+{
+    return m_context.session().rightsCode() == u"YONETICI"_s;
+}
+
+void AssignHistoryTab::setMachines(QList<std::pair<QString, QString>> machines)
+{
+    m_machines = std::move(machines);
+    QList<SelectorItem<QString>> items{{QString(), u"Tüm makinalar"_s, QString()}};
+    for (const auto& [id, text] : m_machines)
+        items.append({id, text, QString()});
+    m_machineCard->setItems(items);
+    m_machineCard->setValue(m_machine.value_or(QString()));
+}
+
+QCoro::Task<void> AssignHistoryTab::reload()
+{
+    return m_context.run(this, {}, load());
+}
+
+void AssignHistoryTab::setDays(int days)
+{
+    m_days = days;
+    for (int i = 0; i < 4; ++i)
+        if (kDays[i] == days)
+            m_period->setSelectedIndex(i);
+    reload();
+}
+
+void AssignHistoryTab::setMachineFilter(std::optional<QString> machineId)
+{
+    m_machine = std::move(machineId);
+    m_machineCard->setValue(m_machine.value_or(QString()));
+    reload();
+}
+
+void AssignHistoryTab::setAllUsers(bool all)
+{
+    m_allUsers = all;
+    m_own->setChecked(!all);
+    reload();
+}
+
+void AssignHistoryTab::clearFilter()
+{
+    m_machine.reset();
+    m_allUsers = isManager();
+    m_days = 7;
+    m_machineCard->setValue(QString());
+    m_own->setChecked(!m_allUsers);
+    m_period->setSelectedIndex(1);
+    reload();
+}
+
+UiTask AssignHistoryTab::load()
+{
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    AssignRepository repo = m_context.repository<AssignRepository>();
+    const QString me = m_context.session().userName();
+    try {
+        const QDateTime server = co_await repo.serverNow();
+        const QDateTime from = QDateTime(server.date(), QTime(0, 0)).addSecs(-qint64(m_days - 1) * 86400);
+        // Every user's operations: the undo links must see reversals by others.
+        AssignHistory all = co_await repo.history(from, server.addSecs(86400), m_machine, std::nullopt);
+        m_serverTime = server;
+        m_truncated = historyRowCount(all) >= kHistoryRowLimit;
+        m_ops = visibleAssignOps(all, m_allUsers, me);
+        m_all = std::move(all);
+        m_selected.reset();
+    } catch (const std::exception& e) {
+        m_error = u"Atama geçmişi alınamadı: "_s + friendlyError(e);
+    }
+    m_loading = false;
+    ++m_loadsDone;
+    rebuild();
+    Q_EMIT loadFinished();
+}
+
+std::optional<QString> AssignHistoryTab::undoBlock(const AssignOp& op) const
+{
+    UndoRules rules{m_context.session().userName(), m_context.session().rightsCode(), m_serverTime, m_truncated,
+                    m_all.empty() ? nullptr : m_all.back().get()};
+    return assignUndoBlock(op, rules);
+}
+
+QString AssignHistoryTab::rangeText(int row) const
+{
+    return assignOpRange(*m_ops.at(size_t(row)));
+}
+
+QString AssignHistoryTab::describeText(int row) const
+{
+    const AssignOp& op = *m_ops.at(size_t(row));
+    return (op.undoes ? u"Geri alma: "_s : QString()) + describeAssignOp(op);
+}
+
+void AssignHistoryTab::rebuild()
+{
+    const AppColors colors = AppColors::of(this);
+    DataGridConfig c;
+    for (const auto& [label, flex] : {std::pair{u"Zaman"_s, 4}, std::pair{u"Kullanıcı"_s, 3}, std::pair{u"Makina"_s, 3},
+                                      std::pair{u"İşlem"_s, 9}, std::pair{u"Aralık"_s, 6}, std::pair{QString(), 3}}) {
+        GridColumn column;
+        column.label = label;
+        column.flex = flex;
+        c.columns.append(column);
+    }
+    c.rowHeight = 38;
+    c.loading = m_loading;
+    c.error = m_error;
+    c.emptyText = u"Bu dönemde atama yok."_s;
+    const bool filtered = m_machine || m_allUsers != isManager() || m_days != 7;
+    if (filtered)
+        c.onClearFilter = [this] { clearFilter(); };
+    c.rowCount = m_loading || m_error ? 0 : int(m_ops.size());
+    c.cells = [this, colors](int row) {
+        const AssignOp& op = *m_ops.at(size_t(row));
+        GridCell what(describeText(row));
+        what.tooltip = assignOpDetails(op);
+        if (op.undoneBy) {
+            what.color = colors.mutedText;
+            what.paint = [text = what.text, colour = colors.mutedText](QPainter& p, const QRectF& box, bool) {
+                QFont f = p.font();
+                f.setStrikeOut(true);
+                p.setFont(f);
+                p.setPen(colour);
+                p.drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
+                           QFontMetrics(f).elidedText(text, Qt::ElideRight, int(box.width())));
+            };
+        }
+        GridCell action;
+        const std::optional<QString> block = undoBlock(op);
+        if (op.undoneBy) {
+            action = GridCell(u"Geri alındı"_s);
+            action.color = colors.mutedText;
+            action.tooltip = block.value_or(QString());
+        } else {
+            action = GridCell(u"Geri al"_s);
+            action.icon = u"undo"_s;
+            if (block) {
+                action.color = colors.mutedText;
+                action.iconColor = colors.mutedText;
+                action.tooltip = *block;
+            } else {
+                action.color = colors.primary;
+                action.iconColor = colors.primary;
+                action.bold = true;
+            }
+        }
+        return QList<GridCell>{GridCell(dt(op.stamp)), GridCell(op.userName), GridCell(op.machineText), what,
+                               GridCell(assignOpRange(op)), action};
+    };
+    c.selected = [this](int row) { return m_selected == row; };
+    c.onTap = [this](int row) { onTap(row); };
+    m_grid->setConfig(c);
+}
+
+bool AssignHistoryTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        m_lastX = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AssignHistoryTab::onTap(int row)
+{
+    m_selected = row;
+    rebuild();
+    const GridLayout layout = m_grid->rowLayout();
+    if (layout.columns.isEmpty())
+        return;
+    const auto [x, width] = layout.columns.last();
+    if (m_lastX >= x && m_lastX < x + width)
+        undoRow(row);
+}
+
+QCoro::Task<void> AssignHistoryTab::undoRow(int row)
+{
+    return m_context.run(this, u"Geri alınamadı"_s, undoTask(row));
+}
+
+UiTask AssignHistoryTab::undoTask(int row)
+{
+    if (row < 0 || row >= int(m_ops.size()))
+        co_return;
+    const std::shared_ptr<AssignOp> op = m_ops.at(size_t(row));
+    if (op->undoneBy || undoBlock(*op))
+        co_return;
+    const std::shared_ptr<AssignUndoWriter> writer = m_writer;
+    QList<AssignOp> list;
+    list.append(*op);
+    const bool done = co_await undoAssignOps(this, m_context, writer, list);
+    // A reversal that was written but not recomputed changes the list too.
+    if (done || !writer->pendingHours().isEmpty()) {
+        Q_EMIT changed();
+        co_await load();
+    }
+    Q_EMIT undoFinished();
+}
+
+} // namespace talvoro

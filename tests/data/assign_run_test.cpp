@@ -1,0 +1,264 @@
+// DB: assignments and their undo re-code records, journal and recompute hours on the test server.
+#include "core/errors.h"
+#include "data/assign_run.h"
+#include "data/assign_undo_writer.h"
+#include "assign_seed.h"
+#include "db_fixture.h"
+#include "test_values.h"
+
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime kNow = at(u"2026-03-10 12:30:00"_s);
+
+class AssignRunTest : public DbFixture {
+protected:
+    AssignRunTest()
+        : DbFixture({u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"proc_calls"_s})
+    {
+    }
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        freezeServerClock(kNow);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, LASTPART, LASTKATSAYI) VALUES "
+                   "('M1', 'Torna', 'A', 1), ('M2', 'Pres', 'C', 3)"_s);
+    }
+    void TearDown() override
+    {
+        admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        DbFixture::TearDown();
+    }
+    void seed(const QString& machine, const QString& from, int n, const QString& part, const QString& k)
+    {
+        seedPartRecords(admin, machine, u"2026-03-10 "_s + from, n, part, k);
+    }
+    QString records(const QString& table, const QString& machine) { return partRecords(admin, table, machine); }
+    QStringList journal()
+    {
+        QStringList out;
+        for (const auto& r : admin.rows(
+                 u"SELECT CONCAT_WS(' ', MACHINEID, IFNULL(OLDPARTID,'-'), PARTID, IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM OLDKATSAYI)),'-'), "
+                 "IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM KATSAYI)),'-'), TIME(STARTTIME), TIME(ENDTIME), ZAMANDAMGASI) FROM partassignlog ORDER BY ID"_s))
+            out << r[0];
+        return out;
+    }
+    QStringList hours()
+    {
+        QStringList out;
+        for (const auto& r : admin.rows(u"SELECT CONCAT(JSON_VALUE(ARGS,'$[0]'), ' ', JSON_VALUE(ARGS,'$[1]'), ' ', "
+                                        "JSON_VALUE(ARGS,'$[2]')) FROM proc_calls WHERE PROC_NAME='COMBINEDLOG' ORDER BY ID"_s))
+            out << r[0];
+        return out;
+    }
+    QString active(const QString& machine)
+    {
+        return admin.scalar(u"SELECT CONCAT(LASTPART, 'x', TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI))) FROM machines WHERE MACHINEID='%1'"_s.arg(machine));
+    }
+    AssignRequest request(AssignMode mode)
+    {
+        AssignRequest r;
+        r.mode = mode;
+        r.targets = {{u"M1"_s, u"Torna"_s, u"A"_s, 1.0}, {u"M2"_s, u"Pres"_s, u"C"_s, 3.0}};
+        r.partId = u"C"_s;
+        r.start = at(u"2026-03-10 08:00:00"_s);
+        r.end = at(u"2026-03-10 10:00:00"_s);
+        r.userName = u"ali"_s;
+        r.rightsCode = u"BIRIM AMIRI"_s;
+        return r;
+    }
+};
+
+} // namespace
+
+TEST_F(AssignRunTest, RangeRunOverTwoMachinesUnderOneStamp)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 30, u"A"_s, u"2"_s);    // 08:00:00 – 08:04:50
+    seed(u"M1"_s, u"08:30:00"_s, 2, u"NULL"_s, u"NULL"_s); // each its own run
+    seed(u"M1"_s, u"09:00:00"_s, 10, u"C"_s, u"2"_s);    // the chosen part keeps ×2
+    seed(u"M1"_s, u"09:59:10"_s, 6, u"B"_s, u"1.5"_s);   // ends 10:00:00 on the hour
+    seed(u"M1"_s, u"10:00:10"_s, 5, u"B"_s, u"1.5"_s);   // outside the range
+    seed(u"M2"_s, u"08:10:00"_s, 12, u"A"_s, u"1"_s);
+    AssignRequest r = request(AssignMode::range);
+    r.alsoActive = true;
+    AssignRun writer(*db);
+    QList<double> shares;
+    const QDateTime stamp = run(writer.run(r, [&shares](double s) { shares << s; }));
+    EXPECT_EQ(stamp, kNow);
+    const QString m1 = u"Cx1:38 Cx2:10 Bx1.5:5"_s;
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), m1);
+    EXPECT_EQ(records(u"mylogdaily"_s, u"M1"_s), m1);
+    EXPECT_EQ(records(u"mylog"_s, u"M2"_s), u"Cx1:12"_s);
+    EXPECT_EQ(journal(), (QStringList{
+                             u"M1 A C 2 1 08:00:00 08:04:50 2026-03-10 12:30:00"_s,
+                             u"M1 - C - 1 08:30:00 08:30:00 2026-03-10 12:30:00"_s,
+                             u"M1 - C - 1 08:30:10 08:30:10 2026-03-10 12:30:00"_s,
+                             u"M1 B C 1.5 1 09:59:10 10:00:00 2026-03-10 12:30:00"_s,
+                             u"M1 A C 1 1 00:00:00 00:00:00 2026-03-10 12:30:00"_s,
+                             u"M2 A C 1 1 08:10:00 08:11:50 2026-03-10 12:30:00"_s,
+                         }));
+    // M1 took the chosen part; M2 was already on it and keeps ×3.
+    EXPECT_EQ(active(u"M1"_s), u"Cx1"_s);
+    EXPECT_EQ(active(u"M2"_s), u"Cx3"_s);
+    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s, u"2026-03-10 10 0"_s}));
+    EXPECT_EQ(shares.first(), 0.0);
+    EXPECT_EQ(shares.last(), 1.0);
+    EXPECT_TRUE(writer.pendingHours().isEmpty());
+}
+
+TEST_F(AssignRunTest, ActivePartSkipRules)
+{
+    struct Case {
+        const char* name;
+        AssignMode mode;
+        bool alsoActive;
+        double coeff;
+        QString m1Before; // with coefficient 3, or 1 where the case says so
+        double m1CoeffBefore;
+        QString m1After;
+        int journalRows;
+    };
+    const Case cases[] = {
+        {"active: same part and coefficient writes nothing", AssignMode::active, false, 1.0, u"C"_s, 1.0, u"Cx1"_s, 0},
+        {"active: same part, other coefficient", AssignMode::active, false, 2.0, u"C"_s, 1.0, u"Cx2"_s, 1},
+        {"active: another part", AssignMode::active, false, 1.5, u"A"_s, 3.0, u"Cx1.5"_s, 1},
+        {"range + also active: machine already on the part keeps its coefficient", AssignMode::range, true, 1.0,
+         u"C"_s, 3.0, u"Cx3"_s, 0},
+        {"range + also active: another part", AssignMode::range, true, 1.0, u"A"_s, 3.0, u"Cx1"_s, 1},
+        {"range without also active", AssignMode::range, false, 1.0, u"A"_s, 3.0, u"Ax3"_s, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM partassignlog"_s);
+        admin.exec(u"UPDATE machines SET LASTPART='%1', LASTKATSAYI=%2 WHERE MACHINEID='M1'"_s.arg(c.m1Before)
+                       .arg(c.m1CoeffBefore));
+        AssignRequest r = request(c.mode);
+        r.targets = {r.targets.first()};
+        r.alsoActive = c.alsoActive;
+        r.coeff = c.coeff;
+        AssignRun writer(*db);
+        takeStatements();
+        run(writer.run(r, {}));
+        EXPECT_EQ(active(u"M1"_s), c.m1After);
+        EXPECT_EQ(journal().size(), c.journalRows);
+        EXPECT_TRUE(hours().isEmpty());
+    }
+    // Nothing to do: the stamp is the only statement besides the active part's read.
+    admin.exec(u"UPDATE machines SET LASTPART='C', LASTKATSAYI=1 WHERE MACHINEID='M1'"_s);
+    AssignRequest r = request(AssignMode::active);
+    r.targets = {r.targets.first()};
+    AssignRun writer(*db);
+    takeStatements();
+    run(writer.run(r, {}));
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_TRUE(sent[0].contains(u"GREATEST(NOW()"_s));
+    EXPECT_TRUE(sent[1].contains(u"SELECT LASTPART"_s));
+}
+
+TEST_F(AssignRunTest, SegmentRecodesOnlyItsOwnRunsAndChecksTheRightsLimitAtRun)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"2"_s);
+    seed(u"M1"_s, u"08:10:00"_s, 10, u"A"_s, u"1"_s);
+    seed(u"M1"_s, u"08:20:00"_s, 10, u"A"_s, u"2"_s);
+    AssignRequest r = request(AssignMode::segment);
+    r.targets = {r.targets.first()};
+    r.segment = PartRun{u"A"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:21:30"_s), 20, 2.0};
+    AssignRun writer(*db);
+    run(writer.run(r, {}));
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:20 Ax1:10"_s);
+    EXPECT_EQ(active(u"M1"_s), u"Ax1"_s);
+    EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
+
+    // The dialog opened before midnight, three days back was still allowed; at run time it no longer is.
+    admin.exec(u"DELETE FROM partassignlog"_s);
+    freezeServerClock(at(u"2026-03-14 00:00:05"_s));
+    r.segment = PartRun{u"A"_s, at(u"2026-03-10 08:10:00"_s), at(u"2026-03-10 08:11:30"_s), 10, 1.0};
+    try {
+        run(writer.run(r, {}));
+        ADD_FAILURE() << "no refusal";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"En fazla 3 gün geriye atama yapabilirsiniz."_s);
+    }
+    EXPECT_TRUE(journal().isEmpty());
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:20 Ax1:10"_s);
+}
+
+TEST_F(AssignRunTest, RecomputeFailingAtHourKLeavesTheRestPendingForTheRetry)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    seed(u"M1"_s, u"09:00:00"_s, 10, u"B"_s, u"1"_s);
+    seed(u"M1"_s, u"10:00:00"_s, 10, u"A"_s, u"1"_s);
+    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "IF NEW.PROC_NAME = 'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = '9' THEN "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    AssignRequest r = request(AssignMode::range);
+    r.targets = {r.targets.first()};
+    r.end = at(u"2026-03-10 11:00:00"_s);
+    AssignRun writer(*db);
+    EXPECT_THROW(run(writer.run(r, {})), DbServerError);
+    // Every record is re-coded; hour 8 was recomputed, 9 and 10 were not.
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:30"_s);
+    EXPECT_EQ(journal().size(), 3);
+    EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
+    ASSERT_EQ(writer.pendingHours().size(), 2);
+    EXPECT_EQ(writer.pendingHours().first(), at(u"2026-03-10 09:00:00"_s));
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    admin.exec(u"DELETE FROM proc_calls"_s);
+    const QDateTime retry = run(writer.run(r, {}));
+    EXPECT_EQ(retry, kNow.addSecs(1)); // a new stamp
+    EXPECT_EQ(journal().size(), 3);     // nothing left to re-code
+    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 9 0"_s, u"2026-03-10 10 0"_s}));
+    EXPECT_TRUE(writer.pendingHours().isEmpty());
+}
+
+TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    seed(u"M1"_s, u"09:00:00"_s, 10, u"B"_s, u"2"_s);
+    seed(u"M2"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    AssignRepository repo(*db);
+    const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
+    // Two operations of M1 and one of M2.
+    run(repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                         s0, u"ali"_s));
+    run(repo.changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"B"_s, u"C"_s, 2.0, 1.0,
+                         s0.addSecs(1), u"ali"_s));
+    run(repo.changeRange(u"M2"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                         s0, u"ali"_s));
+    AssignHistory h = run(repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+    ASSERT_EQ(h.size(), 3u);
+    QList<AssignOp> ops;
+    for (const auto& op : h)
+        ops.append(*op);
+    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "IF NEW.PROC_NAME = 'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = '9' THEN "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    AssignUndoWriter writer(*db);
+    EXPECT_THROW(run(writer.undo(ops, u"veli"_s, {})), DbServerError);
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10 Bx2:10"_s);
+    EXPECT_EQ(records(u"mylogdaily"_s, u"M2"_s), u"Ax1:10"_s);
+    // The two reversals of M1 are apart; M2 shares the first stamp.
+    AssignHistory after = run(repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+    ASSERT_EQ(after.size(), 6u);
+    int linked = 0;
+    for (const auto& op : after)
+        linked += op->undoes ? 1 : 0;
+    EXPECT_EQ(linked, 3);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(DISTINCT ZAMANDAMGASI) FROM partassignlog WHERE USERNAME='veli'"_s), u"2"_s);
+    EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
+    EXPECT_EQ(writer.pendingHours(), QList<QDateTime>{at(u"2026-03-10 09:00:00"_s)});
+
+    // The next undo (here of nothing) recomputes what was left.
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    run(writer.undo({}, u"veli"_s, {}));
+    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
+    EXPECT_TRUE(writer.pendingHours().isEmpty());
+}

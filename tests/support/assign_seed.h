@@ -1,0 +1,50 @@
+#pragma once
+
+#include "db_test_support.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace talvoro::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+// n part records of a machine every 10 s from `from` ("yyyy-MM-dd HH:mm:ss") in mylog and mylogdaily;
+// "NULL" stands for a NULL part or coefficient.
+inline void seedPartRecords(AdminConnection& admin, const QString& machine, const QString& from, int n,
+                            const QString& part, const QString& coeff)
+{
+    const QString p = part == u"NULL"_s ? part : u"'"_s + part + u"'"_s;
+    for (const char* table : {"mylog", "mylogdaily"})
+        admin.exec(u"INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) WITH RECURSIVE "
+                 "s (I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM s WHERE I < %2) SELECT '%3', DATE(T), "
+                 "T, %4, %5, 10 FROM (SELECT TIMESTAMP('%6') + INTERVAL I * 10 SECOND AS T FROM s) X"_s
+                       .arg(QString::fromLatin1(table))
+                       .arg(n - 1)
+                       .arg(machine, p, coeff, from));
+}
+
+// "part x coefficient:count" per distinct part and coefficient of a machine's records, by first time.
+inline QString partRecords(AdminConnection& admin, const QString& table, const QString& machine)
+{
+    QStringList out;
+    for (const auto& r : admin.rows(
+             u"SELECT CONCAT(IFNULL(PARTID,'-'), 'x', IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' "
+                 "FROM KATSAYI)),'-')), COUNT(*) FROM %1 WHERE MACHINEID='%2' GROUP BY 1 ORDER BY MIN(TIMEID)"_s
+                 .arg(table, machine)))
+        out << r[0] + u':' + r[1];
+    return out.join(u' ');
+}
+
+// The hours COMBINEDLOG was called for, "date hour", in call order.
+inline QStringList combinedHours(AdminConnection& admin)
+{
+    QStringList out;
+    for (const auto& r : admin.rows(
+             u"SELECT CONCAT(JSON_VALUE(ARGS,'$[0]'), ' ', JSON_VALUE(ARGS,'$[1]')) FROM proc_calls WHERE "
+             "PROC_NAME='COMBINEDLOG' ORDER BY ID"_s))
+        out << r[0];
+    return out;
+}
+
+} // namespace talvoro::test

@@ -1,0 +1,316 @@
+// DB: the assignment and coefficient-range dialogs preview, write and recompute on the test server.
+#include "assign_seed.h"
+#include "core/clock.h"
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "run_task.h"
+#include "test_values.h"
+#include "ui/assign/assign_dialog.h"
+#include "ui/assign/assign_dialog_widgets.h"
+#include "ui/assign/coeff_range_dialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime kNow = at(u"2026-03-10 12:30:00"_s);
+
+class AssignDialogTest : public DbFixture {
+protected:
+    AssignDialogTest()
+        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"machines"_s, u"parts"_s, u"mylog"_s,
+                     u"mylogdaily"_s, u"partassignlog"_s, u"proc_calls"_s, u"vardiya"_s, u"vclekran_vardiya"_s})
+    {
+    }
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        installFakePlatform();
+        admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        admin.exec(u"UNLOCK TABLES"_s);
+        freezeServerClock(kNow);
+        Clock::setForTesting([] { return kNow; });
+        addLoginUser(admin, u"U"_s, u"BIRIM AMIRI"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, NOTE) VALUES ('A', 'Flanş', NULL), ('B', 'Mil', NULL), "
+                   "('C', 'Kapak', 'eski not'), ('X', 'Gövde', NULL), ('Y', 'Vida', NULL)"_s);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI, SERVER_IP) "
+                   "VALUES ('M1', 'Torna', 'CNC', 'A', 1, '10.0.0.5'), ('M2', 'Pres', 'CNC', 'B', 2, '')"_s);
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+        parts = run(PartsRepository(*db).all());
+        parent = std::make_unique<QWidget>();
+    }
+    void TearDown() override
+    {
+        admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        parent.reset();
+        settle(*db);
+        env.reset();
+        session.reset();
+        Clock::resetForTesting();
+        DbFixture::TearDown();
+    }
+    template <typename D>
+    D* openDialog()
+    {
+        D* d = nullptr;
+        EXPECT_TRUE(spinUntil([&] {
+            d = parent->findChild<D*>();
+            return d && d->initialized() && d->isVisible();
+        }));
+        return d;
+    }
+    void failHour(int hour)
+    {
+        admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+                   "'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = '%1' THEN SIGNAL SQLSTATE '45000' SET "
+                   "MESSAGE_TEXT = 'injected'; END IF"_s.arg(hour));
+    }
+    int runsStatements()
+    {
+        int n = 0;
+        for (const QString& s : takeStatements())
+            n += s.contains(u"SUM(YENI)"_s) ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    QList<Part> parts;
+    std::unique_ptr<QWidget> parent;
+    const QList<AssignTarget> both{{u"M1"_s, u"Torna"_s, u"A"_s, 1.0}, {u"M2"_s, u"Pres"_s, u"B"_s, 2.0}};
+};
+
+} // namespace
+
+TEST_F(AssignDialogTest, RangeModeOverTwoMachinesPreviewsAndWritesUnderOneStamp)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 30, u"A"_s, u"2"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 5, u"C"_s, u"1"_s);
+    seedPartRecords(admin, u"M2"_s, u"2026-03-10 11:00:00"_s, 12, u"B"_s, u"1.5"_s);
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), both, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    // No shift holds the server time: "Bugün", from midnight to now.
+    EXPECT_EQ(d->preset(), AssignPreset::today);
+    EXPECT_FALSE(d->presetButton(AssignPreset::shift)->isEnabled());
+    EXPECT_EQ(d->startField()->edit()->text(), u"10.03.2026 00:00:00"_s);
+    EXPECT_EQ(d->endField()->edit()->text(), u"10.03.2026 12:30:00"_s);
+    EXPECT_TRUE(d->alsoActive());
+    ASSERT_TRUE(spinUntil([d] { return d->preview().has_value(); }));
+    EXPECT_EQ(d->previewLabel()->text(), u"Listeden atanacak iş kodunu seçin."_s);
+    EXPECT_FALSE(d->runButton()->isEnabled());
+    EXPECT_EQ(d->windowTitle(), u"2 makinaya iş ata"_s);
+
+    d->searchField()->setText(u"kap"_s);
+    ASSERT_EQ(d->partList()->count(), 1);
+    QListWidgetItem* item = d->partList()->item(0);
+    QTest::mouseClick(d->partList()->viewport(), Qt::LeftButton, {}, d->partList()->visualItemRect(item).center());
+    ASSERT_TRUE(d->chosenPart());
+    EXPECT_EQ(d->chosenPart()->partId, u"C"_s);
+    EXPECT_EQ(d->noteField()->toPlainText(), u"eski not"_s);
+    EXPECT_EQ(d->previewLabel()->text(),
+              u"Torna: 30 parça kaydı C olacak (A ×2 → 30); 5 kayıt zaten C.\nPres: 12 parça kaydı C olacak (B ×1,5 → 12).\n"
+              "Dikkat: 30 kaydın katsayısı ×2, 12 kaydın katsayısı ×1,5; hepsi ×1 olacak.\n"
+              "2 saatlik özet yeniden hesaplanacak."_s);
+    EXPECT_EQ(d->runButton()->text(), u"42 kaydı güncelle"_s);
+    EXPECT_EQ(d->alsoActiveBox()->text(), u"Makinanın aktif işi de C olsun"_s);
+
+    d->runButton()->click();
+    const std::optional<QDateTime> stamp = run(std::move(task));
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(*stamp, kNow);
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:35"_s);
+    EXPECT_EQ(partRecords(admin, u"mylogdaily"_s, u"M2"_s), u"Cx1:12"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(DISTINCT ZAMANDAMGASI) FROM partassignlog"_s), u"2026-03-10 12:30:00"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(LASTPART ORDER BY MACHINEID) FROM machines"_s), u"C,C"_s);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 11"_s}));
+}
+
+TEST_F(AssignDialogTest, TypingIsDebouncedAndAStalePreviewIsDropped)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 11:00:00"_s, 4, u"B"_s, u"1"_s);
+    AssignDialog d(env->context(), {both.first()}, parts, true, std::nullopt, parent.get());
+    d.show();
+    ASSERT_TRUE(spinUntil([&d] { return d.preview().has_value() && d.history().has_value(); }));
+    EXPECT_EQ(d.history()->size(), 2);
+    takeStatements();
+    // Two edits within 500 ms: one read, for the second text.
+    d.startField()->edit()->setText(u"10:30"_s);
+    d.startField()->edit()->setText(u"10:50"_s);
+    EXPECT_EQ(d.preset(), AssignPreset::custom);
+    EXPECT_FALSE(d.preview().has_value());
+    ASSERT_TRUE(spinUntil([&d] { return d.preview().has_value(); }));
+    EXPECT_EQ(runsStatements(), 1);
+    EXPECT_EQ(d.preview()->value(u"M1"_s).size(), 1);
+
+    // A slow read overtaken by a newer edit is dropped.
+    const int applied = d.previewLoadsApplied();
+    AdminConnection locker;
+    locker.exec(u"LOCK TABLES mylog WRITE"_s);
+    d.presetButton(AssignPreset::lastHour)->click();
+    ASSERT_TRUE(spinUntil([this] { return statements.join(u' ').contains(u"SUM(YENI)"_s); }));
+    d.startField()->edit()->setText(u"08:00"_s);
+    locker.exec(u"UNLOCK TABLES"_s);
+    ASSERT_TRUE(spinUntil([&d] { return d.preview().has_value(); }));
+    EXPECT_EQ(d.previewLoadsApplied(), applied + 1);
+    EXPECT_EQ(d.preview()->value(u"M1"_s).size(), 2); // the 08:00 range, not the last hour
+}
+
+TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 11:00:00"_s, 6, u"A"_s, u"1"_s);
+    failHour(10);
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    d->selectPart(u"C"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+    d->alsoActiveBox()->setChecked(false);
+    d->runButton()->click();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    EXPECT_EQ(d->errorText(), u"Atama yapılamadı: Beklenmeyen bir hata oluştu. Kayıtlar güncellendi ama 2 saatlik özet "
+                              "yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:18"_s);
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    EXPECT_TRUE(d->runButton()->isEnabled());
+    d->runButton()->click();
+    const std::optional<QDateTime> stamp = run(std::move(task));
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(*stamp, kNow.addSecs(1));
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s, u"2026-03-10 11"_s}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"3"_s);
+}
+
+TEST_F(AssignDialogTest, ABusyDialogRefusesToCloseAndSurvivesItsParent)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    auto* d = new AssignDialog(env->context(), {both.first()}, parts, false, std::nullopt, parent.get());
+    QPointer<AssignDialog> guard(d);
+    d->show();
+    ASSERT_TRUE(spinUntil([d] { return d->initialized(); }));
+    d->selectPart(u"B"_s);
+    d->coeffField()->setText(u"0,00004"_s);
+    EXPECT_TRUE(d->coeffError()->isVisible());
+    EXPECT_FALSE(d->runButton()->isEnabled());
+    d->coeffField()->setText(u"2.5"_s);
+    EXPECT_EQ(d->previewLabel()->text(), u"Torna: A → B ×2,5"_s);
+    EXPECT_EQ(d->runButton()->text(), u"Aktif işi değiştir"_s);
+
+    AdminConnection locker;
+    locker.exec(u"LOCK TABLES partassignlog WRITE"_s);
+    d->runButton()->click();
+    EXPECT_TRUE(d->busy());
+    d->reject();
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->cancelButton()->isEnabled());
+    // The page goes away while the write waits: the write still ends, nothing crashes.
+    parent.reset();
+    EXPECT_TRUE(guard.isNull());
+    locker.exec(u"UNLOCK TABLES"_s);
+    settle(*db);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(LASTPART, ' ', LASTKATSAYI) FROM machines WHERE MACHINEID='M1'"_s),
+              u"B 2.5000"_s);
+}
+
+TEST_F(AssignDialogTest, SegmentModeRecodesOnlyTheRun)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"2"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:01:00"_s, 6, u"A"_s, u"1"_s);
+    const PartRun segment{u"A"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:50"_s), 6, 2.0};
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, false, segment);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), u"Bölümün iş kodunu değiştir"_s);
+    EXPECT_FALSE(d->presetButton(AssignPreset::today)->isVisibleTo(d));
+    EXPECT_FALSE(d->coeffField()->isVisibleTo(d));
+    EXPECT_FALSE(d->historyPanel());
+    EXPECT_EQ(d->startField()->edit()->text(), u"10.03.2026 09:00:00"_s);
+    d->selectPart(u"B"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+    EXPECT_EQ(d->runButton()->text(), u"6 kaydı güncelle"_s);
+    d->runButton()->click();
+    ASSERT_TRUE(run(std::move(task)));
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Bx1:6 Ax1:6"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT LASTPART FROM machines WHERE MACHINEID='M1'"_s), u"A"_s);
+}
+
+TEST_F(AssignDialogTest, CoeffRangeDialogOnXYXRecodesWholeBlocksAndTheLiveRow)
+{
+    // X 08:00–08:10, Y 09:00, X again from 10:00 and still running (the machine's active part).
+    admin.exec(u"UPDATE machines SET LASTPART='X' WHERE MACHINEID='M1'"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 08:00:00"_s, 60, u"X"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 30, u"Y"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 40, u"X"_s, u"2"_s);
+    // Records of X from before the rights limit (three days back for BIRIM AMIRI) on another machine.
+    QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->windowTitle(), u"Torna · Geçmişe katsayı uygula"_s);
+    d->startField()->edit()->setText(u"08:05"_s);
+    d->endField()->edit()->setText(u"10:02"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->blocks().has_value(); }));
+    ASSERT_EQ(d->partRows().size(), 2);
+    QTest::mouseClick(d->partRows().first(), Qt::LeftButton);
+    ASSERT_EQ(d->selectedPart(), u"X"_s);
+    EXPECT_EQ(d->coeffField()->text(), u"1"_s);
+    d->coeffField()->setText(u"3"_s);
+    EXPECT_EQ(d->summary(), u"X bloğundaki 100 kayıt ×3 sayılacak. Blok aralığın dışına taşıyor; bloğun tamamı değişir. "
+                            "Blok sürüyor; bundan sonra gelen kayıtlar da ×3 sayılır. Verim değişmez."_s);
+    EXPECT_EQ(d->applyButton()->text(), u"100 kaydı güncelle"_s);
+    d->applyButton()->click();
+    EXPECT_TRUE(run(std::move(task)));
+    // Both X blocks entirely, beyond the range; Y untouched; the active coefficient too.
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:100 Yx1:30"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT LASTKATSAYI FROM machines WHERE MACHINEID='M1'"_s), u"3.0000"_s);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 10"_s}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME='VCLEKRAN_PREPARE_VARDIYA'"_s), u"1"_s);
+}
+
+TEST_F(AssignDialogTest, CoeffRangeRowsBeforeTheLimitCannotBeChosen)
+{
+    admin.exec(u"UPDATE machines SET LASTPART='Y' WHERE MACHINEID='M1'"_s);
+    // X started one second before midnight three days back.
+    seedPartRecords(admin, u"M1"_s, u"2026-03-06 23:59:59"_s, 10, u"X"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"Y"_s, u"1"_s);
+    CoeffRangeDialog d(env->context(), u"M1"_s, u"Torna"_s, parts, parent.get());
+    d.show();
+    ASSERT_TRUE(spinUntil([&d] { return d.initialized(); }));
+    d.startField()->edit()->setText(u"07.03 00:00"_s);
+    d.endField()->edit()->setText(u"10:00"_s);
+    ASSERT_TRUE(spinUntil([&d] { return d.blocks().has_value(); }));
+    ASSERT_EQ(d.partRows().size(), 2);
+    QTest::mouseClick(d.partRows().first(), Qt::LeftButton);
+    EXPECT_FALSE(d.selectedPart().has_value());
+    EXPECT_FALSE(d.coeffField()->isEnabled());
+    EXPECT_EQ(d.applyButton()->text(), u"Uygula"_s);
+    // A start one second before the limit is refused as a range.
+    d.startField()->edit()->setText(u"06.03 23:59"_s);
+    EXPECT_EQ(d.rangeError(), u"En fazla 3 gün geriye katsayı uygulayabilirsiniz."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"0"_s);
+}

@@ -1,0 +1,238 @@
+// DB: the assignment-history tab lists, links and undoes operations of the test server's journal.
+#include "assign_seed.h"
+#include "core/clock.h"
+#include "data/assign_repository.h"
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "run_task.h"
+#include "test_values.h"
+#include "ui/assign/assign_history_tab.h"
+#include "ui/assign/assign_undo.h"
+#include "ui/widgets/data_grid.h"
+
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QDateTime kNow = at(u"2026-03-10 12:30:00"_s);
+
+class AssignHistoryTabTest : public DbFixture {
+protected:
+    AssignHistoryTabTest()
+        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"machines"_s, u"mylog"_s, u"mylogdaily"_s,
+                     u"partassignlog"_s, u"proc_calls"_s})
+    {
+    }
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        installFakePlatform();
+        freezeServerClock(kNow);
+        Clock::setForTesting([] { return kNow; });
+        addLoginUser(admin, u"U"_s, u"BIRIM AMIRI"_s);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI) VALUES "
+                   "('M1', 'Torna', 'CNC', 'A', 1)"_s);
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+        repo = std::make_unique<AssignRepository>(*db);
+    }
+    void TearDown() override
+    {
+        admin.exec(u"UNLOCK TABLES"_s);
+        tab.reset();
+        settle(*db);
+        env.reset();
+        session.reset();
+        Clock::resetForTesting();
+        DbFixture::TearDown();
+    }
+    AssignHistoryTab& openTab()
+    {
+        tab = std::make_unique<AssignHistoryTab>(env->context(), QList<std::pair<QString, QString>>{{u"M1"_s, u"Torna"_s}});
+        tab->resize(1400, 700);
+        tab->show();
+        EXPECT_TRUE(spinUntil([this] { return !tab->loading(); }));
+        return *tab;
+    }
+    void waitLoaded(int before)
+    {
+        EXPECT_TRUE(spinUntil([this, before] { return tab->loadsDone() > before && !tab->loading(); }));
+    }
+    // Presses the "Geri al" cell of a row as the user does.
+    void pressUndo(int row)
+    {
+        DataGrid* grid = tab->grid();
+        const auto [x, width] = grid->rowLayout().columns.last();
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, QPoint(x + width / 2, grid->rowRect(row).center().y()));
+    }
+    QMessageBox* confirmation()
+    {
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(spinUntil([&box] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                    box = b;
+            return box != nullptr;
+        }));
+        return box;
+    }
+    void answer(QMessageBox* box, const QString& text)
+    {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == text)
+                b->click();
+    }
+
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<AssignRepository> repo;
+    std::unique_ptr<AssignHistoryTab> tab;
+};
+
+} // namespace
+
+TEST_F(AssignHistoryTabTest, UndoAndUndoOfTheUndoRestoreExactly)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"2"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 10, u"B"_s, u"1.5"_s);
+    const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 2.0, 1.0,
+                          s0, u"U"_s));
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 10:00:00"_s), at(u"2026-03-10 10:01:30"_s), u"B"_s, u"C"_s, 1.5, 1.0,
+                          s0, u"U"_s));
+    run(repo->setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, s0, u"U"_s));
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 1u);
+    EXPECT_EQ(t.describeText(0), u"Kayıtlar A ×2, B ×1,5 → C · Aktif iş A → C"_s);
+    EXPECT_EQ(t.rangeText(0), u"10.03.2026 09:00 – 10.03.2026 10:01"_s);
+    EXPECT_EQ(t.undoBlock(*t.ops()[0]), std::nullopt);
+
+    AdminConnection locker;
+    int loads = t.loadsDone();
+    pressUndo(0);
+    QMessageBox* box = confirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->windowTitle(), u"Atamayı geri al"_s);
+    EXPECT_EQ(box->text(), u"20 parça kaydı eski iş koduna ve katsayısına dönecek.\nTorna: aktif iş A olacak (makina "
+                           "hâlâ C üzerindeyse)."_s);
+    // The progress dialog cannot be closed while the reversal waits.
+    locker.exec(u"LOCK TABLES mylog WRITE"_s);
+    answer(box, u"Evet"_s);
+    UndoProgressDialog* progress = nullptr;
+    ASSERT_TRUE(spinUntil([&progress] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<UndoProgressDialog*>(w); p && p->isVisible())
+                progress = p;
+        return progress != nullptr;
+    }));
+    EXPECT_EQ(progress->label()->text(), u"Geri alınıyor..."_s);
+    progress->reject();
+    EXPECT_TRUE(progress->isVisible());
+    locker.exec(u"UNLOCK TABLES"_s);
+    waitLoaded(loads);
+    EXPECT_EQ(env->messages.last(), u"Atama geri alındı."_s);
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Ax2:10 Bx1.5:10"_s);
+    EXPECT_EQ(partRecords(admin, u"mylogdaily"_s, u"M1"_s), u"Ax2:10 Bx1.5:10"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(LASTPART, ' ', LASTKATSAYI) FROM machines"_s), u"A 1.0000"_s);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
+    ASSERT_EQ(t.ops().size(), 2u);
+    EXPECT_TRUE(t.describeText(0).startsWith(u"Geri alma: "_s));
+    EXPECT_EQ(t.undoBlock(*t.ops()[1]), u"Bu atama 10.03.2026 12:30 tarihinde geri alındı."_s);
+
+    // Undoing the undo puts the first operation back in force.
+    loads = t.loadsDone();
+    pressUndo(0);
+    box = confirmation();
+    ASSERT_TRUE(box);
+    answer(box, u"Evet"_s);
+    waitLoaded(loads);
+    ASSERT_EQ(t.ops().size(), 3u);
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:20"_s);
+    EXPECT_EQ(t.ops()[2]->undoneBy, nullptr);
+    EXPECT_EQ(t.undoBlock(*t.ops()[2]), std::nullopt);
+}
+
+TEST_F(AssignHistoryTabTest, AnOperationReversedByAnotherUserIsNotOfferedAgain)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    AssignHistory h = run(repo->history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+    run(repo->undo(*h[0], at(u"2026-03-10 11:30:00"_s), u"VELI"_s));
+    AssignHistoryTab& t = openTab();
+    EXPECT_FALSE(t.ownChip()->isVisible()); // not a manager: own operations only
+    ASSERT_EQ(t.ops().size(), 1u);
+    EXPECT_EQ(t.ops()[0]->userName, u"U"_s);
+    EXPECT_EQ(t.undoBlock(*t.ops()[0]), u"Bu atama 10.03.2026 11:30 tarihinde geri alındı."_s);
+    const int rows = admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s).toInt();
+    pressUndo(0);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s).toInt(), rows);
+}
+
+TEST_F(AssignHistoryTabTest, ActivePartUndoAfterTheMachineMovedOnWritesNothing)
+{
+    run(repo->setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    admin.exec(u"UPDATE machines SET LASTPART='D'"_s);
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 1u);
+    EXPECT_EQ(t.rangeText(0), u"Şu andan itibaren"_s);
+    const int loads = t.loadsDone();
+    pressUndo(0);
+    QMessageBox* box = confirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), u"Torna: aktif iş A olacak (makina hâlâ C üzerindeyse)."_s);
+    answer(box, u"Evet"_s);
+    waitLoaded(loads);
+    EXPECT_EQ(env->messages.last(), u"Atama geri alındı."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT LASTPART FROM machines"_s), u"D"_s);
+    EXPECT_TRUE(combinedHours(admin).isEmpty());
+}
+
+TEST_F(AssignHistoryTabTest, NoChoiceWritesNothingAndUndoableOnlyTellsWhy)
+{
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u""_s, u"C"_s,
+                          CoeffMatch(), 1.0, at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    run(repo->setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, at(u"2026-03-10 11:10:00"_s), u"U"_s));
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 2u);
+    EXPECT_EQ(t.undoBlock(*t.ops()[1]), u"Bu atamada eski iş kodu kayıtlı değil."_s);
+    // Called with it alone: only the notice.
+    EXPECT_FALSE(run(undoAssignOps(&t, env->context(), t.writer(), {*t.ops()[1]})));
+    EXPECT_EQ(env->messages.last(), u"Bu atama geri alınamaz: eski iş kodları kayıtlı değil."_s);
+    pressUndo(0);
+    QMessageBox* box = confirmation();
+    ASSERT_TRUE(box);
+    answer(box, u"Hayır"_s);
+    ASSERT_TRUE(spinUntil([box] { return !box->isVisible(); }));
+    settle(*db);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"2"_s);
+}
+
+TEST_F(AssignHistoryTabTest, TheOldestOperationOfAFullHistoryCannotBeUndone)
+{
+    // One operation of three rows at the oldest stamp, then 1999 single-row operations: the limit cuts the first.
+    admin.exec(u"SET SESSION max_recursive_iterations = 10000"_s);
+    admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, "
+               "ENDTIME, ZAMANDAMGASI) WITH RECURSIVE s (I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM s WHERE I < 2001) "
+               "SELECT 'U', 'M1', 'A', 'C', 1, 1, '2026-03-10 08:00:00', '2026-03-10 08:01:00', "
+               "IF(I < 3, '2026-03-10 09:00:00', TIMESTAMP('2026-03-10 09:00:00') + INTERVAL I SECOND) FROM s"_s);
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 2000u);
+    const AssignOp& oldest = *t.ops().back();
+    EXPECT_EQ(oldest.rows.size(), 1);
+    EXPECT_EQ(t.undoBlock(oldest),
+              u"Bu atamanın tüm satırları okunamadı (liste 2000 satırla sınırlı); daha kısa bir dönem seçin."_s);
+    EXPECT_EQ(t.undoBlock(*t.ops()[0]), std::nullopt);
+}
