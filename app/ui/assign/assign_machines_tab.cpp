@@ -611,9 +611,9 @@ void MachinesTab::showData()
                                m_data->serverTime, assignWired(), coeffWired());
     const QString id = selected->machineId;
     connect(m_panel, &MachinePanel::changeActivePartRequested, this,
-            [this, id] { Q_EMIT assignRequested(id, AssignMode::activePart); });
+            [this, id] { Q_EMIT assignRequested(id, AssignMode::active); });
     connect(m_panel, &MachinePanel::assignPastRequested, this,
-            [this, id] { Q_EMIT assignRequested(id, AssignMode::pastRange); });
+            [this, id] { Q_EMIT assignRequested(id, AssignMode::range); });
     connect(m_panel, &MachinePanel::coeffRangeRequested, this, [this, id] { Q_EMIT coeffRangeRequested(id); });
     connect(m_panel, &MachinePanel::recodeRunRequested, this,
             [this, id](const PartRun& run) { Q_EMIT recodeRunRequested(id, run); });
@@ -657,7 +657,7 @@ UiTask MachinesTab::showTileMenu(QString machineId, QPoint globalPos)
     const QPoint at = top->mapFromGlobal(globalPos);
     const std::optional<int> chosen = co_await showAppMenu(top, at, items);
     if (chosen)
-        Q_EMIT assignRequested(machineId, *chosen == 0 ? AssignMode::activePart : AssignMode::pastRange);
+        Q_EMIT assignRequested(machineId, *chosen == 0 ? AssignMode::active : AssignMode::range);
 }
 
 } // namespace talvoro

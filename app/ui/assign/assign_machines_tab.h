@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/assign_run.h"
 #include "ui/assign/assign_card.h"
 #include "ui/assign/part_assign_logic.h"
 #include "ui/page_context.h"
@@ -20,8 +21,8 @@ class GroupChips;
 class PartTimeline;
 class Swatch;
 
-// What a machine's assignment action asks for: its active part from now on, or a part over a past range.
-enum class AssignMode { activePart, pastRange };
+// A machine's assignment action asks for AssignMode::active (its active part from now on) or AssignMode::range (a
+// part over a past range); re-coding one run has a signal of its own.
 
 // One machine tile: state dot, text, active part, part text, last cycle and the age of the last part.
 class MachineTile : public QWidget {

@@ -291,15 +291,6 @@ QList<Part> matchingParts(const QList<Part>& parts, const QString& search)
     return out;
 }
 
-int historyDays(const QString& rightsCode)
-{
-    if (rightsCode == u"YONETICI"_s)
-        return 30;
-    if (rightsCode == u"BIRIM AMIRI"_s)
-        return 3;
-    return 1;
-}
-
 QString historyTitle(int days)
 {
     if (days == 1)

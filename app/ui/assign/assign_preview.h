@@ -3,6 +3,7 @@
 #include "data/assign_run.h"
 #include "data/part_runs.h"
 #include "data/parts_repository.h"
+#include "ui/assign/part_assign_logic.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -68,8 +69,7 @@ QString firstCoeffText(const QList<AssignTarget>& targets);
 // The parts whose id or text contains the search text, ignoring case.
 QList<Part> matchingParts(const QList<Part>& parts, const QString& search);
 
-// The machine-history panel: days by the rights code and its title.
-int historyDays(const QString& rightsCode);
+// The machine-history panel's title; its days by the rights code are historyDays of the page's logic.
 QString historyTitle(int days);
 
 } // namespace talvoro

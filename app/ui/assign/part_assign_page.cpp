@@ -7,7 +7,10 @@
 #include "data/part_assign_repository.h"
 #include "data/parts_repository.h"
 #include "data/session.h"
+#include "ui/assign/assign_dialog.h"
+#include "ui/assign/assign_history_tab.h"
 #include "ui/assign/assign_machines_tab.h"
+#include "ui/assign/coeff_range_dialog.h"
 #include "ui/assign/part_codes_tab.h"
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
@@ -29,6 +32,14 @@ namespace {
 void debugLine(const QString& text)
 {
     qCDebug(lcTalvoro).noquote() << text;
+}
+
+const AssignMachine* machineNamed(const QList<AssignMachine>& machines, const QString& machineId)
+{
+    for (const AssignMachine& machine : machines)
+        if (machine.machineId == machineId)
+            return &machine;
+    return nullptr;
 }
 
 } // namespace
@@ -79,6 +90,16 @@ PartAssignPage::PartAssignPage(PageContext context, QWidget* parent)
     m_stack->addWidget(m_tabs);
     connect(m_tabBar, &QTabBar::currentChanged, m_tabStack, &QStackedWidget::setCurrentIndex);
     connect(m_machinesTab, &MachinesTab::refreshRequested, this, [this] { refresh(); });
+    connect(m_machinesTab, &MachinesTab::assignRequested, this, [this](const QString& machineId, AssignMode mode) {
+        m_context.run(this, u"Atama yapılamadı"_s, openAssign(machineId, mode == AssignMode::range, std::nullopt));
+    });
+    connect(m_machinesTab, &MachinesTab::recodeRunRequested, this,
+            [this](const QString& machineId, const PartRun& run) {
+                m_context.run(this, u"Atama yapılamadı"_s, openAssign(machineId, false, run));
+            });
+    connect(m_machinesTab, &MachinesTab::coeffRangeRequested, this, [this](const QString& machineId) {
+        m_context.run(this, u"Katsayı uygulanamadı"_s, openCoeffRange(machineId));
+    });
 
     connect(&m_context.active(), &ActiveFlag::changed, this, &PartAssignPage::onActiveChanged);
     connect(&m_context.shellTarget(), &ShellTargetHolder::changed, this, &PartAssignPage::onTarget);
@@ -160,6 +181,7 @@ UiTask PartAssignPage::load()
     showState();
     if (!m_error) {
         showData();
+        reloadHistory();
         onTarget();
     }
     Q_EMIT loadFinished();
@@ -201,6 +223,7 @@ UiTask PartAssignPage::refreshBody()
     }
     ++m_data.reloadCount;
     showData();
+    reloadHistory();
     Q_EMIT refreshed();
     loadStates();
 }
@@ -225,6 +248,52 @@ UiTask PartAssignPage::loadStatesBody()
         debugLine(u"VCLEKRAN_VARDIYA failed: "_s + QString::fromUtf8(e.what()));
     }
     Q_EMIT statesLoaded();
+}
+
+void PartAssignPage::reloadHistory()
+{
+    QList<std::pair<QString, QString>> machines;
+    for (const AssignMachine& machine : m_data.machines)
+        machines.append({machine.machineId, machine.machineText});
+    if (!m_history) {
+        // Made with the page's first data; it loads as it is made.
+        m_history = new AssignHistoryTab(m_context, machines);
+        setHistoryTab(m_history);
+        connect(m_history, &AssignHistoryTab::changed, this, [this] { refresh(); });
+        return;
+    }
+    m_history->setMachines(machines);
+    m_history->reload();
+}
+
+UiTask PartAssignPage::openAssign(QString machineId, bool range, std::optional<PartRun> segment)
+{
+    const AssignMachine* row = machineNamed(m_data.machines, machineId);
+    if (!row)
+        co_return;
+    const QList<AssignTarget> targets{
+        AssignTarget{row->machineId, row->machineText, row->lastPart, coeffOfText(row->lastKatsayi).value_or(1.0)}};
+    const QList<Part> parts = m_data.parts;
+    // Arguments of awaited calls are named locals: GCC 12 may destroy temporaries of a co_await twice.
+    const std::optional<QDateTime> stamp = co_await showAssignDialog(this, m_context, targets, parts, range, segment);
+    if (!stamp)
+        co_return;
+    co_await refreshBody();
+    m_context.showMessage(u"Atama tamamlandı."_s);
+}
+
+UiTask PartAssignPage::openCoeffRange(QString machineId)
+{
+    const AssignMachine* row = machineNamed(m_data.machines, machineId);
+    if (!row)
+        co_return;
+    const QString machineText = row->machineText;
+    const QList<Part> parts = m_data.parts;
+    const bool applied = co_await showCoeffRangeDialog(this, m_context, machineId, machineText, parts);
+    if (!applied)
+        co_return;
+    co_await refreshBody();
+    m_context.showMessage(u"Katsayı uygulandı."_s);
 }
 
 void PartAssignPage::onActiveChanged(bool active)

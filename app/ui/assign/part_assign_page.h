@@ -12,8 +12,10 @@ class QTabBar;
 
 namespace talvoro {
 
+class AssignHistoryTab;
 class MachinesTab;
 class PartCodesTab;
+struct PartRun;
 
 // The part-assignment page: machines with their active parts and part history, the part codes, and the history
 // of assignment operations. Its tabs share the page's data; one reload refreshes all of them.
@@ -49,6 +51,10 @@ private:
     UiTask loadMachines();
     UiTask refreshBody();
     UiTask loadStatesBody();
+    UiTask openAssign(QString machineId, bool range, std::optional<PartRun> segment);
+    UiTask openCoeffRange(QString machineId);
+    // The history tab follows the page's machines and reloads with every reload of the page.
+    void reloadHistory();
     void onTarget();
     void onActiveChanged(bool active);
     void showState();
@@ -70,6 +76,7 @@ private:
     MachinesTab* m_machinesTab = nullptr;
     PartCodesTab* m_partsTab = nullptr;
     QPointer<QWidget> m_historyTab;
+    AssignHistoryTab* m_history = nullptr;
 };
 
 } // namespace talvoro

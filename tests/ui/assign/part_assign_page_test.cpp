@@ -7,7 +7,9 @@
 #include "page_env.h"
 #include "print_qt.h"
 #include "run_task.h"
+#include "ui/assign/assign_dialog.h"
 #include "ui/assign/assign_machines_tab.h"
+#include "ui/assign/coeff_range_dialog.h"
 #include "ui/assign/part_assign_page.h"
 #include "ui/assign/part_codes_tab.h"
 #include "ui/assign/part_timeline.h"
@@ -138,7 +140,11 @@ TEST_F(PartAssignPageTest, FirstLoadRunsItsStatementsInOrderAndRegistersTheTags)
     ASSERT_FALSE(p.errorText());
     ASSERT_TRUE(statesLoaded());
     settle(*db);
-    const QStringList sql = takeStatements();
+    // The history tab loads on its own as it is made; the page's statements keep their order around it.
+    QStringList sql = takeStatements();
+    sql.removeIf([](const QString& statement) {
+        return statement == u"SELECT NOW() AS SIMDI"_s || statement.contains(u"FROM partassignlog"_s);
+    });
     ASSERT_GE(sql.size(), 8);
     EXPECT_TRUE(sql[0].startsWith(u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s)) << sql[0].toStdString();
     for (int i = 1; i <= 3; ++i)
@@ -252,7 +258,7 @@ TEST_F(PartAssignPageTest, PanelHistoryDaysFollowTheRightsCode)
     }
 }
 
-TEST_F(PartAssignPageTest, PanelSelectionAndDisabledActionsUntilWired)
+TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
 {
     record(u"M1"_s, kNow.addSecs(-7200), u"P2"_s);
     record(u"M1"_s, kNow.addSecs(-7190), u"P2"_s);
@@ -265,8 +271,8 @@ TEST_F(PartAssignPageTest, PanelSelectionAndDisabledActionsUntilWired)
     MachinePanel* panel = panelLoaded();
     ASSERT_TRUE(panel && panel->timeline());
     EXPECT_TRUE(panel->infoLine().contains(u"09:00'den beri"_s)) << panel->infoLine().toStdString();
-    EXPECT_FALSE(panel->activeButton()->isEnabled());
-    EXPECT_FALSE(panel->coeffButton()->isEnabled());
+    EXPECT_TRUE(panel->activeButton()->isEnabled());
+    EXPECT_TRUE(panel->coeffButton()->isEnabled());
     EXPECT_EQ(panel->runTooltip(panel->runs()[1]),
               u"P1 · Flanş\n14.12.2026 09:00:00 – 14.12.2026 09:00:10\n2 parça kaydı · katsayı ×1,5"_s);
 
@@ -276,25 +282,43 @@ TEST_F(PartAssignPageTest, PanelSelectionAndDisabledActionsUntilWired)
     QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
     EXPECT_EQ(panel->selectedRun(), 1);
     EXPECT_EQ(panel->selectionText(), u"14.12.2026 09:00:00 – 14.12.2026 09:00:10 · 2 kayıt · ×1,5"_s);
-    EXPECT_FALSE(panel->changeRunButton()->isEnabled()); // nothing wired yet
+    EXPECT_TRUE(panel->changeRunButton()->isEnabled());
     QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
     EXPECT_EQ(panel->selectedRun(), -1);
 
-    // Wiring the signals enables the actions of the next panel, and a press reaches the receiver.
-    QStringList asked;
-    QObject::connect(tab, &MachinesTab::assignRequested, [&](const QString& id, AssignMode mode) {
-        asked << id + (mode == AssignMode::activePart ? u"/active"_s : u"/past"_s);
-    });
-    run(p.refresh());
-    panel = panelLoaded();
-    ASSERT_TRUE(panel);
-    EXPECT_TRUE(panel->activeButton()->isEnabled());
-    EXPECT_FALSE(panel->coeffButton()->isEnabled());
+    // Each action opens its real dialog for the machine; closing it changes nothing and reloads nothing.
+    const auto openDialog = [](auto* none) {
+        using Dialog = std::remove_pointer_t<decltype(none)>;
+        Dialog* found = nullptr;
+        EXPECT_TRUE(spinUntil([&found] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
+                    found = d;
+            return found != nullptr;
+        }));
+        return found;
+    };
+    const int reloads = p.data().reloadCount;
     panel->pastButton()->click();
-    EXPECT_EQ(asked, QStringList{u"M1/past"_s});
+    AssignDialog* assign = openDialog(static_cast<AssignDialog*>(nullptr));
+    ASSERT_TRUE(assign);
+    EXPECT_EQ(assign->mode(), AssignMode::range);
+    assign->reject();
+    panel->activeButton()->click();
+    assign = openDialog(static_cast<AssignDialog*>(nullptr));
+    ASSERT_TRUE(assign);
+    EXPECT_EQ(assign->mode(), AssignMode::active);
+    assign->reject();
+    panel->coeffButton()->click();
+    CoeffRangeDialog* coeff = openDialog(static_cast<CoeffRangeDialog*>(nullptr));
+    ASSERT_TRUE(coeff);
+    coeff->reject();
+    settle(*db);
+    EXPECT_EQ(p.data().reloadCount, reloads);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
 }
 
-TEST_F(PartAssignPageTest, TileMenuSelectsFirstAndOffersDisabledEntries)
+TEST_F(PartAssignPageTest, TileMenuSelectsFirstAndOffersItsEntries)
 {
     PartAssignPage& p = open(u"SERVIS"_s);
     MachinesTab* tab = p.machinesTab();
@@ -305,7 +329,7 @@ TEST_F(PartAssignPageTest, TileMenuSelectsFirstAndOffersDisabledEntries)
     ASSERT_EQ(popup->entryCount(), 2);
     EXPECT_EQ(popup->entries()[0].label, u"Aktif işi değiştir"_s);
     EXPECT_EQ(popup->entries()[1].label, u"Geçmişe iş ata"_s);
-    EXPECT_FALSE(popup->entries()[0].options.enabled);
+    EXPECT_TRUE(popup->entries()[0].options.enabled);
     popup->close();
     run(std::move(menu));
 }
