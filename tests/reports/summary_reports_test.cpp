@@ -3,11 +3,16 @@
 #include "data/machine_summary.h"
 #include "data/scrap_report.h"
 #include "data/stop_report.h"
+#include "data/xlsx_reader.h"
+#include "pdf_file.h"
+#include "reports/report_excel.h"
 #include "reports/report_pdf.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
 using namespace talvoro;
+using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -303,4 +308,132 @@ TEST(ScrapReport, WithoutScrap)
             EXPECT_NE(p->text, u"Nedenlere göre"_s);
         }
     }
+}
+
+namespace {
+
+MachineSummary sampleSummary()
+{
+    return computeMachineSummary({{u"M1"_s, u"Torna"_s}, {u"M2"_s, u"Pres"_s}},
+                                 {row(0, u"M1"_s, kMon, 5400, 3600, 10, kAdet, u"P1"_s),
+                                  row(0, u"M1"_s, kMon, 5400, 1800, 2.5, kKg, u"K1"_s),
+                                  row(0, u"M2"_s, kMon, 5400, 5000, 7, kAdet, u"P1"_s)},
+                                 {scrap(u"M2"_s, u"P1"_s, 2, u"Çapak"_s)});
+}
+
+XlsxSheet sheetOf(const QByteArray& bytes)
+{
+    const std::optional<XlsxSheet> sheet = readFirstSheet(bytes);
+    EXPECT_TRUE(sheet);
+    return sheet.value_or(XlsxSheet());
+}
+
+QString textAt(const XlsxSheet& s, int column, int row)
+{
+    const XlsxCell* c = s.cell(column, row);
+    return c ? c->text : QString();
+}
+
+} // namespace
+
+TEST(SummaryDocuments, MachineSummaryPdfAndWorkbook)
+{
+    const MachineSummary s = sampleSummary();
+    const PdfFile pdf(run(ReportPdf::machineSummary(u"MAKİNA GENEL RAPORU (HAFTALIK) / 16.03.2026 - 22.03.2026"_s, s)),
+                      u"machine_summary.pdf"_s);
+    const QString text = pdf.text();
+    EXPECT_TRUE(text.contains(u"MAKİNA GENEL RAPORU (HAFTALIK)"_s));
+    EXPECT_TRUE(text.contains(u"10 adet · 2,50 kg"_s)) << text.toStdString(); // two units in one cell
+    const QStringList notes{u"Yalnızca tanımlı vardiyaların saatleri sayılır"_s, u"Süreler en yakın tam saate"_s,
+                            u"Çalışma süresi: makinanın açık olduğu süre."_s, u"Üretilen adet katsayılıdır"_s,
+                            u"sağlam = üretilen − "_s}; // pdftotext turns "fi" into its ligature
+    qsizetype at = text.indexOf(u"TOPLAM"_s);
+    ASSERT_GE(at, 0);
+    for (const QString& note : notes) {
+        const qsizetype next = text.indexOf(note, at);
+        EXPECT_GT(next, at) << note.toStdString(); // after the table, in this order
+        at = next;
+    }
+    EXPECT_TRUE(pdf.info().contains(u"595 x 842"_s)); // A4 portrait
+
+    const XlsxSheet sheet = sheetOf(ReportExcel::machineSummary(u"T"_s, s));
+    EXPECT_EQ(sheet.name, u"Makina Genel Raporu"_s);
+    EXPECT_EQ(sheet.merges, QStringList{u"A1:F1"_s});
+    EXPECT_EQ(textAt(sheet, 1, 1), u"TOPLAM ÇALIŞMA SÜRESİ (sa)"_s);
+    EXPECT_EQ(textAt(sheet, 0, 2), u"Pres"_s);
+    EXPECT_EQ(sheet.cell(1, 2)->integer, 2); // 5400 s
+    EXPECT_EQ(sheet.cell(5, 2)->integer, 5); // good = 7 − 2
+    EXPECT_EQ(textAt(sheet, 0, 3), u"Torna"_s);
+    EXPECT_EQ(sheet.cell(3, 3)->kind, XlsxCell::Kind::text); // several units: a text cell
+    EXPECT_EQ(textAt(sheet, 3, 3), u"10 adet · 2,50 kg"_s);
+    EXPECT_EQ(textAt(sheet, 0, 4), u"TOPLAM"_s);
+    EXPECT_EQ(sheet.cell(1, 4)->integer, 3); // 10800 s: the rounded sum, not 2 + 2
+    EXPECT_TRUE(sheet.cell(1, 4)->style.bold);
+    EXPECT_EQ(sheet.cell(0, 5), nullptr); // one row left empty
+    EXPECT_EQ(textAt(sheet, 0, 6), u"Yalnızca tanımlı vardiyaların saatleri sayılır."_s);
+    EXPECT_NEAR(shown(sheet.width(1)), 28, 0.01);
+
+    // Without lines: the header row and the total line only.
+    const XlsxSheet empty = sheetOf(ReportExcel::machineSummary(u"T"_s, computeMachineSummary({}, {}, {})));
+    EXPECT_EQ(textAt(empty, 0, 2), u"TOPLAM"_s);
+    EXPECT_EQ(empty.cell(3, 2)->integer, 0);
+}
+
+TEST(SummaryDocuments, StopReportPdfAndWorkbook)
+{
+    MachineSummary s = sampleSummary(); // Pres 0,1 h stop, Torna 0 (process exceeds work)
+    const StopReport r = computeStopReport(
+        s, {{u"M2"_s, kNoReason, 200}, {u"M2"_s, u"Arıza"_s, 100}, {u"M2"_s, u"Arıza"_s, 200}});
+    const PdfFile pdf(run(ReportPdf::stopReport(u"DURUŞ NEDENLERİ RAPORU (AYLIK) / MART-2026"_s, r)),
+                      u"stop_report.pdf"_s);
+    EXPECT_TRUE(pdf.info().contains(u"842 x 595"_s)); // landscape
+    const QString text = pdf.text();
+    EXPECT_LT(text.indexOf(u"ARIZA (sa)"_s), text.indexOf(u"NEDENI SEÇILMEMIŞ (sa)"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"DURUŞUN PAYI"_s));
+    EXPECT_GT(text.indexOf(u"notu olmayan duruş açıklanmamış sayılır."_s), text.indexOf(u"DURUŞUN PAYI"_s));
+
+    const XlsxSheet sheet = sheetOf(ReportExcel::stopReport(u"T"_s, r));
+    EXPECT_EQ(sheet.name, u"Duruş Nedenleri"_s);
+    EXPECT_EQ(sheet.merges, QStringList{u"A1:E1"_s});
+    const QStringList headers{u"MAKİNA"_s, u"DURUŞ (sa)"_s, u"Arıza (sa)"_s, u"Nedeni seçilmemiş (sa)"_s,
+                              u"Açıklanmamış (sa)"_s};
+    for (int c = 0; c < headers.size(); ++c)
+        EXPECT_EQ(textAt(sheet, c, 1), headers[c]);
+    EXPECT_EQ(textAt(sheet, 0, 2), u"Pres"_s);
+    EXPECT_DOUBLE_EQ(sheet.cell(2, 2)->real, 0.1); // 300 s
+    EXPECT_EQ(textAt(sheet, 0, 4), u"TOPLAM"_s);
+    EXPECT_EQ(sheet.cell(0, 5), nullptr);
+    EXPECT_EQ(textAt(sheet, 0, 6), u"NEDEN"_s);
+    EXPECT_EQ(textAt(sheet, 2, 6), u"PAY (%)"_s);
+    EXPECT_EQ(textAt(sheet, 0, 7), u"Arıza"_s);
+    EXPECT_EQ(textAt(sheet, 0, 9), u"Açıklanmamış"_s);
+    EXPECT_EQ(textAt(sheet, 0, 11), u"Yalnızca vardiya saatleri sayılır."_s);
+    EXPECT_NEAR(shown(sheet.width(0)), 18, 0.01);
+    EXPECT_NEAR(shown(sheet.width(4)), 16, 0.01);
+}
+
+TEST(SummaryDocuments, ScrapWorkbookWithAndWithoutScrap)
+{
+    ShiftRows rows;
+    rows.machines = {{u"M1"_s, u"Torna"_s}};
+    rows.rows = {row(0, u"M1"_s, kMon, 3600, 3000, 1000, kAdet, u"P1"_s)};
+    const XlsxSheet sheet = sheetOf(
+        ReportExcel::scrapReport(u"T"_s, computeScrapReport(rows, {scrap(u"M1"_s, u"P1"_s, 25, u"Çapak"_s)})));
+    EXPECT_EQ(sheet.name, u"Fire"_s);
+    EXPECT_EQ(textAt(sheet, 1, 2), u"1000 adet"_s);
+    EXPECT_DOUBLE_EQ(sheet.cell(4, 2)->real, 2.5);
+    EXPECT_EQ(textAt(sheet, 0, 5), u"MAKİNA"_s); // part header after one empty row
+    EXPECT_EQ(sheet.cell(3, 6)->integer, 1000);
+    EXPECT_DOUBLE_EQ(sheet.cell(5, 6)->real, 2.5);
+    EXPECT_EQ(textAt(sheet, 0, 8), u"NEDEN"_s);
+    EXPECT_EQ(textAt(sheet, 1, 9), u"25 adet"_s);
+
+    const XlsxSheet none = sheetOf(ReportExcel::scrapReport(u"T"_s, computeScrapReport(rows, {})));
+    EXPECT_EQ(textAt(none, 4, 2), u"—"_s);
+    EXPECT_EQ(textAt(none, 0, 5), u"MAKİNA"_s); // the part header stays
+    EXPECT_EQ(none.rows.last().number, 6);      // nothing below it
+    const PdfFile pdf(run(ReportPdf::scrapReport(u"FİRE RAPORU (YILLIK) / 2026"_s,
+                                                 computeScrapReport(rows, {scrap(u"M1"_s, u"P1"_s, 25)}))),
+                      u"scrap_report.pdf"_s);
+    EXPECT_TRUE(pdf.text().contains(u"Nedeni seçilmemiş"_s));
 }
