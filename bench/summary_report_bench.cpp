@@ -151,10 +151,11 @@ QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
     rows += defs.size();
     const Rows formats = co_await db.query(u"SELECT PARTID, COUNTDECIMALS, UNIT FROM parts"_s);
     rows += formats.size();
-    for (const auto& [s, e] : {std::pair{u"06:00:00"_s, u"14:00:00"_s}, std::pair{u"14:00:00"_s, u"22:00:00"_s},
-                               std::pair{u"22:00:00"_s, u"06:00:00"_s}}) {
+    const QStringList starts{u"06:00:00"_s, u"14:00:00"_s, u"22:00:00"_s};
+    const QStringList ends{u"14:00:00"_s, u"22:00:00"_s, u"06:00:00"_s};
+    for (int i = 0; i < 3; ++i) {
         const QVariantMap p{{u"STARTDATE"_s, sqlDate(kFirst)}, {u"ENDDATE"_s, sqlDate(kLast)},
-                            {u"STARTTIME"_s, s},                {u"ENDTIME"_s, e}};
+                            {u"STARTTIME"_s, starts[i]},        {u"ENDTIME"_s, ends[i]}};
         const Rows r = co_await db.query(u"CALL REPORT_SHIFT(:STARTDATE, :ENDDATE, :STARTTIME, :ENDTIME)"_s, p);
         rows += r.size();
     }

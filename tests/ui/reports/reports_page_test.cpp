@@ -2,15 +2,20 @@
 #include "core/app_settings.h"
 #include "core/clock.h"
 #include "data/database.h"
+#include "data/machine_summary.h"
+#include "data/scrap_report.h"
+#include "data/stop_report.h"
 #include "data/session.h"
 #include "data/xlsx_reader.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "page_env.h"
 #include "test_values.h"
+#include "reports/report_pdf.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
 #include "ui/reports/reports_page.h"
+#include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
 #include <QDir>
@@ -254,4 +259,48 @@ TEST_F(ReportsPageTest, StepsAndShiftsFollowTheDate)
     p.step(-1);
     EXPECT_EQ(p.date(), QDate(2025, 5, 1));
     EXPECT_EQ(p.dateButton()->toolTip(), u"MAYIS 2025"_s);
+}
+
+// With TALVORO_REPORT_OUT set: the page with each kind's panel in a dark and a light set, and the PDFs of the
+// all-machines reports, for looking at them.
+TEST_F(ReportsPageTest, Gallery)
+{
+    const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT");
+    if (out.isEmpty())
+        GTEST_SKIP() << "TALVORO_REPORT_OUT not set";
+    admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, "
+               "YESIL_SN, KIRMIZI_SN) VALUES ('M1', '2026-03-16', 10, 'P1', 40, 40, 60, 3600, 3000, 0), "
+               "('M2', '2026-03-16', 9, 'P1', 25, 25, 60, 3600, 1800, 0), "
+               "('M3', '2026-03-17', 11, 'P1', 60, 60, 50, 3600, 3300, 0)"_s);
+    admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON) VALUES "
+               "('M2', '2026-03-16 09:10:00', '2026-03-16 09:40:00', 'Arıza'), "
+               "('M1', '2026-03-16 10:00:00', '2026-03-16 10:10:00', NULL)"_s);
+    admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, ADET, REASON) VALUES "
+               "('M1', 'P1', '2026-03-16', 3, 'Çapak'), ('M3', 'P1', '2026-03-17', 2, NULL)"_s);
+    for (const QString& id : {u"gece-mavisi"_s, u"acik"_s}) {
+        for (const AppColors& c : AppThemes::all())
+            if (c.id == id)
+                applyAppTheme(buildAppTheme(c));
+        ReportsPage& p = open();
+        for (int i = 0; i < reportKinds().size(); ++i) {
+            p.select(i);
+            QCoreApplication::processEvents();
+            p.grab().save(out + u"/page_%1_%2.png"_s.arg(id, reportKinds()[i].key));
+        }
+        page.reset();
+    }
+    const QStringList types{u"CNC"_s, u"PRES"_s};
+    ReportRepository repo(*db);
+    const QDate first(2026, 3, 1), last(2026, 3, 18);
+    const auto write = [&out](const QString& name, const QByteArray& bytes) {
+        QFile f(out + u"/"_s + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(u"genel.pdf"_s, run(ReportPdf::machineSummary(u"MAKİNA GENEL RAPORU (AYLIK) / MART-2026"_s,
+                                                        run(loadMachineSummary(repo, types, first, last)))));
+    write(u"durus.pdf"_s, run(ReportPdf::stopReport(u"DURUŞ NEDENLERİ RAPORU (AYLIK) / MART-2026"_s,
+                                                    run(loadStopReport(repo, types, first, last)))));
+    write(u"fire.pdf"_s, run(ReportPdf::scrapReport(u"FİRE RAPORU (AYLIK) / MART-2026"_s,
+                                                    run(loadScrapReport(repo, types, first, last)))));
 }
