@@ -73,8 +73,10 @@ void BM_HundredPagePdf(benchmark::State& state)
     const int perPage = 1000 / int(layoutPdf(ReportPdf::dailyDocument(title, workRows(1000)), theme).pages.size());
     int count = perPage * 100;
     PdfDocument doc = ReportPdf::dailyDocument(title, workRows(count));
+    while (layoutPdf(doc, theme).pages.size() < 100)
+        doc = ReportPdf::dailyDocument(title, workRows(count += 10));
     while (layoutPdf(doc, theme).pages.size() > 100)
-        doc = ReportPdf::dailyDocument(title, workRows(count -= 5));
+        doc = ReportPdf::dailyDocument(title, workRows(count -= 1));
     QByteArray bytes;
     for (auto _ : state)
         bytes = ReportPdf::build(doc);

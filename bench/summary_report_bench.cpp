@@ -88,11 +88,11 @@ void BM_YearlyStopReportCompute(benchmark::State& state)
         notes.append({u"M%1"_s.arg(i % 50), start, start.addSecs(600 + (i % 13) * 900), reasons[i % 4]});
     }
     for (auto _ : state) {
+        const ShiftWindows windows(defs, QDate(2024, 1, 1), QDate(2024, 12, 31));
         QList<NoteSeconds> seconds;
         seconds.reserve(notes.size());
         for (const Note& n : notes)
-            seconds.append({n.machine, n.reason,
-                            double(secondsInShifts(n.start, n.end, defs, QDate(2024, 1, 1), QDate(2024, 12, 31)))});
+            seconds.append({n.machine, n.reason, double(windows.secondsIn(n.start, n.end))});
         benchmark::DoNotOptimize(computeStopReport(summary, seconds));
     }
     state.counters["notes"] = double(notes.size());
@@ -143,9 +143,9 @@ struct Fixture {
 QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
 {
     qsizetype rows = 0;
+    const QVariantMap types{{u"T0"_s, kType}};
     const Rows machines = co_await db.query(
-        u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 AND MACHINETYPE IN (:T0)"_s,
-        {{u"T0"_s, kType}});
+        u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 AND MACHINETYPE IN (:T0)"_s, types);
     rows += machines.size();
     const Rows defs = co_await db.query(u"SELECT * FROM vardiya ORDER BY BASLAMA_TARIHI, VARDIYA_START"_s);
     rows += defs.size();
@@ -156,8 +156,12 @@ QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
     for (int i = 0; i < 3; ++i) {
         const QVariantMap p{{u"STARTDATE"_s, sqlDate(kFirst)}, {u"ENDDATE"_s, sqlDate(kLast)},
                             {u"STARTTIME"_s, starts[i]},        {u"ENDTIME"_s, ends[i]}};
-        const Rows r = co_await db.query(u"CALL REPORT_SHIFT(:STARTDATE, :ENDDATE, :STARTTIME, :ENDTIME)"_s, p);
-        rows += r.size();
+        // The night shift finds nothing here; the load counts that call as no rows, and so does this.
+        try {
+            const Rows r = co_await db.query(u"CALL REPORT_SHIFT(:STARTDATE, :ENDDATE, :STARTTIME, :ENDTIME)"_s, p);
+            rows += r.size();
+        } catch (const std::exception&) {
+        }
     }
     QStringList names;
     QVariantMap params{{u"FIRST"_s, sqlDate(kFirst)}, {u"LAST"_s, sqlDate(kLast)}};

@@ -61,20 +61,67 @@ qint64 secondsInShifts(const QDateTime& noteStart, const QDateTime& noteEnd, con
     const qint64 margin = 2 + reach / 1440;
     QDate day = std::max(start, noteStart.date().addDays(-margin));
     const QDate last = std::min(end, noteEnd.date().addDays(margin));
+    // Window bounds are absolute times (as QDateTime::addSecs counts): one conversion per day, then arithmetic.
+    const qint64 noteFrom = noteStart.toMSecsSinceEpoch();
+    const qint64 noteTo = noteEnd.toMSecsSinceEpoch();
     qint64 sum = 0;
     for (; day <= last; day = day.addDays(1)) {
-        const QDateTime midnight(day, QTime(0, 0));
+        const qint64 midnight = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+        qint64 nextMidnight = -1;
         for (const DatedShift& d : definitions) {
             if (d.from > day || (d.to && *d.to < day))
                 continue;
-            const QDateTime open = midnight.addSecs(qint64(d.shift.startMinute) * 60);
-            const QDateTime close = (d.shift.startMinute >= d.shift.endMinute ? midnight.addDays(1) : midnight)
-                                        .addSecs(qint64(d.shift.endMinute) * 60);
-            const QDateTime from = std::max(open, noteStart);
-            const QDateTime to = std::min(close, noteEnd);
+            const qint64 open = midnight + qint64(d.shift.startMinute) * 60000;
+            qint64 closeBase = midnight;
+            if (d.shift.startMinute >= d.shift.endMinute) {
+                if (nextMidnight < 0)
+                    nextMidnight = QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+                closeBase = nextMidnight;
+            }
+            const qint64 close = closeBase + qint64(d.shift.endMinute) * 60000;
+            const qint64 from = std::max(open, noteFrom);
+            const qint64 to = std::min(close, noteTo);
             if (from < to)
-                sum += from.msecsTo(to) / 1000;
+                sum += (to - from) / 1000;
         }
+    }
+    return sum;
+}
+
+ShiftWindows::ShiftWindows(const QList<DatedShift>& definitions, const QDate& start, const QDate& end)
+{
+    for (QDate day = start; day <= end; day = day.addDays(1)) {
+        const qint64 midnight = QDateTime(day, QTime(0, 0)).toMSecsSinceEpoch();
+        const qint64 nextMidnight = QDateTime(day.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+        for (const DatedShift& d : definitions) {
+            if (d.from > day || (d.to && *d.to < day))
+                continue;
+            const qint64 open = midnight + qint64(d.shift.startMinute) * 60000;
+            const qint64 close =
+                (d.shift.startMinute >= d.shift.endMinute ? nextMidnight : midnight) + qint64(d.shift.endMinute) * 60000;
+            m_windows.append({open, close});
+            m_longest = std::max(m_longest, close - open);
+        }
+    }
+    std::stable_sort(m_windows.begin(), m_windows.end(),
+                     [](const Window& a, const Window& b) { return a.open < b.open; });
+}
+
+qint64 ShiftWindows::secondsIn(const QDateTime& noteStart, const QDateTime& noteEnd) const
+{
+    const qint64 from = noteStart.toMSecsSinceEpoch();
+    const qint64 to = noteEnd.toMSecsSinceEpoch();
+    if (to <= from)
+        return 0;
+    // A window opening more than the longest window before the note cannot reach it.
+    auto it = std::lower_bound(m_windows.cbegin(), m_windows.cend(), from - m_longest,
+                               [](const Window& w, qint64 t) { return w.open < t; });
+    qint64 sum = 0;
+    for (; it != m_windows.cend() && it->open < to; ++it) {
+        const qint64 a = std::max(it->open, from);
+        const qint64 b = std::min(it->close, to);
+        if (a < b)
+            sum += (b - a) / 1000;
     }
     return sum;
 }
@@ -125,12 +172,12 @@ QCoro::Task<StopReport> loadStopReport(ReportRepository repository, QStringList 
                                         u"ENDTIME > :FROM AND MACHINEID IN ("_s
                                             + names.join(u", "_s) + u")"_s,
                                         params);
+    const ShiftWindows windows(definitions, start, end);
     QList<NoteSeconds> notes;
     notes.reserve(rows.size());
     for (const RowValues& row : rows) {
         const StopNote note = StopNote::fromRow(row);
-        notes.append({note.machineId, note.reason.value_or(kNoReason),
-                      double(secondsInShifts(note.start, note.end, definitions, start, end))});
+        notes.append({note.machineId, note.reason.value_or(kNoReason), double(windows.secondsIn(note.start, note.end))});
     }
     co_return computeStopReport(summary, notes);
 }

@@ -43,6 +43,22 @@ struct StopReport {
 qint64 secondsInShifts(const QDateTime& noteStart, const QDateTime& noteEnd, const QList<DatedShift>& definitions,
                        const QDate& start, const QDate& end);
 
+// The shift windows of the days from start to end as absolute times, made once for many notes: a note's seconds
+// are those of secondsInShifts, found among the windows it overlaps.
+class ShiftWindows {
+public:
+    ShiftWindows(const QList<DatedShift>& definitions, const QDate& start, const QDate& end);
+    qint64 secondsIn(const QDateTime& noteStart, const QDateTime& noteEnd) const;
+
+private:
+    struct Window {
+        qint64 open;
+        qint64 close;
+    };
+    QList<Window> m_windows; // by opening
+    qint64 m_longest = 0;
+};
+
 StopReport computeStopReport(const MachineSummary& summary, const QList<NoteSeconds>& notes);
 
 QCoro::Task<StopReport> loadStopReport(ReportRepository repository, QStringList types, QDate start, QDate end);

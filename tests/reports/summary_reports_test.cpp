@@ -180,6 +180,7 @@ TEST(StopReport, SecondsInShifts)
     for (int i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         EXPECT_EQ(secondsInShifts(c.from, c.to, c.defs, c.start, c.end), c.seconds) << "case " << i;
+        EXPECT_EQ(ShiftWindows(c.defs, c.start, c.end).secondsIn(c.from, c.to), c.seconds) << "windows, case " << i;
     }
 }
 
