@@ -82,20 +82,14 @@ QCoro::Task<ShiftRows> loadShiftRows(ReportRepository repository, QStringList ty
     AppDatabase& db = repository.database();
     ShiftRows out;
 
-    QStringList names;
-    QVariantMap params;
-    for (qsizetype i = 0; i < types.size(); ++i) {
-        const QString name = u"T"_s + QString::number(i);
-        names.append(u":"_s + name);
-        params.insert(name, types[i]);
-    }
     QSet<QString> units;
-    if (!names.isEmpty()) {
-        const Rows machineRows =
-            co_await db.query(u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 "
-                              u"AND MACHINETYPE IN ("_s
-                                  + names.join(u", "_s) + u")"_s,
-                              params);
+    if (!types.isEmpty()) {
+        QVariantMap params;
+        const QString names = bindList(types, u"T"_s, params);
+        const Rows machineRows = co_await db.query(
+            u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 AND MACHINETYPE IN ("_s + names
+                + u")"_s,
+            params);
         for (const RowValues& row : machineRows) {
             out.machines.append({row.str(u"MACHINEID"_s), row.str(u"MACHINETEXT"_s)});
             units.insert(row.str(u"MACHINETYPE"_s));
@@ -159,16 +153,11 @@ QCoro::Task<QList<ScrapSum>> loadScrapSums(AppDatabase& db, QStringList machineI
     QList<ScrapSum> out;
     if (machineIds.isEmpty())
         co_return out;
-    QStringList names;
     QVariantMap params{{u"FIRST"_s, sqlDate(start)}, {u"LAST"_s, sqlDate(end)}};
-    for (qsizetype i = 0; i < machineIds.size(); ++i) {
-        const QString name = u"M"_s + QString::number(i);
-        names.append(u":"_s + name);
-        params.insert(name, machineIds[i]);
-    }
+    const QString names = bindList(machineIds, u"M"_s, params);
     const Rows rows = co_await db.query(u"SELECT MACHINEID, PARTID, REASON, SUM(ADET) AS ADET FROM scrap "
                                         u"WHERE TARIH BETWEEN :FIRST AND :LAST AND MACHINEID IN ("_s
-                                            + names.join(u", "_s) + u") GROUP BY MACHINEID, PARTID, REASON"_s,
+                                            + names + u") GROUP BY MACHINEID, PARTID, REASON"_s,
                                         params);
     for (const RowValues& row : rows) {
         ScrapSum s;
@@ -182,13 +171,19 @@ QCoro::Task<QList<ScrapSum>> loadScrapSums(AppDatabase& db, QStringList machineI
     co_return out;
 }
 
-QCoro::Task<MachineSummary> loadMachineSummary(ReportRepository repository, QStringList types, QDate start, QDate end)
+QCoro::Task<QList<ScrapSum>> loadScrapOfShiftRows(AppDatabase& db, ShiftRows shiftRows, QDate start, QDate end)
 {
-    const ShiftRows shiftRows = co_await loadShiftRows(repository, types, start, end);
     QStringList ids;
     for (const ActiveMachine& m : shiftRows.machines)
         ids.append(m.id);
-    const QList<ScrapSum> scrap = co_await loadScrapSums(repository.database(), ids, start, end, shiftRows.formats);
+    QList<ScrapSum> sums = co_await loadScrapSums(db, ids, start, end, shiftRows.formats);
+    co_return sums;
+}
+
+QCoro::Task<MachineSummary> loadMachineSummary(ReportRepository repository, QStringList types, QDate start, QDate end)
+{
+    const ShiftRows shiftRows = co_await loadShiftRows(repository, types, start, end);
+    const QList<ScrapSum> scrap = co_await loadScrapOfShiftRows(repository.database(), shiftRows, start, end);
     co_return computeMachineSummary(shiftRows.machines, shiftRows.rows, scrap);
 }
 

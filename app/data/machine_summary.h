@@ -89,6 +89,9 @@ QCoro::Task<ShiftRows> loadShiftRows(ReportRepository repository, QStringList ty
 QCoro::Task<QList<ScrapSum>> loadScrapSums(AppDatabase& db, QStringList machineIds, QDate start, QDate end,
                                            QMap<QString, CountFormat> formats);
 
+// loadScrapSums for the active machines of the shift rows, with their count formats.
+QCoro::Task<QList<ScrapSum>> loadScrapOfShiftRows(AppDatabase& db, ShiftRows shiftRows, QDate start, QDate end);
+
 QCoro::Task<MachineSummary> loadMachineSummary(ReportRepository repository, QStringList types, QDate start, QDate end);
 
 MachineSummary computeMachineSummary(const QList<ActiveMachine>& machines, const QList<MachineSummaryRow>& rows,

@@ -85,10 +85,7 @@ std::optional<double> scrapRate(const UnitTotals& produced, const UnitTotals& sc
 QCoro::Task<ScrapReport> loadScrapReport(ReportRepository repository, QStringList types, QDate start, QDate end)
 {
     const ShiftRows shiftRows = co_await loadShiftRows(repository, types, start, end);
-    QStringList ids;
-    for (const ActiveMachine& m : shiftRows.machines)
-        ids.append(m.id);
-    const QList<ScrapSum> scrap = co_await loadScrapSums(repository.database(), ids, start, end, shiftRows.formats);
+    const QList<ScrapSum> scrap = co_await loadScrapOfShiftRows(repository.database(), shiftRows, start, end);
     co_return computeScrapReport(shiftRows, scrap);
 }
 

@@ -158,19 +158,17 @@ QCoro::Task<StopReport> loadStopReport(ReportRepository repository, QStringList 
     const MachineSummary summary = co_await loadMachineSummary(repository, types, start, end);
     AppDatabase& db = repository.database();
     const QList<DatedShift> definitions = co_await loadShiftDefinitions(db);
-    QStringList names;
+    QStringList ids;
+    for (const MachineSummaryLine& line : summary.lines)
+        ids.append(line.machineId);
+    if (ids.isEmpty())
+        co_return computeStopReport(summary, {});
     QVariantMap params{{u"FROM"_s, sqlDateTime(QDateTime(start, QTime(0, 0)))},
                        {u"TO"_s, sqlDateTime(QDateTime(end.addDays(2), QTime(0, 0)))}};
-    for (qsizetype i = 0; i < summary.lines.size(); ++i) {
-        const QString name = u"M"_s + QString::number(i);
-        names.append(u":"_s + name);
-        params.insert(name, summary.lines[i].machineId);
-    }
-    if (names.isEmpty())
-        co_return computeStopReport(summary, {});
+    const QString names = bindList(ids, u"M"_s, params);
     const Rows rows = co_await db.query(u"SELECT * FROM stopnotes WHERE DELETED = 0 AND STARTTIME < :TO AND "
                                         u"ENDTIME > :FROM AND MACHINEID IN ("_s
-                                            + names.join(u", "_s) + u")"_s,
+                                            + names + u")"_s,
                                         params);
     const ShiftWindows windows(definitions, start, end);
     QList<NoteSeconds> notes;
