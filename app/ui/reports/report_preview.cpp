@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/friendly_error.h"
 #include "reports/report_files.h"
-#include "ui/shell/shell_chrome.h"
+#include "ui/shell/toast.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
