@@ -1,5 +1,5 @@
-// Report documents at their largest: a 5,000-row work table (about a hundred PDF pages) and a 100,000-cell
-// cross table. Reports bytes and peak memory beside the times.
+// Report documents at their largest: a 5,000-row work table (about a hundred PDF pages), exactly a hundred pages
+// built from the document to the bytes, and a 100,000-cell cross table. Reports bytes and peak memory beside the times.
 
 #include "reports/report_excel.h"
 #include "reports/report_pdf.h"
@@ -63,6 +63,28 @@ void BM_WorkTablePdf(benchmark::State& state)
     state.counters["peak_rss_mb"] = double(peakRssKb()) / 1024.0;
 }
 BENCHMARK(BM_WorkTablePdf)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Exactly one hundred pages of the work table, from the document to the file's bytes.
+void BM_HundredPagePdf(benchmark::State& state)
+{
+    const PdfTheme theme = ReportPdf::_theme();
+    const QString title = u"MAKİNA GÜNLÜK ÇALIŞMA RAPORU / 14.12.2026"_s;
+    // Rows per page from a sample, then the row count that fills the hundredth page.
+    const int perPage = 1000 / int(layoutPdf(ReportPdf::dailyDocument(title, workRows(1000)), theme).pages.size());
+    int count = perPage * 100;
+    PdfDocument doc = ReportPdf::dailyDocument(title, workRows(count));
+    while (layoutPdf(doc, theme).pages.size() < 100)
+        doc = ReportPdf::dailyDocument(title, workRows(count += 10));
+    while (layoutPdf(doc, theme).pages.size() > 100)
+        doc = ReportPdf::dailyDocument(title, workRows(count -= 1));
+    QByteArray bytes;
+    for (auto _ : state)
+        bytes = ReportPdf::build(doc);
+    state.counters["pages"] = double(layoutPdf(doc, theme).pages.size());
+    state.counters["rows"] = count;
+    state.counters["file_kb"] = double(bytes.size()) / 1024.0;
+}
+BENCHMARK(BM_HundredPagePdf)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_CrossTableXlsx(benchmark::State& state)
 {

@@ -232,7 +232,16 @@ public:
     std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
                                     const QList<FileTypeGroup>& groups) override
     {
-        const QString path = QFileDialog::getSaveFileName(parent, title, suggestedName, nameFilters(groups));
+        QFileDialog dialog(parent, title, QString(), nameFilters(groups));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setObjectName(QStringLiteral("saveFileDialog"));
+        // The suffix is added before the dialog asks about overwriting, so its question names the file written.
+        if (!groups.isEmpty() && !groups.first().extensions.isEmpty())
+            dialog.setDefaultSuffix(groups.first().extensions.first());
+        dialog.selectFile(suggestedName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString path = dialog.selectedFiles().first();
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
     }
 };

@@ -3,6 +3,7 @@
 #include "data/parts_repository.h"
 #include "data/row_read.h"
 #include "data/row_time.h"
+#include "data/sql_params.h"
 
 #include <QHash>
 
@@ -80,17 +81,12 @@ QCoro::Task<QList<Shift>> ReportRepository::shifts(QDate date)
 
 QCoro::Task<QStringList> ReportRepository::machineTypes(QStringList allowedTypes)
 {
-    QStringList names;
-    QVariantMap params;
-    for (qsizetype i = 0; i < allowedTypes.size(); ++i) {
-        const QString name = u"T"_s + QString::number(i);
-        names.append(u":"_s + name);
-        params.insert(name, allowedTypes[i]);
-    }
-    if (names.isEmpty())
+    if (allowedTypes.isEmpty())
         co_return QStringList();
-    const Rows rows = co_await m_db.query(u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s
-                                              + names.join(u", "_s) + u") GROUP BY MACHINETYPE ORDER BY MACHINETYPE"_s,
+    QVariantMap params;
+    const QString names = bindList(allowedTypes, u"T"_s, params);
+    const Rows rows = co_await m_db.query(u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s + names
+                                              + u") GROUP BY MACHINETYPE ORDER BY MACHINETYPE"_s,
                                           params);
     QStringList out;
     for (const RowValues& row : rows)

@@ -9,6 +9,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
+QString bindList(const QStringList& values, const QString& prefix, QVariantMap& params)
+{
+    QStringList names;
+    names.reserve(values.size());
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString name = prefix + QString::number(i);
+        names.append(u":"_s + name);
+        params.insert(name, values[i]);
+    }
+    return names.join(u", "_s);
+}
+
 QString sqlDate(const QDate& date)
 {
     return u"%1-%2-%3"_s

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/machine_summary.h"
 #include "data/report_repository.h"
+#include "data/scrap_report.h"
+#include "data/stop_report.h"
 #include "data/workorder_progress.h"
 #include "data/xlsx_writer.h"
 
@@ -18,6 +21,10 @@ public:
     static QByteArray machineDetail(const Rows& rows);
     static QByteArray workOrders(const QString& title, const QList<OrderView>& orders,
                                  const QMap<QString, CountFormat>& formats);
+
+    static QByteArray machineSummary(const QString& title, const MachineSummary& summary);
+    static QByteArray stopReport(const QString& title, const StopReport& report);
+    static QByteArray scrapReport(const QString& title, const ScrapReport& report);
 
     // The shared cell styles (every workbook writes them the same way).
     static const XlsxStyle _title;

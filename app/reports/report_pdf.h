@@ -1,6 +1,9 @@
 #pragma once
 
+#include "data/machine_summary.h"
 #include "data/report_repository.h"
+#include "data/scrap_report.h"
+#include "data/stop_report.h"
 #include "data/workorder_progress.h"
 #include "reports/pdf_document.h"
 
@@ -29,6 +32,14 @@ public:
     // The work-order list, landscape, by risk then due date.
     static QCoro::Task<QByteArray> workOrders(QString title, QList<OrderView> orders,
                                               QMap<QString, CountFormat> formats);
+
+    // The all-machines reports (machine summary, stop reasons, scrap).
+    static QCoro::Task<QByteArray> machineSummary(QString title, MachineSummary summary);
+    static QCoro::Task<QByteArray> stopReport(QString title, StopReport report);
+    static QCoro::Task<QByteArray> scrapReport(QString title, ScrapReport report);
+    static PdfDocument machineSummaryDocument(const QString& title, const MachineSummary& summary);
+    static PdfDocument stopReportDocument(const QString& title, const StopReport& report);
+    static PdfDocument scrapReportDocument(const QString& title, const ScrapReport& report);
 
     // The documents the builders render (tests read their layout without a PDF).
     static PdfDocument dailyDocument(const QString& title, const QList<ReportRow>& rows);

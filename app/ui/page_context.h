@@ -63,6 +63,7 @@ public:
     Printing& printing() const { return Platform::printing(); }
     UrlLauncher& urls() const { return Platform::urls(); }
     ScreenInfo& screens() const { return Platform::screens(); }
+    WindowControl& window() const { return Platform::window(); }
 
     // Starts a UI coroutine owned by owner (see runUi); failures reach the message sink with the prefix.
     QCoro::Task<void> run(QObject* owner, QString prefix, UiTask task, LoadSequence* sequence = nullptr) const

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -180,6 +182,27 @@ TEST_F(QtServices, HeldCloseKeepsTheEventLoopRunningAndTheNextCloseEndsItWithZer
     QGuiApplication::setQuitOnLastWindowClosed(quitWas);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(steps, (QStringList{u"held"_s, u"preview closed"_s, u"closed"_s}));
+}
+
+TEST_F(QtServices, SaveDialogAddsTheSuffixBeforeItAsks)
+{
+    QTemporaryDir dir;
+    QString suffix;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                suffix = dialog->defaultSuffix();
+                dialog->setDirectory(dir.path());
+                dialog->selectFile(u"rapor"_s);
+                static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as the Save button
+            }
+        }
+    });
+    const std::optional<QString> path =
+        Platform::files().saveFile(nullptr, u"Excel kaydet"_s, u"Fire_2026.xlsx"_s, {{u"Excel dosyaları"_s, {u"xlsx"_s}}});
+    EXPECT_EQ(suffix, u"xlsx"_s);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(*path, dir.filePath(u"rapor.xlsx"_s)); // the name the overwrite question was asked for
 }
 
 TEST(HostValues, IconVersionAndArguments)

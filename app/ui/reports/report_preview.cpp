@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/friendly_error.h"
 #include "reports/report_files.h"
-#include "ui/platform.h"
 #include "ui/shell/toast.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
@@ -25,6 +24,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -84,17 +85,8 @@ private:
     QHash<int, QImage> m_cache;
 };
 
-namespace {
-// Open previews, the latest last.
-QList<QPointer<ReportPreview>>& openPreviews()
-{
-    static QList<QPointer<ReportPreview>> list;
-    return list;
-}
-} // namespace
-
-ReportPreview::ReportPreview(QString title, QByteArray pdf, QWidget* host)
-    : QWidget(host), m_title(std::move(title)), m_pdf(std::move(pdf))
+ReportPreview::ReportPreview(PageContext context, QString title, QByteArray pdf, QWidget* host)
+    : QWidget(host), m_title(std::move(title)), m_pdf(std::move(pdf)), m_context(std::move(context))
 {
     setAutoFillBackground(true);
     const AppColors colors = AppColors::of(host);
@@ -180,41 +172,16 @@ ReportPreview::ReportPreview(QString title, QByteArray pdf, QWidget* host)
     if (host) {
         setGeometry(host->rect());
         host->installEventFilter(this);
-        m_window = host->window();
-        if (m_window && m_window != host)
-            m_window->installEventFilter(this);
     }
-    openPreviews().append(this);
+    // The window's close request only closes the preview; the hold ends with closePreview or with this object.
+    m_context.window().holdClose(this, [this] { closePreview(); });
     raise();
     QWidget::show();
     setFocus();
 }
 
-ReportPreview::~ReportPreview()
-{
-    openPreviews().removeAll(this);
-}
-
-bool ReportPreview::isPreviewOpen()
-{
-    for (const QPointer<ReportPreview>& p : openPreviews()) {
-        if (p && !p->m_closed)
-            return true;
-    }
-    return false;
-}
-
-bool ReportPreview::closeOpenPreview()
-{
-    auto& list = openPreviews();
-    for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        if (list[i] && !list[i]->m_closed) {
-            list[i]->closePreview();
-            return true;
-        }
-    }
-    return false;
-}
+// The close hold ends by itself with this object.
+ReportPreview::~ReportPreview() = default;
 
 void ReportPreview::closePreview()
 {
@@ -224,8 +191,7 @@ void ReportPreview::closePreview()
     hide();
     if (parentWidget())
         parentWidget()->removeEventFilter(this);
-    if (m_window)
-        m_window->removeEventFilter(this);
+    m_context.window().releaseClose(this);
     Q_EMIT closed();
 }
 
@@ -236,13 +202,6 @@ bool ReportPreview::eventFilter(QObject* watched, QEvent* event)
             setGeometry(parentWidget()->rect());
         if (watched == m_view->viewport() && event->type() == QEvent::Resize)
             m_pages->fitWidth(m_view->viewport()->width());
-        // The window's close request only closes the preview; the latest preview answers it.
-        if (event->type() == QEvent::Close && (watched == m_window || watched == parentWidget())
-            && openPreviews().last() == this) {
-            event->ignore();
-            closePreview();
-            return true;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -255,16 +214,13 @@ void ReportPreview::notice(const QString& text)
 
 void ReportPreview::print()
 {
-    if (Platform::installed())
-        Platform::printing().printPdf(this, m_pdf, documentName(m_title));
+    m_context.printing().printPdf(this, m_pdf, documentName(m_title));
 }
 
 void ReportPreview::saveAs()
 {
-    if (!Platform::installed())
-        return;
     const std::optional<QString> path =
-        Platform::files().saveFile(this, u"PDF kaydet"_s, documentName(m_title), {{u"PDF dosyaları"_s, {u"pdf"_s}}});
+        m_context.files().saveFile(this, u"PDF kaydet"_s, documentName(m_title), {{u"PDF dosyaları"_s, {u"pdf"_s}}});
     if (!path)
         return;
     QString target = *path;
@@ -279,21 +235,27 @@ void ReportPreview::saveAs()
 
 void ReportPreview::openWithDefaultProgram()
 {
-    if (!Platform::installed())
-        return;
     const QString path = QDir::temp().filePath(documentName(m_title));
     try {
         saveFileAtomically(path, m_pdf);
-        Platform::urls().openUrl(QUrl::fromLocalFile(path));
+        m_context.urls().openUrl(QUrl::fromLocalFile(path));
     } catch (const std::exception& e) {
         notice(u"Dosya açılamadı: "_s + friendlyError(e));
     }
 }
 
-QCoro::Task<void> ReportPreview::show(QWidget* host, QString title, QByteArray pdf)
+detail::PreviewEnd::PreviewEnd(ReportPreview* preview)
 {
-    QPointer<ReportPreview> preview = new ReportPreview(std::move(title), std::move(pdf), host);
-    co_await qCoro(preview.data(), &ReportPreview::closed);
+    connect(preview, &ReportPreview::closed, this, &PreviewEnd::ended);
+    connect(preview, &QObject::destroyed, this, &PreviewEnd::ended);
+}
+
+QCoro::Task<void> ReportPreview::show(PageContext context, QWidget* host, QString title, QByteArray pdf)
+{
+    QPointer<ReportPreview> preview = new ReportPreview(std::move(context), std::move(title), std::move(pdf), host);
+    // Awaited on an object this coroutine owns: the resume comes even when the preview dies with its host.
+    const auto end = std::make_unique<detail::PreviewEnd>(preview.data());
+    co_await qCoro(end.get(), &detail::PreviewEnd::ended);
     if (preview)
         preview->deleteLater();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/page_context.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -18,23 +20,19 @@ class PdfPagesWidget;
 
 namespace talvoro {
 
-// One finished PDF shown over the whole window (its pages drawn by Qt's PDF module, fitted to the width), with print and share, until "Kapat". While a preview is open,
-// closing the application window only closes the preview: the preview watches the window's close request
-// itself, and the window's owner can ask through closeOpenPreview() as well.
+// One finished PDF shown over the whole window (its pages drawn by Qt's PDF module, fitted to the width), with
+// print and share, until "Kapat". While a preview is open it holds the window's close request: closing the
+// application window only closes the preview.
 class ReportPreview : public QWidget {
     Q_OBJECT
 public:
     // Shown over `host` (its whole area); the bytes are kept for the preview's life.
-    ReportPreview(QString title, QByteArray pdf, QWidget* host);
+    ReportPreview(PageContext context, QString title, QByteArray pdf, QWidget* host);
     ~ReportPreview() override;
 
-    // Opens a preview over the host and returns when it is closed; the preview is deleted after the caller
-    // resumed, never before.
-    static QCoro::Task<void> show(QWidget* host, QString title, QByteArray pdf);
-
-    // The window-close hook: whether a preview is open, and closing the open one (true when one was open).
-    static bool isPreviewOpen();
-    static bool closeOpenPreview();
+    // Opens a preview over the host and returns when it is closed, or when it goes away with the host; the
+    // preview is deleted after the caller resumed, never before.
+    static QCoro::Task<void> show(PageContext context, QWidget* host, QString title, QByteArray pdf);
 
     const QString& title() const { return m_title; }
     QPdfDocument* document() const { return m_document; }
@@ -63,8 +61,20 @@ private:
     QScrollArea* m_view = nullptr;
     PdfPagesWidget* m_pages = nullptr;
     Toast* m_toast = nullptr;
-    QPointer<QWidget> m_window;
+    PageContext m_context;
     bool m_closed = false;
 };
+
+namespace detail {
+// "closed" or "destroyed" of a preview as one signal of an object its awaiting coroutine owns.
+class PreviewEnd : public QObject {
+    Q_OBJECT
+public:
+    explicit PreviewEnd(ReportPreview* preview);
+
+Q_SIGNALS:
+    void ended();
+};
+} // namespace detail
 
 } // namespace talvoro

@@ -25,6 +25,13 @@ const QHash<QString, char16_t>& glyphs()
 {
     static const QHash<QString, char16_t> table{
         {QStringLiteral("speed"), 0xe9e4},
+        {QStringLiteral("grid_on"), 0xe3ec},
+        {QStringLiteral("list_alt"), 0xe0ee},
+        {QStringLiteral("report_problem"), 0xe160},
+        {QStringLiteral("rule"), 0xf1c2},
+        {QStringLiteral("person"), 0xe7fd},
+        {QStringLiteral("picture_as_pdf"), 0xe415},
+        {QStringLiteral("table_view"), 0xf1be},
         {QStringLiteral("analytics"), 0xef3e},
         {QStringLiteral("summarize"), 0xf071},
         {QStringLiteral("precision_manufacturing"), 0xf049},

@@ -3,6 +3,7 @@
 #include "fake_platform.h"
 #include "reports/report_pdf.h"
 #include "run_task.h"
+#include "ui/page_context.h"
 #include "ui/reports/report_preview.h"
 #include "ui/widgets/icons.h"
 
@@ -34,9 +35,22 @@ bool waitFor(const std::function<bool()>& done)
     return done();
 }
 
-QCoro::Task<void> openAndNote(QWidget* host, QByteArray pdf, bool* resumed)
+// A page context without a database: the preview needs only the platform services.
+struct Env : MessageSink {
+    void showMessage(const QString& text) override { messages << text; }
+    PageContext context()
+    {
+        services.messages = this;
+        return PageContext(&services, &active);
+    }
+    ShellServices services;
+    ActiveFlag active{true};
+    QStringList messages;
+};
+
+QCoro::Task<void> openAndNote(PageContext context, QWidget* host, QByteArray pdf, bool* resumed)
 {
-    co_await ReportPreview::show(host, u"MAKİNA GÜNLÜK ÇALIŞMA RAPORU / 13.12.2026"_s, pdf);
+    co_await ReportPreview::show(context, host, u"MAKİNA GÜNLÜK ÇALIŞMA RAPORU / 13.12.2026"_s, pdf);
     *resumed = true;
 }
 
@@ -45,18 +59,20 @@ QCoro::Task<void> openAndNote(QWidget* host, QByteArray pdf, bool* resumed)
 TEST(ReportPreview, KapatReturnsToTheOpener)
 {
     loadBundledFonts();
+    FakePlatform fake = installFakePlatform();
+    Env env;
     QWidget window;
     window.resize(900, 700);
     window.show();
     bool resumed = false;
-    QCoro::Task<void> task = openAndNote(&window, samplePdf(), &resumed);
+    QCoro::Task<void> task = openAndNote(env.context(), &window, samplePdf(), &resumed);
     auto* preview = window.findChild<ReportPreview*>();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->geometry(), window.rect()); // the whole window
     ASSERT_TRUE(waitFor([&] { return preview->document()->status() == QPdfDocument::Status::Ready; }));
     EXPECT_EQ(preview->document()->pageCount(), 1);
-    EXPECT_TRUE(ReportPreview::isPreviewOpen());
+    EXPECT_TRUE(fake.window->closeHeld());
 
     window.resize(1000, 760);
     EXPECT_TRUE(waitFor([&] { return preview->geometry() == window.rect(); }));
@@ -67,41 +83,56 @@ TEST(ReportPreview, KapatReturnsToTheOpener)
     QPointer<ReportPreview> guard(preview);
     preview->findChild<QPushButton*>(u"previewClose"_s)->click();
     ASSERT_TRUE(waitFor([&] { return resumed; }));
-    EXPECT_FALSE(ReportPreview::isPreviewOpen());
+    EXPECT_FALSE(fake.window->closeHeld());
     EXPECT_TRUE(waitFor([&] { return guard.isNull(); })); // deleted after the opener resumed
     EXPECT_TRUE(window.isVisible());
 }
 
 TEST(ReportPreview, TheFirstWindowCloseOnlyClosesThePreview)
 {
-    auto* window = new QWidget;
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
-    window->resize(900, 700);
-    window->show();
-    bool resumed = false;
-    QCoro::Task<void> task = openAndNote(window, samplePdf(), &resumed);
-    ASSERT_TRUE(ReportPreview::isPreviewOpen());
-
-    EXPECT_FALSE(window->close()); // refused: the preview closes instead
-    EXPECT_TRUE(window->isVisible());
-    ASSERT_TRUE(waitFor([&] { return resumed; }));
-    EXPECT_FALSE(ReportPreview::isPreviewOpen());
-
-    EXPECT_TRUE(window->close()); // the next close request closes the window as usual
-    EXPECT_FALSE(window->isVisible());
-    delete window;
-}
-
-TEST(ReportPreview, TheHostsCloseHookAndTheActions)
-{
     FakePlatform fake = installFakePlatform();
+    Env env;
     QWidget window;
     window.resize(900, 700);
     window.show();
-    EXPECT_FALSE(ReportPreview::closeOpenPreview());
+    bool resumed = false;
+    QCoro::Task<void> task = openAndNote(env.context(), &window, samplePdf(), &resumed);
+    ASSERT_TRUE(fake.window->closeHeld());
+
+    EXPECT_FALSE(fake.window->requestClose()); // refused: the preview closes instead
+    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    EXPECT_FALSE(fake.window->closeHeld());
+    EXPECT_TRUE(fake.window->requestClose()); // the next close request closes the window as usual
+}
+
+TEST(ReportPreview, ReturnsWhenItsHostIsDestroyedWhileOpen)
+{
+    FakePlatform fake = installFakePlatform();
+    Env env;
+    auto* window = new QWidget;
+    window->resize(900, 700);
+    window->show();
+    bool resumed = false;
+    QCoro::Task<void> task = openAndNote(env.context(), window, samplePdf(), &resumed);
+    QPointer<ReportPreview> preview = window->findChild<ReportPreview*>();
+    ASSERT_TRUE(preview);
+    delete window; // the preview goes with it, still open
+    EXPECT_TRUE(preview.isNull());
+    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    EXPECT_FALSE(fake.window->closeHeld()); // the hold ended with its owner
+    EXPECT_TRUE(fake.window->requestClose());
+}
+
+TEST(ReportPreview, PrintAndShareGoThroughThePlatformServices)
+{
+    FakePlatform fake = installFakePlatform();
+    Env env;
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
     bool resumed = false;
     const QByteArray pdf = samplePdf();
-    QCoro::Task<void> task = openAndNote(&window, pdf, &resumed);
+    QCoro::Task<void> task = openAndNote(env.context(), &window, pdf, &resumed);
     auto* preview = window.findChild<ReportPreview*>();
     ASSERT_NE(preview, nullptr);
 
@@ -120,8 +151,7 @@ TEST(ReportPreview, TheHostsCloseHookAndTheActions)
     ASSERT_EQ(fake.urls->opened.size(), 1);
     EXPECT_TRUE(fake.urls->opened.first().toLocalFile().endsWith(u"/MAKİNA_GÜNLÜK_ÇALIŞMA_RAPORU_13_12_2026.pdf"_s));
 
-    EXPECT_TRUE(ReportPreview::closeOpenPreview());
+    preview->closePreview();
     ASSERT_TRUE(waitFor([&] { return resumed; }));
-    EXPECT_FALSE(ReportPreview::closeOpenPreview());
     QFile::remove(fake.urls->opened.first().toLocalFile());
 }

@@ -1,0 +1,306 @@
+// DB: the reports page with its real cards, settings panel, preview and save routine over the test server.
+#include "core/app_settings.h"
+#include "core/clock.h"
+#include "data/database.h"
+#include "data/machine_summary.h"
+#include "data/scrap_report.h"
+#include "data/stop_report.h"
+#include "data/session.h"
+#include "data/xlsx_reader.h"
+#include "db_test_support.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "test_values.h"
+#include "reports/report_pdf.h"
+#include "ui/reports/report_plugins.h"
+#include "ui/reports/report_preview.h"
+#include "ui/reports/reports_page.h"
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class ReportsPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { resetDatabase(); }
+    void SetUp() override
+    {
+        loadBundledFonts();
+        fakes = installFakePlatform();
+        Clock::setForTesting([] { return at(u"2026-03-18 10:00:00"_s); }); // a Wednesday
+        for (const char* t : {"users", "aclblocks", "aclsections", "machines", "parts", "combinedlog", "vardiya",
+                              "scrap", "stopnotes", "personel", "proc_calls"})
+            admin.exec(u"DELETE FROM "_s + QLatin1String(t));
+        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI'), ('N', 'OPERATOR')"_s);
+        admin.exec(u"INSERT INTO aclblocks VALUES ('U', -1), ('N', -1)"_s);
+        admin.exec(u"INSERT INTO aclsections VALUES ('U', 'CNC'), ('U', 'PRES'), ('N', 'YOK')"_s);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+                   "('M1', 'CNC-01', 'CNC', 1), ('M2', 'CNC-02', 'CNC', 1), ('M3', 'PRES-01', 'PRES', 1)"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, COUNTDECIMALS, UNIT) VALUES ('P1', 'Flanş', 0, 'adet')"_s);
+        admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+                   "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+        admin.exec(u"INSERT INTO personel (ADSOYAD, SICILNO, AKTIF) VALUES ('Ali Veli', '1001', 1), "
+                   "('Ayşe Kara', '2002', 1), ('Eski', '3003', 0)"_s);
+        admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, "
+                   "YESIL_SN, KIRMIZI_SN) VALUES ('M1', '2026-03-16', 9, 'P1', 40, 40, 60, 3600, 2400, 0)"_s);
+        db = openTestDatabase(folder);
+        QObject::connect(db.get(), &AppDatabase::statementStarted, [this](const QString& s) { sent << s; });
+        // The page's own settings file (the database was opened from another one).
+        ASSERT_TRUE(settingsDir.isValid());
+        AppSettings::setSearchFoldersForTesting({settingsDir.path()});
+        writeSettings(u"[Settings]\nRAPOR_TUR = kisi\nRAPOR_DONEM = day\nRAPOR_BIRIM = YOK\nRAPORLAR_PANEL_GENISLIK = 900\n"_s);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        if (db)
+            settle(*db);
+        env.reset();
+        session.reset();
+        db.reset();
+        Clock::resetForTesting();
+        AppSettings::resetSearchFoldersForTesting();
+    }
+
+    void writeSettings(const QString& text)
+    {
+        QFile f(settingsDir.filePath(u"SETTINGS.INI"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+
+    ReportsPage& open(const QString& user = u"U"_s)
+    {
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        EXPECT_EQ(run(session->load(user)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+        page = std::make_unique<ReportsPage>(env->context());
+        page->resize(1400, 860);
+        page->show();
+        EXPECT_TRUE(spinUntil([this] { return !page->loading(); }));
+        sent.clear();
+        return *page;
+    }
+
+    AdminConnection admin;
+    TempFolder folder;
+    QTemporaryDir settingsDir;
+    FakePlatform fakes{};
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<ReportsPage> page;
+    QStringList sent;
+};
+
+} // namespace
+
+TEST_F(ReportsPageTest, FirstLoadRestoresTheChoicesAndCardsRememberBothKeys)
+{
+    ReportsPage& p = open();
+    EXPECT_EQ(p.units(), (QStringList{u"CNC"_s, u"PRES"_s}));
+    EXPECT_EQ(p.unit(), std::optional<QString>(u"CNC"_s)); // RAPOR_BIRIM not allowed: the first unit
+    EXPECT_EQ(p.kindIndex(), 9);                            // kisi, whose periods start with week
+    EXPECT_EQ(p.period(), ReportPeriod::week);
+    EXPECT_DOUBLE_EQ(p.panelWidth(), 700);
+    EXPECT_EQ(p.settingsPanel()->width(), 700);
+    EXPECT_EQ(p.machines(), (QStringList{u"CNC-01"_s, u"CNC-02"_s}));
+    EXPECT_EQ(p.machine(), std::optional<QString>(u"CNC-01"_s));
+    ASSERT_EQ(p.people().size(), 2); // the inactive person is left out
+    EXPECT_EQ(p.shifts().size(), 1);
+    EXPECT_TRUE(p.card(9)->selected());
+    EXPECT_TRUE(p.pdfButton()->isVisible());
+    EXPECT_FALSE(p.excelButton()->isVisible());
+
+    // The card "genel" by a click: kind and period both land in the file.
+    QTest::mouseClick(p.card(1), Qt::LeftButton, {}, p.card(1)->rect().center());
+    EXPECT_EQ(p.kindIndex(), 1);
+    EXPECT_EQ(AppSettings::readValue(u"RAPOR_TUR"_s), std::optional<QString>(u"genel"_s));
+    EXPECT_EQ(AppSettings::readValue(u"RAPOR_DONEM"_s), std::optional<QString>(u"week"_s));
+    p.setPeriod(ReportPeriod::year);
+    EXPECT_EQ(AppSettings::readValue(u"RAPOR_TUR"_s), std::optional<QString>(u"genel"_s));
+    EXPECT_EQ(AppSettings::readValue(u"RAPOR_DONEM"_s), std::optional<QString>(u"year"_s));
+    EXPECT_EQ(p.dateButton()->toolTip(), u"2026"_s);
+
+    // The splitter: dragging left widens, the stored width is rounded.
+    p.dragPanel(250);
+    EXPECT_DOUBLE_EQ(p.panelWidth(), 450);
+    p.dragPanel(-0.7);
+    p.endPanelDrag();
+    EXPECT_EQ(AppSettings::readValue(u"RAPORLAR_PANEL_GENISLIK"_s), std::optional<QString>(u"451"_s));
+}
+
+TEST_F(ReportsPageTest, WithoutAUnitNothingIsSent)
+{
+    ReportsPage& p = open(u"N"_s);
+    EXPECT_FALSE(p.unit());
+    for (ReportOutput o : {ReportOutput::daily, ReportOutput::crossWeekly, ReportOutput::summaryWeekly,
+                           ReportOutput::personWeekly, ReportOutput::machineDetail})
+        run(p.run(o));
+    EXPECT_TRUE(sent.isEmpty()) << sent.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(env->messages.isEmpty());
+}
+
+TEST_F(ReportsPageTest, PdfOpensThePreviewAndExcelSavesTheChosenFile)
+{
+    ReportsPage& p = open();
+    p.select(1); // genel, week
+    p.pdfButton()->click();
+    ReportPreview* preview = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (preview = p.findChild<ReportPreview*>()) != nullptr; }));
+    EXPECT_EQ(preview->title(), u"MAKİNA GENEL RAPORU (HAFTALIK) / 16.03.2026 - 22.03.2026"_s);
+    EXPECT_TRUE(p.running());
+    EXPECT_FALSE(p.pdfButton()->isEnabled());
+    EXPECT_TRUE(fakes.window->closeHeld());
+    // The week ends today for the summary: REPORT_SHIFT ran up to the 18th.
+    EXPECT_TRUE(sent.join(u"\n"_s).contains(u"CALL REPORT_SHIFT"_s));
+    if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+        p.grab().save(out + u"/reports_preview.png"_s);
+    preview->findChild<QPushButton*>(u"previewClose"_s)->click();
+    ASSERT_TRUE(spinUntil([&] { return !p.running(); }));
+    EXPECT_TRUE(p.pdfButton()->isEnabled());
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+
+    QTemporaryDir dir;
+    fakes.files->answer = dir.filePath(u"genel"_s);
+    p.excelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return p.finishedRuns() == 2; }));
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+    QFile file(dir.filePath(u"genel.xlsx"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_EQ(fakes.urls->opened.size(), 1);
+    EXPECT_EQ(fakes.urls->opened.first().toLocalFile(), file.fileName());
+    const std::optional<XlsxSheet> sheet = readFirstSheet(file.readAll());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->name, u"Makina Genel Raporu"_s);
+    EXPECT_EQ(sheet->cell(0, 0)->text, u"MAKİNA GENEL RAPORU (HAFTALIK) / 16.03.2026 - 22.03.2026"_s);
+    EXPECT_EQ(sheet->cell(0, 2)->text, u"CNC-01"_s);
+    EXPECT_EQ(sheet->cell(3, 2)->integer, 40);
+    EXPECT_EQ(sheet->cell(0, 5)->text, u"TOPLAM"_s); // after CNC-01, CNC-02 and PRES-01
+
+    // Cancelling the save dialog ends the run silently.
+    fakes.files->answer.reset();
+    p.excelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return p.finishedRuns() == 3; }));
+    EXPECT_EQ(fakes.urls->opened.size(), 1);
+    EXPECT_TRUE(env->messages.isEmpty());
+}
+
+TEST_F(ReportsPageTest, NoticesOfARun)
+{
+    ReportsPage& p = open();
+    // The marker of a report procedure.
+    p.select(0);
+    p.setPeriod(ReportPeriod::day);
+    p.setDate(QDate(2026, 2, 2));
+    ASSERT_TRUE(spinUntil([&] { return p.finishedLoads() >= 2; }));
+    run(p.run(ReportOutput::daily));
+    EXPECT_EQ(env->messages, QStringList{u"Verilen tarih aralığında data bulunmamaktadır."_s});
+    env->messages.clear();
+
+    // Any other failure.
+    admin.exec(u"RENAME TABLE stopnotes TO stopnotes_gone"_s);
+    p.setDate(QDate(2026, 3, 18));
+    run(p.run(ReportOutput::stopWeekly));
+    admin.exec(u"RENAME TABLE stopnotes_gone TO stopnotes"_s);
+    ASSERT_EQ(env->messages.size(), 1);
+    EXPECT_TRUE(env->messages.first().startsWith(u"Rapor oluşturulamadı: "_s)) << env->messages.first().toStdString();
+    env->messages.clear();
+
+    // Machine detail without records.
+    run(p.run(ReportOutput::machineDetail));
+    EXPECT_EQ(env->messages, QStringList{u"İlgili makinanın ilgili tarihte kaydı bulunmamaktadır."_s});
+    env->messages.clear();
+
+    // The threshold is checked before anything loads; the outputs whose documents are missing say so.
+    sent.clear();
+    p.setThreshold(u"0,5"_s);
+    run(p.run(ReportOutput::targetAudit));
+    EXPECT_EQ(env->messages, QStringList{u"Hedef eşiği 1 ile 100 arasında olmalı."_s});
+    p.setThreshold(u"12,5"_s);
+    run(p.run(ReportOutput::targetAudit));
+    EXPECT_EQ(env->messages.last(), kReportNotReady);
+    EXPECT_TRUE(sent.isEmpty());
+    env->messages.clear();
+
+    // A search that hides the chosen person.
+    p.setPersonQuery(u"2002"_s);
+    EXPECT_EQ(p.matchingPeople().size(), 1);
+    EXPECT_EQ(p.personId(), p.matchingPeople().first().id); // the first match is taken
+    p.setPersonQuery(u"yok"_s);
+    run(p.run(ReportOutput::personWeekly));
+    EXPECT_EQ(env->messages, QStringList{u"Personel seçilmedi."_s});
+}
+
+TEST_F(ReportsPageTest, StepsAndShiftsFollowTheDate)
+{
+    ReportsPage& p = open();
+    p.select(0);
+    p.setPeriod(ReportPeriod::day);
+    p.setUseShift(true);
+    EXPECT_TRUE(p.useShift());
+    EXPECT_EQ(p.shiftSuffix(), u" - VARDİYA : Sabah"_s);
+    p.setDate(QDate(2025, 6, 1)); // before the shift's first day
+    ASSERT_TRUE(spinUntil([&] { return p.shifts().isEmpty(); }));
+    EXPECT_FALSE(p.useShift());
+    p.setPeriod(ReportPeriod::month);
+    p.step(-1);
+    EXPECT_EQ(p.date(), QDate(2025, 5, 1));
+    EXPECT_EQ(p.dateButton()->toolTip(), u"MAYIS 2025"_s);
+}
+
+// With TALVORO_REPORT_OUT set: the page with each kind's panel in a dark and a light set, and the PDFs of the
+// all-machines reports, for looking at them.
+TEST_F(ReportsPageTest, Gallery)
+{
+    const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT");
+    if (out.isEmpty())
+        GTEST_SKIP() << "TALVORO_REPORT_OUT not set";
+    admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, "
+               "YESIL_SN, KIRMIZI_SN) VALUES ('M1', '2026-03-16', 10, 'P1', 40, 40, 60, 3600, 3000, 0), "
+               "('M2', '2026-03-16', 9, 'P1', 25, 25, 60, 3600, 1800, 0), "
+               "('M3', '2026-03-17', 11, 'P1', 60, 60, 50, 3600, 3300, 0)"_s);
+    admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON) VALUES "
+               "('M2', '2026-03-16 09:10:00', '2026-03-16 09:40:00', 'Arıza'), "
+               "('M1', '2026-03-16 10:00:00', '2026-03-16 10:10:00', NULL)"_s);
+    admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, ADET, REASON) VALUES "
+               "('M1', 'P1', '2026-03-16', 3, 'Çapak'), ('M3', 'P1', '2026-03-17', 2, NULL)"_s);
+    for (const QString& id : {u"gece-mavisi"_s, u"acik"_s}) {
+        for (const AppColors& c : AppThemes::all())
+            if (c.id == id)
+                applyAppTheme(buildAppTheme(c));
+        ReportsPage& p = open();
+        for (int i = 0; i < reportKinds().size(); ++i) {
+            p.select(i);
+            QCoreApplication::processEvents();
+            p.grab().save(out + u"/page_%1_%2.png"_s.arg(id, reportKinds()[i].key));
+        }
+        page.reset();
+    }
+    const QStringList types{u"CNC"_s, u"PRES"_s};
+    ReportRepository repo(*db);
+    const QDate first(2026, 3, 1), last(2026, 3, 18);
+    const auto write = [&out](const QString& name, const QByteArray& bytes) {
+        QFile f(out + u"/"_s + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write(u"genel.pdf"_s, run(ReportPdf::machineSummary(u"MAKİNA GENEL RAPORU (AYLIK) / MART-2026"_s,
+                                                        run(loadMachineSummary(repo, types, first, last)))));
+    write(u"durus.pdf"_s, run(ReportPdf::stopReport(u"DURUŞ NEDENLERİ RAPORU (AYLIK) / MART-2026"_s,
+                                                    run(loadStopReport(repo, types, first, last)))));
+    write(u"fire.pdf"_s, run(ReportPdf::scrapReport(u"FİRE RAPORU (AYLIK) / MART-2026"_s,
+                                                    run(loadScrapReport(repo, types, first, last)))));
+}
