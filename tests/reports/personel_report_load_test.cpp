@@ -1,0 +1,187 @@
+// DB: the personnel and person reports loaded from the test server with the stand-in PERSONEL_HOURS: statement
+// order, parameters, and the figures worked out by hand.
+
+#include "core/errors.h"
+#include "db_fixture.h"
+#include "reports/person_report.h"
+#include "reports/personel_report_documents.h"
+
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QDateTime day(int d)
+{
+    return QDateTime(QDate(2026, 3, d), QTime(0, 0));
+}
+
+class PersonelReportLoadTest : public DbFixture {
+protected:
+    PersonelReportLoadTest()
+        : DbFixture(
+            {u"proc_calls"_s, u"combinedlog"_s, u"personelmachines"_s, u"personel"_s, u"machines"_s, u"vardiya"_s})
+    {}
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        // Twelve machines of the unit, so that :M1 and :M10 both occur; one press of another unit. (The
+        // machines statement has no order; the server reads them by the type-and-name index.)
+        for (int i = 1; i <= 12; ++i)
+            admin.exec(
+                u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE) VALUES ('U%1', 'Torna %1', 'CNC')"_s.arg(
+                    i, 2, 10, QChar(u'0')));
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE) VALUES ('X1', 'Pres 1', 'PRES')"_s);
+        admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, SICILNO, GOREV) VALUES (1, 'Ayşe', 'S1', 'Operatör'), "
+                   "(2, 'Burak', 'S2', NULL), (3, 'Cem', 'S3', 'Presçi')"_s);
+        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME) VALUES "
+                   "(1, 'U02', '2026-03-10 08:00', '2026-03-10 12:00'), "
+                   "(1, 'X1', '2026-03-10 13:00', '2026-03-10 15:00'), "
+                   "(2, 'U11', '2026-03-10 08:00', NULL), "
+                   "(3, 'X1', '2026-03-10 13:00', '2026-03-10 15:00'), "
+                   "(1, 'U02', '2026-03-01 08:00', '2026-03-01 12:00'), "
+                   "(1, 'U02', '2026-03-17 08:00', '2026-03-17 10:00')"_s);
+        admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+                   "('Gündüz', '08:00', '16:00', '2026-01-01')"_s);
+        for (int h = 8; h < 12; ++h)
+            hour(u"U02"_s, h, 40);
+        hour(u"X1"_s, 13, 20);
+        hour(u"X1"_s, 14, 20);
+        hour(u"U11"_s, 9, 30);
+        hour(u"U05"_s, 20, 10); // nobody on it
+        freezeServerClock(QDateTime(QDate(2026, 3, 10), QTime(10, 0)));
+        takeStatements();
+    }
+
+    void hour(const QString& machine, int saat, double adet2)
+    {
+        admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2) VALUES "
+                   "('%1', '2026-03-10', %2, 'P1', %3, %3)"_s.arg(machine)
+                       .arg(saat)
+                       .arg(adet2));
+    }
+
+    // One line per call, "NAME ARGS".
+    std::string procCalls()
+    {
+        QStringList out;
+        for (const auto& r : admin.rows(u"SELECT PROC_NAME, ARGS FROM proc_calls ORDER BY ID"_s))
+            out << r[0] + u" "_s + r[1];
+        return out.join(u'\n').toStdString();
+    }
+};
+
+} // namespace
+
+TEST_F(PersonelReportLoadTest, StatementsInOrderAndTheFiguresByHand)
+{
+    ReportRepository repo(*db);
+    const PersonelReport r = run(loadPersonelReport(repo, day(9), day(16), u"CNC"_s));
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 6);
+    EXPECT_TRUE(sent[0].startsWith(u"SELECT DISTINCT P.PERSONELID, P.SICILNO, P.ADSOYAD, P.GOREV FROM personel P"_s));
+    EXPECT_EQ(sent[1], u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines"_s);
+    EXPECT_EQ(sent[2],
+              u"SELECT DISTINCT MACHINEID FROM personelmachines WHERE PERSONELID IN (:P0, :P1) AND "
+              "STARTTIME < :TO AND (ENDTIME IS NULL OR ENDTIME > :FROM)"_s);
+    EXPECT_TRUE(sent[3].contains(u"WHERE MACHINEID IN (:M0, :M1, :M2, :M3, :M4, :M5, :M6, :M7, :M8, :M9, :M10, :M11, "
+                                 ":M12) AND STARTTIME < :TO"_s));
+    EXPECT_EQ(sent[4], u"CALL PERSONEL_HOURS(:D1, :D2, :MACHINEIDS)"_s);
+    EXPECT_TRUE(sent[5].startsWith(u"SELECT * FROM vardiya WHERE BASLAMA_TARIHI <= :TARIH"_s));
+    EXPECT_EQ(procCalls(),
+              "PERSONEL_HOURS [\"2026-03-09\", \"2026-03-16\", "
+              "\"U01,U02,U03,U04,U05,U06,U07,U08,U09,U10,U11,U12,X1\"]");
+
+    ASSERT_EQ(r.rows.size(), 2); // Cem works only on the press of another unit
+    const PersonelReportRow& ayse = r.rows[0];
+    EXPECT_EQ(ayse.adSoyad, u"Ayşe"_s);
+    EXPECT_EQ(ayse.sicilNo, u"S1"_s);
+    EXPECT_DOUBLE_EQ(ayse.hours, 6);
+    EXPECT_DOUBLE_EQ(ayse.offShiftHours, 0);
+    EXPECT_EQ(ayse.days, 1);
+    EXPECT_EQ(ayse.machines.size(), 2);
+    EXPECT_DOUBLE_EQ(ayse.output.value, 160 + 20); // the press's 40 shared with Cem
+    const PersonelReportRow& burak = r.rows[1];
+    EXPECT_EQ(burak.gorev, QString());
+    EXPECT_DOUBLE_EQ(burak.hours, 2); // open: up to the server's now, 10:00 (U11 is :M10, U02 is :M1)
+    EXPECT_DOUBLE_EQ(burak.output.value, 30);
+    EXPECT_DOUBLE_EQ(r.total, 200);
+    EXPECT_DOUBLE_EQ(r.unattended, 10);
+    EXPECT_EQ(r.machineNames.value(u"X1"_s), u"Pres 1"_s);
+}
+
+TEST_F(PersonelReportLoadTest, AWeekWithoutSummarisedHoursStillListsItsPersons)
+{
+    ReportRepository repo(*db);
+    const PersonelReport r = run(loadPersonelReport(repo, day(16), day(23), u"CNC"_s));
+    ASSERT_EQ(r.rows.size(), 2); // Burak's open assignment overlaps every later period
+    EXPECT_EQ(r.rows[0].adSoyad, u"Ayşe"_s);
+    EXPECT_DOUBLE_EQ(r.rows[0].hours, 2);
+    EXPECT_DOUBLE_EQ(r.rows[0].output.value, 0);
+    EXPECT_DOUBLE_EQ(r.total, 0);
+    EXPECT_EQ(procCalls(),
+              "PERSONEL_HOURS [\"2026-03-16\", \"2026-03-23\", "
+              "\"U01,U02,U03,U04,U05,U06,U07,U08,U09,U10,U11,U12\"]");
+}
+
+TEST_F(PersonelReportLoadTest, AUnitWithoutMachinesSendsNoActivityStatement)
+{
+    ReportRepository repo(*db);
+    const PersonelReport r = run(loadPersonelReport(repo, day(9), day(16), u"YOK"_s));
+    EXPECT_TRUE(r.rows.isEmpty());
+    EXPECT_EQ(r.total, 0);
+    EXPECT_EQ(takeStatements().size(), 3); // persons, machines, shifts
+    EXPECT_EQ(procCalls(), "");
+    EXPECT_EQ(run(personelPdfOutput(repo, QDate(2026, 3, 9), QDate(2026, 3, 15), u"YOK"_s, u"T"_s)), std::nullopt);
+}
+
+TEST_F(PersonelReportLoadTest, OutputsOfTheEntries)
+{
+    ReportRepository repo(*db);
+    const std::optional<QByteArray> pdf =
+        run(personelPdfOutput(repo, QDate(2026, 3, 9), QDate(2026, 3, 15), u"CNC"_s, u"PERSONEL HAFTALIK"_s));
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->startsWith("%PDF"));
+    const std::optional<QByteArray> xlsx =
+        run(personelExcelOutput(repo, QDate(2026, 3, 1), QDate(2026, 3, 31), u"CNC"_s, u"PERSONEL AYLIK"_s));
+    ASSERT_TRUE(xlsx);
+    EXPECT_TRUE(xlsx->startsWith("PK"));
+    // The entries pass the day after the last day: 1 April for March.
+    EXPECT_NE(procCalls().rfind("PERSONEL_HOURS [\"2026-03-01\", \"2026-04-01\""), std::string::npos);
+}
+
+TEST_F(PersonelReportLoadTest, PersonReportStatementsAndDays)
+{
+    ReportRepository repo(*db);
+    const PersonReport r = run(loadPersonReport(repo, 1, day(9), day(16)));
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 6);
+    EXPECT_EQ(sent[0], u"SELECT PERSONELID, SICILNO, ADSOYAD, GOREV FROM personel WHERE PERSONELID =:ID"_s);
+    EXPECT_TRUE(sent[1].startsWith(u"SELECT DISTINCT MACHINEID FROM personelmachines WHERE PERSONELID =:ID"_s));
+    EXPECT_EQ(sent[2], u"SELECT MACHINEID, MACHINETEXT FROM machines"_s);
+    EXPECT_TRUE(sent[3].contains(u"WHERE MACHINEID IN (:M0, :M1) AND"_s));
+    EXPECT_EQ(sent[4], u"CALL PERSONEL_HOURS(:D1, :D2, :MACHINEIDS)"_s);
+    EXPECT_TRUE(sent[5].startsWith(u"SELECT * FROM vardiya"_s));
+    EXPECT_EQ(procCalls(), "PERSONEL_HOURS [\"2026-03-09\", \"2026-03-16\", \"U02,X1\"]");
+
+    ASSERT_EQ(r.days.size(), 1);
+    EXPECT_EQ(r.days[0].day, QDate(2026, 3, 10));
+    EXPECT_EQ(personClock(r.days[0].day, r.days[0].firstStart), u"08:00"_s);
+    EXPECT_EQ(personClock(r.days[0].day, r.days[0].lastEnd), u"15:00"_s);
+    EXPECT_DOUBLE_EQ(r.row.output.value, 180);
+    EXPECT_EQ(r.row.adSoyad, u"Ayşe"_s);
+
+    const std::optional<QByteArray> none =
+        run(personReportOutput(repo, 2, QDate(2026, 3, 16), QDate(2026, 3, 22), u"T"_s));
+    EXPECT_EQ(none, std::nullopt);
+    try {
+        run(loadPersonReport(repo, 99, day(9), day(16)));
+        FAIL() << "a person without a row";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Personel kaydı bulunamadı (PERSONELID 99)."_s);
+    }
+}
