@@ -59,6 +59,14 @@ const QStringList kDayNames{u"Pazartesi"_s, u"Salı"_s,      u"Çarşamba"_s, u"
 const QString kLooseNote = u"* Hedef süresi gerçekleşenden uzun parça içerir; o parçanın performansı %100 sayıldı "
                            u"(parçalar aşağıda listelenir). Hedef süreler düzeltilmeli."_s;
 
+// The loose note stands a little below its table.
+PdfParagraph looseNote()
+{
+    PdfParagraph note = ReportPdf::_note(kLooseNote);
+    note.spaceAbove = 4;
+    return note;
+}
+
 QString twoDecimals(double value)
 {
     return ReportPdf::_num(value, 2);
@@ -222,7 +230,7 @@ PdfDocument oeeReportDocument(const QString& title, const OeeReport& report)
         [machineLoose](int row, int column) { return machineLoose.value(row) && (column == 4 || column == 6); },
         QStringList{u"TOPLAM"_s} + oeeCells(report.total)));
     if (anyMachineLoose)
-        body.append(ReportPdf::_note(kLooseNote));
+        body.append(looseNote());
 
     QList<QStringList> dayRows;
     QList<bool> dayLoose;
@@ -239,7 +247,7 @@ PdfDocument oeeReportDocument(const QString& title, const OeeReport& report)
         dayRows, {1.0, 1.0, 1.1, 1.0, 0.8, 0.8, 0.8, 0.8}, {2, 3, 4, 5, 6, 7},
         [dayLoose](int row, int column) { return dayLoose.value(row) && (column == 5 || column == 7); }));
     if (anyDayLoose)
-        body.append(ReportPdf::_note(kLooseNote));
+        body.append(looseNote());
 
     if (!report.looseTargets.isEmpty()) {
         QHash<QString, QString> names;

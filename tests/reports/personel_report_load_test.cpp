@@ -4,7 +4,11 @@
 #include "core/errors.h"
 #include "db_fixture.h"
 #include "reports/person_report.h"
+#include "reports/oee_report.h"
 #include "reports/personel_report_documents.h"
+#include "reports/target_audit.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -184,4 +188,64 @@ TEST_F(PersonelReportLoadTest, PersonReportStatementsAndDays)
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), u"Personel kaydı bulunamadı (PERSONELID 99)."_s);
     }
+}
+
+// Every output of these reports from a database loaded with db/demo.sql (scripts/testdb.sh load DIR db/demo.sql),
+// written into the folder named by TALVORO_DEMO_REPORT_OUT for looking at them; skipped without it. It reads the
+// database as it is: run it alone (--gtest_filter=DemoFloor.*), since the other suites reload the schema.
+TEST(DemoFloor, EveryOutputOfTheFourReports)
+{
+    const QString out = qEnvironmentVariable("TALVORO_DEMO_REPORT_OUT");
+    if (out.isEmpty())
+        GTEST_SKIP() << "TALVORO_DEMO_REPORT_OUT not set";
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db = openTestDatabase(folder);
+    ReportRepository repo(*db);
+    const auto save = [&out](const QString& name, const QByteArray& bytes) {
+        QFile f(out + u"/"_s + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const QDate lastMonday = monday.addDays(-7);
+    const QDate month(today.year(), today.month(), 1);
+    const QDate monthEnd = month.addMonths(1).addDays(-1);
+    for (const QString& unit : {u"CNC"_s, u"PRES"_s, u"ENJEKSIYON"_s}) {
+        const std::optional<QByteArray> weekly = run(
+            personelPdfOutput(repo, lastMonday, lastMonday.addDays(6), unit, u"PERSONEL HAFTALIK RAPORU / "_s + unit));
+        const std::optional<QByteArray> monthly =
+            run(personelPdfOutput(repo, month, monthEnd, unit, u"PERSONEL AYLIK RAPORU / "_s + unit));
+        const std::optional<QByteArray> excel =
+            run(personelExcelOutput(repo, month, monthEnd, unit, u"PERSONEL AYLIK RAPORU / "_s + unit));
+        ASSERT_TRUE(weekly && monthly && excel) << unit.toStdString();
+        save(u"personel_weekly_"_s + unit + u".pdf"_s, *weekly);
+        save(u"personel_monthly_"_s + unit + u".pdf"_s, *monthly);
+        save(u"personel_"_s + unit + u".xlsx"_s, *excel);
+        save(u"oee_weekly_"_s + unit + u".pdf"_s,
+             run(oeePdfOutput(repo, unit, lastMonday, lastMonday.addDays(6), u"OEE HAFTALIK RAPORU / "_s + unit)));
+        save(u"oee_monthly_"_s + unit + u".pdf"_s,
+             run(oeePdfOutput(repo, unit, month, today, u"OEE AYLIK RAPORU / "_s + unit)));
+        const std::optional<QByteArray> audit =
+            run(targetAuditOutput(repo, unit, month, monthEnd, u"HEDEF SÜRE DENETİMİ / "_s + unit, 20));
+        ASSERT_TRUE(audit) << unit.toStdString();
+        save(u"target_audit_"_s + unit + u".pdf"_s, *audit);
+    }
+    const Rows persons = run(db->query(u"SELECT PERSONELID, ADSOYAD FROM personel WHERE AKTIF = 1 ORDER BY ADSOYAD"_s));
+    int made = 0;
+    for (const RowValues& p : persons) {
+        const std::optional<QByteArray> weekly =
+            run(personReportOutput(repo, p.intOf(u"PERSONELID"_s), lastMonday, lastMonday.addDays(6),
+                                   u"KİŞİ HAFTALIK RAPORU / "_s + p.str(u"ADSOYAD"_s)));
+        const std::optional<QByteArray> monthly = run(personReportOutput(
+            repo, p.intOf(u"PERSONELID"_s), month, monthEnd, u"KİŞİ AYLIK RAPORU / "_s + p.str(u"ADSOYAD"_s)));
+        if (weekly)
+            save(u"person_weekly_%1.pdf"_s.arg(p.intOf(u"PERSONELID"_s)), *weekly);
+        if (monthly)
+            save(u"person_monthly_%1.pdf"_s.arg(p.intOf(u"PERSONELID"_s)), *monthly);
+        made += monthly ? 1 : 0;
+    }
+    EXPECT_GT(made, 0);
+    settle(*db);
+    run(db->close());
 }

@@ -34,22 +34,14 @@ const PersonelReportRow* rowOf(const PersonelReport& report, const QString& name
     return nullptr;
 }
 
-double machineOutput(const PersonelReportRow& row, const QString& machine)
+// The person's share of the machine, or none.
+const PersonelMachineShare* shareOf(const PersonelReportRow& row, const QString& machine)
 {
     for (const PersonelMachineShare& m : row.machines) {
         if (m.machineId == machine)
-            return m.output.value;
+            return &m;
     }
-    return -1;
-}
-
-double machineHours(const PersonelReportRow& row, const QString& machine)
-{
-    for (const PersonelMachineShare& m : row.machines) {
-        if (m.machineId == machine)
-            return m.hours;
-    }
-    return -1;
+    return nullptr;
 }
 
 } // namespace
@@ -135,7 +127,7 @@ TEST(PersonelReportCompute, OutputIsSharedAmongThePersonsPresent)
         EXPECT_NEAR(r.total, c.total, 1e-9);
         EXPECT_NEAR(r.unattended, c.unattended, 1e-9);
         if (c.a > 0) {
-            EXPECT_NEAR(machineOutput(*rowOf(r, u"A"_s), c.machine), c.a, 1e-9);
+            EXPECT_NEAR(shareOf(*rowOf(r, u"A"_s), c.machine)->output.value, c.a, 1e-9);
         }
     }
 }
@@ -151,8 +143,8 @@ TEST(PersonelReportCompute, TwoMachinesAtOnceCountTheTimeOnceAndBothOutputs)
         {u"U1"_s, u"U2"_s});
     const PersonelReportRow& a = r.rows.first();
     EXPECT_DOUBLE_EQ(a.hours, 1.0);
-    EXPECT_DOUBLE_EQ(machineHours(a, u"U1"_s), 1.0);
-    EXPECT_DOUBLE_EQ(machineHours(a, u"U2"_s), 1.0);
+    EXPECT_DOUBLE_EQ(shareOf(a, u"U1"_s)->hours, 1.0);
+    EXPECT_DOUBLE_EQ(shareOf(a, u"U2"_s)->hours, 1.0);
     EXPECT_DOUBLE_EQ(a.output.value, 80);
     EXPECT_EQ(a.machines.size(), 2);
     EXPECT_EQ(a.days, 1);
@@ -228,7 +220,7 @@ TEST(PersonelReportCompute, WholeSecondsAreTruncatedAndPersonsWithoutSpansStay)
     EXPECT_EQ(r.rows[0].days, 0);
     EXPECT_TRUE(r.rows[0].machines.isEmpty());
     EXPECT_DOUBLE_EQ(r.rows[1].hours, 1.0 / 3600);
-    EXPECT_DOUBLE_EQ(machineHours(r.rows[1], u"U1"_s), 1.0 / 3600);
+    EXPECT_DOUBLE_EQ(shareOf(r.rows[1], u"U1"_s)->hours, 1.0 / 3600);
 }
 
 TEST(PersonelReportCompute, UnattendedIsNeverNegative)

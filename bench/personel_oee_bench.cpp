@@ -1,13 +1,12 @@
 // The personnel report's computation for 100 persons on 50 machines over a month, the OEE computation for 50
 // machines with three shifts over a month, and the OEE load against its statements' own time through the same
 // connection. Run with the test database's env.sh sourced:
-//   build/rel/bench/bench_reports_personel_oee_bench
+//   build/rel/bench/bench_personel_oee_bench
 // The month's hourly summaries are written once (machines BOE00..BOE49, May 2023) and kept for later runs.
 #include "db_test_support.h"
 #include "reports/oee_report.h"
 #include "reports/personel_report.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
@@ -189,14 +188,3 @@ BENCHMARK(BM_OeeCompute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OeeLoadAgainstItsStatements)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
