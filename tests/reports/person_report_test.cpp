@@ -1,12 +1,15 @@
 // The person report: days split at midnight, everybody's spans in the sharing, whole-period figures on the
 // unsplit stays, and the document with "24:00".
 
+#include "pdf_text.h"
 #include "reports/person_report.h"
 #include "reports/report_pdf.h"
+#include "run_task.h"
 
 #include <gtest/gtest.h>
 
 using namespace talvoro;
+using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -110,6 +113,14 @@ TEST(PersonReportDocument, IdentityLineAndUnknownMachine)
     EXPECT_EQ(tables[1].rows[1][3], u"06:00"_s);
     EXPECT_EQ(tables[2].rows[0][0], u"X7"_s);
     EXPECT_EQ(tables[0].rows[0][0], u"2"_s);
+
+    // The document as poppler reads it: the stay past midnight leaves at 24:00 and comes back at 00:00.
+    const QString text =
+        pdfText(run(personReportPdf(u"KİŞİ HAFTALIK RAPORU / Ali Veli / 09.03.2026 – 15.03.2026"_s, r)));
+    for (const QString& expected :
+         {u"KİŞİ HAFTALIK RAPORU / Ali Veli"_s, u"Sicil: S-1"_s, u"Görev: Operatör"_s, u"22:00"_s, u"24:00"_s,
+          u"00:00"_s, u"2 gün"_s, u"Gece yarısını geçen çalışma iki güne bölünür; çıkışta 24:00 görünür."_s})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
 
     r.row.sicilNo.clear();
     const PdfDocument noSicil = personReportDocument(u"T"_s, r);

@@ -2,13 +2,11 @@
 // the two-sheet workbook read back with the project's reader; the PDF read back with poppler.
 
 #include "data/xlsx_reader.h"
+#include "pdf_text.h"
 #include "reports/personel_report_documents.h"
 #include "reports/report_pdf.h"
 #include "run_task.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -40,20 +38,6 @@ PersonelReport threePersons()
     report.total = 10.5;
     report.unattended = 9.5;
     return report;
-}
-
-QString pdfText(const QByteArray& bytes)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(u"p.pdf"_s);
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    f.close();
-    QProcess p;
-    p.start(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // The file keeps a column width with the default font's padding (5 of 7 pixels).
