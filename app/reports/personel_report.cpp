@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <limits>
 
 namespace talvoro {
 
@@ -13,75 +14,160 @@ QDateTime startOfDay(const QDate& day)
     return QDateTime(day, QTime(0, 0));
 }
 
-// The clock hour that holds t and the start of the next one (local date and hour, so a day of a clock change
-// has its own hours).
-QDateTime hourStart(const QDateTime& t)
-{
-    return QDateTime(t.date(), QTime(t.time().hour(), 0));
-}
+// Epoch milliseconds of local date-times with one conversion per calendar day: converting a local time asks
+// the time-zone rules every time, which would dominate a month of assignments. A day of a clock change (not 24
+// hours long) is converted time by time.
+class EpochClock {
+public:
+    qint64 of(const QDateTime& t)
+    {
+        if (t.timeSpec() != Qt::LocalTime)
+            return t.toMSecsSinceEpoch();
+        const qint64 midnight = midnightOf(t.date());
+        return midnight == kIrregular ? t.toMSecsSinceEpoch() : midnight + t.time().msecsSinceStartOfDay();
+    }
 
+    // Local midnight of the day; exact on every day.
+    qint64 midnight(const QDate& day)
+    {
+        const qint64 m = midnightOf(day);
+        return m == kIrregular ? startOfDay(day).toMSecsSinceEpoch() : m;
+    }
+
+private:
+    static constexpr qint64 kIrregular = std::numeric_limits<qint64>::min();
+
+    qint64 midnightOf(const QDate& day)
+    {
+        auto it = m_days.constFind(day);
+        if (it == m_days.constEnd()) {
+            const qint64 m = startOfDay(day).toMSecsSinceEpoch();
+            const qint64 next = startOfDay(day.addDays(1)).toMSecsSinceEpoch();
+            it = m_days.insert(day, next - m == 86400000 ? m : kIrregular);
+        }
+        return *it;
+    }
+
+    QHash<QDate, qint64> m_days;
+};
+
+// The next clock hour after a clock-hour start (local date and hour, so a day of a clock change has its own
+// hours).
 QDateTime nextHour(const QDateTime& hour)
 {
     const int h = hour.time().hour();
     return h == 23 ? startOfDay(hour.date().addDays(1)) : QDateTime(hour.date(), QTime(h + 1, 0));
 }
 
-// Shares a machine's hourly output among the spans present, piece by piece between arrivals and leavings.
-void shareMachine(const QString& machineId, const QList<const StaffSpan*>& spans, const HourlyOutputs& outputs,
-                  const QSet<QString>& unitMachines, const QHash<qint64, qsizetype>& rowOf,
-                  QList<PersonelReportRow>& rows, double& assigned)
+// One clock hour with output, in epoch milliseconds.
+struct HourSlot {
+    qint64 start = 0;
+    qint64 end = 0;
+    double count = 0;
+};
+
+// A span in epoch milliseconds with the report row of its person (-1: a person without a row).
+struct Presence {
+    qint64 start = 0;
+    qint64 end = 0;
+    QDate startDay;
+    qsizetype row = -1;
+    const StaffSpan* span = nullptr;
+};
+
+// Shares a machine's hourly output among the spans present, piece by piece between arrivals and leavings. An
+// hour's count is spread evenly over the hour; each piece takes the whole seconds it holds of each hour.
+void shareMachine(const QString& machineId, const QList<Presence>& spans, const HourlyOutputs& outputs,
+                  const QSet<QString>& unitMachines, EpochClock& clock, QList<PersonelReportRow>& rows,
+                  double& assigned)
 {
     const auto hoursIt = outputs.constFind(machineId);
     if (hoursIt == outputs.constEnd())
         return; // nothing to share; hours are counted by the caller
-    const QMap<QDateTime, HourOutput>& hours = *hoursIt;
     const bool unitMachine = unitMachines.contains(machineId);
+    QList<HourSlot> hourSlots;
+    hourSlots.reserve(hoursIt->size());
+    for (auto h = hoursIt->constBegin(); h != hoursIt->constEnd(); ++h)
+        hourSlots.append({clock.of(h.key()), clock.of(nextHour(h.key())), h->count});
 
-    QList<QDateTime> edges;
+    QList<qint64> edges;
     edges.reserve(spans.size() * 2);
-    for (const StaffSpan* s : spans) {
-        edges.append(s->start);
-        edges.append(s->end);
+    for (const Presence& p : spans) {
+        edges.append(p.start);
+        edges.append(p.end);
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
 
-    QList<qsizetype> present;
+    QList<qsizetype> entries;
     for (qsizetype i = 0; i + 1 < edges.size(); ++i) {
-        const QDateTime& a = edges[i];
-        const QDateTime& b = edges[i + 1];
-        present.clear();
-        qsizetype n = 0;
-        for (const StaffSpan* s : spans) {
-            if (s->start <= a && s->end >= b) {
-                ++n;
-                present.append(rowOf.value(s->personId, -1));
-            }
+        const qint64 a = edges[i];
+        const qint64 b = edges[i + 1];
+        entries.clear();
+        for (const Presence& p : spans) {
+            if (p.start <= a && p.end >= b)
+                entries.append(p.row);
         }
-        if (n == 0)
+        if (entries.isEmpty())
             continue;
-        QDateTime t = a;
-        while (t < b) {
-            const QDateTime h = hourStart(t);
-            QDateTime next = nextHour(h);
-            if (next >= b)
-                next = b;
-            const auto c = hours.constFind(h);
-            if (c != hours.constEnd()) {
-                const double f = double(t.secsTo(next)) / 3600.0;
-                if (unitMachine)
-                    assigned += c->count * f;
-                const double share = f / double(n) * c->count;
-                for (const qsizetype r : present) {
-                    if (r < 0)
-                        continue;
-                    rows[r].output.value += share;
-                    rows[r].machine(machineId).output.value += share;
-                }
+        const double n = double(entries.size());
+        // The hours that end after a and start before b, in order.
+        auto slot = std::upper_bound(hourSlots.cbegin(), hourSlots.cend(), a,
+                                     [](qint64 t, const HourSlot& h) { return t < h.end; });
+        for (; slot != hourSlots.cend() && slot->start < b; ++slot) {
+            const qint64 lo = std::max(a, slot->start);
+            const qint64 hi = std::min(b, slot->end);
+            const double f = double((hi - lo) / 1000) / 3600.0;
+            if (unitMachine)
+                assigned += slot->count * f;
+            const double share = f / n * slot->count;
+            for (const qsizetype r : entries) {
+                if (r < 0)
+                    continue;
+                rows[r].output.value += share;
+                rows[r].machine(machineId).output.value += share;
             }
-            t = next;
         }
     }
+}
+
+// Ranges sorted by start and merged where they overlap or touch; the one rule for date-times and numbers.
+template <typename Range, typename StartOf, typename EndOf>
+QList<Range> mergeSorted(QList<Range> ranges, StartOf startOf, EndOf endOf)
+{
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [&](const Range& a, const Range& b) { return startOf(a) < startOf(b); });
+    QList<Range> out;
+    for (const Range& r : ranges) {
+        if (!out.isEmpty() && startOf(r) <= endOf(out.last())) {
+            if (endOf(r) > endOf(out.last()))
+                endOf(out.last()) = endOf(r);
+        } else {
+            out.append(r);
+        }
+    }
+    return out;
+}
+
+qint64 mainShiftMs(qint64 s, qint64 e, const QDate& startDay, const QList<Shift>& shifts, EpochClock& clock)
+{
+    qint64 best = 0;
+    QDate d = startDay.addDays(-1);
+    qint64 midnight = clock.midnight(d);
+    while (midnight < e) {
+        const qint64 nextMidnight = clock.midnight(d.addDays(1));
+        for (const Shift& shift : shifts) {
+            const qint64 begin = midnight + qint64(shift.startMinute) * 60000;
+            const qint64 finish = (shift.acrossMidnight() ? nextMidnight : midnight) + qint64(shift.endMinute) * 60000;
+            const qint64 lo = std::max(s, begin);
+            const qint64 hi = std::min(e, finish);
+            if (lo < hi)
+                best = std::max(best, (hi - lo) / 1000);
+        }
+        d = d.addDays(1);
+        midnight = nextMidnight;
+    }
+    return best;
 }
 
 } // namespace
@@ -98,38 +184,17 @@ PersonelMachineShare& PersonelReportRow::machine(const QString& machineId)
 
 QList<TimeRange> mergeRanges(QList<TimeRange> ranges)
 {
-    std::stable_sort(ranges.begin(), ranges.end(),
-                     [](const TimeRange& a, const TimeRange& b) { return a.first < b.first; });
-    QList<TimeRange> out;
-    for (const TimeRange& r : ranges) {
-        if (!out.isEmpty() && r.first <= out.last().second) {
-            if (r.second > out.last().second)
-                out.last().second = r.second;
-        } else {
-            out.append(r);
-        }
-    }
-    return out;
+    return mergeSorted(
+        std::move(ranges), [](const TimeRange& r) -> const QDateTime& { return r.first; },
+        [](auto& r) -> auto& { return r.second; });
 }
 
 qint64 mainShiftSeconds(const QDateTime& start, const QDateTime& end, const QList<Shift>& shifts)
 {
     if (shifts.isEmpty())
         return start.secsTo(end);
-    qint64 best = 0;
-    for (QDate d = start.date().addDays(-1); startOfDay(d) < end; d = d.addDays(1)) {
-        const QDateTime midnight = startOfDay(d);
-        for (const Shift& s : shifts) {
-            const QDateTime begin = midnight.addSecs(qint64(s.startMinute) * 60);
-            const QDateTime finish =
-                (s.acrossMidnight() ? startOfDay(d.addDays(1)) : midnight).addSecs(qint64(s.endMinute) * 60);
-            const QDateTime lo = std::max(start, begin);
-            const QDateTime hi = std::min(end, finish);
-            if (lo < hi)
-                best = std::max(best, lo.secsTo(hi));
-        }
-    }
-    return best;
+    EpochClock clock;
+    return mainShiftMs(clock.of(start), clock.of(end), start.date(), shifts, clock);
 }
 
 PersonelReport computePersonelReport(const HourlyOutputs& outputs, const QList<PersonRecord>& persons,
@@ -145,46 +210,52 @@ PersonelReport computePersonelReport(const HourlyOutputs& outputs, const QList<P
         report.rows.append(PersonelReportRow(p.sicilNo, p.adSoyad, p.gorev));
     }
 
-    // Machine groups in order of first appearance.
+    // Every span with a length, in epoch milliseconds; machine groups in order of first appearance.
+    EpochClock clock;
     QStringList groupOrder;
-    QHash<QString, QList<const StaffSpan*>> groups;
+    QHash<QString, QList<Presence>> groups;
+    QList<qsizetype> personOrder;
+    QHash<qsizetype, QList<Presence>> stays;
     for (const StaffSpan& s : spans) {
         if (!(s.end > s.start))
             continue;
-        auto it = groups.find(s.machineId);
-        if (it == groups.end()) {
+        const Presence p{clock.of(s.start), clock.of(s.end), s.start.date(), rowOf.value(s.personId, -1), &s};
+        auto group = groups.find(s.machineId);
+        if (group == groups.end()) {
             groupOrder.append(s.machineId);
-            it = groups.insert(s.machineId, {});
+            group = groups.insert(s.machineId, {});
         }
-        it->append(&s);
+        group->append(p);
+        if (p.row < 0)
+            continue;
+        auto stay = stays.find(p.row);
+        if (stay == stays.end()) {
+            personOrder.append(p.row);
+            stay = stays.insert(p.row, {});
+        }
+        stay->append(p);
     }
     double assigned = 0;
     for (const QString& machineId : groupOrder)
-        shareMachine(machineId, groups.value(machineId), outputs, unitMachines, rowOf, report.rows, assigned);
+        shareMachine(machineId, groups.value(machineId), outputs, unitMachines, clock, report.rows, assigned);
 
-    // Each span in its machine's hours; the person's stays merged for the person's own hours.
-    QList<qsizetype> personOrder;
-    QHash<qsizetype, QList<TimeRange>> stays;
-    for (const StaffSpan& s : spans) {
-        const qsizetype r = rowOf.value(s.personId, -1);
-        if (r < 0 || !(s.end > s.start))
-            continue;
-        auto it = stays.find(r);
-        if (it == stays.end()) {
-            personOrder.append(r);
-            it = stays.insert(r, {});
-        }
-        it->append({s.start, s.end});
-        report.rows[r].machine(s.machineId).hours += double(s.start.secsTo(s.end)) / 3600.0;
+    // Each span counts in its machine's hours; the person's stays, merged, make the person's own hours.
+    for (const qsizetype r : personOrder) {
+        PersonelReportRow& row = report.rows[r];
+        for (const Presence& p : stays.value(r))
+            row.machine(p.span->machineId).hours += double((p.end - p.start) / 1000) / 3600.0;
     }
     for (const qsizetype r : personOrder) {
         PersonelReportRow& row = report.rows[r];
         QSet<QDate> days;
-        for (const TimeRange& range : mergeRanges(stays.value(r))) {
-            const qint64 secs = range.first.secsTo(range.second);
+        const QList<Presence> merged = mergeSorted(
+            stays.value(r), [](const Presence& p) { return p.start; }, [](auto& p) -> auto& { return p.end; });
+        for (const Presence& p : merged) {
+            const qint64 secs = (p.end - p.start) / 1000;
             row.hours += double(secs) / 3600.0;
-            row.offShiftHours += double(secs - mainShiftSeconds(range.first, range.second, shifts)) / 3600.0;
-            days.insert(range.first.date());
+            const qint64 inShift = shifts.isEmpty() ? secs : mainShiftMs(p.start, p.end, p.startDay, shifts, clock);
+            row.offShiftHours += double(secs - inShift) / 3600.0;
+            days.insert(p.startDay);
         }
         row.days = int(days.size());
     }
