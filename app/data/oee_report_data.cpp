@@ -4,6 +4,8 @@
 #include "data/personel_report_data.h"
 #include "data/row_time.h"
 
+#include <QHash>
+
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,11 +14,21 @@ namespace talvoro {
 
 namespace {
 
-OeeProduction productionOf(const RowValues& row)
+// GUN repeats on every row of a day: each text is read once.
+QDate dayOf(const RowValues& row, QHash<QString, QDate>& days)
+{
+    const QString text = row.str(u"GUN"_s);
+    auto it = days.constFind(text);
+    if (it == days.constEnd())
+        it = days.insert(text, dateTimeOf(row, u"GUN"_s).date());
+    return *it;
+}
+
+OeeProduction productionOf(const RowValues& row, QHash<QString, QDate>& days)
 {
     OeeProduction p;
     p.machineId = row.str(u"MACHINEID"_s);
-    p.day = dateTimeOf(row, u"GUN"_s).date();
+    p.day = dayOf(row, days);
     if (!row.isNull(u"PARCA"_s))
         p.partLabel = row.str(u"PARCA"_s);
     else if (!row.isNull(u"PARTID"_s))
@@ -59,6 +71,7 @@ QCoro::Task<OeeReportData> loadOeeReportData(ReportRepository& repository, QStri
     data.now = dateTimeOf(nowRows.first(), u"N"_s);
     data.machines = co_await repository.activeMachines(unit);
     data.shifts = co_await repository.shifts(first);
+    QHash<QString, QDate> days;
     for (const Shift& shift : data.shifts) {
         const QVariantMap params{{u"STARTDATE"_s, sqlDate(first)},
                                  {u"ENDDATE"_s, sqlDate(last)},
@@ -75,7 +88,7 @@ QCoro::Task<OeeReportData> loadOeeReportData(ReportRepository& repository, QStri
         for (const RowValues& row : rows) {
             if (row.str(u"MACHINETYPE"_s) != unit || row.isNull(u"ADET2"_s) || row.isNull(u"YESIL"_s))
                 continue;
-            data.productions.append(productionOf(row));
+            data.productions.append(productionOf(row, days));
         }
     }
     if (!data.machines.isEmpty()) {
