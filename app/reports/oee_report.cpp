@@ -285,11 +285,4 @@ QCoro::Task<QByteArray> oeeReportPdf(QString title, OeeReport report)
     co_return ReportPdf::build(document);
 }
 
-QCoro::Task<QByteArray> oeePdfOutput(ReportRepository& repository, QString unit, QDate first, QDate last, QString title)
-{
-    const OeeReport report = co_await loadOeeReport(repository, unit, first, last);
-    QByteArray bytes = co_await oeeReportPdf(title, report);
-    co_return bytes;
-}
-
 } // namespace talvoro

@@ -66,8 +66,4 @@ QStringList oeeCells(const OeeLine& line);
 PdfDocument oeeReportDocument(const QString& title, const OeeReport& report);
 QCoro::Task<QByteArray> oeeReportPdf(QString title, OeeReport report);
 
-// The OEE output (oeeWeekly, oeeMonthly): load, compute, PDF bytes.
-QCoro::Task<QByteArray> oeePdfOutput(ReportRepository& repository, QString unit, QDate first, QDate last,
-                                     QString title);
-
 } // namespace talvoro

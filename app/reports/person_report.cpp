@@ -84,8 +84,10 @@ PersonReport computePersonReport(const QDateTime& from, const QHash<QString, QSt
     return report;
 }
 
-QCoro::Task<PersonReport> loadPersonReport(ReportRepository& repository, qint64 personId, QDateTime from, QDateTime to)
+QCoro::Task<PersonReport> loadPersonReport(ReportRepository& repository, qint64 personId, QDate first, QDate dayAfter)
 {
+    const QDateTime from = startOfDay(first);
+    const QDateTime to = startOfDay(dayAfter);
     const PersonReportData data = co_await loadPersonReportData(repository, personId, from, to);
     co_return computePersonReport(from, data.machineNames, data.activity.outputs, data.person, data.shifts,
                                   data.activity.spans, to);
@@ -168,17 +170,6 @@ QCoro::Task<QByteArray> personReportPdf(QString title, PersonReport report)
 {
     const PdfDocument document = personReportDocument(title, report);
     co_return ReportPdf::build(document);
-}
-
-QCoro::Task<std::optional<QByteArray>> personReportOutput(ReportRepository& repository, qint64 personId, QDate first,
-                                                          QDate last, QString title)
-{
-    const PersonReport report =
-        co_await loadPersonReport(repository, personId, startOfDay(first), startOfDay(last.addDays(1)));
-    if (report.days.isEmpty())
-        co_return std::nullopt;
-    QByteArray bytes = co_await personReportPdf(title, report);
-    co_return bytes;
 }
 
 } // namespace talvoro

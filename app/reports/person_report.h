@@ -29,7 +29,8 @@ PersonReport computePersonReport(const QDateTime& from, const QHash<QString, QSt
                                  const HourlyOutputs& outputs, const PersonRecord& person, const QList<Shift>& shifts,
                                  const QList<StaffSpan>& spans, const QDateTime& to);
 
-QCoro::Task<PersonReport> loadPersonReport(ReportRepository& repository, qint64 personId, QDateTime from, QDateTime to);
+// The person over the days from `first` up to the day before `dayAfter` (the caller adds one day to the last).
+QCoro::Task<PersonReport> loadPersonReport(ReportRepository& repository, qint64 personId, QDate first, QDate dayAfter);
 
 // A time within the day as the report writes it: "24:00" for the following midnight, else "HH:mm".
 QString personClock(const QDate& day, const QDateTime& time);
@@ -37,13 +38,5 @@ QString personClock(const QDate& day, const QDateTime& time);
 // The document: summary, daily and machine tables, notes.
 PdfDocument personReportDocument(const QString& title, const PersonReport& report);
 QCoro::Task<QByteArray> personReportPdf(QString title, PersonReport report);
-
-// The notice when the person has no day on a machine in the period.
-inline const QString kPersonNoDaysNotice = QStringLiteral("Seçilen personelin bu dönemde makina kaydı yok.");
-
-// The person report's output: the PDF of the person over the days first to last, or none when the person has
-// no day in it (the caller shows kPersonNoDaysNotice).
-QCoro::Task<std::optional<QByteArray>> personReportOutput(ReportRepository& repository, qint64 personId, QDate first,
-                                                          QDate last, QString title);
 
 } // namespace talvoro

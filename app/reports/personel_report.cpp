@@ -270,9 +270,10 @@ PersonelReport computePersonelReport(const HourlyOutputs& outputs, const QList<P
     return report;
 }
 
-QCoro::Task<PersonelReport> loadPersonelReport(ReportRepository& repository, QDateTime from, QDateTime to, QString unit)
+QCoro::Task<PersonelReport> loadPersonelReport(ReportRepository& repository, QDate first, QDate dayAfter, QString unit)
 {
-    const PersonelReportData data = co_await loadPersonelReportData(repository, from, to, unit);
+    const PersonelReportData data =
+        co_await loadPersonelReportData(repository, startOfDay(first), startOfDay(dayAfter), unit);
     const QSet<QString> unitMachines(data.unitMachines.cbegin(), data.unitMachines.cend());
     co_return computePersonelReport(data.activity.outputs, data.persons, data.shifts, data.activity.spans, unitMachines,
                                     data.machineNames);

@@ -69,8 +69,8 @@ PersonelReport computePersonelReport(const HourlyOutputs& outputs, const QList<P
                                      const QSet<QString>& unitMachines,
                                      const QHash<QString, QString>& machineNames = {});
 
-// The personnel report of the unit over [from, to) (to: the day after the last day, 00:00).
-QCoro::Task<PersonelReport> loadPersonelReport(ReportRepository& repository, QDateTime from, QDateTime to,
-                                               QString unit);
+// The personnel report of the unit over the days from `first` up to the day before `dayAfter` (the caller adds
+// one day to the last).
+QCoro::Task<PersonelReport> loadPersonelReport(ReportRepository& repository, QDate first, QDate dayAfter, QString unit);
 
 } // namespace talvoro

@@ -45,11 +45,6 @@ QString personsText(const PersonelReport& report)
     return QString::number(report.rows.size()) + u" kişi"_s;
 }
 
-QDateTime startOfDay(const QDate& day)
-{
-    return QDateTime(day, QTime(0, 0));
-}
-
 } // namespace
 
 PdfDocument personelReportDocument(const QString& title, const PersonelReport& report)
@@ -153,35 +148,6 @@ QByteArray personelReportExcel(const QString& title, const PersonelReport& repor
     for (int c = 0; c < 6; ++c)
         book->setWidth(machines, c, c, machineWidths[c]);
     return book->finish();
-}
-
-QCoro::Task<std::optional<PersonelReport>> personelReportOf(ReportRepository& repository, QDate first, QDate last,
-                                                            QString unit)
-{
-    PersonelReport report =
-        co_await loadPersonelReport(repository, startOfDay(first), startOfDay(last.addDays(1)), unit);
-    if (report.rows.isEmpty())
-        co_return std::nullopt;
-    co_return report;
-}
-
-QCoro::Task<std::optional<QByteArray>> personelPdfOutput(ReportRepository& repository, QDate first, QDate last,
-                                                         QString unit, QString title)
-{
-    const std::optional<PersonelReport> report = co_await personelReportOf(repository, first, last, unit);
-    if (!report)
-        co_return std::nullopt;
-    QByteArray bytes = co_await personelReportPdf(title, *report);
-    co_return bytes;
-}
-
-QCoro::Task<std::optional<QByteArray>> personelExcelOutput(ReportRepository& repository, QDate first, QDate last,
-                                                           QString unit, QString title)
-{
-    const std::optional<PersonelReport> report = co_await personelReportOf(repository, first, last, unit);
-    if (!report)
-        co_return std::nullopt;
-    co_return personelReportExcel(title, *report);
 }
 
 } // namespace talvoro

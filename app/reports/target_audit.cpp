@@ -1,5 +1,6 @@
 #include "reports/target_audit.h"
 
+#include "core/errors.h"
 #include "reports/report_pdf.h"
 
 #include <cmath>
@@ -67,18 +68,10 @@ TargetStatus status(const TargetAuditRow& row, double threshold)
     return TargetStatus::ok;
 }
 
-std::optional<double> parseTargetThreshold(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().replace(u',', u'.').toDouble(&ok);
-    // "nan" and "inf" read as numbers; neither is a threshold.
-    if (!ok || !std::isfinite(value) || value < 1 || value > 100)
-        return std::nullopt;
-    return value;
-}
-
 PdfDocument targetAuditDocument(const QString& title, const QList<TargetAuditRow>& rows, double threshold)
 {
+    if (!std::isfinite(threshold))
+        throw AppError(u"Hedef eşiği 1 ile 100 arasında olmalı."_s);
     struct Sum {
         int parts = 0;
         double seconds = 0;
@@ -143,16 +136,6 @@ QCoro::Task<QByteArray> targetAuditPdf(QString title, QList<TargetAuditRow> rows
 {
     const PdfDocument document = targetAuditDocument(title, rows, threshold);
     co_return ReportPdf::build(document);
-}
-
-QCoro::Task<std::optional<QByteArray>> targetAuditOutput(ReportRepository& repository, QString unit, QDate first,
-                                                         QDate last, QString title, double threshold)
-{
-    const QList<TargetAuditRow> rows = co_await loadTargetAudit(repository, unit, first, last);
-    if (rows.isEmpty())
-        co_return std::nullopt;
-    QByteArray bytes = co_await targetAuditPdf(title, rows, threshold);
-    co_return bytes;
 }
 
 } // namespace talvoro

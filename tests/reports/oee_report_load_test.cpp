@@ -98,7 +98,7 @@ TEST_F(OeeReportLoadTest, StatementsInOrderAndTheFiguresByHand)
     EXPECT_TRUE(r.days[1].line.loose);
     EXPECT_DOUBLE_EQ(r.total.processingSeconds, 9600 + 900);
 
-    const QByteArray pdf = run(oeePdfOutput(repo, u"CNC"_s, kMon, kMon.addDays(6), u"OEE HAFTALIK RAPORU"_s));
+    const QByteArray pdf = run(oeeReportPdf(u"OEE HAFTALIK RAPORU"_s, r));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
 }
 
@@ -125,10 +125,9 @@ TEST_F(OeeReportLoadTest, TargetAuditRowsByProcessingTime)
     EXPECT_EQ(rows[2].targetSeconds, std::nullopt);
     EXPECT_EQ(status(rows[2], 10), TargetStatus::missing);
 
-    EXPECT_EQ(run(targetAuditOutput(repo, u"CNC"_s, QDate(2026, 2, 1), QDate(2026, 2, 28), u"T"_s, 20)), std::nullopt);
-    const std::optional<QByteArray> pdf = run(targetAuditOutput(repo, u"CNC"_s, kMon, kMon.addDays(30), u"T"_s, 20));
-    ASSERT_TRUE(pdf);
-    EXPECT_TRUE(pdf->startsWith("%PDF"));
+    // A month without completed hours of the unit: no rows (the page shows its notice instead of a document).
+    EXPECT_TRUE(run(loadTargetAudit(repo, u"CNC"_s, QDate(2026, 2, 1), QDate(2026, 2, 28))).isEmpty());
+    EXPECT_TRUE(run(targetAuditPdf(u"T"_s, rows, 20)).startsWith("%PDF"));
 }
 
 TEST_F(OeeReportLoadTest, TargetAuditMachineListIsNotCutAtTheDefaultLength)

@@ -18,9 +18,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QDateTime day(int d)
+QDate day(int d)
 {
-    return QDateTime(QDate(2026, 3, d), QTime(0, 0));
+    return QDate(2026, 3, d);
 }
 
 class PersonelReportLoadTest : public DbFixture {
@@ -140,22 +140,19 @@ TEST_F(PersonelReportLoadTest, AUnitWithoutMachinesSendsNoActivityStatement)
     EXPECT_EQ(r.total, 0);
     EXPECT_EQ(takeStatements().size(), 3); // persons, machines, shifts
     EXPECT_EQ(procCalls(), "");
-    EXPECT_EQ(run(personelPdfOutput(repo, QDate(2026, 3, 9), QDate(2026, 3, 15), u"YOK"_s, u"T"_s)), std::nullopt);
 }
 
-TEST_F(PersonelReportLoadTest, OutputsOfTheEntries)
+TEST_F(PersonelReportLoadTest, DocumentsOfAMonth)
 {
     ReportRepository repo(*db);
-    const std::optional<QByteArray> pdf =
-        run(personelPdfOutput(repo, QDate(2026, 3, 9), QDate(2026, 3, 15), u"CNC"_s, u"PERSONEL HAFTALIK"_s));
-    ASSERT_TRUE(pdf);
-    EXPECT_TRUE(pdf->startsWith("%PDF"));
-    const std::optional<QByteArray> xlsx =
-        run(personelExcelOutput(repo, QDate(2026, 3, 1), QDate(2026, 3, 31), u"CNC"_s, u"PERSONEL AYLIK"_s));
-    ASSERT_TRUE(xlsx);
-    EXPECT_TRUE(xlsx->startsWith("PK"));
-    // The entries pass the day after the last day: 1 April for March.
-    EXPECT_NE(procCalls().rfind("PERSONEL_HOURS [\"2026-03-01\", \"2026-04-01\""), std::string::npos);
+    const PersonelReport r = run(loadPersonelReport(repo, day(1), QDate(2026, 4, 1), u"CNC"_s));
+    // The day after the last day goes to PERSONEL_HOURS as the end.
+    EXPECT_EQ(procCalls(),
+              "PERSONEL_HOURS [\"2026-03-01\", \"2026-04-01\", "
+              "\"U01,U02,U03,U04,U05,U06,U07,U08,U09,U10,U11,U12,X1\"]");
+    EXPECT_DOUBLE_EQ(r.rows[0].hours, 4 + 2 + 4 + 2);
+    EXPECT_TRUE(run(personelReportPdf(u"PERSONEL AYLIK"_s, r)).startsWith("%PDF"));
+    EXPECT_TRUE(personelReportExcel(u"PERSONEL AYLIK"_s, r).startsWith("PK"));
 }
 
 TEST_F(PersonelReportLoadTest, PersonReportStatementsAndDays)
@@ -179,9 +176,8 @@ TEST_F(PersonelReportLoadTest, PersonReportStatementsAndDays)
     EXPECT_DOUBLE_EQ(r.row.output.value, 180);
     EXPECT_EQ(r.row.adSoyad, u"Ayşe"_s);
 
-    const std::optional<QByteArray> none =
-        run(personReportOutput(repo, 2, QDate(2026, 3, 16), QDate(2026, 3, 22), u"T"_s));
-    EXPECT_EQ(none, std::nullopt);
+    // Burak's open assignment ended (at the server's now) before this week: no days.
+    EXPECT_TRUE(run(loadPersonReport(repo, 2, day(16), day(23))).days.isEmpty());
     try {
         run(loadPersonReport(repo, 99, day(9), day(16)));
         FAIL() << "a person without a row";
@@ -212,38 +208,36 @@ TEST(DemoFloor, EveryOutputOfTheFourReports)
     const QDate month(today.year(), today.month(), 1);
     const QDate monthEnd = month.addMonths(1).addDays(-1);
     for (const QString& unit : {u"CNC"_s, u"PRES"_s, u"ENJEKSIYON"_s}) {
-        const std::optional<QByteArray> weekly = run(
-            personelPdfOutput(repo, lastMonday, lastMonday.addDays(6), unit, u"PERSONEL HAFTALIK RAPORU / "_s + unit));
-        const std::optional<QByteArray> monthly =
-            run(personelPdfOutput(repo, month, monthEnd, unit, u"PERSONEL AYLIK RAPORU / "_s + unit));
-        const std::optional<QByteArray> excel =
-            run(personelExcelOutput(repo, month, monthEnd, unit, u"PERSONEL AYLIK RAPORU / "_s + unit));
-        ASSERT_TRUE(weekly && monthly && excel) << unit.toStdString();
-        save(u"personel_weekly_"_s + unit + u".pdf"_s, *weekly);
-        save(u"personel_monthly_"_s + unit + u".pdf"_s, *monthly);
-        save(u"personel_"_s + unit + u".xlsx"_s, *excel);
+        const PersonelReport weekly = run(loadPersonelReport(repo, lastMonday, monday, unit));
+        const PersonelReport monthly = run(loadPersonelReport(repo, month, monthEnd.addDays(1), unit));
+        ASSERT_FALSE(weekly.rows.isEmpty() || monthly.rows.isEmpty()) << unit.toStdString();
+        save(u"personel_weekly_"_s + unit + u".pdf"_s,
+             run(personelReportPdf(u"PERSONEL HAFTALIK RAPORU / "_s + unit, weekly)));
+        save(u"personel_monthly_"_s + unit + u".pdf"_s,
+             run(personelReportPdf(u"PERSONEL AYLIK RAPORU / "_s + unit, monthly)));
+        save(u"personel_"_s + unit + u".xlsx"_s, personelReportExcel(u"PERSONEL AYLIK RAPORU / "_s + unit, monthly));
         save(u"oee_weekly_"_s + unit + u".pdf"_s,
-             run(oeePdfOutput(repo, unit, lastMonday, lastMonday.addDays(6), u"OEE HAFTALIK RAPORU / "_s + unit)));
+             run(oeeReportPdf(u"OEE HAFTALIK RAPORU / "_s + unit,
+                              run(loadOeeReport(repo, unit, lastMonday, lastMonday.addDays(6))))));
         save(u"oee_monthly_"_s + unit + u".pdf"_s,
-             run(oeePdfOutput(repo, unit, month, today, u"OEE AYLIK RAPORU / "_s + unit)));
-        const std::optional<QByteArray> audit =
-            run(targetAuditOutput(repo, unit, month, monthEnd, u"HEDEF SÜRE DENETİMİ / "_s + unit, 20));
-        ASSERT_TRUE(audit) << unit.toStdString();
-        save(u"target_audit_"_s + unit + u".pdf"_s, *audit);
+             run(oeeReportPdf(u"OEE AYLIK RAPORU / "_s + unit, run(loadOeeReport(repo, unit, month, today)))));
+        const QList<TargetAuditRow> audit = run(loadTargetAudit(repo, unit, month, monthEnd));
+        ASSERT_FALSE(audit.isEmpty()) << unit.toStdString();
+        save(u"target_audit_"_s + unit + u".pdf"_s, run(targetAuditPdf(u"HEDEF SÜRE DENETİMİ / "_s + unit, audit, 20)));
     }
     const Rows persons = run(db->query(u"SELECT PERSONELID, ADSOYAD FROM personel WHERE AKTIF = 1 ORDER BY ADSOYAD"_s));
     int made = 0;
     for (const RowValues& p : persons) {
-        const std::optional<QByteArray> weekly =
-            run(personReportOutput(repo, p.intOf(u"PERSONELID"_s), lastMonday, lastMonday.addDays(6),
-                                   u"KİŞİ HAFTALIK RAPORU / "_s + p.str(u"ADSOYAD"_s)));
-        const std::optional<QByteArray> monthly = run(personReportOutput(
-            repo, p.intOf(u"PERSONELID"_s), month, monthEnd, u"KİŞİ AYLIK RAPORU / "_s + p.str(u"ADSOYAD"_s)));
-        if (weekly)
-            save(u"person_weekly_%1.pdf"_s.arg(p.intOf(u"PERSONELID"_s)), *weekly);
-        if (monthly)
-            save(u"person_monthly_%1.pdf"_s.arg(p.intOf(u"PERSONELID"_s)), *monthly);
-        made += monthly ? 1 : 0;
+        const qint64 id = p.intOf(u"PERSONELID"_s);
+        const PersonReport weekly = run(loadPersonReport(repo, id, lastMonday, monday));
+        const PersonReport monthly = run(loadPersonReport(repo, id, month, monthEnd.addDays(1)));
+        if (!weekly.days.isEmpty())
+            save(u"person_weekly_%1.pdf"_s.arg(id),
+                 run(personReportPdf(u"KİŞİ HAFTALIK RAPORU / "_s + p.str(u"ADSOYAD"_s), weekly)));
+        if (!monthly.days.isEmpty())
+            save(u"person_monthly_%1.pdf"_s.arg(id),
+                 run(personReportPdf(u"KİŞİ AYLIK RAPORU / "_s + p.str(u"ADSOYAD"_s), monthly)));
+        made += monthly.days.isEmpty() ? 0 : 1;
     }
     EXPECT_GT(made, 0);
     settle(*db);

@@ -1,8 +1,11 @@
 // The target-time audit: difference and status at the threshold's edges, the threshold text, and the document.
 
+#include "core/errors.h"
 #include "reports/target_audit.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace talvoro;
 using namespace Qt::Literals::StringLiterals;
@@ -48,20 +51,16 @@ TEST(TargetAudit, DifferenceAndStatus)
     }
 }
 
-TEST(TargetAudit, ThresholdText)
+TEST(TargetAudit, ANonFiniteThresholdNeverReachesTheDocument)
 {
-    struct Case {
-        QString text;
-        std::optional<double> value;
-    };
-    const Case cases[] = {
-        {u"12,5"_s, 12.5},        {u" 100 "_s, 100},        {u"1"_s, 1},
-        {u"0"_s, std::nullopt},   {u"0,5"_s, std::nullopt}, {u"101"_s, std::nullopt},
-        {u"abc"_s, std::nullopt}, {u""_s, std::nullopt},    {u"nan"_s, std::nullopt},
-        {u"inf"_s, std::nullopt}, {u"1e1"_s, 10},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(parseTargetThreshold(c.text), c.value) << c.text.toStdString();
+    for (const double t : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        try {
+            targetAuditDocument(u"T"_s, {part(u"A"_s, 30, 100, 2400)}, t);
+            FAIL() << t;
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), u"Hedef eşiği 1 ile 100 arasında olmalı."_s);
+        }
+    }
 }
 
 TEST(TargetAudit, DocumentCellsSummaryAndNotes)
