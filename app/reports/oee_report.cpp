@@ -1,5 +1,6 @@
 #include "reports/oee_report.h"
 
+#include "core/calendar.h"
 #include "reports/report_pdf.h"
 
 #include <QHash>
@@ -52,9 +53,6 @@ QString partDayKey(const QString& machineId, const QDate& day, const QString& pa
 {
     return machineId + u'\x1f' + day.toString(Qt::ISODate) + u'\x1f' + part;
 }
-
-const QStringList kDayNames{u"Pazartesi"_s, u"Salı"_s,      u"Çarşamba"_s, u"Perşembe"_s,
-                            u"Cuma"_s,      u"Cumartesi"_s, u"Pazar"_s};
 
 const QString kLooseNote = u"* Hedef süresi gerçekleşenden uzun parça içerir; o parçanın performansı %100 sayıldı "
                            u"(parçalar aşağıda listelenir). Hedef süreler düzeltilmeli."_s;
@@ -236,8 +234,7 @@ PdfDocument oeeReportDocument(const QString& title, const OeeReport& report)
     QList<bool> dayLoose;
     bool anyDayLoose = false;
     for (const OeeDayLine& d : report.days) {
-        dayRows.append(QStringList{d.day.toString(u"dd.MM.yyyy"_s), kDayNames[d.day.dayOfWeek() - 1]}
-                       + oeeCells(d.line));
+        dayRows.append(QStringList{d.day.toString(u"dd.MM.yyyy"_s), dayName(d.day)} + oeeCells(d.line));
         dayLoose.append(d.line.loose);
         anyDayLoose = anyDayLoose || d.line.loose;
     }

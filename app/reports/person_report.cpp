@@ -1,5 +1,6 @@
 #include "reports/person_report.h"
 
+#include "core/calendar.h"
 #include "core/count_coeff.h"
 #include "reports/report_pdf.h"
 
@@ -46,9 +47,6 @@ QString countText(double count)
 {
     return formatFixed(count, 0);
 }
-
-const QStringList kDayNames{u"Pazartesi"_s, u"Salı"_s,      u"Çarşamba"_s, u"Perşembe"_s,
-                            u"Cuma"_s,      u"Cumartesi"_s, u"Pazar"_s};
 
 } // namespace
 
@@ -120,10 +118,9 @@ PdfDocument personReportDocument(const QString& title, const PersonReport& repor
 
     QList<QStringList> dayRows;
     for (const PersonDay& d : report.days) {
-        dayRows.append({d.day.toString(u"dd.MM.yyyy"_s), kDayNames[d.day.dayOfWeek() - 1],
-                        personClock(d.day, d.firstStart), personClock(d.day, d.lastEnd), hoursText(d.row.hours),
-                        hoursText(d.row.offShiftHours), countText(d.row.output.value),
-                        sortedNames(report, d.row).join(u", "_s)});
+        dayRows.append({d.day.toString(u"dd.MM.yyyy"_s), dayName(d.day), personClock(d.day, d.firstStart),
+                        personClock(d.day, d.lastEnd), hoursText(d.row.hours), hoursText(d.row.offShiftHours),
+                        countText(d.row.output.value), sortedNames(report, d.row).join(u", "_s)});
     }
     const QStringList dayTotal{u"TOPLAM"_s,
                                QString::number(report.days.size()) + u" gün"_s,
