@@ -1,27 +1,31 @@
 #include "ui/reports/report_plugins.h"
 
+#include "reports/oee_report.h"
+#include "reports/person_report.h"
+#include "reports/personel_report_documents.h"
+#include "reports/target_audit.h"
+
 namespace talvoro {
 
 PluginBuilder pluginBuilder(ReportOutput output)
 {
-    // One line per output; e.g. personelRun<&loadPersonelReport, &ReportPdf::personel>.
     switch (output) {
     case ReportOutput::personelWeekly:
-        return nullptr;
+        return personelRun<&loadPersonelReport, &personelReportPdf>;
     case ReportOutput::personelMonthly:
-        return nullptr;
+        return personelRun<&loadPersonelReport, &personelReportPdf>;
     case ReportOutput::personelExcel:
-        return nullptr;
+        return personelWorkbookRun<&loadPersonelReport, &personelReportExcel>;
     case ReportOutput::personWeekly:
-        return nullptr;
+        return personRun<&loadPersonReport, &personReportPdf>;
     case ReportOutput::personMonthly:
-        return nullptr;
+        return personRun<&loadPersonReport, &personReportPdf>;
     case ReportOutput::oeeWeekly:
-        return nullptr;
+        return oeeRun<&loadOeeReport, &oeeReportPdf>;
     case ReportOutput::oeeMonthly:
-        return nullptr;
+        return oeeRun<&loadOeeReport, &oeeReportPdf>;
     case ReportOutput::targetAudit:
-        return nullptr;
+        return targetAuditRun<&loadTargetAudit, &targetAuditPdf>;
     default:
         return nullptr;
     }
