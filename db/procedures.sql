@@ -676,19 +676,30 @@ BEGIN
 END$$
 
 -- Completes the missing alive records of every day from p_basla to p_bitis:
--- a part record with no alive record of its machine within 60 seconds gets
--- one at its own time. p_mode is always 0 from the program.
+-- a part record with no alive record of its machine in its own minute or the
+-- minutes next to it gets one at its own time. p_mode is always 0 from the
+-- program. The minutes are kept in a keyed table so each check is a lookup.
 CREATE OR REPLACE PROCEDURE REPAIR_HELLO(IN p_basla DATE, IN p_bitis DATE, IN p_mode INT)
   MODIFIES SQL DATA
 BEGIN
   CALL proc_stub_enter('REPAIR_HELLO', JSON_ARRAY(p_basla, p_bitis, p_mode + 0));
+  DROP TEMPORARY TABLE IF EXISTS repair_hello_minutes;
+  CREATE TEMPORARY TABLE repair_hello_minutes (
+    MACHINEID VARCHAR(32) NOT NULL, M BIGINT NOT NULL, PRIMARY KEY (MACHINEID, M));
+  INSERT IGNORE INTO repair_hello_minutes (MACHINEID, M)
+    SELECT MACHINEID, FLOOR(UNIX_TIMESTAMP(TIMEID) / 60) FROM hellolog
+    WHERE TARIH BETWEEN p_basla - INTERVAL 1 DAY AND p_bitis + INTERVAL 1 DAY;
   INSERT INTO hellolog (MACHINEID, TARIH, TIMEID)
   SELECT DISTINCT L.MACHINEID, L.TARIH, L.TIMEID
   FROM mylog L
   WHERE L.TARIH BETWEEN p_basla AND p_bitis
-    AND NOT EXISTS (SELECT 1 FROM hellolog H
-                    WHERE H.MACHINEID = L.MACHINEID AND H.TARIH BETWEEN L.TARIH - INTERVAL 1 DAY AND L.TARIH
-                      AND H.TIMEID BETWEEN L.TIMEID - INTERVAL 60 SECOND AND L.TIMEID + INTERVAL 60 SECOND);
+    AND NOT EXISTS (SELECT 1 FROM repair_hello_minutes H
+                    WHERE H.MACHINEID = L.MACHINEID AND H.M = FLOOR(UNIX_TIMESTAMP(L.TIMEID) / 60))
+    AND NOT EXISTS (SELECT 1 FROM repair_hello_minutes H
+                    WHERE H.MACHINEID = L.MACHINEID AND H.M = FLOOR(UNIX_TIMESTAMP(L.TIMEID) / 60) - 1)
+    AND NOT EXISTS (SELECT 1 FROM repair_hello_minutes H
+                    WHERE H.MACHINEID = L.MACHINEID AND H.M = FLOOR(UNIX_TIMESTAMP(L.TIMEID) / 60) + 1);
+  DROP TEMPORARY TABLE repair_hello_minutes;
 END$$
 
 -- Recomputes the hourly summaries of p_tarih: the hour p_saat, or every hour

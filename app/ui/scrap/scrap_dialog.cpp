@@ -47,12 +47,7 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    auto* title = new QLabel(windowTitle(), this);
-    QFont tf = title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    title->setFont(tf);
-    layout->addWidget(title);
+    layout->addWidget(dialogTitle(windowTitle(), this));
 
     QList<SelectorItem<QString>> partItems;
     for (const PartDay& p : m_parts) {
@@ -116,15 +111,7 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
     layout->addWidget(m_over);
     layout->addWidget(m_error);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"İptal"_s, this);
-    m_cancel->setFlat(true);
-    m_save = new QPushButton(u"Kaydet"_s, this);
-    styleFilledButton(m_save);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &ScrapDialog::save);
 

@@ -22,6 +22,31 @@ void styleFilledButton(QPushButton* button, bool danger)
                               AppColors::withOpacity(ink, 0.7).name(QColor::HexArgb)));
 }
 
+QLabel* dialogTitle(const QString& text, QWidget* parent)
+{
+    auto* heading = new QLabel(text, parent);
+    heading->setTextFormat(Qt::PlainText);
+    QFont f = heading->font();
+    f.setPixelSize(18);
+    f.setBold(true);
+    heading->setFont(f);
+    return heading;
+}
+
+QHBoxLayout* dialogButtons(QWidget* parent, const QString& noLabel, const QString& yesLabel, QPushButton** no,
+                           QPushButton** yes, bool danger)
+{
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    *no = new QPushButton(noLabel, parent);
+    (*no)->setFlat(true);
+    *yes = new QPushButton(yesLabel, parent);
+    styleFilledButton(*yes, danger);
+    row->addWidget(*no);
+    row->addWidget(*yes);
+    return row;
+}
+
 ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel, bool danger,
                              QWidget* parent, const QString& cancelLabel)
     : AppDialog(parent)
@@ -30,29 +55,15 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    auto* heading = new QLabel(title, this);
-    heading->setTextFormat(Qt::PlainText);
-    QFont f = heading->font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    heading->setFont(f);
-    layout->addWidget(heading);
+    layout->addWidget(dialogTitle(title, this));
     m_text = new QLabel(text, this);
     m_text->setTextFormat(Qt::PlainText); // order numbers and names are shown as typed
     m_text->setWordWrap(true);
     m_text->setMinimumWidth(380);
     m_text->setMaximumWidth(520);
     layout->addWidget(m_text);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(cancelLabel, this);
-    m_cancel->setFlat(true);
-    m_confirm = new QPushButton(confirmLabel, this);
-    styleFilledButton(m_confirm, danger);
+    layout->addLayout(dialogButtons(this, cancelLabel, confirmLabel, &m_cancel, &m_confirm, danger));
     m_confirm->setDefault(true);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_confirm);
-    layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -13,6 +14,14 @@ namespace talvoro {
 
 // Fills a button with the key colour, or with the error colour for a dangerous action.
 void styleFilledButton(QPushButton* button, bool danger = false);
+
+// The bold title line of the program's dialogs.
+QLabel* dialogTitle(const QString& text, QWidget* parent);
+
+// The closing row of a dialog: a flat button that answers no and a filled one that answers yes, at the right.
+// The dialog connects them.
+QHBoxLayout* dialogButtons(QWidget* parent, const QString& noLabel, const QString& yesLabel, QPushButton** no,
+                           QPushButton** yes, bool danger = false);
 
 // A yes/no question: a text button that answers no and a filled button with the confirm label. Closing it any
 // other way answers no.

@@ -17,20 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
-namespace {
-
-QLabel* heading(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(18);
-    f.setBold(true);
-    label->setFont(f);
-    return label;
-}
-
-} // namespace
-
 CustomerEditor::CustomerEditor(std::optional<Customer> customer, QList<Customer> listed, QWidget* parent)
     : AppDialog(parent), m_customer(std::move(customer)), m_listed(std::move(listed))
 {
@@ -39,7 +25,7 @@ CustomerEditor::CustomerEditor(std::optional<Customer> customer, QList<Customer>
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(10);
-    layout->addWidget(heading(windowTitle(), this));
+    layout->addWidget(dialogTitle(windowTitle(), this));
     layout->addWidget(new QLabel(u"Müşteri adı"_s, this));
     m_name = new QLineEdit(m_customer ? m_customer->name : QString(), this);
     m_name->setMaxLength(100);
@@ -60,15 +46,7 @@ CustomerEditor::CustomerEditor(std::optional<Customer> customer, QList<Customer>
     m_problem = new QLabel(u"Bu müşteri adı var."_s, this);
     m_problem->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
     layout->addWidget(m_problem);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"İptal"_s, this);
-    m_cancel->setFlat(true);
-    m_save = new QPushButton(u"Kaydet"_s, this);
-    styleFilledButton(m_save);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] {
         if (m_save->isEnabled())
@@ -113,7 +91,7 @@ CustomersDialog::CustomersDialog(PageContext context, bool mayEdit, QWidget* par
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
     auto* titleRow = new QHBoxLayout();
-    titleRow->addWidget(heading(u"Müşteriler"_s, this));
+    titleRow->addWidget(dialogTitle(u"Müşteriler"_s, this));
     titleRow->addStretch();
     if (m_mayEdit) {
         m_new = new QPushButton(materialIcon(u"add"_s, Qt::white, 18), u"Yeni müşteri"_s, this);

@@ -24,12 +24,7 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(10);
-    auto* title = new QLabel(windowTitle(), this);
-    QFont tf = title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    title->setFont(tf);
-    layout->addWidget(title);
+    layout->addWidget(dialogTitle(windowTitle(), this));
 
     auto* content = new QWidget(this);
     content->setFixedSize(900, 480);
@@ -105,17 +100,10 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     column->addWidget(note);
     layout->addWidget(content);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"İptal"_s, this);
-    m_cancel->setFlat(true);
     const int applied = importAppliedCount(rows, mayAddCustomers);
-    m_apply = new QPushButton(QString::number(applied) + u" iş emrini aktar"_s, this);
-    styleFilledButton(m_apply);
+    layout->addLayout(
+        dialogButtons(this, u"İptal"_s, QString::number(applied) + u" iş emrini aktar"_s, &m_cancel, &m_apply));
     m_apply->setEnabled(applied > 0);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_apply);
-    layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
 }

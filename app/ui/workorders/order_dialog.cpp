@@ -66,12 +66,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
-    auto* title = new QLabel(windowTitle(), this);
-    QFont tf = title->font();
-    tf.setPixelSize(18);
-    tf.setBold(true);
-    title->setFont(tf);
-    outer->addWidget(title);
+    outer->addWidget(dialogTitle(windowTitle(), this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -195,15 +190,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     column->addWidget(m_problem);
     column->addStretch();
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"İptal"_s, this);
-    m_cancel->setFlat(true);
-    m_save = new QPushButton(u"Kaydet"_s, this);
-    styleFilledButton(m_save);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_save);
-    outer->addLayout(buttons);
+    outer->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &OrderDialog::save);
 

@@ -7,6 +7,7 @@
 #include "page_env.h"
 #include "run_task.h"
 #include "test_values.h"
+#include "data/maintenance_repository.h"
 #include "ui/maintenance/maintenance_page.h"
 #include "ui/widgets/confirm_dialog.h"
 
@@ -265,4 +266,20 @@ TEST_F(MaintenancePageTest, SelectedMonthAndConnection)
     run(db->close());
     ASSERT_TRUE(spinUntil([&] { return !p.periodButton(MaintenanceRange::today)->isEnabled(); }));
     EXPECT_TRUE(p.monthCard()->isEnabled());
+}
+
+TEST_F(MaintenancePageTest, RepairHelloAddsAliveRecordsWhereTheyAreMissing)
+{
+    admin.exec(u"DELETE FROM hellolog"_s);
+    admin.exec(u"DELETE FROM mylog"_s);
+    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', '2026-12-15', '2026-12-15 10:00:10', 'P'),"
+               " ('M1', '2026-12-15', '2026-12-15 11:00:10', 'P'), ('M2', '2026-12-17', '2026-12-17 09:00:00', 'P')"_s);
+    admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) VALUES ('M1', '2026-12-15', '2026-12-15 11:00:40')"_s);
+    MaintenanceRepository repo(*db);
+    run(repo.repairHello(QDate(2026, 12, 15), QDate(2026, 12, 16)));
+    // The record without an alive record near it gets one; the covered one and the day outside stay as they were.
+    EXPECT_EQ(admin.rows(u"SELECT MACHINEID, TIMEID FROM hellolog ORDER BY TIMEID"_s),
+              (std::vector<std::vector<QString>>{{u"M1"_s, u"2026-12-15 10:00:10"_s}, {u"M1"_s, u"2026-12-15 11:00:40"_s}}));
+    admin.exec(u"DELETE FROM hellolog"_s);
+    admin.exec(u"DELETE FROM mylog"_s);
 }
