@@ -343,3 +343,19 @@ TEST_F(WorkOrdersPageTest, ImportStopsAtTheFirstFailure)
     run(p.importOrders());
     EXPECT_TRUE(env->messages.last().startsWith(u"Dosya okunamadı: "_s)) << env->messages.last().toStdString();
 }
+
+TEST_F(WorkOrdersPageTest, FailedStartStaysUntilAStartSucceeds)
+{
+    settle(*db);
+    run(db->close());
+    env->activeFlag.set(false);
+    WorkOrdersPage& p = open();
+    ASSERT_TRUE(p.errorText());
+    EXPECT_TRUE(p.errorText()->startsWith(u"İş emirleri ekranı yüklenemedi: "_s)) << p.errorText()->toStdString();
+    EXPECT_EQ(p.grid()->config().error, p.errorText());
+    run(db->open());
+    env->activeFlag.set(true); // coming back into view (or F5) runs the start-up reads again, then the orders
+    ASSERT_TRUE(spinUntil([&] { return !p.starting() && !p.loading() && !p.errorText(); }));
+    EXPECT_EQ(p.views().size(), 2);
+    EXPECT_EQ(p.customers().size(), 2);
+}
