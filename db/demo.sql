@@ -227,3 +227,40 @@ WITH RECURSIVE
 SELECT MACHINEID, TARIH, SAAT, PARTID, FLOOR(GREEN / CYCLE), FLOOR(GREEN / CYCLE) * KATSAYI, ROUND(CYCLE, 4),
        3600, GREEN, 3600 - GREEN
 FROM made;
+
+-- ---------------------------------------------------------------------------
+-- Work orders, scrap and maintenance: customers, closed orders, scrap reasons and records.
+-- ---------------------------------------------------------------------------
+INSERT INTO customers (NAME, NOTE, ACTIVE) VALUES
+  ('Anadolu Otomotiv', 'Aylık sipariş', 1),
+  ('Ege Makina', NULL, 1),
+  ('Marmara Beyaz Eşya', 'Numune onaylı', 1),
+  ('Eski Tedarik A.Ş.', 'Çalışma durdu', 0);
+UPDATE workorders SET CUSTOMERID = (SELECT ID FROM customers WHERE NAME = 'Anadolu Otomotiv')
+  WHERE ORDERNO IN ('2026-101', '2026-105');
+UPDATE workorders SET CUSTOMERID = (SELECT ID FROM customers WHERE NAME = 'Ege Makina') WHERE ORDERNO = '2026-102';
+INSERT INTO workorders (ORDERNO, CUSTOMERID, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS, KAPANIS, NOTE, USERNAME)
+  SELECT '2026-090', ID, 'P-110', 2500, NOW() - INTERVAL 20 DAY, CURRENT_DATE - INTERVAL 8 DAY, 'T',
+         NOW() - INTERVAL 9 DAY, 'Teslim edildi', 'DEMO' FROM customers WHERE NAME = 'Marmara Beyaz Eşya'
+  UNION ALL
+  SELECT '2026-091', ID, 'P-210', 1200, NOW() - INTERVAL 15 DAY, CURRENT_DATE - INTERVAL 5 DAY, 'I',
+         NOW() - INTERVAL 10 DAY, 'Müşteri iptal etti', 'DEMO' FROM customers WHERE NAME = 'Eski Tedarik A.Ş.';
+
+INSERT INTO scrap_reasons (REASON, SIRA) VALUES
+  ('Çapak', 1), ('Ölçü dışı', 2), ('Malzeme hatası', 3), ('Ayar parçası', 4);
+
+-- Scrap of the last days on a few machines, in the shifts their parts ran.
+INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, USERNAME)
+  SELECT C.MACHINEID, C.PARTID, C.TARIH,
+         CASE WHEN C.SAAT < 8 THEN 'Gece' WHEN C.SAAT < 16 THEN 'Sabah' ELSE 'Akşam' END,
+         GREATEST(1, ROUND(SUM(C.ADET2) * 0.02)),
+         ELT(1 + (CRC32(CONCAT(C.MACHINEID, C.TARIH)) % 4), 'Çapak', 'Ölçü dışı', 'Malzeme hatası', NULL),
+         IF(C.MACHINEID = 'M01', 'Vardiya sonu kontrolü', NULL), 'DEMO'
+  FROM combinedlog C
+  WHERE C.MACHINEID IN ('M01', 'M02', 'M04', 'M07') AND C.PARTID IS NOT NULL AND C.ADET2 > 0
+    AND C.TARIH BETWEEN CURRENT_DATE - INTERVAL 3 DAY AND CURRENT_DATE - INTERVAL 1 DAY
+  GROUP BY C.MACHINEID, C.PARTID, C.TARIH, CASE WHEN C.SAAT < 8 THEN 'Gece' WHEN C.SAAT < 16 THEN 'Sabah' ELSE 'Akşam' END
+  HAVING SUM(C.ADET2) > 50;
+
+-- The maintenance stand-ins take a moment per call, so the demo shows the progress.
+INSERT INTO proc_stub (PROC_NAME, DELAY_MS) VALUES ('COMBINED_MAINTENANCE', 400), ('REPAIR_HELLO', 800);

@@ -626,3 +626,97 @@ BEGIN
 END$$
 
 DELIMITER ;
+
+-- ===========================================================================
+-- Maintenance (REPAIR_HELLO, COMBINED_MAINTENANCE)
+-- ===========================================================================
+
+-- How a stand-in of this block behaves in tests and demos; no row: at once and
+-- without failure. A fixture, not part of the production schema.
+CREATE TABLE IF NOT EXISTS proc_stub (
+  PROC_NAME VARCHAR(64)  NOT NULL,
+  -- sleeps this long before doing its work
+  DELAY_MS  INT          NOT NULL DEFAULT 0,
+  -- waits (at most 60 s) for the named lock HOLD_LOCK "#" n, n the number of
+  -- this call among the recorded calls of the procedure (1 for the first), so
+  -- a test that holds that lock decides when that call ends
+  HOLD_LOCK VARCHAR(64)  NULL,
+  -- raised as the call's error: on every call, or only on the call whose
+  -- argument array equals FAIL_ARGS
+  FAIL_TEXT VARCHAR(255) NULL,
+  FAIL_ARGS TEXT         NULL,
+  PRIMARY KEY (PROC_NAME)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+DELIMITER $$
+
+-- Records the call, then delays, holds or fails it as proc_stub says.
+CREATE OR REPLACE PROCEDURE proc_stub_enter(IN p_name VARCHAR(64), IN p_args TEXT)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_delay INT DEFAULT 0;
+  DECLARE v_lock VARCHAR(64) DEFAULT NULL;
+  DECLARE v_fail VARCHAR(255) DEFAULT NULL;
+  DECLARE v_fail_args TEXT DEFAULT NULL;
+  INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES (p_name, p_args);
+  SELECT DELAY_MS, HOLD_LOCK, FAIL_TEXT, FAIL_ARGS INTO v_delay, v_lock, v_fail, v_fail_args
+    FROM (SELECT DELAY_MS, HOLD_LOCK, FAIL_TEXT, FAIL_ARGS FROM proc_stub WHERE PROC_NAME = p_name
+          UNION ALL SELECT 0, NULL, NULL, NULL LIMIT 1) S;
+  IF v_delay > 0 THEN
+    DO SLEEP(v_delay / 1000);
+  END IF;
+  IF v_lock IS NOT NULL THEN
+    SET v_lock = CONCAT(v_lock, '#', (SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME = p_name));
+    DO GET_LOCK(v_lock, 60);
+    DO RELEASE_LOCK(v_lock);
+  END IF;
+  IF v_fail IS NOT NULL AND (v_fail_args IS NULL OR JSON_EQUALS(v_fail_args, p_args)) THEN
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = v_fail;
+  END IF;
+END$$
+
+-- Completes the missing alive records of every day from p_basla to p_bitis:
+-- a part record with no alive record of its machine in its own minute or the
+-- minutes next to it gets one at its own time. p_mode is always 0 from the
+-- program. The minutes are kept in a keyed table so each check is a lookup.
+CREATE OR REPLACE PROCEDURE REPAIR_HELLO(IN p_basla DATE, IN p_bitis DATE, IN p_mode INT)
+  MODIFIES SQL DATA
+BEGIN
+  CALL proc_stub_enter('REPAIR_HELLO', JSON_ARRAY(p_basla, p_bitis, p_mode + 0));
+  DROP TEMPORARY TABLE IF EXISTS repair_hello_minutes;
+  CREATE TEMPORARY TABLE repair_hello_minutes (
+    MACHINEID VARCHAR(32) NOT NULL, M BIGINT NOT NULL, PRIMARY KEY (MACHINEID, M));
+  INSERT IGNORE INTO repair_hello_minutes (MACHINEID, M)
+    SELECT MACHINEID, FLOOR(UNIX_TIMESTAMP(TIMEID) / 60) FROM hellolog
+    WHERE TARIH BETWEEN p_basla - INTERVAL 1 DAY AND p_bitis + INTERVAL 1 DAY;
+  INSERT INTO hellolog (MACHINEID, TARIH, TIMEID)
+  SELECT DISTINCT L.MACHINEID, L.TARIH, L.TIMEID
+  FROM mylog L
+  WHERE L.TARIH BETWEEN p_basla AND p_bitis
+    AND NOT EXISTS (SELECT 1 FROM repair_hello_minutes H
+                    WHERE H.MACHINEID = L.MACHINEID AND H.M = FLOOR(UNIX_TIMESTAMP(L.TIMEID) / 60))
+    AND NOT EXISTS (SELECT 1 FROM repair_hello_minutes H
+                    WHERE H.MACHINEID = L.MACHINEID AND H.M = FLOOR(UNIX_TIMESTAMP(L.TIMEID) / 60) - 1)
+    AND NOT EXISTS (SELECT 1 FROM repair_hello_minutes H
+                    WHERE H.MACHINEID = L.MACHINEID AND H.M = FLOOR(UNIX_TIMESTAMP(L.TIMEID) / 60) + 1);
+  DROP TEMPORARY TABLE repair_hello_minutes;
+END$$
+
+-- Recomputes the hourly summaries of p_tarih: the hour p_saat, or every hour
+-- of the day when p_saat is NULL.
+CREATE OR REPLACE PROCEDURE COMBINED_MAINTENANCE(IN p_tarih DATE, IN p_saat INT)
+  MODIFIES SQL DATA
+BEGIN
+  DECLARE v_h INT DEFAULT 0;
+  CALL proc_stub_enter('COMBINED_MAINTENANCE', JSON_ARRAY(p_tarih, p_saat + 0));
+  IF p_saat IS NULL THEN
+    WHILE v_h < 24 DO
+      CALL COMBINEDLOG(p_tarih, v_h, FALSE);
+      SET v_h = v_h + 1;
+    END WHILE;
+  ELSE
+    CALL COMBINEDLOG(p_tarih, p_saat, FALSE);
+  END IF;
+END$$
+
+DELIMITER ;

@@ -1,10 +1,24 @@
 #include "data/scrap_repository.h"
 
+#include "data/report_repository.h"
 #include "data/row_read.h"
+#include "data/sql_params.h"
+#include "core/calendar.h"
+#include "core/errors.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
+
+namespace {
+
+// "06:00:00" for minute 360.
+QString shiftClock(int minute)
+{
+    return two(minute / 60) + u':' + two(minute % 60) + u":00"_s;
+}
+
+} // namespace
 
 ScrapEntry ScrapEntry::fromRow(const RowValues& row)
 {
@@ -28,6 +42,28 @@ QCoro::Task<QList<ScrapEntry>> ScrapRepository::forDay(QDate day)
     const Rows rows =
         co_await m_db.query(u"SELECT * FROM scrap WHERE TARIH = :TARIH ORDER BY MACHINEID, PARTID, ID"_s, p);
     co_return recordsOf<ScrapEntry>(rows);
+}
+
+QCoro::Task<QList<ShiftProductionRow>> ScrapRepository::shiftProduction(QDate day, Shift shift)
+{
+    const QVariantMap p{{u"STARTDATE"_s, sqlDate(day)},
+                        {u"ENDDATE"_s, sqlDate(day)},
+                        {u"STARTTIME"_s, shiftClock(shift.startMinute)},
+                        {u"ENDTIME"_s, shiftClock(shift.endMinute)}};
+    const Rows rows = co_await m_db.query(u"CALL REPORT_SHIFT(:STARTDATE, :ENDDATE, :STARTTIME, :ENDTIME)"_s, p);
+    QList<ShiftProductionRow> out;
+    for (const RowValues& row : rows) {
+        if (row.isNull(u"PARTID"_s) || row.isNull(u"ADET2"_s))
+            continue;
+        out.append({row.str(u"MACHINEID"_s), row.str(u"PARTID"_s), row.str(u"PARCA"_s), row.dbl(u"ADET2"_s)});
+    }
+    co_return out;
+}
+
+bool isNoDataError(const std::exception& e)
+{
+    const auto* server = dynamic_cast<const DbServerError*>(&e);
+    return server && server->message().contains(kNoDataMarker);
 }
 
 QCoro::Task<QStringList> ScrapRepository::reasons()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/scrap_split.h"
+#include "core/shift.h"
 #include "data/database.h"
 
 #include <QDate>
@@ -27,6 +28,14 @@ struct ScrapEntry {
     static ScrapEntry fromRow(const RowValues& row);
 };
 
+// One part's production on one machine in one shift of a day, as REPORT_SHIFT gives it.
+struct ShiftProductionRow {
+    QString machineId;
+    QString partId;
+    QString partText;
+    double quantity = 0; // ADET2; 0 when it does not read
+};
+
 // Scrap records and their reasons. Holds only the database; catches no errors.
 class ScrapRepository {
 public:
@@ -34,6 +43,10 @@ public:
 
     QCoro::Task<QList<ScrapEntry>> forDay(QDate day);
     QCoro::Task<QStringList> reasons();
+    // REPORT_SHIFT for one shift of the day, both dates the day (a shift into the next day is sent with an end
+    // before its start). Rows without PARTID or ADET2 are left out. The procedure's "no data" failure passes
+    // to the caller like any other (isNoDataError tells it apart).
+    QCoro::Task<QList<ShiftProductionRow>> shiftProduction(QDate day, Shift shift);
     // One row per entry of `perShift`, in its order.
     QCoro::Task<void> insert(ShiftQuantities perShift, QDate day, QString machineId, QString partId,
                              std::optional<QString> reason, std::optional<QString> note, QString user);
@@ -45,5 +58,8 @@ public:
 private:
     AppDatabase& m_db;
 };
+
+// REPORT_SHIFT's answer for a window without production ("DATA BULUNMAMAKTADIR").
+bool isNoDataError(const std::exception& e);
 
 } // namespace talvoro

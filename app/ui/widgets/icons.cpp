@@ -104,6 +104,17 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("delete"), 0xe872},
         {QStringLiteral("warning"), 0xe002},
         {QStringLiteral("access_time"), 0xe192},
+        {QStringLiteral("build"), 0xe869},
+        {QStringLiteral("stop"), 0xe047},
+        {QStringLiteral("add"), 0xe145},
+        {QStringLiteral("file_upload"), 0xe2c6},
+        {QStringLiteral("file_download"), 0xe2c4},
+        {QStringLiteral("business"), 0xe0af},
+        {QStringLiteral("flag"), 0xe153},
+        {QStringLiteral("check_circle"), 0xe86c},
+        {QStringLiteral("block"), 0xe14b},
+        {QStringLiteral("picture_as_pdf"), 0xe415},
+        {QStringLiteral("table_chart"), 0xe265},
     };
     return table;
 }

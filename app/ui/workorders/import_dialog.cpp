@@ -1,0 +1,111 @@
+#include "ui/workorders/import_dialog.h"
+
+#include "core/calendar.h"
+#include "ui/theme.h"
+#include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/data_grid.h"
+#include "ui/workorders/work_orders_logic.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
+                           std::function<QString(const QString&)> machineText, QWidget* parent)
+    : AppDialog(parent)
+{
+    const AppColors colors = AppColors::of(this);
+    const QColor error = schemeErrorColor(colors);
+    setWindowTitle(u"Excel'den aktar"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(10);
+    layout->addWidget(dialogTitle(windowTitle(), this));
+
+    auto* content = new QWidget(this);
+    content->setFixedSize(900, 480);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    m_summary = new QLabel(importSummary(rows), content);
+    QFont bold = m_summary->font();
+    bold.setBold(true);
+    m_summary->setFont(bold);
+    column->addWidget(m_summary);
+    bool danger = false;
+    const QString line = importCustomersLine(rows, mayAddCustomers, &danger);
+    m_customers = new QLabel(line, content);
+    m_customers->setTextFormat(Qt::PlainText);
+    m_customers->setWordWrap(true);
+    m_customers->setVisible(!line.isEmpty());
+    if (danger)
+        m_customers->setStyleSheet(u"color: %1;"_s.arg(error.name()));
+    column->addWidget(m_customers);
+
+    m_grid = new DataGrid(content);
+    DataGridConfig config;
+    config.columns = {GridColumn{u"Satır"_s, 3, true, std::nullopt},     GridColumn{u"İşlem"_s, 6, false, std::nullopt},
+                      GridColumn{u"İş emri"_s, 7, false, std::nullopt},  GridColumn{u"Müşteri"_s, 8, false, std::nullopt},
+                      GridColumn{u"İş kodu"_s, 7, false, std::nullopt},  GridColumn{u"Hedef"_s, 5, true, std::nullopt},
+                      GridColumn{u"Termin"_s, 6, false, std::nullopt},
+                      GridColumn{u"Makinalar / hata"_s, 18, false, std::nullopt}};
+    config.rowCount = int(rows.size());
+    config.rowHeight = 44;
+    config.emptyText = u"Kayıt yok."_s;
+    config.cells = [rows, mayAddCustomers, machineText, error](int i) {
+        const ImportRow& r = rows[i];
+        GridCell action;
+        switch (r.action()) {
+        case ImportAction::add: action.text = u"Yeni"_s; break;
+        case ImportAction::update: action.text = u"Güncellenecek"_s; break;
+        case ImportAction::error: action.text = u"Hatalı"_s; break;
+        }
+        action.bold = true;
+        if (importSkipped(r, mayAddCustomers))
+            action.color = error;
+        GridCell machines;
+        if (!r.messages.isEmpty()) {
+            machines.text = r.messages.join(u' ');
+            machines.color = error;
+        } else if (r.machineIds.isEmpty()) {
+            machines.text = u"Bütün makinalar"_s;
+        } else {
+            QStringList texts;
+            for (const QString& id : r.machineIds)
+                texts.append(machineText(id));
+            texts.sort();
+            machines.text = texts.join(u", "_s);
+        }
+        machines.tooltip = machines.text;
+        return QList<GridCell>{GridCell(QString::number(r.rowNumber)),
+                               action,
+                               GridCell(r.orderNo),
+                               GridCell(r.newCustomer ? r.customer + u" (yeni)"_s : r.customer),
+                               GridCell(r.partId),
+                               GridCell(r.target ? importTarget(*r.target) : QString()),
+                               GridCell(r.due ? formatDmy(*r.due) : QString()),
+                               machines};
+    };
+    m_grid->setConfig(config);
+    column->addWidget(m_grid, 1);
+    auto* note = new QLabel(u"Aynı iş emri no varsa açık iş emri güncellenir (başlangıcı değişmez); yeni iş emrinin "
+                            u"başlangıcı aktarma anıdır."_s,
+                            content);
+    note->setWordWrap(true);
+    note->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+    column->addWidget(note);
+    layout->addWidget(content);
+
+    const int applied = importAppliedCount(rows, mayAddCustomers);
+    layout->addLayout(
+        dialogButtons(this, u"İptal"_s, QString::number(applied) + u" iş emrini aktar"_s, &m_cancel, &m_apply));
+    m_apply->setEnabled(applied > 0);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+} // namespace talvoro

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Screenshots of the work-order, scrap and maintenance pages with their dialogs on the demo floor, dark and light.
+#
+#   orders-screenshots.sh BUILD_DIR DB_DIR OUT_DIR
+#
+# BUILD_DIR holds host/talvoro, tools/talvoro_userpass and tools/talvoro_orders_gallery; DB_DIR is a database
+# started with scripts/testdb.sh and loaded with db/demo.sql. Writes orders-, order-dialog-, customers-, import-,
+# maintenance-{idle,confirm,running,stopping,done}-, scrap- and scrap-dialog-{new,edit}-{THEME}.png.
+set -euo pipefail
+
+[ $# -eq 3 ] || { sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+BUILD="$(cd "$1" && pwd)"
+DB_DIR="$2"
+OUT="$(mkdir -p "$3" && cd "$3" && pwd)"
+# shellcheck source=scripts/screens-common.sh
+source "$(dirname "${BASH_SOURCE[0]}")/screens-common.sh"
+cp "$BUILD/tools/talvoro_orders_gallery" "$RUN/"
+
+for theme in gece-mavisi acik; do
+  settings DEMO "$TALVORO_TEST_DB_HOST"
+  start ./talvoro_orders_gallery "$theme" "$OUT"
+  wait "$app" || true
+  app=""
+done

@@ -1,0 +1,249 @@
+// DB: the scrap page over REPORT_SHIFT and the scrap tables of the test server.
+#include "core/clock.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "run_task.h"
+#include "test_values.h"
+#include "ui/scrap/scrap_dialog.h"
+#include "ui/scrap/scrap_page.h"
+#include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/data_grid.h"
+#include "ui/widgets/titled_panel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class ScrapPageTest : public DbFixture {
+protected:
+    ScrapPageTest()
+        : DbFixture({u"scrap_log"_s, u"scrap"_s, u"scrap_reasons"_s, u"combinedlog"_s, u"vardiya"_s, u"parts"_s,
+                     u"machines"_s, u"proc_calls"_s, u"users"_s, u"aclblocks"_s, u"aclsections"_s})
+    {
+    }
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        installFakePlatform();
+        Clock::setForTesting([] { return at(u"2026-12-11 10:00:00"_s); });
+        freezeServerClock(at(u"2026-12-11 10:00:00"_s));
+        addLoginUser(admin, u"U"_s);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+                   "('M1', 'CNC-01', 'CNC', 1), ('M2', 'CNC-02', 'CNC', 1), ('M9', 'PRES-01', 'PRES', 1)"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, COUNTDECIMALS, UNIT) VALUES ('P1', 'Flanş', 0, 'adet'),"
+                   " ('P2', 'Sac', 2, 'kg')"_s);
+        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Çapak', 1), ('Ölçü', 2)"_s);
+        // A day shift, an idle afternoon and a night into the next day.
+        admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI, BITIS_TARIHI) "
+                   "VALUES ('A', '06:00', '14:00', '2026-12-01', NULL), ('B', '14:00', '22:00', '2026-12-01', NULL),"
+                   " ('Gece', '22:00', '06:00', '2026-12-01', NULL)"_s);
+        hour(u"M1"_s, u"2026-12-10"_s, 8, u"P1"_s, 30);
+        hour(u"M1"_s, u"2026-12-10"_s, 23, u"P1"_s, 20);
+        hour(u"M1"_s, u"2026-12-11"_s, 3, u"P1"_s, 10);
+        hour(u"M1"_s, u"2026-12-10"_s, 9, u"P2"_s, 1.4);
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        EXPECT_EQ(run(session->load(u"U"_s)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        admin.exec(u"DROP TRIGGER IF EXISTS scrap_test_fail"_s);
+        if (db)
+            settle(*db);
+        env.reset();
+        session.reset();
+        Clock::resetForTesting();
+        DbFixture::TearDown();
+    }
+
+    void hour(const QString& machine, const QString& day, int saat, const QString& part, double pieces)
+    {
+        admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, YESIL_SN, "
+                   "POWERON_SN) VALUES ('%1', '%2', %3, '%4', %5, %5, 20, 1800, 3600)"_s.arg(machine, day)
+                       .arg(saat)
+                       .arg(part)
+                       .arg(pieces));
+    }
+
+    ScrapPage& open()
+    {
+        page = std::make_unique<ScrapPage>(env->context());
+        page->resize(1400, 850);
+        page->show();
+        EXPECT_TRUE(spinUntil([this] { return !page->starting() && !page->loading(); }));
+        return *page;
+    }
+
+    template <typename Dialog>
+    Dialog* waitDialog()
+    {
+        Dialog* d = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (d = qobject_cast<Dialog*>(QApplication::activeModalWidget())); }));
+        return d;
+    }
+
+    QStringList shiftCalls()
+    {
+        QStringList out;
+        for (const auto& row : admin.rows(u"SELECT ARGS FROM proc_calls WHERE PROC_NAME = 'REPORT_SHIFT' ORDER BY ID"_s))
+            out << row[0];
+        return out;
+    }
+
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<ScrapPage> page;
+};
+
+QStringList cellsOf(DataGrid* grid, int row)
+{
+    QStringList out;
+    for (const GridCell& c : grid->config().cells(row))
+        out << c.text;
+    return out;
+}
+
+} // namespace
+
+TEST_F(ScrapPageTest, NightShiftAndIdleShiftMakeTheDay)
+{
+    ScrapPage& p = open();
+    p.setDay(QDate(2026, 12, 10));
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.day() == QDate(2026, 12, 10); }));
+    ASSERT_FALSE(p.errorText()) << p.errorText()->toStdString();
+    EXPECT_EQ(shiftCalls().mid(shiftCalls().size() - 3),
+              (QStringList{u"[\"2026-12-10\", \"2026-12-10\", \"06:00:00\", \"14:00:00\"]"_s,
+                           u"[\"2026-12-10\", \"2026-12-10\", \"14:00:00\", \"22:00:00\"]"_s,
+                           u"[\"2026-12-10\", \"2026-12-10\", \"22:00:00\", \"06:00:00\"]"_s}));
+    EXPECT_EQ(p.selectedUnit(), u"CNC"_s);
+    EXPECT_EQ(p.selectedMachine(), u"M1"_s);
+    DataGrid* grid = p.productionGrid();
+    QStringList labels;
+    for (const GridColumn& c : grid->config().columns)
+        labels << c.label;
+    EXPECT_EQ(labels, (QStringList{u"İş kodu"_s, u"İş tanımı"_s, u"A"_s, u"B"_s, u"Gece"_s, u"Üretilen"_s, u"Fire"_s,
+                                   u"Fire %"_s}));
+    ASSERT_EQ(grid->config().rowCount, 2);
+    // The idle shift "B" is an empty shift; the night counts both its hours before and after midnight.
+    EXPECT_EQ(cellsOf(grid, 0), (QStringList{u"P1"_s, u"Flanş"_s, u"30"_s, u"0"_s, u"30"_s, u"60 adet"_s, u"—"_s, u"—"_s}));
+    EXPECT_EQ(cellsOf(grid, 1), (QStringList{u"P2"_s, u"Sac"_s, u"1,40"_s, u"0,00"_s, u"0,00"_s, u"1,40 kg"_s, u"—"_s, u"—"_s}));
+    EXPECT_EQ(p.machineLineOf(u"M1"_s), u"Üretim 61"_s);
+    EXPECT_EQ(p.productionPanel()->title(), u"CNC-01  •  10.12.2026  •  Üretim"_s);
+    EXPECT_TRUE(p.nextButton()->isEnabled());
+    EXPECT_EQ(p.dayButton()->text(), u"10.12.2026 Perşembe"_s);
+
+    // Any other failure of a shift fails the day and keeps its data.
+    admin.exec(u"CREATE TRIGGER scrap_test_fail BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "BEGIN IF NEW.PROC_NAME = 'REPORT_SHIFT' THEN "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'rapor kırıldı'; END IF; END"_s);
+    run(p.reload());
+    ASSERT_TRUE(p.errorText());
+    EXPECT_TRUE(p.errorText()->startsWith(u"Günün verisi okunamadı: "_s));
+    EXPECT_EQ(p.paneText()->text(), *p.errorText());
+    EXPECT_EQ(p.production().value(u"M1"_s).size(), 2);
+    admin.exec(u"DROP TRIGGER scrap_test_fail"_s);
+    run(p.reload());
+    EXPECT_FALSE(p.errorText());
+}
+
+TEST_F(ScrapPageTest, AddEditDeleteThroughTheDialogs)
+{
+    ScrapPage& p = open();
+    p.setDay(QDate(2026, 12, 10));
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.day() == QDate(2026, 12, 10); }));
+
+    auto adding = p.add();
+    ScrapDialog* d = waitDialog<ScrapDialog>();
+    ASSERT_TRUE(d);
+    d->amountEdit()->setText(u"10"_s);
+    EXPECT_EQ(d->toWriteLabel()->text(), u"Yazılacak: A 5  •  Gece 5"_s);
+    d->chooseReason(u"Çapak"_s);
+    d->saveButton()->click();
+    run(std::move(adding));
+    ASSERT_TRUE(spinUntil([&] { return !p.loading(); }));
+    EXPECT_EQ(admin.rows(u"SELECT MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME FROM scrap ORDER BY ID"_s),
+              (std::vector<std::vector<QString>>{{u"M1"_s, u"P1"_s, u"2026-12-10"_s, u"A"_s, u"5.0000"_s, u"Çapak"_s, u"U"_s},
+                                                 {u"M1"_s, u"P1"_s, u"2026-12-10"_s, u"Gece"_s, u"5.0000"_s, u"Çapak"_s, u"U"_s}}));
+    ASSERT_EQ(p.recordsGrid()->config().rowCount, 2);
+    EXPECT_EQ(p.recordsPanel()->title(), u"Fire kayıtları (2)"_s);
+    EXPECT_EQ(cellsOf(p.productionGrid(), 0).mid(6), (QStringList{u"10"_s, u"%16,7"_s}));
+    EXPECT_EQ(p.machineLineOf(u"M1"_s), u"Üretim 61  •  Fire 10"_s);
+
+    auto editing = p.edit(0);
+    d = waitDialog<ScrapDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->editing());
+    EXPECT_EQ(d->amountEdit()->text(), u"5"_s);
+    d->amountEdit()->setText(u"7"_s);
+    d->noteEdit()->setText(u" kenar "_s);
+    d->saveButton()->click();
+    run(std::move(editing));
+    EXPECT_EQ(admin.rows(u"SELECT VARDIYA_NAME, ADET, NOTE, UPDATED_BY FROM scrap ORDER BY ID LIMIT 1"_s),
+              (std::vector<std::vector<QString>>{{u"A"_s, u"7.0000"_s, u"kenar"_s, u"U"_s}}));
+
+    auto removing = p.remove(1);
+    ConfirmDialog* c = waitDialog<ConfirmDialog>();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->textLabel()->text(), u"P1 • Gece • 5 adet\n\nBu fire kaydı silinsin mi?"_s);
+    c->confirmButton()->click();
+    run(std::move(removing));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap"_s), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap_log"_s), u"1"_s);
+    EXPECT_EQ(p.recordsGrid()->config().rowCount, 1);
+}
+
+TEST_F(ScrapPageTest, DayWithoutShiftsAndDayMoves)
+{
+    ScrapPage& p = open(); // 2026-12-11: M1 has only the night's after-midnight hour, which belongs to the 10th
+    EXPECT_FALSE(p.nextButton()->isEnabled());
+    p.setDay(QDate(2026, 12, 12)); // after today: ignored
+    EXPECT_EQ(p.day(), QDate(2026, 12, 11));
+    admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, USERNAME) "
+               "VALUES ('M1', 'P9', '2025-06-01', 'A', 3, 'X')"_s);
+    admin.exec(u"DELETE FROM proc_calls"_s);
+    p.setDay(QDate(2025, 6, 1)); // before every shift definition
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.day() == QDate(2025, 6, 1); }));
+    EXPECT_TRUE(shiftCalls().isEmpty());
+    EXPECT_EQ(p.productionGrid()->config().rowCount, 0);
+    EXPECT_EQ(p.productionGrid()->config().columns.size(), 5);
+    EXPECT_EQ(p.machineLineOf(u"M1"_s), u"Üretim 0  •  Fire 3"_s);
+    EXPECT_EQ(p.recordsGrid()->config().rowCount, 1); // scrap without production still shows
+    run(p.add());
+    EXPECT_EQ(env->messages.last(), u"Bu gün bu makinada üretim yok; fire girilemez."_s);
+    p.previousButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.day() == QDate(2025, 5, 31); }));
+
+    p.selectUnit(u"PRES"_s);
+    ASSERT_TRUE(spinUntil([&] { return p.selectedMachine() == u"M9"_s; }));
+    EXPECT_EQ(p.productionPanel()->title(), u"PRES-01  •  31.05.2025  •  Üretim"_s);
+}
+
+TEST_F(ScrapPageTest, FailedStartStaysUntilAStartSucceeds)
+{
+    settle(*db);
+    run(db->close());
+    env->activeFlag.set(false);
+    ScrapPage& p = open();
+    ASSERT_TRUE(p.errorText());
+    EXPECT_TRUE(p.errorText()->startsWith(u"Fire ekranı yüklenemedi: "_s));
+    EXPECT_EQ(p.paneText()->text(), *p.errorText());
+    run(db->open());
+    env->activeFlag.set(true); // coming back into view retries the start, then reads the day
+    ASSERT_TRUE(spinUntil([&] { return !p.starting() && !p.loading() && !p.errorText(); }));
+    EXPECT_EQ(p.selectedMachine(), u"M1"_s);
+    EXPECT_EQ(p.units(), (QStringList{u"CNC"_s}));
+}

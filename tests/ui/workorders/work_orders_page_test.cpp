@@ -1,0 +1,361 @@
+// DB: the work-order page, its dialogs, exports and import over the test server.
+#include "core/clock.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "data/xlsx_reader.h"
+#include "data/xlsx_writer.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "run_task.h"
+#include "test_values.h"
+#include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/data_grid.h"
+#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/titled_panel.h"
+#include "ui/workorders/customers_dialog.h"
+#include "ui/workorders/import_dialog.h"
+#include "ui/workorders/order_dialog.h"
+#include "ui/workorders/work_orders_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class WorkOrdersPageTest : public DbFixture {
+protected:
+    WorkOrdersPageTest()
+        : DbFixture({u"workorders_log"_s, u"workorder_machines"_s, u"workorders"_s, u"customers"_s, u"combinedlog"_s,
+                     u"scrap"_s, u"parts"_s, u"machines"_s, u"proc_calls"_s, u"users"_s, u"aclblocks"_s,
+                     u"aclsections"_s})
+    {
+    }
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        platform = installFakePlatform();
+        Clock::setForTesting([] { return at(u"2026-12-14 10:00:00"_s); });
+        freezeServerClock(at(u"2026-12-14 10:00:00"_s));
+        addLoginUser(admin, u"U"_s);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+                   "('M1', 'CNC-01', 'CNC', 1), ('M2', 'PRES-01', 'PRES', 1)"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, COUNTDECIMALS, UNIT) VALUES ('P1', 'Flanş AB', 0, 'adet'),"
+                   " ('P2', 'Sac', 2, 'kg')"_s);
+        admin.exec(u"INSERT INTO customers (ID, NAME, ACTIVE) VALUES (1, 'Acme', 1), (2, 'Eski Müşteri', 0)"_s);
+        admin.exec(u"INSERT INTO workorders (ID, ORDERNO, CUSTOMERID, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS) VALUES "
+                   "(1, 'IE-1', 1, 'P1', 100, '2026-12-01 06:00:00', '2026-12-20', 'A'),"
+                   "(2, 'IE-2', NULL, 'P2', 50, '2026-12-01 06:00:00', '2026-12-10', 'A'),"
+                   "(3, 'IE-3', 2, 'P1', 10, '2026-11-01 06:00:00', '2026-11-20', 'T')"_s);
+        for (int day = 1; day <= 3; ++day)
+            admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2) "
+                       "VALUES ('M1', '2026-12-0%1', 8, 'P1', 10, 10)"_s.arg(day));
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        EXPECT_EQ(run(session->load(u"U"_s)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        admin.exec(u"DROP TRIGGER IF EXISTS workorders_test_fail"_s);
+        if (db)
+            settle(*db);
+        env.reset();
+        session.reset();
+        Clock::resetForTesting();
+        DbFixture::TearDown();
+    }
+
+    WorkOrdersPage& open()
+    {
+        page = std::make_unique<WorkOrdersPage>(env->context());
+        page->resize(1500, 900);
+        page->show();
+        EXPECT_TRUE(spinUntil([this] { return !page->starting() && !page->loading(); }));
+        return *page;
+    }
+
+    template <typename Dialog>
+    Dialog* waitDialog()
+    {
+        Dialog* d = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (d = qobject_cast<Dialog*>(QApplication::activeModalWidget())); }));
+        return d;
+    }
+
+    QStringList row(int i)
+    {
+        QStringList out;
+        for (const GridCell& c : page->grid()->config().cells(i))
+            out << c.text;
+        return out;
+    }
+
+    FakePlatform platform{};
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<WorkOrdersPage> page;
+};
+
+} // namespace
+
+TEST_F(WorkOrdersPageTest, ListsOpenOrdersWithProgressAndDetail)
+{
+    WorkOrdersPage& p = open();
+    ASSERT_FALSE(p.errorText()) << p.errorText()->toStdString();
+    ASSERT_EQ(p.grid()->config().rowCount, 2); // by due date: IE-2 first
+    EXPECT_EQ(row(0), (QStringList{u"IE-2"_s, u"—"_s, u"P2"_s, u"50,00 kg"_s, u"0,00"_s, u"50,00"_s, u"%0"_s,
+                                   u"10.12.2026"_s, u"—"_s, u"Gecikiyor"_s}));
+    EXPECT_EQ(row(1).mid(0, 7), (QStringList{u"IE-1"_s, u"Acme"_s, u"P1"_s, u"100 adet"_s, u"30"_s, u"70"_s, u"%30"_s}));
+    EXPECT_EQ(p.listPanel()->title(), u"İş emirleri (2)"_s);
+    EXPECT_FALSE(p.detailPanel()->isVisible());
+    p.selectOrder(1);
+    EXPECT_TRUE(p.detailPanel()->isVisible());
+    EXPECT_EQ(p.detailPanel()->title(), u"IE-1  •  P1  •  Bütün makinalar  •  Başlangıç 01.12.2026 06:00"_s);
+    QStringList labels;
+    for (const GridColumn& c : p.detailGrid()->config().columns)
+        labels << c.label;
+    EXPECT_EQ(labels, (QStringList{u"Makina"_s, u"3.12"_s, u"2.12"_s, u"1.12"_s, u"Toplam"_s}));
+
+    // Search and customer filter never reload; the status filter does.
+    const qsizetype before = takeStatements().size();
+    p.setSearch(u"  ab "_s);
+    EXPECT_EQ(p.grid()->config().rowCount, 1);
+    p.setCustomerFilter(2);
+    EXPECT_EQ(p.grid()->config().rowCount, 0);
+    EXPECT_TRUE(takeStatements().isEmpty());
+    Q_UNUSED(before);
+    p.setCustomerFilter(std::nullopt);
+    p.setSearch({});
+    p.setStatusFilter(OrderStatus::Completed);
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.grid()->config().rowCount == 1; }));
+    EXPECT_EQ(row(0), (QStringList{u"IE-3"_s, u"Eski Müşteri"_s, u"P1"_s, u"10 adet"_s, u"—"_s, u"—"_s, u"—"_s,
+                                   u"20.11.2026"_s, u"—"_s, u"Tamamlandı"_s}));
+    EXPECT_EQ(p.reportTitle(), u"İş Emri Durum Raporu / Tamamlandı / 14.12.2026"_s);
+}
+
+TEST_F(WorkOrdersPageTest, OverlappingLoadsKeepTheNewest)
+{
+    WorkOrdersPage& p = open();
+    p.setStatusFilter(std::nullopt);     // a load of every status ...
+    p.setStatusFilter(OrderStatus::Open); // ... overtaken by a load of the open ones
+    ASSERT_TRUE(spinUntil([&] { return !p.loading(); }));
+    settle(*db);
+    EXPECT_EQ(p.views().size(), 2);
+}
+
+TEST_F(WorkOrdersPageTest, OrderDialogSavesANewOrder)
+{
+    WorkOrdersPage& p = open();
+    auto editing = p.editOrder(std::nullopt);
+    OrderDialog* d = waitDialog<OrderDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->problemLabel()->text(), u"İş emri no girin."_s);
+    EXPECT_FALSE(d->saveButton()->isEnabled());
+    d->orderNoEdit()->setText(u" IE-1 "_s);
+    EXPECT_EQ(d->problemLabel()->text(), u"Bu iş emri no kullanılıyor."_s);
+    d->orderNoEdit()->setText(u"IE-9"_s);
+    EXPECT_EQ(d->problemLabel()->text(), u"İş kodu seçin."_s);
+    d->partEdit()->setText(u"P"_s);
+    d->choosePart(u"P2"_s);
+    EXPECT_EQ(d->partHint()->text(), u"Sac"_s);
+    EXPECT_EQ(d->unitLabel()->text(), u"kg"_s);
+    d->targetEdit()->setText(u"1.500,5"_s);
+    EXPECT_EQ(d->problemLabel()->text(), u"Hedef sıfırdan büyük bir sayı olmalı."_s);
+    d->targetEdit()->setText(u"12,5"_s);
+    d->startInput()->editor()->clear();
+    QTest::keyClicks(d->startInput()->editor(), u"xx"_s);
+    EXPECT_EQ(d->problemLabel()->text(), u"Başlangıç tarih-saatini girin."_s);
+    d->startInput()->editor()->clear();
+    QTest::keyClicks(d->startInput()->editor(), u"14.12.2026 08:00"_s);
+    EXPECT_EQ(d->problemLabel()->text(), u"Termin seçin."_s);
+    d->setDue(QDate(2026, 12, 31));
+    EXPECT_EQ(d->dueButton()->text(), u"Termin: 31.12.2026"_s);
+    d->allMachinesBox()->setChecked(false);
+    EXPECT_EQ(d->problemLabel()->text(), u"En az bir makina seçin ya da \"Bütün makinalar\"ı işaretleyin."_s);
+    d->machineCheck(u"M2"_s)->setChecked(true);
+    EXPECT_TRUE(d->saveButton()->isEnabled());
+    d->saveButton()->click();
+    run(std::move(editing));
+    EXPECT_EQ(admin.rows(u"SELECT ORDERNO, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS, USERNAME FROM workorders WHERE ID > 3"_s),
+              (std::vector<std::vector<QString>>{
+                  {u"IE-9"_s, u"P2"_s, u"12.5000"_s, u"2026-12-14 08:00:00"_s, u"2026-12-31"_s, u"A"_s, u"U"_s}}));
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(MACHINEID) FROM workorder_machines"_s), u"M2"_s);
+    EXPECT_EQ(p.views().size(), 3);
+    EXPECT_EQ(OrderDialog::pickerStart(QDate(2019, 5, 1), QDate(2026, 12, 14)), QDate(2020, 1, 1));
+    EXPECT_EQ(OrderDialog::pickerStart(QDate(2040, 5, 1), QDate(2026, 12, 14)), QDate(2031, 1, 1));
+    EXPECT_EQ(OrderDialog::pickerStart(std::nullopt, QDate(2026, 12, 14)), QDate(2026, 12, 14));
+}
+
+TEST_F(WorkOrdersPageTest, CompleteAndDeleteAskFirst)
+{
+    WorkOrdersPage& p = open();
+    auto closing = p.closeOrder(1, OrderStatus::Completed);
+    ConfirmDialog* c = waitDialog<ConfirmDialog>();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->textLabel()->text(),
+              u"IE-1 • P1 • 30 / 100 adet\n\nTamamlanan iş emri yeniden açılamaz; gerekirse yeni iş emri açılır."_s);
+    c->cancelButton()->click();
+    run(std::move(closing));
+    EXPECT_EQ(admin.scalar(u"SELECT STATUS FROM workorders WHERE ID = 1"_s), u"A"_s);
+
+    closing = p.closeOrder(1, OrderStatus::Completed);
+    c = waitDialog<ConfirmDialog>();
+    c->confirmButton()->click();
+    run(std::move(closing));
+    EXPECT_EQ(admin.scalar(u"SELECT STATUS FROM workorders WHERE ID = 1"_s), u"T"_s);
+    EXPECT_EQ(p.views().size(), 1);
+
+    auto removing = p.deleteOrder(2);
+    c = waitDialog<ConfirmDialog>();
+    EXPECT_EQ(c->confirmButton()->text(), u"Sil"_s);
+    c->confirmButton()->click();
+    run(std::move(removing));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM workorders WHERE ID = 2"_s), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM workorders_log WHERE ID = 2 AND ACTION = 'D'"_s), u"1"_s);
+}
+
+TEST_F(WorkOrdersPageTest, CustomersDialogAddsAndRefusesTakenNames)
+{
+    WorkOrdersPage& p = open();
+    auto managing = p.manageCustomers();
+    CustomersDialog* d = waitDialog<CustomersDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([&] { return !d->loading(); }));
+    EXPECT_EQ(d->grid()->config().rowCount, 2);
+    auto adding = d->edit(std::nullopt);
+    CustomerEditor* e = waitDialog<CustomerEditor>();
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->saveButton()->isEnabled());
+    e->nameEdit()->setText(u" acme "_s);
+    EXPECT_TRUE(e->problemLabel()->isVisibleTo(e));
+    EXPECT_FALSE(e->saveButton()->isEnabled());
+    e->nameEdit()->setText(u" Yeni Firma "_s);
+    e->noteEdit()->setText(u"   "_s);
+    e->saveButton()->click();
+    run(std::move(adding));
+    EXPECT_EQ(admin.rows(u"SELECT NAME, NOTE IS NULL, ACTIVE FROM customers WHERE ID > 2"_s),
+              (std::vector<std::vector<QString>>{{u"Yeni Firma"_s, u"1"_s, u"1"_s}}));
+    EXPECT_EQ(d->grid()->config().rowCount, 3);
+    d->closeButton()->click();
+    run(std::move(managing));
+    EXPECT_EQ(p.customers().size(), 3);
+}
+
+TEST_F(WorkOrdersPageTest, ExcelSavesReadableWorkbookAndReportsAFailedWrite)
+{
+    WorkOrdersPage& p = open();
+    const QString path = folder.path() + u"/rapor"_s;
+    platform.files->answer = path;
+    run(p.exportExcel());
+    ASSERT_TRUE(QFileInfo::exists(path + u".xlsx"_s));
+    QFile file(path + u".xlsx"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::optional<XlsxSheet> sheet = readFirstSheet(file.readAll());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->name, u"İş Emirleri"_s);
+    ASSERT_GE(sheet->rows.size(), 4); // title, headers and the two open orders
+    EXPECT_EQ(sheet->rows[0].cell(0)->text, u"İş Emri Durum Raporu / Açık / 14.12.2026"_s);
+    EXPECT_EQ(sheet->rows[2].cell(0)->text, u"IE-2"_s);
+    EXPECT_EQ(sheet->rows[3].cell(0)->text, u"IE-1"_s);
+    EXPECT_EQ(platform.urls->opened.size(), 1);
+
+    // A folder that cannot be written (root writes through permissions, so one that is a file).
+    QFile blocker(folder.path() + u"/ro"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform.files->answer = folder.path() + u"/ro/rapor.xlsx"_s;
+    run(p.exportExcel());
+    ASSERT_FALSE(env->messages.isEmpty());
+    EXPECT_TRUE(env->messages.last().startsWith(u"Dosya kaydedilemedi: "_s)) << env->messages.last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder.path() + u"/ro/rapor.xlsx"_s));
+
+    p.setSearch(u"yok"_s);
+    run(p.exportExcel());
+    EXPECT_EQ(env->messages.last(), u"Raporlanacak iş emri yok."_s);
+}
+
+TEST_F(WorkOrdersPageTest, ImportStopsAtTheFirstFailure)
+{
+    WorkOrdersPage& p = open();
+    XlsxBook book;
+    const int s = book.addSheet(u"İş Emirleri"_s);
+    for (int c = 0; c < kImportHeaders.size(); ++c)
+        book.write(s, c, 0, kImportHeaders[c]);
+    const QStringList numbers{u"IE-1"_s, u"N-2"_s, u"N-3"_s, u"N-4"_s, u"N-5"_s};
+    for (int r = 0; r < numbers.size(); ++r) {
+        book.write(s, 0, r + 1, numbers[r]);
+        book.write(s, 1, r + 1, r == 1 || r == 2 ? u"Yeni Firma"_s : u""_s);
+        book.write(s, 2, r + 1, u"P1"_s);
+        book.write(s, 3, r + 1, qint64(100 + r));
+        book.write(s, 4, r + 1, QDate(2026, 12, 30));
+    }
+    book.write(s, 0, 6, u"IE-3"_s); // a completed order's number: an error row
+    book.write(s, 2, 6, u"P1"_s);
+    book.write(s, 3, 6, qint64(5));
+    book.write(s, 4, 6, QDate(2026, 12, 30));
+    const QString file = folder.path() + u"/import.xlsx"_s;
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(book.finish());
+    }
+    admin.exec(u"CREATE TRIGGER workorders_test_fail BEFORE INSERT ON workorders FOR EACH ROW "
+               "BEGIN IF NEW.ORDERNO = 'N-3' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'kırık'; END IF; END"_s);
+    platform.files->answer = file;
+    auto importing = p.importOrders();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->summaryLabel()->text(), u"Yeni 4  •  Güncellenecek 1  •  Hatalı 1 (aktarılmaz)"_s);
+    EXPECT_EQ(d->customersLabel()->text(), u"Listeye eklenecek müşteriler: Yeni Firma"_s);
+    EXPECT_EQ(d->applyButton()->text(), u"5 iş emrini aktar"_s);
+    d->applyButton()->click();
+    run(std::move(importing));
+    ASSERT_FALSE(env->messages.isEmpty());
+    EXPECT_TRUE(env->messages.last().startsWith(u"2 iş emri aktarıldı, sonra hata oluştu: "_s))
+        << env->messages.last().toStdString();
+    // The update kept its start; the new customer was added once and stays though its second order failed.
+    EXPECT_EQ(admin.rows(u"SELECT ORDERNO, HEDEF, BASLANGIC FROM workorders WHERE ORDERNO IN ('IE-1', 'N-2', 'N-3', 'N-4') ORDER BY ORDERNO"_s),
+              (std::vector<std::vector<QString>>{{u"IE-1"_s, u"100.0000"_s, u"2026-12-01 06:00:00"_s},
+                                                 {u"N-2"_s, u"101.0000"_s, u"2026-12-14 10:00:00"_s}}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM customers WHERE NAME = 'Yeni Firma'"_s), u"1"_s);
+    EXPECT_EQ(p.customers().size(), 3);
+
+    // A file that is no workbook is refused with the reader's text and stores nothing.
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write("PK\x03\x04 not really a zip");
+    }
+    run(p.importOrders());
+    EXPECT_TRUE(env->messages.last().startsWith(u"Dosya okunamadı: "_s)) << env->messages.last().toStdString();
+}
+
+TEST_F(WorkOrdersPageTest, FailedStartStaysUntilAStartSucceeds)
+{
+    settle(*db);
+    run(db->close());
+    env->activeFlag.set(false);
+    WorkOrdersPage& p = open();
+    ASSERT_TRUE(p.errorText());
+    EXPECT_TRUE(p.errorText()->startsWith(u"İş emirleri ekranı yüklenemedi: "_s)) << p.errorText()->toStdString();
+    EXPECT_EQ(p.grid()->config().error, p.errorText());
+    run(db->open());
+    env->activeFlag.set(true); // coming back into view (or F5) runs the start-up reads again, then the orders
+    ASSERT_TRUE(spinUntil([&] { return !p.starting() && !p.loading() && !p.errorText(); }));
+    EXPECT_EQ(p.views().size(), 2);
+    EXPECT_EQ(p.customers().size(), 2);
+}
