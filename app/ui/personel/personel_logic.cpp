@@ -226,6 +226,27 @@ bool editDialogEnabled(bool startValid, bool endValid, const QDateTime& start, c
     return startValid && endValid && end && !editDialogProblem(startValid, endValid, start, end);
 }
 
+// ---- plan edit dialog ----
+
+QString shiftTimes(const Shift& shift)
+{
+    return hhmm(shift.startMinute) + u" – "_s + hhmm(shift.endMinute);
+}
+
+QList<ShiftChoice> planShiftChoices(const QList<Shift>& shifts, const QString& current)
+{
+    QList<ShiftChoice> out;
+    const auto has = [&](const QString& name) {
+        return std::any_of(out.cbegin(), out.cend(), [&](const ShiftChoice& c) { return c.name == name; });
+    };
+    for (const Shift& s : shifts)
+        if (!has(s.name))
+            out.append({s.name, shiftTimes(s)});
+    if (!has(current))
+        out.append({current, QString()});
+    return out;
+}
+
 // ---- plans panel ----
 
 PlanStatus planStatusAt(const PersonelPlan& plan, const QDateTime& t)

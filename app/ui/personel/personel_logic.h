@@ -103,6 +103,18 @@ std::optional<QString> editDialogProblem(bool startValid, bool endValid, const Q
                                          const std::optional<QDateTime>& end);
 bool editDialogEnabled(bool startValid, bool endValid, const QDateTime& start, const std::optional<QDateTime>& end);
 
+// ---- plan edit dialog ----
+
+// The shift names offered for a plan: each loaded name once, in list order, with its first shift's times as
+// "hh:mm – hh:mm", then the plan's own name (without times) when no loaded shift bears it.
+struct ShiftChoice {
+    QString name;
+    QString times;
+    friend bool operator==(const ShiftChoice&, const ShiftChoice&) = default;
+};
+QList<ShiftChoice> planShiftChoices(const QList<Shift>& shifts, const QString& current);
+QString shiftTimes(const Shift& shift);
+
 // ---- plans panel ----
 
 enum class PlanStatus { open, planned, ended };

@@ -230,6 +230,17 @@ TEST(PersonelDialogs, EndAndEditChecks)
     }
 }
 
+TEST(PersonelPlanEdit, ShiftChoices)
+{
+    const Shift laterMorning{u"Sabah"_s, 7 * 60, 15 * 60};
+    EXPECT_EQ(planShiftChoices({kMorning, kNight, laterMorning}, u"Sabah"_s),
+              (QList<ShiftChoice>{{u"Sabah"_s, u"08:00 – 16:00"_s}, {u"Gece"_s, u"22:00 – 06:00"_s}}));
+    // A name no shift of today bears stays offered, last and without times.
+    EXPECT_EQ(planShiftChoices({kMorning}, u"Eski"_s),
+              (QList<ShiftChoice>{{u"Sabah"_s, u"08:00 – 16:00"_s}, {u"Eski"_s, u""_s}}));
+    EXPECT_EQ(planShiftChoices({}, u"Gece"_s), (QList<ShiftChoice>{{u"Gece"_s, u""_s}}));
+}
+
 TEST(PersonelPlans, StatusFilterSortAndTitle)
 {
     const QDateTime t = at(14, 12);
