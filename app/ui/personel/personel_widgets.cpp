@@ -66,6 +66,7 @@ PersonelPanel::PersonelPanel(QString title, QWidget* body, QWidget* parent) : QW
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
+    divider->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).border.name()));
     column->addWidget(divider);
     column->addWidget(body, 1);
     m_panel = new HoverPanel(inner, {}, 14);
