@@ -4,6 +4,7 @@
 #include "db_fixture.h"
 #include "print_qt.h"
 #include "ui/personel/assignment_writer.h"
+#include "personel_test_time.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,6 @@ using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QDateTime at(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2026, 12, day), QTime(hour, minute));
-}
 
 const Shift kMorning{u"Sabah"_s, 8 * 60, 16 * 60};
 

@@ -4,6 +4,7 @@
 #include "run_task.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/widgets/date_time_input.h"
+#include "personel_test_time.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,11 +20,6 @@ using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QDateTime at(int day, int hour, int minute = 0)
-{
-    return QDateTime(QDate(2026, 12, day), QTime(hour, minute));
-}
 
 // Types over the whole text, one key event per character.
 void type(DateTimeInput* input, const QString& text)

@@ -1,18 +1,14 @@
 #include "ui/personel/personel_logic.h"
+#include "personel_test_time.h"
 
 #include <gtest/gtest.h>
 
 using namespace talvoro;
+using namespace talvoro::test;
 using namespace talvoro::personel;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// 14 December 2026 is a Monday.
-QDateTime at(int day, int hour, int minute = 0, int month = 12, int year = 2026)
-{
-    return QDateTime(QDate(year, month, day), QTime(hour, minute));
-}
 
 PersonelAssignment row(qint64 person, QDateTime start, std::optional<QDateTime> end, QString name = u"Ali Veli"_s)
 {

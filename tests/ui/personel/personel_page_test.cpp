@@ -7,6 +7,7 @@
 #include "ui/personel/personel_list_tab.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
+#include "personel_test_time.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -85,11 +86,6 @@ protected:
     std::unique_ptr<PageEnv> env;
     std::unique_ptr<PersonelPage> page;
 };
-
-QDateTime at(int day, int hour)
-{
-    return QDateTime(QDate(2026, 12, day), QTime(hour, 0));
-}
 
 QStringList names(const QList<Personel>& persons)
 {
