@@ -120,7 +120,11 @@ TEST_F(PersonelPageTest, FirstLoadReadsAllowedMachinesGroupsPersonsAndPlans)
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->panelTitle(), u"Personel Listesi  (2 aktif)"_s);
     EXPECT_EQ(names(tab->shown()), (QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s}));
-    EXPECT_EQ(tab->detailText(1), u"Sicil 100  •  Operatör  •  CNC  •  Torna 1, Pres 2"_s);
+    // The open plans come by person name, so two plans of one person may come in either order.
+    const QString detail = tab->detailText(1);
+    EXPECT_TRUE(detail == u"Sicil 100  •  Operatör  •  CNC  •  Torna 1, Pres 2"_s ||
+                detail == u"Sicil 100  •  Operatör  •  CNC  •  Pres 2, Torna 1"_s)
+        << detail.toStdString();
 
     tab->setShowInactive(true);
     EXPECT_EQ(names(tab->shown()), (QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s, u"Cem Pasif"_s}));
