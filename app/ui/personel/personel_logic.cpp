@@ -316,6 +316,14 @@ QList<PersonelPlan> visiblePlans(const QList<PersonelPlan>& plans, std::optional
     return out;
 }
 
+QString planRowsText(const PlanRowsInfo& info)
+{
+    if (info.count == 0 || !info.firstStart || !info.lastStart)
+        return u"Bu atama silinecek. Henüz yazılmış vardiya kaydı yok."_s;
+    return u"Bu atama ve %1 – %2 arasındaki %3 vardiya kaydı silinecek."_s.arg(
+        dateText(info.firstStart->date()), dateText(info.lastStart->date()), QString::number(info.count));
+}
+
 QString plansTitle(qsizetype shown, qsizetype total)
 {
     if (shown == total)

@@ -126,6 +126,8 @@ QString planStatusText(PlanStatus status);
 QList<PersonelPlan> visiblePlans(const QList<PersonelPlan>& plans, std::optional<PlanStatus> status,
                                  const QString& search, PlanCol key, bool ascending, const QDateTime& t);
 QString plansTitle(qsizetype shown, qsizetype total);
+// What deleting a plan takes with it: no rows yet, or the count and the days of the first and last.
+QString planRowsText(const PlanRowsInfo& info);
 // A new sort key starts descending for start and end, ascending for the rest.
 bool planColStartsAscending(PlanCol key);
 

@@ -4,6 +4,7 @@
 #include "data/live_repository.h"
 #include "data/session.h"
 #include "ui/personel/personel_list_tab.h"
+#include "ui/shell/shell_types.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
@@ -38,6 +39,7 @@ PersonelPage::PersonelPage(PageContext context, QWidget* parent) : PageFrame(par
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_stack);
     connect(&m_context.active(), &ActiveFlag::changed, this, &PersonelPage::onActive);
+    connect(&m_context.shellTarget(), &ShellTargetHolder::changed, this, &PersonelPage::onTarget);
     showState();
     load();
 }
@@ -94,6 +96,8 @@ UiTask PersonelPage::reload()
     m_openPlans = std::move(plans);
     if (m_listTab)
         m_listTab->setData(m_persons, m_openPlans);
+    if (m_historyTab)
+        m_historyTab->setData(m_persons, m_openPlans);
     Q_EMIT reloaded();
 }
 
@@ -131,9 +135,36 @@ void PersonelPage::buildTabs()
     if (m_listTab)
         return;
     const QColor icon = AppColors::of(this).mutedText;
+    m_historyTab = new HistoryTab(m_context, m_groups, [this] { return reloadAfterChange(); });
+    m_tabs->addTab(m_historyTab, materialIcon(u"history"_s, icon, 18), u"Geçmiş"_s);
     m_listTab = new PersonelListTab(m_context, m_types, [this] { return reloadAfterChange(); });
     m_listTab->setData(m_persons, m_openPlans);
     m_tabs->addTab(m_listTab, materialIcon(u"badge"_s, icon, 18), u"Personel Listesi"_s);
+    // A target set before the tabs existed is applied now; the history tab starts its own load with the data.
+    onTarget();
+    m_historyTab->setData(m_persons, m_openPlans);
+}
+
+void PersonelPage::onTarget()
+{
+    const std::optional<ShellTarget>& target = m_context.shellTarget().value();
+    if (!target || target->kind != QuickKind::person || target->seq == m_lastTarget || !m_historyTab)
+        return;
+    bool ok = false;
+    const qint64 id = target->value.toLongLong(&ok);
+    if (!ok)
+        return;
+    m_lastTarget = target->seq;
+    m_request = HistoryRequest{std::nullopt, id, m_request ? m_request->serial + 1 : 1};
+    m_historyTab->setRequest(m_request);
+    m_tabs->setCurrentWidget(m_historyTab);
+}
+
+void PersonelPage::showHistory(const QString& machineId)
+{
+    m_request = HistoryRequest{machineId, std::nullopt, m_request ? m_request->serial + 1 : 1};
+    if (m_historyTab)
+        m_historyTab->setRequest(m_request);
 }
 
 void PersonelPage::showState()

@@ -3,6 +3,7 @@
 #include "data/graphs_repository.h"
 #include "data/personel_repository.h"
 #include "ui/page_context.h"
+#include "ui/personel/assignment_history.h"
 #include "ui/widgets/page_frame.h"
 
 #include <QList>
@@ -17,6 +18,7 @@ class QTabWidget;
 
 namespace talvoro {
 
+class HistoryTab;
 class PersonelListTab;
 
 // A screen group of the user with the machines the page holds, or "Tümü" with all of them.
@@ -41,6 +43,10 @@ public:
     const QList<PersonelPlan>& openPlans() const { return m_openPlans; }
     QTabWidget* tabs() const { return m_tabs; }
     PersonelListTab* listTab() const { return m_listTab; }
+    HistoryTab* historyTab() const { return m_historyTab; }
+    const std::optional<HistoryRequest>& historyRequest() const { return m_request; }
+    // Asks the history tab for one machine's rows (the assignment tab switches to it itself).
+    void showHistory(const QString& machineId);
     QLabel* errorLabel() const { return m_errorLabel; }
 
     // The first load (again after a failed one); tests await it.
@@ -60,6 +66,8 @@ private:
     void onActive(bool active);
     void showState();
     void buildTabs();
+    // A person chosen in the quick search opens "Geçmiş" for that person.
+    void onTarget();
 
     PageContext m_context;
     bool m_loading = true;
@@ -74,6 +82,9 @@ private:
     QLabel* m_errorLabel = nullptr;
     QTabWidget* m_tabs = nullptr;
     PersonelListTab* m_listTab = nullptr;
+    HistoryTab* m_historyTab = nullptr;
+    std::optional<HistoryRequest> m_request;
+    qint64 m_lastTarget = 0;
 };
 
 } // namespace talvoro

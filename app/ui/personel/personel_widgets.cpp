@@ -1,5 +1,6 @@
 #include "ui/personel/personel_widgets.h"
 
+#include "core/friendly_error.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/theme.h"
 #include "ui/widgets/hover_panel.h"
@@ -7,7 +8,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -135,6 +138,86 @@ QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
     DialogHandle<ConfirmDialog> dialog(new ConfirmDialog(title, message, u"İptal"_s, u"Sil"_s, true, parent));
     const int result = co_await openAndWait(dialog.get());
     co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<bool> confirmPlanDelete(PageContext context, QWidget* parent, PersonelPlan plan)
+{
+    QPointer<QWidget> view(parent);
+    PersonelRepository repo = context.repository<PersonelRepository>();
+    std::optional<PlanRowsInfo> info;
+    std::optional<QString> failure;
+    try {
+        info = co_await repo.planRows(plan.id);
+    } catch (const std::exception& e) {
+        failure = u"Çalışma kayıtları okunamadı: "_s + friendlyError(e);
+    }
+    if (failure) {
+        if (view)
+            context.showMessage(*failure);
+        co_return false;
+    }
+    if (!view)
+        co_return false;
+    const QString message = plan.name + u" → "_s + plan.machineText + u"\n"_s + personel::dateTimeText(plan.start)
+                            + u" tarihinden beri  •  "_s + plan.shiftName + u"\n\n"_s
+                            + personel::planRowsText(*info);
+    const bool yes = co_await confirmDelete(view, u"Çalışmayı sil"_s, message);
+    co_return yes;
+}
+
+SegmentedChoice::SegmentedChoice(const QStringList& labels, int current, QWidget* parent)
+    : QWidget(parent), m_current(current)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* b = new QPushButton(labels[i], this);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(30);
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            setCurrent(i);
+            Q_EMIT chosen(i);
+        });
+        layout->addWidget(b, 1);
+        m_buttons.append(b);
+    }
+    restyle();
+}
+
+void SegmentedChoice::setCurrent(int index)
+{
+    if (index == m_current)
+        return;
+    m_current = index;
+    restyle();
+}
+
+void SegmentedChoice::restyle()
+{
+    const AppColors c = AppColors::of(this);
+    const QColor chosen = AppColors::withOpacity(c.primary, 0.18);
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const bool first = i == 0;
+        const bool last = i == m_buttons.size() - 1;
+        const QString radius = u"border-top-left-radius: %1px; border-bottom-left-radius: %1px; "
+                               "border-top-right-radius: %2px; border-bottom-right-radius: %2px;"_s
+                                   .arg(first ? 8 : 0)
+                                   .arg(last ? 8 : 0);
+        m_buttons[i]->setStyleSheet(
+            u"QPushButton { padding: 4px 10px; border: 1px solid %1; %2 %3 background: %4; color: %5; "
+            "font-weight: %6; }"_s.arg(c.border.name(), first ? QString() : u"border-left: none;"_s, radius,
+                                       i == m_current ? chosen.name(QColor::HexArgb) : u"transparent"_s,
+                                       i == m_current ? c.primary.name() : c.text.name(),
+                                       i == m_current ? u"600"_s : u"400"_s));
+    }
+}
+
+void SegmentedChoice::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
 }
 
 } // namespace talvoro

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "data/personel_repository.h"
 #include "ui/app_dialog.h"
+#include "ui/page_context.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
@@ -66,6 +70,32 @@ private:
 
 // Asks with "İptal" and "Sil" (in the error colour); true only for "Sil".
 QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message);
+
+// "Çalışmayı sil": reads how many rows the plan wrote and asks; false when the read fails (with a notice) or the
+// parent is gone.
+QCoro::Task<bool> confirmPlanDelete(PageContext context, QWidget* parent, PersonelPlan plan);
+
+// A compact row of exclusive text buttons, exactly one chosen, without a check mark.
+class SegmentedChoice : public QWidget {
+    Q_OBJECT
+public:
+    SegmentedChoice(const QStringList& labels, int current, QWidget* parent = nullptr);
+    void setCurrent(int index);
+    int current() const { return m_current; }
+    QList<QPushButton*> buttons() const { return m_buttons; }
+
+Q_SIGNALS:
+    void chosen(int index);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+
+    QList<QPushButton*> m_buttons;
+    int m_current = 0;
+};
 
 // A filled button in the primary colour.
 QPushButton* filledButton(const QString& text, QWidget* parent);

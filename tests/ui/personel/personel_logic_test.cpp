@@ -450,3 +450,10 @@ TEST(PersonelTimeline, WorkPiecesLanesGeometryColoursAndDurations)
     EXPECT_TRUE(isLightColor(QColor::fromRgba(0xFFF59E0B)));
     EXPECT_FALSE(isLightColor(QColor(0x1E, 0x3A, 0x8A)));
 }
+
+TEST(PersonelPlansPanel, DeleteQuestionNamesTheWrittenRows)
+{
+    EXPECT_EQ(planRowsText({}), u"Bu atama silinecek. Henüz yazılmış vardiya kaydı yok."_s);
+    EXPECT_EQ(planRowsText({12, at(1, 22), at(13, 6)}),
+              u"Bu atama ve 01.12.2026 – 13.12.2026 arasındaki 12 vardiya kaydı silinecek."_s);
+}
