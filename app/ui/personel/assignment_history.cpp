@@ -115,7 +115,7 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     auto* fl = new QVBoxLayout(filterBody);
     fl->setContentsMargins(12, 12, 12, 12);
     fl->setSpacing(10);
-    m_groupCard = new SelectorCard<int>(u"GRUP"_s, u"workspaces"_s, m_group, {},
+    m_groupCard = new SelectorCard<int>(u"GRUP"_s, u"category"_s, m_group, {},
                                         [this](const int& v) { setGroup(v); }, filterBody);
     m_machineCard = new SelectorCard<std::optional<QString>>(
         u"MAKİNA"_s, u"precision_manufacturing"_s, std::nullopt, {},
@@ -143,7 +143,7 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
         wrap->addWidget(b);
     }
     m_userCard = new SelectorCard<std::optional<QString>>(
-        u"GİREN KULLANICI"_s, u"account_circle"_s, std::nullopt, {},
+        u"GİREN KULLANICI"_s, u"person_outline"_s, std::nullopt, {},
         [this](const std::optional<QString>& v) { setUser(v); }, filterBody);
     m_sourceChoice = new SegmentedChoice({u"Tümü"_s, u"Plan"_s, u"Elle"_s}, 0, filterBody);
     connect(m_sourceChoice, &SegmentedChoice::chosen, this,
