@@ -3,6 +3,7 @@
 #include "core/friendly_error.h"
 #include "data/live_repository.h"
 #include "data/session.h"
+#include "ui/personel/assign_tab.h"
 #include "ui/personel/personel_list_tab.h"
 #include "ui/shell/shell_types.h"
 #include "ui/theme.h"
@@ -98,6 +99,8 @@ UiTask PersonelPage::reload()
         m_listTab->setData(m_persons, m_openPlans);
     if (m_historyTab)
         m_historyTab->setData(m_persons, m_openPlans);
+    if (m_assignTab)
+        m_assignTab->setData(m_persons, m_openPlans);
     Q_EMIT reloaded();
 }
 
@@ -135,6 +138,19 @@ void PersonelPage::buildTabs()
     if (m_listTab)
         return;
     const QColor icon = AppColors::of(this).mutedText;
+    m_assignTab = new AssignTab(
+        m_context, m_machines, m_groups, [this] { return reloadAfterChange(); },
+        [this](const QString& machineId) {
+            showHistory(machineId);
+            m_tabs->setCurrentWidget(m_historyTab);
+        });
+    m_assignTab->setData(m_persons, m_openPlans);
+    m_tabs->addTab(m_assignTab, materialIcon(u"link"_s, icon, 18), u"Eşleştirme"_s);
+    // Only the history tab keeps its state while another tab is shown.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        if (m_tabs->currentWidget() != m_assignTab)
+            m_assignTab->reset();
+    });
     m_historyTab = new HistoryTab(m_context, m_groups, [this] { return reloadAfterChange(); });
     m_tabs->addTab(m_historyTab, materialIcon(u"history"_s, icon, 18), u"Geçmiş"_s);
     m_listTab = new PersonelListTab(m_context, m_types, [this] { return reloadAfterChange(); });

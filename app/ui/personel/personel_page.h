@@ -18,6 +18,7 @@ class QTabWidget;
 
 namespace talvoro {
 
+class AssignTab;
 class HistoryTab;
 class PersonelListTab;
 
@@ -44,6 +45,7 @@ public:
     QTabWidget* tabs() const { return m_tabs; }
     PersonelListTab* listTab() const { return m_listTab; }
     HistoryTab* historyTab() const { return m_historyTab; }
+    AssignTab* assignTab() const { return m_assignTab; }
     const std::optional<HistoryRequest>& historyRequest() const { return m_request; }
     // Asks the history tab for one machine's rows (the assignment tab switches to it itself).
     void showHistory(const QString& machineId);
@@ -83,6 +85,7 @@ private:
     QTabWidget* m_tabs = nullptr;
     PersonelListTab* m_listTab = nullptr;
     HistoryTab* m_historyTab = nullptr;
+    AssignTab* m_assignTab = nullptr;
     std::optional<HistoryRequest> m_request;
     qint64 m_lastTarget = 0;
 };

@@ -62,7 +62,7 @@ protected:
     }
 
     // Opens the page and waits for the history tab's first load.
-    HistoryTab& open()
+    HistoryTab& open(bool showTab = true)
     {
         page = std::make_unique<PersonelPage>(env->context());
         page->resize(1400, 850);
@@ -70,6 +70,8 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
         HistoryTab* tab = page->historyTab();
         EXPECT_NE(tab, nullptr);
+        if (showTab)
+            page->tabs()->setCurrentWidget(tab);
         EXPECT_TRUE(spinUntil([&] { return tab->generation() > 0 && !tab->loading(); }));
         return *tab;
     }
@@ -202,7 +204,7 @@ TEST_F(PersonelHistoryTest, APersonTargetOpensTheHistoryForThatPersonOnce)
     insertRows(3, 2, u"M2"_s);
     // Set before the page exists: applied once the tabs are there.
     env->shellTarget.set(ShellTarget{QuickKind::person, u"2"_s, 7});
-    HistoryTab& tab = open();
+    HistoryTab& tab = open(false);
     EXPECT_EQ(page->tabs()->currentWidget(), &tab);
     EXPECT_EQ(tab.person(), std::optional<qint64>(2));
     EXPECT_EQ(tab.from(), std::nullopt); // the whole history
