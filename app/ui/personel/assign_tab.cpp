@@ -552,7 +552,7 @@ UiTask AssignTab::assignPersonBody(Personel person)
             choices.append({m.id, m.text, m.type});
     ReportRepository reports = m_context.repository<ReportRepository>();
     ShiftLoader loader = [reports](QDate day) mutable { return reports.shifts(day); };
-    DialogHandle<AssignDialog> dialog(new AssignDialog(m_context, person.name + u"  •  Makina ata"_s, choices,
+    DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, person.name + u"  •  Makina ata"_s, choices,
                                                        u"Atanabilecek makina yok."_s, loader, this));
     co_await openAndWait(dialog.get());
     if (dialog->result() && person.id) {
@@ -582,7 +582,7 @@ UiTask AssignTab::assignToMachineBody(GraphMachine machine)
     }
     ReportRepository reports = m_context.repository<ReportRepository>();
     ShiftLoader loader = [reports](QDate day) mutable { return reports.shifts(day); };
-    DialogHandle<AssignDialog> dialog(new AssignDialog(m_context, machine.text + u"  •  Personel ata"_s, choices,
+    DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, machine.text + u"  •  Personel ata"_s, choices,
                                                        u"Atanabilecek aktif personel yok."_s, loader, this));
     co_await openAndWait(dialog.get());
     if (dialog->result()) {

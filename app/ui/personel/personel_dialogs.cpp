@@ -385,12 +385,12 @@ void PlanEditDialog::refresh()
     m_save->setEnabled(!m_loading && !m_loadError);
 }
 
-AssignDialog::AssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
+PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
                            ShiftLoader loader, QWidget* parent)
     : AppDialog(parent), m_context(std::move(context)), m_title(std::move(title)), m_choices(std::move(choices)),
       m_loader(std::move(loader))
 {
-    setObjectName(u"AssignDialog"_s);
+    setObjectName(u"PersonelAssignDialog"_s);
     setWindowTitle(m_title);
     resize(560, 600);
     m_form.start = Clock::now();
@@ -405,7 +405,7 @@ AssignDialog::AssignDialog(PageContext context, QString title, QList<AssignChoic
     m_searchField->setPlaceholderText(u"Ara"_s);
     m_searchField->setClearButtonEnabled(true);
     m_searchField->addAction(materialIcon(u"search"_s, c.mutedText, 18), QLineEdit::LeadingPosition);
-    connect(m_searchField, &QLineEdit::textChanged, this, &AssignDialog::setSearch);
+    connect(m_searchField, &QLineEdit::textChanged, this, &PersonelAssignDialog::setSearch);
     layout->addWidget(m_searchField);
     m_list = new QListWidget(this);
     for (const AssignChoice& choice : m_choices) {
@@ -434,7 +434,7 @@ AssignDialog::AssignDialog(PageContext context, QString title, QList<AssignChoic
     times->addWidget(m_startField, 1);
     times->addWidget(m_endField, 1);
     layout->addLayout(times);
-    connect(m_startField, &DateTimeInput::changed, this, &AssignDialog::startChanged);
+    connect(m_startField, &DateTimeInput::changed, this, &PersonelAssignDialog::startChanged);
     connect(m_endField, &DateTimeInput::changed, this, [this](std::optional<QDateTime> value, bool valid) {
         m_form.endValid = valid;
         if (valid)
@@ -457,7 +457,7 @@ AssignDialog::AssignDialog(PageContext context, QString title, QList<AssignChoic
     m_shiftCard = new SelectorCard<int>(u"VARDİYA"_s, u"schedule"_s, -1, {}, [this](const int& i) { chooseShift(i); },
                                         m_shiftRow);
     m_weekendsBox = new QCheckBox(u"Hafta sonu"_s, m_shiftRow);
-    connect(m_weekendsBox, &QCheckBox::toggled, this, &AssignDialog::setWeekends);
+    connect(m_weekendsBox, &QCheckBox::toggled, this, &PersonelAssignDialog::setWeekends);
     choice->addWidget(m_shiftCard, 1);
     choice->addWidget(m_weekendsBox);
     shiftLayout->addLayout(choice);
@@ -475,7 +475,7 @@ AssignDialog::AssignDialog(PageContext context, QString title, QList<AssignChoic
     m_context.run(this, QString(), loadShifts(m_form.start.date()));
 }
 
-UiTask AssignDialog::loadShifts(QDate day)
+UiTask PersonelAssignDialog::loadShifts(QDate day)
 {
     std::optional<QString> failure;
     QList<Shift> shifts;
@@ -497,7 +497,7 @@ UiTask AssignDialog::loadShifts(QDate day)
     Q_EMIT shiftsLoaded();
 }
 
-void AssignDialog::startChanged(std::optional<QDateTime> value, bool valid)
+void PersonelAssignDialog::startChanged(std::optional<QDateTime> value, bool valid)
 {
     m_form.startValid = valid;
     if (value) {
@@ -511,7 +511,7 @@ void AssignDialog::startChanged(std::optional<QDateTime> value, bool valid)
     refresh();
 }
 
-void AssignDialog::setSearch(const QString& text)
+void PersonelAssignDialog::setSearch(const QString& text)
 {
     m_search = simpleLower(text.trimmed());
     for (int i = 0; i < m_list->count(); ++i) {
@@ -522,7 +522,7 @@ void AssignDialog::setSearch(const QString& text)
     }
 }
 
-bool AssignDialog::isListed(const QString& id) const
+bool PersonelAssignDialog::isListed(const QString& id) const
 {
     for (int i = 0; i < m_list->count(); ++i)
         if (m_choices[i].id == id)
@@ -530,7 +530,7 @@ bool AssignDialog::isListed(const QString& id) const
     return false;
 }
 
-void AssignDialog::setTicked(const QString& id, bool on)
+void PersonelAssignDialog::setTicked(const QString& id, bool on)
 {
     if (on && !m_selected.contains(id))
         m_selected << id;
@@ -548,14 +548,14 @@ void AssignDialog::setTicked(const QString& id, bool on)
     refresh();
 }
 
-void AssignDialog::chooseShift(int index)
+void PersonelAssignDialog::chooseShift(int index)
 {
     if (index >= 0 && index < m_form.shifts.size())
         m_form.shift = m_form.shifts[index];
     refresh();
 }
 
-void AssignDialog::setWeekends(bool on)
+void PersonelAssignDialog::setWeekends(bool on)
 {
     m_form.weekends = on;
     if (m_weekendsBox->isChecked() != on)
@@ -563,7 +563,7 @@ void AssignDialog::setWeekends(bool on)
     refresh();
 }
 
-void AssignDialog::refresh()
+void PersonelAssignDialog::refresh()
 {
     const QDateTime now = Clock::now();
     QList<QuickPick> picks{{u"Şimdi"_s, now}};
@@ -599,12 +599,12 @@ void AssignDialog::refresh()
     m_assign->setEnabled(personel::assignEnabled(m_form));
 }
 
-QCoro::Task<void> AssignDialog::confirm()
+QCoro::Task<void> PersonelAssignDialog::confirm()
 {
     return m_context.run(this, QString(), previewBody());
 }
 
-UiTask AssignDialog::previewBody()
+UiTask PersonelAssignDialog::previewBody()
 {
     if (!personel::assignEnabled(m_form))
         co_return;

@@ -182,10 +182,10 @@ struct AssignResult {
 };
 
 // Puts one person on several machines or several persons on one machine for one shift; writes nothing.
-class AssignDialog : public AppDialog {
+class PersonelAssignDialog : public AppDialog {
     Q_OBJECT
 public:
-    AssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
+    PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
                  ShiftLoader loader, QWidget* parent);
 
     const std::optional<AssignResult>& result() const { return m_result; }

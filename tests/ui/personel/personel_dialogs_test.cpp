@@ -196,7 +196,7 @@ TEST_F(PersonelDialogsTest, AssignDialogPicksTheShiftChecksTheFormAndReturnsTheP
     PageContext context(&services, &active);
     const QList<AssignChoice> choices{{u"M1"_s, u"Torna 1"_s, u"CNC"_s}, {u"M2"_s, u"Pres 2"_s, u"PRES"_s},
                                       {u"M3"_s, u"Pres 3"_s, u"PRES"_s}};
-    AssignDialog dialog(context, u"Ayşe Kaya  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s, twoShifts,
+    PersonelAssignDialog dialog(context, u"Ayşe Kaya  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s, twoShifts,
                         nullptr);
     ASSERT_FALSE(dialog.form().loading);
     EXPECT_EQ(dialog.form().shift->name, u"Sabah"_s);
