@@ -1,8 +1,6 @@
-// Reading a 5,000-row import workbook (goal < 1 s) and paging 200 assignment rows over 1 M rows.
-// Run with the test database's env.sh sourced (the paging case reloads the test schema and fills it):
+// Reading a 5,000-row import workbook (goal < 1 s); the assignment search has its own benchmark.
 //   build/test/bench/bench_personel_import_bench
 #include "data/import_workbook.h"
-#include "data/personel_repository.h"
 #include "db_test_support.h"
 
 #include <QCoreApplication>
@@ -55,33 +53,6 @@ void BM_ReadImport5000(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kOrderRows);
 }
 
-void BM_AssignmentPage(benchmark::State& state)
-{
-    static bool filled = false;
-    if (!filled) {
-        resetDatabase();
-        AdminConnection admin;
-        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT) VALUES ('M1', 'Pres 1'), ('M2', 'Pres 2')"_s);
-        admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD) SELECT seq, CONCAT('Kişi ', seq) FROM seq_1_to_50"_s);
-        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) "
-                   "SELECT 1 + seq % 50, IF(seq % 2, 'M1', 'M2'), '2020-01-01' + INTERVAL seq * 7 MINUTE, "
-                   "'2020-01-01' + INTERVAL seq * 7 + 5 MINUTE, 'ahmet' FROM seq_0_to_999999"_s);
-        filled = true;
-    }
-    TempFolder folder;
-    auto db = openTestDatabase(folder);
-    PersonelRepository repo(*db);
-    AssignmentFilter filter;
-    filter.machineIds = {u"M1"_s, u"M2"_s};
-    const int offset = int(state.range(0));
-    for (auto _ : state) {
-        const QList<PersonelAssignment> page = run(repo.searchAssignments(filter, false, AssignmentSort::start, offset));
-        benchmark::DoNotOptimize(page);
-    }
-    run(db->close());
-}
-
 BENCHMARK(BM_ReadImport5000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssignmentPage)->Arg(0)->Arg(200)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

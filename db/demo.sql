@@ -264,3 +264,49 @@ INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, U
 
 -- The maintenance stand-ins take a moment per call, so the demo shows the progress.
 INSERT INTO proc_stub (PROC_NAME, DELAY_MS) VALUES ('COMBINED_MAINTENANCE', 400), ('REPAIR_HELLO', 800);
+
+-- ---------------------------------------------------------------------------
+-- Personnel: persons (one setter "AYARCI", one inactive), shift plans that run, one that starts tomorrow and
+-- one that ended, hand-made rows of the last days, and the plans' rows of the last two weeks written by the fill.
+-- ---------------------------------------------------------------------------
+INSERT INTO personel (PERSONELID, ADSOYAD, SICILNO, GOREV, MACHINETYPE, AKTIF, ACIKLAMA, USERNAME) VALUES
+  (1, 'Ayşe Yılmaz', '1001', 'Operatör', 'CNC', 1, NULL, 'DEMO'),
+  (2, 'Mehmet Demir', '1002', 'Operatör', 'CNC', 1, NULL, 'DEMO'),
+  (3, 'Fatma Kaya', '1003', 'Kalite kontrol', 'CNC', 1, NULL, 'DEMO'),
+  (4, 'Ali Şahin', '1004', 'AYARCI', 'PRES', 1, 'Kalıp değişimlerinde', 'DEMO'),
+  (5, 'Zeynep Çelik', '1005', 'Operatör', 'PRES', 1, NULL, 'DEMO'),
+  (6, 'Hasan Öztürk', '1006', 'Bakım teknisyeni', NULL, 1, NULL, 'DEMO'),
+  (7, 'Elif Arslan', '1007', 'Operatör', 'ENJEKSIYON', 1, NULL, 'DEMO'),
+  (8, 'Mustafa Aydın', '1008', 'Ayarcı', 'ENJEKSIYON', 1, NULL, 'DEMO'),
+  (9, 'Emine Koç', '1009', 'Operatör', 'ENJEKSIYON', 1, NULL, 'DEMO'),
+  (10, 'İsmail Işık', '1010', 'Operatör', 'CNC', 1, NULL, 'DEMO'),
+  (11, 'Hüseyin Yıldız', '1011', 'Operatör', 'PRES', 0, 'Ayrıldı', 'DEMO'),
+  (12, 'Gülsüm Erdem', NULL, NULL, NULL, 1, NULL, 'DEMO');
+
+INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, ENDTIME, USERNAME) VALUES
+  (1, 'M01', 'Sabah', 0, CURRENT_DATE - INTERVAL 14 DAY + INTERVAL 8 HOUR, NULL, 'DEMO'),
+  (2, 'M01', 'Akşam', 0, CURRENT_DATE - INTERVAL 14 DAY + INTERVAL 16 HOUR, NULL, 'DEMO'),
+  (10, 'M02', 'Sabah', 0, CURRENT_DATE - INTERVAL 10 DAY + INTERVAL 8 HOUR, NULL, 'DEMO'),
+  (3, 'M03', 'Sabah', 1, CURRENT_DATE - INTERVAL 7 DAY + INTERVAL 8 HOUR,
+   CURRENT_DATE + INTERVAL 7 DAY + INTERVAL 8 HOUR, 'KISITLI'),
+  (5, 'M04', 'Sabah', 0, CURRENT_DATE - INTERVAL 14 DAY + INTERVAL 8 HOUR, NULL, 'DEMO'),
+  (4, 'M04', 'Sabah', 0, CURRENT_DATE + INTERVAL 1 DAY + INTERVAL 8 HOUR, NULL, 'DEMO'),
+  (7, 'M06', 'Sabah', 1, CURRENT_DATE - INTERVAL 12 DAY + INTERVAL 8 HOUR, NULL, 'DEMO'),
+  (9, 'M06', 'Gece', 0, CURRENT_DATE - INTERVAL 12 DAY, NULL, 'DEMO'),
+  (8, 'M17', 'Akşam', 0, CURRENT_DATE - INTERVAL 9 DAY + INTERVAL 16 HOUR, NULL, 'DEMO'),
+  (11, 'M05', 'Sabah', 0, CURRENT_DATE - INTERVAL 30 DAY + INTERVAL 8 HOUR,
+   CURRENT_DATE - INTERVAL 16 DAY + INTERVAL 16 HOUR, 'DEMO');
+
+-- Hand-made rows: the maintenance man and the setter where they were needed, and one row still open.
+INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) VALUES
+  (6, 'M01', CURRENT_DATE - INTERVAL 3 DAY + INTERVAL 9 HOUR, CURRENT_DATE - INTERVAL 3 DAY + INTERVAL 11 HOUR,
+   'DEMO', 'DEMO'),
+  (6, 'M13', CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 13 HOUR, CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 15 HOUR + INTERVAL 30 MINUTE,
+   'KISITLI', 'KISITLI'),
+  (4, 'M01', CURRENT_DATE - INTERVAL 1 DAY + INTERVAL 10 HOUR, CURRENT_DATE - INTERVAL 1 DAY + INTERVAL 12 HOUR,
+   'DEMO', 'DEMO'),
+  (12, 'M08', CURRENT_DATE - INTERVAL 5 DAY + INTERVAL 8 HOUR, CURRENT_DATE - INTERVAL 5 DAY + INTERVAL 16 HOUR,
+   'DEMO', 'DEMO'),
+  (12, 'M08', CURRENT_DATE + INTERVAL 8 HOUR, NULL, 'DEMO', NULL);
+
+CALL PERSONEL_PLAN_FILL();

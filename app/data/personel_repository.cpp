@@ -14,16 +14,26 @@ const QString kAssignmentSelect =
     "A.ENDED_BY, A.PLANID, L.VARDIYA_NAME FROM personelmachines A JOIN personel P ON P.PERSONELID = A.PERSONELID "
     "JOIN machines M ON M.MACHINEID = A.MACHINEID LEFT JOIN personel_plan L ON L.PLANID = A.PLANID"_s;
 
+// The same columns and joins, around a page of ids chosen first.
+const QString kAssignmentPageSelect =
+    u"SELECT A.ID, A.PERSONELID, P.ADSOYAD, A.MACHINEID, M.MACHINETEXT, A.STARTTIME, A.ENDTIME, A.USERNAME, "
+    "A.ENDED_BY, A.PLANID, L.VARDIYA_NAME FROM "_s;
+const QString kAssignmentJoins =
+    u"JOIN personelmachines A ON A.ID = K.ID JOIN personel P ON P.PERSONELID = A.PERSONELID "
+    "JOIN machines M ON M.MACHINEID = A.MACHINEID LEFT JOIN personel_plan L ON L.PLANID = A.PLANID"_s;
+
 const QString kPlanSelect =
     u"SELECT L.PLANID, L.PERSONELID, P.ADSOYAD, L.MACHINEID, M.MACHINETEXT, L.VARDIYA_NAME, L.HAFTASONU, "
     "L.STARTTIME, L.ENDTIME, L.USERNAME FROM personel_plan L JOIN personel P ON P.PERSONELID = L.PERSONELID "
     "JOIN machines M ON M.MACHINEID = L.MACHINEID"_s;
 
-// Counted over the same joins as the listing, so the total never exceeds what paging can reach.
+// Counted over the same joins as the listing, so the total never exceeds what paging can reach. The rows are
+// summed per person and machine first: a few hundred groups to join instead of a lookup per row.
 const QString kTotalsSelect =
-    u"SELECT COUNT(*) AS N, IFNULL(SUM(TIMESTAMPDIFF(SECOND, A.STARTTIME, IFNULL(A.ENDTIME, NOW()))), 0) AS S "
-    "FROM personelmachines A JOIN personel P ON P.PERSONELID = A.PERSONELID "
-    "JOIN machines M ON M.MACHINEID = A.MACHINEID WHERE "_s;
+    u"SELECT IFNULL(SUM(G.N), 0) AS N, IFNULL(SUM(G.S), 0) AS S FROM (SELECT A.PERSONELID, A.MACHINEID, "
+    "COUNT(*) AS N, SUM(TIMESTAMPDIFF(SECOND, A.STARTTIME, IFNULL(A.ENDTIME, NOW()))) AS S "
+    "FROM personelmachines A WHERE %1 GROUP BY A.PERSONELID, A.MACHINEID) G "
+    "JOIN personel P ON P.PERSONELID = G.PERSONELID JOIN machines M ON M.MACHINEID = G.MACHINEID"_s;
 
 const QString kFill = u"CALL PERSONEL_PLAN_FILL()"_s;
 
@@ -174,6 +184,17 @@ QString assignmentOrder(AssignmentSort sort, bool ascending)
     }
     const QString d = ascending ? u"ASC"_s : u"DESC"_s;
     return column + u" "_s + d + u", A.STARTTIME "_s + d + u", A.ID "_s + d;
+}
+
+std::optional<SqlCondition> assignmentAfter(AssignmentSort sort, bool ascending, const PersonelAssignment& last)
+{
+    // Only the start is a key that stays put between two pages and has an index to walk; end and duration of
+    // running rows move with the server's clock, and the name keys are paged by their groups instead.
+    if (sort != AssignmentSort::start)
+        return std::nullopt;
+    const QString op = ascending ? u">"_s : u"<"_s;
+    return SqlCondition{u"(A.STARTTIME %1 :KS OR (A.STARTTIME = :KS AND A.ID %1 :KI))"_s.arg(op),
+                        {{u"KS"_s, sqlDateTime(last.start)}, {u"KI"_s, last.id}}};
 }
 
 bool PersonelRepository::isDuplicate(const std::exception& error)
@@ -424,13 +445,102 @@ QCoro::Task<void> PersonelRepository::fillPlans()
 
 // ---- search ----
 
-QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(AssignmentFilter filter, bool ascending,
-                                                                             AssignmentSort sort, int offset)
+namespace {
+
+// The sort key of a name sort on the joined rows, and the columns its groups are counted by.
+struct NameKey {
+    QString column;
+    QString groupColumns;
+    QString groupKey;
+};
+
+std::optional<NameKey> nameKeyOf(AssignmentSort sort)
 {
-    const SqlCondition where = assignmentWhere(filter);
-    const QString sql = kAssignmentSelect + u" WHERE "_s + where.text + u" ORDER BY "_s +
-                        assignmentOrder(sort, ascending) + u" LIMIT %1 OFFSET %2"_s.arg(kAssignmentPageSize)
-                                                               .arg(offset < 0 ? 0 : offset);
+    switch (sort) {
+    case AssignmentSort::person: return NameKey{u"P.ADSOYAD"_s, u"A.PERSONELID, A.MACHINEID"_s, u"P.ADSOYAD"_s};
+    case AssignmentSort::machine:
+        return NameKey{u"M.MACHINETEXT"_s, u"A.PERSONELID, A.MACHINEID"_s, u"M.MACHINETEXT"_s};
+    case AssignmentSort::user:
+        return NameKey{u"A.USERNAME"_s, u"A.PERSONELID, A.MACHINEID, A.USERNAME"_s, u"G.USERNAME"_s};
+    default: return std::nullopt;
+    }
+}
+
+QString pageIds(const QString& join, const QString& where, const QString& order, int offset)
+{
+    return u"SELECT A.ID FROM personelmachines A %1 personel P ON P.PERSONELID = A.PERSONELID %1 machines M "
+           "ON M.MACHINEID = A.MACHINEID WHERE "_s.arg(join) +
+           where + u" ORDER BY "_s + order + u" LIMIT %1 OFFSET %2"_s.arg(kAssignmentPageSize).arg(offset);
+}
+
+} // namespace
+
+QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(AssignmentFilter filter, bool ascending,
+                                                                             AssignmentSort sort, int offset,
+                                                                             std::optional<PersonelAssignment> after)
+{
+    // Every filter lies on personelmachines and the joins are key lookups, so the page's ids are chosen on
+    // narrow rows first and only those 200 rows are joined in full.
+    SqlCondition where = assignmentWhere(filter);
+    const QString order = assignmentOrder(sort, ascending);
+    offset = std::max(offset, 0);
+    QString page;
+    if (const std::optional<NameKey> key = nameKeyOf(sort)) {
+        // A name sort would look up the name of every matching row. The rows of one name come together, so
+        // the names are counted first (a few hundred groups) and only the names that the page reaches are read.
+        const Rows groups = co_await m_db.query(
+            u"SELECT %1 AS K, SUM(G.N) AS N FROM (SELECT %2, COUNT(*) AS N FROM personelmachines A WHERE "_s.arg(
+                key->groupKey, key->groupColumns) +
+                where.text + u" GROUP BY "_s + key->groupColumns +
+                u") G JOIN personel P ON P.PERSONELID = G.PERSONELID JOIN machines M ON M.MACHINEID = G.MACHINEID "
+                "GROUP BY %1 ORDER BY %1 %2"_s.arg(key->groupKey, ascending ? u"ASC"_s : u"DESC"_s),
+            where.params);
+        qint64 seen = 0;
+        qint64 skip = -1;
+        QStringList names;
+        bool withNull = false;
+        for (const RowValues& group : groups) {
+            const qint64 n = group.intOf(u"N"_s);
+            if (seen + n <= offset) {
+                seen += n;
+                continue;
+            }
+            if (skip < 0)
+                skip = offset - seen;
+            if (group.isNull(u"K"_s)) {
+                withNull = true;
+            } else {
+                const QString name = u"G%1"_s.arg(names.size());
+                names << u":"_s + name;
+                where.params.insert(name, group.str(u"K"_s));
+            }
+            seen += n;
+            if (seen >= offset + kAssignmentPageSize)
+                break;
+        }
+        if (skip < 0)
+            co_return QList<PersonelAssignment>{};
+        QStringList terms;
+        if (!names.isEmpty())
+            terms << key->column + u" IN ("_s + names.join(u", "_s) + u")"_s;
+        if (withNull)
+            terms << key->column + u" IS NULL"_s;
+        // Persons and machines are reached by their names; a user's rows are walked in start order.
+        const QString join = sort == AssignmentSort::user ? u"STRAIGHT_JOIN"_s : u"JOIN"_s;
+        page = pageIds(join, where.text + u" AND ("_s + terms.join(u" OR "_s) + u")"_s, order, int(skip));
+    } else {
+        const std::optional<SqlCondition> keyset = after ? assignmentAfter(sort, ascending, *after) : std::nullopt;
+        if (keyset) {
+            where.text += u" AND "_s + keyset->text;
+            where.params.insert(keyset->params);
+            offset = 0;
+        }
+        // Sorting on the table's own columns walks it in index order where one fits; STRAIGHT_JOIN keeps it
+        // first.
+        page = pageIds(u"STRAIGHT_JOIN"_s, where.text, order, offset);
+    }
+    const QString sql =
+        kAssignmentPageSelect + u"("_s + page + u") K "_s + kAssignmentJoins + u" ORDER BY "_s + order;
     const Rows rows = co_await m_db.query(sql, where.params);
     co_return assignmentsOf(rows);
 }
@@ -438,7 +548,7 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(Ass
 QCoro::Task<AssignmentTotals> PersonelRepository::assignmentTotals(AssignmentFilter filter)
 {
     const SqlCondition where = assignmentWhere(filter);
-    const Rows rows = co_await m_db.query(kTotalsSelect + where.text, where.params);
+    const Rows rows = co_await m_db.query(kTotalsSelect.arg(where.text), where.params);
     AssignmentTotals totals;
     if (!rows.isEmpty()) {
         totals.count = rows[0].intOf(u"N"_s);

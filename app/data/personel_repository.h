@@ -101,6 +101,9 @@ struct SqlCondition {
 
 SqlCondition assignmentWhere(const AssignmentFilter& filter, const QString& alias = QStringLiteral("A"));
 QString assignmentOrder(AssignmentSort sort, bool ascending);
+// The rows after `last` in the order of assignmentOrder, for sorts whose keys stay put between two pages;
+// none where only an offset finds the same rows (end and duration of running rows move with the clock).
+std::optional<SqlCondition> assignmentAfter(AssignmentSort sort, bool ascending, const PersonelAssignment& last);
 
 struct AssignmentTotals {
     qint64 count = 0;
@@ -150,8 +153,11 @@ public:
     QCoro::Task<void> fillPlans();
 
     // Search
+    // One page of 200 rows from the offset. `after`, the last row of the previous page, lets the page start
+    // where that row left off instead of counting past `offset` rows, where the sort allows it.
     QCoro::Task<QList<PersonelAssignment>> searchAssignments(AssignmentFilter filter, bool ascending,
-                                                             AssignmentSort sort, int offset = 0);
+                                                             AssignmentSort sort, int offset = 0,
+                                                             std::optional<PersonelAssignment> after = std::nullopt);
     QCoro::Task<AssignmentTotals> assignmentTotals(AssignmentFilter filter);
     QCoro::Task<QList<PersonelPlan>> searchPlans(AssignmentFilter filter);
     QCoro::Task<QStringList> assignmentUsers();

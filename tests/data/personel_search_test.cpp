@@ -173,3 +173,85 @@ TEST_F(PersonelSearchTest, PeriodPersonUserAndSource)
 
     EXPECT_EQ(run(repo.assignmentUsers()), (QStringList{u""_s, u"ahmet"_s, u"mehmet"_s}));
 }
+
+namespace {
+
+// A row as text: every field the grid shows, so two listings compare as wholes.
+QString digest(const PersonelAssignment& r)
+{
+    return u"%1|%2|%3|%4|%5|%6|%7|%8|%9"_s.arg(r.id)
+        .arg(r.personelId)
+        .arg(r.name, r.machineId, r.machineText, stamp(r.start), r.end ? stamp(*r.end) : u"-"_s, r.userName,
+             r.shiftName.value_or(u"-"_s));
+}
+
+} // namespace
+
+// The search picks its page on personelmachines alone and joins afterwards, pages the name sorts by their
+// groups and the start sort by the last row seen; every page must still hold exactly the rows that the plain
+// joined, sorted listing holds at that offset.
+TEST_F(PersonelSearchTest, PagesEqualThePlainSortedListingForEverySortAndFilter)
+{
+    admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT) VALUES ('M3', NULL), ('M4', 'pres 1')"_s);
+    admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD) VALUES (9, 'ayşe yılmaz'), (10, 'Zeki Er')"_s);
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (1, 7, 'M1', 'Sabah', '2026-01-01 00:00:00', 'ahmet')"_s);
+    // Names equal but for case, a machine without text, users NULL and empty, open rows, equal starts, and rows
+    // of a vanished person (99) and machine (M9) that no listing shows.
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, PLANID) "
+               "SELECT ELT(1 + seq % 5, 7, 8, 9, 10, 99), ELT(1 + seq % 5, 'M1', 'M2', 'M3', 'M4', 'M9'), "
+               "'2026-11-01 00:00:00' + INTERVAL (seq DIV 3) * 37 MINUTE, "
+               "IF(seq % 17 = 0, NULL, '2026-11-01 00:00:00' + INTERVAL (seq DIV 3) * 37 + 5 + seq % 23 MINUTE), "
+               "ELT(1 + seq % 4, 'ahmet', NULL, '', 'Mehmet'), IF(seq % 3 = 0, 1, NULL) FROM seq_0_to_1199"_s);
+    freezeServerClock(at(14, 12));
+
+    AssignmentFilter all = machines({u"M1"_s, u"M2"_s, u"M3"_s, u"M4"_s, u"M9"_s});
+    AssignmentFilter narrow = all;
+    narrow.from = at(3, 0);
+    narrow.to = at(20, 0);
+    narrow.source = AssignmentSource::manual;
+    AssignmentFilter one = machines({u"M2"_s});
+    one.personelId = 8;
+
+    PersonelRepository repo(*db);
+    const std::vector<std::pair<const char*, AssignmentFilter>> filters{{"all", all}, {"narrow", narrow},
+                                                                        {"one", one}};
+    const std::vector<AssignmentSort> sorts{AssignmentSort::start, AssignmentSort::end,     AssignmentSort::person,
+                                            AssignmentSort::machine, AssignmentSort::user, AssignmentSort::duration};
+    for (const auto& [name, filter] : filters) {
+        for (AssignmentSort sort : sorts) {
+            for (bool ascending : {true, false}) {
+                SCOPED_TRACE(u"%1 sort %2 %3"_s.arg(QString::fromUtf8(name)).arg(int(sort)).arg(ascending).toStdString());
+                const SqlCondition where = assignmentWhere(filter);
+                const Rows plain = run(db->query(
+                    u"SELECT A.ID, A.PERSONELID, P.ADSOYAD, A.MACHINEID, M.MACHINETEXT, A.STARTTIME, A.ENDTIME, "
+                    "A.USERNAME, A.ENDED_BY, A.PLANID, L.VARDIYA_NAME FROM personelmachines A JOIN personel P ON "
+                    "P.PERSONELID = A.PERSONELID JOIN machines M ON M.MACHINEID = A.MACHINEID LEFT JOIN "
+                    "personel_plan L ON L.PLANID = A.PLANID WHERE "_s +
+                        where.text + u" ORDER BY "_s + assignmentOrder(sort, ascending),
+                    where.params));
+                QStringList expected;
+                for (const RowValues& r : plain)
+                    expected << digest(PersonelAssignment::fromRow(r));
+
+                QStringList byOffset;
+                QStringList byLastRow;
+                std::optional<PersonelAssignment> last;
+                for (int offset = 0; offset <= expected.size(); offset += kAssignmentPageSize) {
+                    for (const PersonelAssignment& r : run(repo.searchAssignments(filter, ascending, sort, offset)))
+                        byOffset << digest(r);
+                    const QList<PersonelAssignment> page =
+                        run(repo.searchAssignments(filter, ascending, sort, offset, last));
+                    for (const PersonelAssignment& r : page)
+                        byLastRow << digest(r);
+                    if (!page.isEmpty())
+                        last = page.last();
+                }
+                EXPECT_GT(expected.size(), 0);
+                EXPECT_EQ(byOffset, expected);
+                EXPECT_EQ(byLastRow, expected);
+                EXPECT_EQ(run(repo.assignmentTotals(filter)).count, expected.size());
+            }
+        }
+    }
+}

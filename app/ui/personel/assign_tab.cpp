@@ -1,0 +1,742 @@
+#include "ui/personel/assign_tab.h"
+
+#include "core/clock.h"
+#include "core/friendly_error.h"
+#include "data/report_repository.h"
+#include "data/session.h"
+#include "ui/personel/personel_dialogs.h"
+#include "ui/personel/personel_logic.h"
+#include "ui/personel/personel_page.h"
+#include "ui/personel/personel_widgets.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/screen_groups.h"
+#include "ui/widgets/wrap_layout.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+enum class RowAction { edit, remove };
+enum class PlanAction { end, remove };
+
+AppMenuOptions menuOptions(const QString& icon, bool danger = false)
+{
+    AppMenuOptions options;
+    options.icon = icon;
+    options.danger = danger;
+    return options;
+}
+
+QString chipTooltip(const PersonelPlan& plan, const QDateTime& now)
+{
+    QString text = plan.start > now ? u"Planlı: "_s + personel::dateTimeText(plan.start) + u" başlar"_s
+                                    : personel::dateTimeText(plan.start) + u" tarihinden beri"_s;
+    if (plan.end)
+        text += u", "_s + personel::dateTimeText(*plan.end) + u" biter"_s;
+    text += u"  •  "_s + plan.shiftName;
+    if (plan.weekends)
+        text += u" (hafta sonu dahil)"_s;
+    return text + u"  •  "_s + plan.userName;
+}
+
+// A person's chip on a machine card; a press opens the plan's menu.
+class PlanChip : public QFrame {
+public:
+    PlanChip(const PersonelPlan& plan, std::function<void(QPoint)> onPress, QWidget* parent)
+        : QFrame(parent), m_onPress(std::move(onPress))
+    {
+        setObjectName(u"planChip"_s);
+        setCursor(Qt::PointingHandCursor);
+        const AppColors c = AppColors::of(this);
+        setStyleSheet(u"#planChip { background: %1; border: 1px solid %2; border-radius: 13px; }"_s.arg(
+            AppColors::withOpacity(c.primary, 0.08).name(QColor::HexArgb), c.border.name()));
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(2, 2, 10, 2);
+        h->setSpacing(6);
+        h->addWidget(new Initials(plan.name, 22, this));
+        auto* name = new QLabel(plan.name, this);
+        name->setStyleSheet(u"background: transparent; border: none; color: %1;"_s.arg(c.text.name()));
+        h->addWidget(name);
+        const QDateTime now = Clock::now();
+        setToolTip(chipTooltip(plan, now));
+        if (plan.start > now) {
+            auto* fade = new QGraphicsOpacityEffect(this);
+            fade->setOpacity(0.55);
+            setGraphicsEffect(fade);
+        }
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onPress)
+            m_onPress(event->globalPosition().toPoint());
+    }
+
+private:
+    std::function<void(QPoint)> m_onPress;
+};
+
+// A clickable line of the person list or the history.
+class TapRow : public QFrame {
+public:
+    using QFrame::QFrame;
+};
+
+QLabel* mutedLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(parent).mutedText.name()));
+    return label;
+}
+
+// The panel's own surface shows through the scroll area and its content.
+void clearBackground(QScrollArea* scroll)
+{
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
+    scroll->viewport()->setAutoFillBackground(false);
+    if (scroll->widget()) {
+        scroll->widget()->setAutoFillBackground(false);
+        scroll->widget()->setStyleSheet(u"background: transparent;"_s);
+    }
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+} // namespace
+
+// ---- machine card ----
+
+AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> plans, bool selected, QWidget* parent)
+    : QFrame(parent), m_machine(std::move(machine))
+{
+    setObjectName(u"machineCard"_s);
+    const AppColors c = AppColors::of(this);
+    setStyleSheet(selected ? u"#machineCard { background: %1; border: 1.5px solid %2; border-radius: 12px; }"_s.arg(
+                                 AppColors::withOpacity(c.primary, 0.10).name(QColor::HexArgb), c.primary.name())
+                           : u"#machineCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
+                                 AppColors::withOpacity(c.overlay, 0.03).name(QColor::HexArgb), c.border.name()));
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(12, 8, 6, 8);
+    v->setSpacing(4);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
+    icon->setStyleSheet(u"background: transparent; border: none;"_s);
+    auto* title = new QLabel(this);
+    title->setStyleSheet(u"background: transparent; border: none; font-weight: 700; font-size: 15px; color: %1;"_s.arg(
+        c.text.name()));
+    title->setText(m_machine.text);
+    title->setMinimumWidth(20);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_assign = new QToolButton(this);
+    m_assign->setAutoRaise(true);
+    m_assign->setToolTip(u"Personel ata"_s);
+    m_assign->setIcon(materialIcon(u"person_add"_s, c.primary, 20));
+    connect(m_assign, &QToolButton::clicked, this, &AssignMachineCard::assignRequested);
+    head->addWidget(icon);
+    head->addWidget(title, 1);
+    head->addWidget(m_assign);
+    v->addLayout(head);
+    if (plans.isEmpty()) {
+        auto* none = new QLabel(u"Personel atanmamış"_s, this);
+        none->setStyleSheet(u"background: transparent; border: none; font-size: 12.5px; color: %1;"_s.arg(
+            c.mutedText.name()));
+        v->addWidget(none);
+        v->addStretch(1);
+        return;
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
+    auto* host = new QWidget;
+    host->setStyleSheet(u"background: transparent;"_s);
+    auto* wrap = new WrapLayout(host, 6);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (const PersonelPlan& plan : plans) {
+        auto* chip = new PlanChip(
+            plan, [this, plan](QPoint global) { Q_EMIT planMenuRequested(plan, global); }, host);
+        wrap->addWidget(chip);
+        m_chips.append(chip);
+    }
+    scroll->setWidget(host);
+    v->addWidget(scroll, 1);
+}
+
+void AssignMachineCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT tapped();
+}
+
+void AssignMachineCard::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleTapped();
+}
+
+// ---- tab ----
+
+AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<PersonelGroup> groups,
+                     Reload reload, ShowHistory showHistory, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_machines(std::move(machines)), m_groups(std::move(groups)),
+      m_pageReload(std::move(reload)), m_showHistory(std::move(showHistory))
+{
+    setObjectName(u"AssignTab"_s);
+    QStringList names;
+    for (const PersonelGroup& g : m_groups)
+        names << g.name;
+    auto* machinesBody = new QWidget;
+    auto* mv = new QVBoxLayout(machinesBody);
+    mv->setContentsMargins(12, 10, 12, 0);
+    mv->setSpacing(6);
+    m_chips = new GroupChips(names, 0, machinesBody);
+    connect(m_chips, &GroupChips::selected, this, &AssignTab::setGroup);
+    m_cardScroll = new QScrollArea(machinesBody);
+    m_cardScroll->setWidgetResizable(true);
+    m_cardScroll->setFrameShape(QFrame::NoFrame);
+    m_cardHost = new QWidget;
+    m_cardGrid = new QGridLayout(m_cardHost);
+    m_cardGrid->setContentsMargins(0, 0, 0, 12);
+    m_cardGrid->setSpacing(10);
+    m_cardScroll->setWidget(m_cardHost);
+    clearBackground(m_cardScroll);
+    m_cardScroll->viewport()->installEventFilter(this);
+    m_noMachines = mutedLabel(u"Bu grupta makina yok."_s, machinesBody);
+    mv->addWidget(m_chips);
+    mv->addWidget(m_cardScroll, 1);
+    mv->addWidget(m_noMachines, 1);
+    auto* machinesPanel = new PersonelPanel(u"Makinalar"_s, machinesBody, this);
+
+    auto* personScroll = new QScrollArea;
+    personScroll->setWidgetResizable(true);
+    personScroll->setFrameShape(QFrame::NoFrame);
+    auto* personHost = new QWidget;
+    m_personRows = new QVBoxLayout(personHost);
+    m_personRows->setContentsMargins(8, 4, 8, 8);
+    m_personRows->setSpacing(0);
+    personScroll->setWidget(personHost);
+    clearBackground(personScroll);
+    auto* personPanel = new PersonelPanel(u"Personel"_s, personScroll, this);
+    m_searchField = new QLineEdit;
+    m_searchField->setFixedWidth(200);
+    m_searchField->setPlaceholderText(u"Ad veya sicil ara"_s);
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->addAction(materialIcon(u"search"_s, AppColors::of(this).mutedText, 18),
+                             QLineEdit::LeadingPosition);
+    connect(m_searchField, &QLineEdit::textChanged, this, &AssignTab::setSearch);
+    personPanel->tools()->addWidget(m_searchField);
+
+    auto* historyScroll = new QScrollArea;
+    historyScroll->setWidgetResizable(true);
+    historyScroll->setFrameShape(QFrame::NoFrame);
+    auto* historyHost = new QWidget;
+    m_historyRows = new QVBoxLayout(historyHost);
+    m_historyRows->setContentsMargins(8, 4, 8, 8);
+    m_historyRows->setSpacing(0);
+    historyScroll->setWidget(historyHost);
+    clearBackground(historyScroll);
+    m_historyPanel = new PersonelPanel(QString(), historyScroll, this);
+    m_allButton = new QToolButton;
+    m_allButton->setAutoRaise(true);
+    m_allButton->setToolTip(u"Tümünü gör (Geçmiş sekmesi)"_s);
+    m_allButton->setIcon(materialIcon(u"history"_s, AppColors::of(this).mutedText, 20));
+    connect(m_allButton, &QToolButton::clicked, this, [this] {
+        if (m_selected && m_showHistory)
+            m_showHistory(m_selected->id);
+    });
+    m_historyPanel->tools()->addWidget(m_allButton);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(16);
+    right->addWidget(personPanel, 3);
+    right->addWidget(m_historyPanel, 2);
+    auto* rightHost = new QWidget;
+    rightHost->setLayout(right);
+    right->setContentsMargins(0, 0, 0, 0);
+    rightHost->setFixedWidth(380);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(16);
+    layout->addWidget(machinesPanel, 1);
+    layout->addWidget(rightHost);
+    rebuildCards();
+    rebuildPersons();
+    rebuildHistory();
+}
+
+void AssignTab::setData(QList<Personel> persons, QList<PersonelPlan> openPlans)
+{
+    m_persons = std::move(persons);
+    m_openPlans = std::move(openPlans);
+    rebuildCards();
+    rebuildPersons();
+    if (m_selected)
+        m_context.run(this, QString(), historyBody(m_selected->id));
+}
+
+void AssignTab::reset()
+{
+    m_group = 0;
+    m_selected.reset();
+    m_history.clear();
+    m_search.clear();
+    m_searchField->clear();
+    m_chips->setSelectedIndex(0);
+    rebuildCards();
+    rebuildPersons();
+    rebuildHistory();
+}
+
+QList<GraphMachine> AssignTab::groupMachines() const
+{
+    if (m_group < 0 || m_group >= m_groups.size())
+        return {};
+    return m_groups[m_group].machines;
+}
+
+QList<PersonelPlan> AssignTab::openOf(const QString& machineId) const
+{
+    QList<PersonelPlan> out;
+    for (const PersonelPlan& p : m_openPlans)
+        if (p.machineId == machineId)
+            out.append(p);
+    return out;
+}
+
+void AssignTab::setGroup(int index)
+{
+    m_group = index;
+    m_chips->setSelectedIndex(index);
+    rebuildCards();
+}
+
+void AssignTab::setSearch(const QString& text)
+{
+    m_search = text.trimmed();
+    rebuildPersons();
+}
+
+void AssignTab::select(const GraphMachine& machine)
+{
+    m_selected = machine;
+    rebuildCards();
+    rebuildHistory();
+    m_context.run(this, QString(), historyBody(machine.id));
+}
+
+UiTask AssignTab::historyBody(QString machineId)
+{
+    PersonelRepository repo = m_context.repository<PersonelRepository>();
+    std::optional<QString> failure;
+    QList<PersonelAssignment> rows;
+    try {
+        rows = co_await repo.machineHistory(machineId);
+    } catch (const std::exception& e) {
+        failure = u"Geçmiş yüklenemedi: "_s + friendlyError(e);
+    }
+    if (failure) {
+        m_context.showMessage(*failure);
+    } else if (m_selected && m_selected->id == machineId) {
+        m_history = std::move(rows);
+        rebuildHistory();
+    }
+    Q_EMIT historyLoaded();
+}
+
+QString AssignTab::historyTitle() const
+{
+    return m_selected ? m_selected->text + u"  •  Eşleştirme geçmişi"_s : u"Eşleştirme geçmişi"_s;
+}
+
+QList<std::pair<Personel, QString>> AssignTab::shownPersons() const
+{
+    QList<std::pair<Personel, QString>> out;
+    const QString search = m_search.toLower();
+    for (const Personel& p : m_persons) {
+        if (!p.active)
+            continue;
+        if (!search.isEmpty() && !p.name.toLower().contains(search)
+            && !p.sicilNo.value_or(QString()).toLower().contains(search))
+            continue;
+        QStringList machines;
+        for (const PersonelPlan& plan : m_openPlans)
+            if (p.id && plan.personelId == *p.id)
+                machines << plan.machineText;
+        out.append({p, machines.join(u", "_s)});
+    }
+    return out;
+}
+
+void AssignTab::rebuildCards()
+{
+    // A card may be the sender of the tap that got here: it goes later, out of sight at once.
+    for (AssignMachineCard* card : m_cards) {
+        card->hide();
+        m_cardGrid->removeWidget(card);
+        card->deleteLater();
+    }
+    m_cards.clear();
+    const QList<GraphMachine> machines = groupMachines();
+    m_noMachines->setVisible(machines.isEmpty());
+    m_cardScroll->setVisible(!machines.isEmpty());
+    for (const GraphMachine& m : machines) {
+        auto* card = new AssignMachineCard(m, openOf(m.id), m_selected && m_selected->id == m.id, m_cardHost);
+        connect(card, &AssignMachineCard::tapped, this, [this, m] { select(m); });
+        connect(card, &AssignMachineCard::doubleTapped, this, [this, m] { select(m); });
+        connect(card, &AssignMachineCard::assignRequested, this, [this, m] { assignToMachine(m); });
+        connect(card, &AssignMachineCard::planMenuRequested, this, [this](const PersonelPlan& plan, QPoint global) {
+            m_context.run(this, QString(), planMenuBody(plan, global));
+        });
+        m_cards.append(card);
+    }
+    placeCards();
+}
+
+void AssignTab::placeCards()
+{
+    const int w = m_cardScroll->viewport()->width();
+    const int h = m_cardScroll->viewport()->height();
+    const int cardW = std::max(120, (w - 30 - 2) / 4);
+    const int cardH = std::max((h - 40) / 5, 90);
+    for (int i = 0; i < m_cards.size(); ++i) {
+        m_cards[i]->setFixedSize(cardW, cardH);
+        m_cardGrid->addWidget(m_cards[i], i / 4, i % 4);
+    }
+    for (int row = 0; row < m_cardGrid->rowCount(); ++row)
+        m_cardGrid->setRowStretch(row, 0);
+    m_cardGrid->setRowStretch(int(m_cards.size() + 3) / 4, 1);
+    m_cardGrid->setColumnStretch(4, 1);
+}
+
+void AssignTab::rebuildPersons()
+{
+    clearLayout(m_personRows);
+    const AppColors c = AppColors::of(this);
+    const auto shown = shownPersons();
+    if (shown.isEmpty()) {
+        m_personRows->addWidget(mutedLabel(m_persons.isEmpty()
+                                               ? u"Henüz personel yok. \"Personel Listesi\" sekmesinden ekleyin."_s
+                                               : u"Personel bulunamadı."_s,
+                                           this),
+                                1);
+        return;
+    }
+    for (const auto& [person, machines] : shown) {
+        auto* row = new TapRow;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(4, 6, 4, 6);
+        h->setSpacing(10);
+        h->addWidget(new Initials(person.name, 32, row));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* name = new QLabel(person.name, row);
+        name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        auto* sub = new QLabel(machines.isEmpty() ? u"Atanmamış"_s : machines, row);
+        sub->setObjectName(u"personMachines"_s);
+        sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(machines.isEmpty() ? c.mutedText.name()
+                                                                                    : c.secondaryText.name()));
+        texts->addWidget(name);
+        texts->addWidget(sub);
+        h->addLayout(texts, 1);
+        auto* assign = new QToolButton(row);
+        assign->setAutoRaise(true);
+        assign->setToolTip(u"Makina ata"_s);
+        assign->setIcon(materialIcon(u"link"_s, c.primary, 20));
+        const Personel p = person;
+        connect(assign, &QToolButton::clicked, this, [this, p] { assignPerson(p); });
+        h->addWidget(assign);
+        m_personRows->addWidget(row);
+    }
+    m_personRows->addStretch(1);
+}
+
+void AssignTab::rebuildHistory()
+{
+    m_historyPanel->setTitle(historyTitle());
+    m_allButton->setEnabled(m_selected.has_value());
+    clearLayout(m_historyRows);
+    const AppColors c = AppColors::of(this);
+    if (!m_selected) {
+        m_historyRows->addWidget(mutedLabel(u"Geçmişi görmek için bir makina seçin."_s, this), 1);
+        return;
+    }
+    if (m_history.isEmpty()) {
+        m_historyRows->addWidget(mutedLabel(u"Kayıt yok."_s, this), 1);
+        return;
+    }
+    for (const PersonelAssignment& a : m_history) {
+        auto* row = new TapRow;
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(4, 4, 0, 4);
+        h->setSpacing(8);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* name = new QLabel(a.name, row);
+        name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        QString detail = personel::rangeText(a) + u"  •  "_s + a.userName;
+        if (a.endedBy)
+            detail += u" / "_s + *a.endedBy;
+        auto* sub = new QLabel(detail, row);
+        sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+        texts->addWidget(name);
+        texts->addWidget(sub);
+        h->addLayout(texts, 1);
+        if (!a.end) {
+            auto* dot = new QLabel(row);
+            dot->setFixedSize(10, 10);
+            dot->setStyleSheet(u"background: %1; border-radius: 5px;"_s.arg(c.ok.name()));
+            h->addWidget(dot);
+        }
+        auto* menu = new QToolButton(row);
+        menu->setAutoRaise(true);
+        menu->setToolTip(u"İşlemler"_s);
+        menu->setIcon(materialIcon(u"more_vert"_s, c.mutedText, 20));
+        const PersonelAssignment copy = a;
+        connect(menu, &QToolButton::clicked, this, [this, copy, menu] {
+            m_context.run(this, QString(), rowMenuBody(copy, menu->mapToGlobal(QPoint(0, menu->height()))));
+        });
+        h->addWidget(menu);
+        m_historyRows->addWidget(row);
+    }
+    m_historyRows->addStretch(1);
+}
+
+// ---- assignments ----
+
+QCoro::Task<void> AssignTab::assignPerson(Personel person)
+{
+    return m_context.run(this, QString(), assignPersonBody(std::move(person)));
+}
+
+QCoro::Task<void> AssignTab::assignToMachine(GraphMachine machine)
+{
+    return m_context.run(this, QString(), assignToMachineBody(std::move(machine)));
+}
+
+UiTask AssignTab::assignPersonBody(Personel person)
+{
+    QStringList taken;
+    for (const PersonelPlan& p : m_openPlans)
+        if (person.id && p.personelId == *person.id)
+            taken << p.machineId;
+    QList<AssignChoice> choices;
+    for (const GraphMachine& m : m_machines)
+        if (!taken.contains(m.id))
+            choices.append({m.id, m.text, m.type});
+    ReportRepository reports = m_context.repository<ReportRepository>();
+    ShiftLoader loader = [reports](QDate day) mutable { return reports.shifts(day); };
+    DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, person.name + u"  •  Makina ata"_s, choices,
+                                                       u"Atanabilecek makina yok."_s, loader, this));
+    co_await openAndWait(dialog.get());
+    if (dialog->result() && person.id) {
+        QList<AssignPair> pairs;
+        for (const QString& id : dialog->result()->ids)
+            pairs.append({*person.id, id});
+        co_await writeBody(pairs, *dialog->result());
+    }
+    Q_EMIT changeFinished();
+}
+
+UiTask AssignTab::assignToMachineBody(GraphMachine machine)
+{
+    QList<qint64> taken;
+    for (const PersonelPlan& p : openOf(machine.id))
+        taken << p.personelId;
+    QList<AssignChoice> choices;
+    for (const Personel& p : m_persons) {
+        if (!p.active || !p.id || taken.contains(*p.id))
+            continue;
+        QStringList sub;
+        if (p.gorev)
+            sub << *p.gorev;
+        if (p.sicilNo)
+            sub << *p.sicilNo;
+        choices.append({QString::number(*p.id), p.name, sub.join(u" • "_s)});
+    }
+    ReportRepository reports = m_context.repository<ReportRepository>();
+    ShiftLoader loader = [reports](QDate day) mutable { return reports.shifts(day); };
+    DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, machine.text + u"  •  Personel ata"_s, choices,
+                                                       u"Atanabilecek aktif personel yok."_s, loader, this));
+    co_await openAndWait(dialog.get());
+    if (dialog->result()) {
+        QList<AssignPair> pairs;
+        for (const QString& id : dialog->result()->ids)
+            pairs.append({id.toLongLong(), machine.id});
+        co_await writeBody(pairs, *dialog->result());
+    }
+    Q_EMIT changeFinished();
+}
+
+UiTask AssignTab::writeBody(QList<AssignPair> pairs, AssignResult result)
+{
+    const AssignOutcome outcome = co_await writeAssignments(m_context.repository<PersonelRepository>(), pairs,
+                                                            result, m_context.session().userName());
+    if (outcome.failure)
+        m_context.showMessage(u"Atama yapılamadı: "_s + *outcome.failure);
+    co_await m_pageReload();
+    if (!outcome.conflicts.isEmpty()) {
+        DialogHandle<ConfirmDialog> note(new ConfirmDialog(u"Bazı atamalar yapılmadı"_s,
+                                                           conflictsMessage(outcome.conflicts), QString(),
+                                                           u"Tamam"_s, false, this));
+        note->cancelButton()->hide();
+        co_await openAndWait(note.get());
+    }
+}
+
+// ---- changes ----
+
+UiTask AssignTab::changeBody(QString prefix, QCoro::Task<void> action)
+{
+    std::optional<QString> failure;
+    try {
+        co_await action;
+    } catch (const AssignmentConflict& conflict) {
+        failure = u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s
+                  + personel::conflictText(conflict.existing());
+    } catch (const std::exception& e) {
+        failure = prefix + u": "_s + friendlyError(e);
+    }
+    if (failure)
+        m_context.showMessage(*failure);
+    co_await m_pageReload();
+}
+
+UiTask AssignTab::planMenuBody(PersonelPlan plan, QPoint global)
+{
+    const QList<AppMenuItem<PlanAction>> items{
+        appMenuItem(u"Çalışmayı bitir"_s, PlanAction::end, menuOptions(u"stop_circle"_s)),
+        appMenuItem(u"Sil"_s, PlanAction::remove, menuOptions(u"delete"_s, true))};
+    const std::optional<PlanAction> action =
+        co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
+    if (action == PlanAction::end)
+        endPlan(plan);
+    else if (action == PlanAction::remove)
+        deletePlan(plan);
+}
+
+UiTask AssignTab::rowMenuBody(PersonelAssignment row, QPoint global)
+{
+    const QList<AppMenuItem<RowAction>> items{
+        appMenuItem(u"Düzenle"_s, RowAction::edit, menuOptions(u"edit"_s)),
+        appMenuItem(u"Sil"_s, RowAction::remove, menuOptions(u"delete"_s, true))};
+    const std::optional<RowAction> action =
+        co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
+    if (action == RowAction::edit)
+        editRow(row);
+    else if (action == RowAction::remove)
+        deleteRow(row);
+}
+
+QCoro::Task<void> AssignTab::editRow(PersonelAssignment row)
+{
+    return m_context.run(this, QString(), editRowBody(std::move(row)));
+}
+
+UiTask AssignTab::editRowBody(PersonelAssignment row)
+{
+    DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
+    const int result = co_await openAndWait(dialog.get());
+    if (result == QDialog::Accepted) {
+        const auto [start, end] = dialog->range();
+        co_await changeBody(u"Kayıt düzenlenemedi"_s, m_context.repository<PersonelRepository>().update(
+                                                           row, start, end, m_context.session().userName()));
+    }
+    Q_EMIT changeFinished();
+}
+
+QCoro::Task<void> AssignTab::deleteRow(PersonelAssignment row)
+{
+    return m_context.run(this, QString(), deleteRowBody(std::move(row)));
+}
+
+UiTask AssignTab::deleteRowBody(PersonelAssignment row)
+{
+    const QString message = row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row)
+                            + u"\n\nBu kayıt silinsin mi?"_s;
+    const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
+    if (yes)
+        co_await changeBody(u"Kayıt silinemedi"_s, m_context.repository<PersonelRepository>().deleteOne(
+                                                        row.id, m_context.session().userName()));
+    Q_EMIT changeFinished();
+}
+
+QCoro::Task<void> AssignTab::endPlan(PersonelPlan plan)
+{
+    return m_context.run(this, QString(), endPlanBody(std::move(plan)));
+}
+
+UiTask AssignTab::endPlanBody(PersonelPlan plan)
+{
+    DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
+    const int result = co_await openAndWait(dialog.get());
+    if (result == QDialog::Accepted)
+        co_await changeBody(u"Çalışma bitirilemedi"_s, m_context.repository<PersonelRepository>().endPlan(
+                                                            plan, dialog->end(), m_context.session().userName()));
+    Q_EMIT changeFinished();
+}
+
+QCoro::Task<void> AssignTab::deletePlan(PersonelPlan plan)
+{
+    return m_context.run(this, QString(), deletePlanBody(std::move(plan)));
+}
+
+UiTask AssignTab::deletePlanBody(PersonelPlan plan)
+{
+    const bool yes = co_await confirmPlanDelete(m_context, this, plan);
+    if (yes)
+        co_await changeBody(u"Çalışma silinemedi"_s, m_context.repository<PersonelRepository>().deletePlan(
+                                                          plan, m_context.session().userName()));
+    Q_EMIT changeFinished();
+}
+
+void AssignTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCards();
+}
+
+bool AssignTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_cardScroll && watched == m_cardScroll->viewport() && event->type() == QEvent::Resize)
+        placeCards();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AssignTab::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_cardHost) {
+        rebuildCards();
+        rebuildPersons();
+        rebuildHistory();
+    }
+}
+
+} // namespace talvoro

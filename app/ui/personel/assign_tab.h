@@ -1,0 +1,144 @@
+#pragma once
+
+#include "data/graphs_repository.h"
+#include "data/personel_repository.h"
+#include "ui/page_context.h"
+#include "ui/personel/assignment_writer.h"
+#include "ui/ui_task.h"
+
+#include <QFrame>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace talvoro {
+
+class GroupChips;
+class PersonelPanel;
+struct PersonelGroup;
+
+// A machine of the assignment tab with the persons of its open plans as chips; a future plan's chip is faded.
+class AssignMachineCard : public QFrame {
+    Q_OBJECT
+public:
+    AssignMachineCard(GraphMachine machine, QList<PersonelPlan> plans, bool selected, QWidget* parent = nullptr);
+    const GraphMachine& machine() const { return m_machine; }
+    QToolButton* assignButton() const { return m_assign; }
+    // The chips in order, for tests and screenshots.
+    QList<QWidget*> chips() const { return m_chips; }
+
+Q_SIGNALS:
+    void tapped();
+    void doubleTapped();
+    void assignRequested();
+    void planMenuRequested(const talvoro::PersonelPlan& plan, QPoint global);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    GraphMachine m_machine;
+    QToolButton* m_assign = nullptr;
+    QList<QWidget*> m_chips;
+};
+
+// "Eşleştirme": the machines of a screen group as cards, the active persons with their machines and the
+// recent rows of the chosen machine; assigns through the assignment dialog and asks the page to reload after
+// every change.
+class AssignTab : public QWidget {
+    Q_OBJECT
+public:
+    using Reload = std::function<UiTask()>;
+    using ShowHistory = std::function<void(const QString& machineId)>;
+
+    AssignTab(PageContext context, QList<GraphMachine> machines, QList<PersonelGroup> groups, Reload reload,
+              ShowHistory showHistory, QWidget* parent = nullptr);
+
+    // The page's lists after each load; the chosen machine's rows are read again.
+    void setData(QList<Personel> persons, QList<PersonelPlan> openPlans);
+    // Forgets the group, the chosen machine, its rows and the search (the tab was left).
+    void reset();
+
+    void setGroup(int index);
+    void setSearch(const QString& text);
+    void select(const GraphMachine& machine);
+
+    QCoro::Task<void> assignPerson(Personel person);
+    QCoro::Task<void> assignToMachine(GraphMachine machine);
+    QCoro::Task<void> editRow(PersonelAssignment row);
+    QCoro::Task<void> deleteRow(PersonelAssignment row);
+    QCoro::Task<void> endPlan(PersonelPlan plan);
+    QCoro::Task<void> deletePlan(PersonelPlan plan);
+
+    const std::optional<GraphMachine>& selected() const { return m_selected; }
+    const QList<PersonelAssignment>& history() const { return m_history; }
+    QList<AssignMachineCard*> cards() const { return m_cards; }
+    // The persons shown with the text under each name.
+    QList<std::pair<Personel, QString>> shownPersons() const;
+    QString historyTitle() const;
+    QList<PersonelPlan> openOf(const QString& machineId) const;
+
+Q_SIGNALS:
+    void historyLoaded();
+    void changeFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    UiTask historyBody(QString machineId);
+    UiTask assignPersonBody(Personel person);
+    UiTask assignToMachineBody(GraphMachine machine);
+    UiTask writeBody(QList<AssignPair> pairs, AssignResult result);
+    UiTask changeBody(QString prefix, QCoro::Task<void> action);
+    UiTask editRowBody(PersonelAssignment row);
+    UiTask deleteRowBody(PersonelAssignment row);
+    UiTask endPlanBody(PersonelPlan plan);
+    UiTask deletePlanBody(PersonelPlan plan);
+    UiTask planMenuBody(PersonelPlan plan, QPoint global);
+    UiTask rowMenuBody(PersonelAssignment row, QPoint global);
+    QList<GraphMachine> groupMachines() const;
+    void rebuildCards();
+    void rebuildPersons();
+    void rebuildHistory();
+    void placeCards();
+
+    PageContext m_context;
+    QList<GraphMachine> m_machines;
+    QList<PersonelGroup> m_groups;
+    Reload m_pageReload;
+    ShowHistory m_showHistory;
+    QList<Personel> m_persons;
+    QList<PersonelPlan> m_openPlans;
+    int m_group = 0;
+    std::optional<GraphMachine> m_selected;
+    QList<PersonelAssignment> m_history;
+    QString m_search;
+
+    GroupChips* m_chips = nullptr;
+    QScrollArea* m_cardScroll = nullptr;
+    QWidget* m_cardHost = nullptr;
+    QGridLayout* m_cardGrid = nullptr;
+    QLabel* m_noMachines = nullptr;
+    QList<AssignMachineCard*> m_cards;
+    QLineEdit* m_searchField = nullptr;
+    QVBoxLayout* m_personRows = nullptr;
+    PersonelPanel* m_historyPanel = nullptr;
+    QToolButton* m_allButton = nullptr;
+    QVBoxLayout* m_historyRows = nullptr;
+};
+
+} // namespace talvoro

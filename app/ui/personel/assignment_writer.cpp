@@ -1,0 +1,44 @@
+#include "ui/personel/assignment_writer.h"
+
+#include "core/clock.h"
+#include "core/friendly_error.h"
+#include "ui/personel/personel_logic.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<AssignPair> pairs, AssignResult result,
+                                            QString userName)
+{
+    AssignOutcome outcome;
+    for (const AssignPair& pair : pairs) {
+        // The present moment is read anew for every pair: a long run may pass the end.
+        const bool past = result.end && *result.end <= Clock::now();
+        std::optional<PersonelAssignment> conflict;
+        try {
+            if (past)
+                co_await repo.assign(pair.machineId, pair.personelId, result.rows, userName);
+            else
+                co_await repo.createPlan(result.start, result.end, result.filledUntil, pair.machineId,
+                                         pair.personelId, result.rows, result.shift.name, result.weekends, userName);
+            ++outcome.written;
+        } catch (const AssignmentConflict& e) {
+            conflict = e.existing();
+        } catch (const std::exception& e) {
+            outcome.failure = u"Atama yapılamadı: "_s + friendlyError(e);
+        }
+        if (outcome.failure)
+            break;
+        if (conflict)
+            outcome.conflicts << personel::conflictText(*conflict);
+    }
+    co_return outcome;
+}
+
+QString conflictsMessage(const QStringList& conflicts)
+{
+    return u"Aynı personel aynı makinada bu zaman aralığında zaten atanmış:\n\n"_s + conflicts.join(u"\n"_s);
+}
+
+} // namespace talvoro

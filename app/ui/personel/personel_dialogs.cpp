@@ -1,0 +1,626 @@
+#include "ui/personel/personel_dialogs.h"
+
+#include "core/clock.h"
+#include "core/friendly_error.h"
+#include "core/turkish.h"
+#include "ui/personel/personel_logic.h"
+#include "ui/personel/personel_widgets.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/icons.h"
+
+#include "core/calendar.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* ok)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    cancel->setFlat(true);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    return row;
+}
+
+} // namespace
+
+EndPlanDialog::EndPlanDialog(PersonelPlan plan, QWidget* parent)
+    : AppDialog(parent), m_plan(std::move(plan)), m_end(Clock::now())
+{
+    setObjectName(u"EndPlanDialog"_s);
+    setWindowTitle(u"Çalışmayı bitir"_s);
+    setFixedWidth(440);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(0);
+    QString second = u"Başlangıç: "_s + personel::dateTimeText(m_plan.start) + u"  •  "_s + m_plan.shiftName;
+    if (m_plan.weekends)
+        second += u" (hafta sonu dahil)"_s;
+    auto* text = new QLabel(m_plan.name + u" → "_s + m_plan.machineText + u"\n"_s + second, this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    layout->addSpacing(14);
+    m_field = new DateTimeInput(u"Bitiş"_s, m_end, false, std::nullopt, {{u"Şimdi"_s, Clock::now()}}, this);
+    layout->addWidget(m_field);
+    layout->addSpacing(8);
+    m_line = new QLabel(this);
+    m_line->setWordWrap(true);
+    layout->addWidget(m_line);
+    layout->addSpacing(14);
+    m_cancel = new QPushButton(u"İptal"_s, this);
+    m_ok = filledButton(u"Bitir"_s, this);
+    layout->addLayout(buttonRow(m_cancel, m_ok));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_field, &DateTimeInput::changed, this, [this](std::optional<QDateTime> value, bool valid) {
+        m_valid = valid;
+        if (value)
+            m_end = *value;
+        refresh();
+    });
+    refresh();
+}
+
+void EndPlanDialog::refresh()
+{
+    // "Şimdi" is the moment of the last drawing, not of the opening.
+    m_field->setQuickPicks({{u"Şimdi"_s, Clock::now()}});
+    const AppColors c = AppColors::of(this);
+    if (personel::endDialogTooEarly(m_valid, m_end, m_plan.start)) {
+        m_line->setText(u"Bitiş, başlangıçtan sonra olmalı."_s);
+        m_line->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    } else {
+        m_line->setText(u"Bitişe kadar olan vardiyalar yazılır; bitişten sonraki kayıtlar silinir."_s);
+        m_line->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    }
+    m_ok->setEnabled(personel::endDialogEnabled(m_valid, m_end, m_plan.start));
+}
+
+EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* parent)
+    : AppDialog(parent), m_start(row.start), m_end(row.end)
+{
+    setObjectName(u"EditAssignmentDialog"_s);
+    setWindowTitle(u"Kaydı düzenle"_s);
+    setFixedWidth(480);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(0);
+    layout->addWidget(new QLabel(row.name + u" → "_s + row.machineText, this));
+    layout->addSpacing(14);
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(10);
+    m_startField = new DateTimeInput(u"Başlangıç"_s, m_start, false, std::nullopt, {}, this);
+    m_endField = new DateTimeInput(u"Bitiş"_s, m_end, false, std::nullopt, {}, this);
+    fields->addWidget(m_startField, 1);
+    fields->addWidget(m_endField, 1);
+    layout->addLayout(fields);
+    m_problem = new QLabel(this);
+    m_problem->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(AppColors::of(this)).name()));
+    layout->addSpacing(8);
+    layout->addWidget(m_problem);
+    layout->addSpacing(14);
+    m_cancel = new QPushButton(u"İptal"_s, this);
+    m_save = filledButton(u"Kaydet"_s, this);
+    layout->addLayout(buttonRow(m_cancel, m_save));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_startField, &DateTimeInput::changed, this, [this](std::optional<QDateTime> value, bool valid) {
+        m_startValid = valid;
+        if (value)
+            m_start = *value;
+        refresh();
+    });
+    connect(m_endField, &DateTimeInput::changed, this, [this](std::optional<QDateTime> value, bool valid) {
+        m_endValid = valid;
+        if (value)
+            m_end = *value;
+        refresh();
+    });
+    refresh();
+}
+
+void EditAssignmentDialog::refresh()
+{
+    const std::optional<QString> problem = personel::editDialogProblem(m_startValid, m_endValid, m_start, m_end);
+    m_problem->setText(problem.value_or(QString()));
+    m_problem->setVisible(problem.has_value());
+    m_save->setEnabled(personel::editDialogEnabled(m_startValid, m_endValid, m_start, m_end));
+}
+
+PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& preview, bool continuing,
+                             const QString& shiftName, QWidget* parent)
+    : AppDialog(parent), m_continuing(continuing), m_lines(personel::previewLines(preview))
+{
+    setObjectName(u"PreviewDialog"_s);
+    setWindowTitle(title + u"  •  Önizleme"_s);
+    resize(640, 480);
+    const AppColors c = AppColors::of(this);
+    const QString muted = u"color: %1;"_s.arg(c.mutedText.name());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(8);
+    auto* intro = new QLabel(u"Vardiya: "_s + shiftName +
+                                 u". Yazılmasını istemediğiniz günün işaretini kaldırın; saatleri değiştirebilirsiniz "
+                                 "(ör. 07:00 – 19:00)."_s,
+                             this);
+    intro->setWordWrap(true);
+    intro->setStyleSheet(muted);
+    layout->addWidget(intro);
+
+    const auto columns = [](QHBoxLayout* row) {
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+    };
+    auto* header = new QHBoxLayout;
+    columns(header);
+    header->addSpacing(40);
+    for (const auto& [text, width] : std::initializer_list<std::pair<QString, int>>{
+             {u"Tarih"_s, 90}, {u"Gün"_s, 90}, {u"Başlangıç"_s, 96}, {u"Bitiş"_s, 124}}) {
+        auto* label = new QLabel(text, this);
+        label->setStyleSheet(u"font-weight: 700;"_s);
+        label->setFixedWidth(width);
+        header->addWidget(label);
+    }
+    auto* durationHead = new QLabel(u"Süre"_s, this);
+    durationHead->setStyleSheet(u"font-weight: 700;"_s);
+    durationHead->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    header->addWidget(durationHead, 1);
+    layout->addLayout(header);
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    layout->addWidget(line);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(2);
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const personel::PreviewLine& l = m_lines[i];
+        RowViews v;
+        v.row = new QWidget(body);
+        auto* h = new QHBoxLayout(v.row);
+        columns(h);
+        v.include = new QCheckBox(v.row);
+        v.include->setChecked(true);
+        v.include->setFixedWidth(32);
+        h->addWidget(v.include);
+        auto* date = new QLabel(personel::dateText(l.day), v.row);
+        date->setFixedWidth(90);
+        auto* day = new QLabel(dayName(l.day), v.row);
+        day->setFixedWidth(90);
+        h->addWidget(date);
+        h->addWidget(day);
+        v.start = new QLineEdit(l.start.toString(u"HH:mm"_s), v.row);
+        v.end = new QLineEdit(l.end.toString(u"HH:mm"_s), v.row);
+        // Roboto's figures are of equal width already.
+        v.start->setFixedWidth(96);
+        v.end->setFixedWidth(96);
+        v.nextDay = new QLabel(u"+1"_s, v.row);
+        v.nextDay->setFixedWidth(20);
+        v.nextDay->setStyleSheet(muted);
+        h->addWidget(v.start);
+        h->addWidget(v.end);
+        h->addWidget(v.nextDay);
+        v.duration = new QLabel(v.row);
+        v.duration->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        h->addWidget(v.duration, 1);
+        rows->addWidget(v.row);
+        connect(v.include, &QCheckBox::toggled, this, [this, i](bool on) {
+            m_lines[i].include = on;
+            refresh();
+        });
+        connect(v.start, &QLineEdit::textChanged, this, [this, i](const QString& t) { edited(i, true, t); });
+        connect(v.end, &QLineEdit::textChanged, this, [this, i](const QString& t) { edited(i, false, t); });
+        m_rows.append(v);
+    }
+    if (m_lines.isEmpty()) {
+        m_empty = new QLabel(u"Henüz biten vardiya yok; kayıtlar vardiya bittikçe yazılır."_s, body);
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setStyleSheet(muted);
+        rows->addWidget(m_empty, 1);
+    }
+    rows->addStretch(1);
+    scroll->setWidget(body);
+    layout->addWidget(scroll, 1);
+    auto* bottom = new QFrame(this);
+    bottom->setFrameShape(QFrame::HLine);
+    layout->addWidget(bottom);
+    m_footer = new QLabel(this);
+    layout->addWidget(m_footer);
+    if (m_continuing) {
+        auto* later = new QLabel(u"Bundan sonraki günler vardiya bitince otomatik yazılır."_s, this);
+        later->setStyleSheet(muted);
+        layout->addWidget(later);
+    }
+    m_back = new QPushButton(u"Geri"_s, this);
+    m_confirm = filledButton(u"Onayla ve ata"_s, this);
+    layout->addLayout(buttonRow(m_back, m_confirm));
+    connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    refresh();
+}
+
+void PreviewDialog::edited(int line, bool isStart, const QString& text)
+{
+    personel::PreviewLine& l = m_lines[line];
+    // A time changes only within the date its value already has: a night shift's end stays on the next day.
+    const std::optional<QDateTime> value = personel::previewAt(isStart ? l.start : l.end, text);
+    (isStart ? l.startValid : l.endValid) = value.has_value();
+    if (value)
+        (isStart ? l.start : l.end) = *value;
+    refresh();
+}
+
+void PreviewDialog::refresh()
+{
+    const AppColors c = AppColors::of(this);
+    const QString error = schemeErrorColor(c).name();
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const personel::PreviewLine& l = m_lines[i];
+        const RowViews& v = m_rows[i];
+        v.start->setStyleSheet(l.startValid ? QString() : u"border: 1px solid %1;"_s.arg(error));
+        v.end->setStyleSheet(l.endValid ? QString() : u"border: 1px solid %1;"_s.arg(error));
+        v.nextDay->setText(l.endsNextDay() ? u"+1"_s : QString());
+        if (l.valid()) {
+            v.duration->setText(personel::hoursMinutes(l.start.secsTo(l.end)));
+            v.duration->setStyleSheet(QString());
+        } else {
+            v.duration->setText(u"hatalı"_s);
+            v.duration->setStyleSheet(u"color: %1;"_s.arg(error));
+        }
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(v.row->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(v.row);
+            v.row->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(l.include ? 1.0 : 0.45);
+    }
+    const personel::PreviewFigures figures = personel::previewFigures(m_lines);
+    m_footer->setText(personel::previewFooter(figures));
+    m_footer->setStyleSheet(figures.faulty > 0 ? u"color: %1;"_s.arg(error) : QString());
+    m_confirm->setEnabled(personel::previewConfirmable(m_lines, m_continuing));
+}
+
+PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoader loader, QWidget* parent)
+    : AppDialog(parent), m_context(std::move(context)), m_plan(std::move(plan)), m_shift(m_plan.shiftName),
+      m_weekends(m_plan.weekends)
+{
+    setObjectName(u"PlanEditDialog"_s);
+    setWindowTitle(u"Çalışmayı düzenle"_s);
+    setFixedWidth(440);
+    const AppColors c = AppColors::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(12);
+    layout->addWidget(new QLabel(m_plan.name + u" → "_s + m_plan.machineText + u"\nBaşlangıç: "_s +
+                                     personel::dateTimeText(m_plan.start),
+                                 this));
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    layout->addWidget(m_progress);
+    m_error = new QLabel(this);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    layout->addWidget(m_error);
+    m_choice = new QWidget(this);
+    auto* row = new QHBoxLayout(m_choice);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_selector = new SelectorCard<QString>(u"VARDİYA"_s, u"schedule"_s, m_shift, {},
+                                           [this](const QString& name) { chooseShift(name); }, m_choice);
+    m_weekendsBox = new QCheckBox(u"Hafta sonu"_s, m_choice);
+    m_weekendsBox->setChecked(m_weekends);
+    connect(m_weekendsBox, &QCheckBox::toggled, this, [this](bool on) { m_weekends = on; });
+    row->addWidget(m_selector, 1);
+    row->addWidget(m_weekendsBox);
+    layout->addWidget(m_choice);
+    auto* note = new QLabel(u"Yazılmış kayıtlar değişmez; değişiklik bundan sonra yazılacak günlere uygulanır."_s, this);
+    note->setWordWrap(true);
+    note->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    layout->addWidget(note);
+    m_cancel = new QPushButton(u"İptal"_s, this);
+    m_save = filledButton(u"Kaydet"_s, this);
+    layout->addLayout(buttonRow(m_cancel, m_save));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
+    refresh();
+    m_context.run(this, QString(), load(std::move(loader)));
+}
+
+void PlanEditDialog::chooseShift(const QString& name)
+{
+    m_shift = name;
+    refresh();
+}
+
+UiTask PlanEditDialog::load(ShiftLoader loader)
+{
+    std::optional<QString> failure;
+    QList<Shift> shifts;
+    try {
+        shifts = co_await loader(Clock::now().date());
+    } catch (const std::exception& e) {
+        failure = u"Vardiyalar yüklenemedi: "_s + friendlyError(e);
+    }
+    m_shifts = shifts;
+    m_loadError = failure;
+    m_loading = false;
+    refresh();
+    Q_EMIT loaded();
+}
+
+void PlanEditDialog::refresh()
+{
+    QList<SelectorItem<QString>> items;
+    for (const personel::ShiftChoice& choice : choices())
+        items.append({choice.name, choice.name, choice.times});
+    m_selector->setItems(items);
+    m_selector->setValue(m_shift);
+    m_progress->setVisible(m_loading);
+    m_error->setText(m_loadError.value_or(QString()));
+    m_error->setVisible(!m_loading && m_loadError.has_value());
+    m_choice->setVisible(!m_loading && !m_loadError);
+    m_save->setEnabled(!m_loading && !m_loadError);
+}
+
+PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
+                           ShiftLoader loader, QWidget* parent)
+    : AppDialog(parent), m_context(std::move(context)), m_title(std::move(title)), m_choices(std::move(choices)),
+      m_loader(std::move(loader))
+{
+    setObjectName(u"PersonelAssignDialog"_s);
+    setWindowTitle(m_title);
+    resize(560, 600);
+    m_form.start = Clock::now();
+    const AppColors c = AppColors::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(10);
+    auto* head = new QLabel(m_title, this);
+    head->setStyleSheet(u"font-size: 16px; font-weight: 600;"_s);
+    layout->addWidget(head);
+    m_searchField = new QLineEdit(this);
+    m_searchField->setPlaceholderText(u"Ara"_s);
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->addAction(materialIcon(u"search"_s, c.mutedText, 18), QLineEdit::LeadingPosition);
+    connect(m_searchField, &QLineEdit::textChanged, this, &PersonelAssignDialog::setSearch);
+    layout->addWidget(m_searchField);
+    m_list = new QListWidget(this);
+    for (const AssignChoice& choice : m_choices) {
+        auto* item = new QListWidgetItem(choice.subtitle.isEmpty() ? choice.title
+                                                                   : choice.title + u"\n"_s + choice.subtitle);
+        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setCheckState(Qt::Unchecked);
+        item->setData(Qt::UserRole, choice.id);
+        m_list->addItem(item);
+    }
+    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        setTicked(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
+    });
+    layout->addWidget(m_list, 1);
+    if (m_choices.isEmpty()) {
+        m_list->hide();
+        m_empty = new QLabel(emptyText, this);
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+        layout->addWidget(m_empty, 1);
+    }
+    auto* times = new QHBoxLayout;
+    times->setSpacing(10);
+    m_startField = new DateTimeInput(u"Başlangıç"_s, m_form.start, false, std::nullopt, {}, this);
+    m_endField = new DateTimeInput(u"Bitiş"_s, std::nullopt, true, u"Yok (devam ediyor)"_s, {}, this);
+    times->addWidget(m_startField, 1);
+    times->addWidget(m_endField, 1);
+    layout->addLayout(times);
+    connect(m_startField, &DateTimeInput::changed, this, &PersonelAssignDialog::startChanged);
+    connect(m_endField, &DateTimeInput::changed, this, [this](std::optional<QDateTime> value, bool valid) {
+        m_form.endValid = valid;
+        if (valid)
+            m_form.end = value;
+        refresh();
+    });
+    m_progress = new QProgressBar(this);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(4);
+    layout->addWidget(m_progress);
+    m_problem = new QLabel(this);
+    m_problem->setWordWrap(true);
+    m_problem->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    layout->addWidget(m_problem);
+    m_shiftRow = new QWidget(this);
+    auto* shiftLayout = new QVBoxLayout(m_shiftRow);
+    shiftLayout->setContentsMargins(0, 0, 0, 0);
+    auto* choice = new QHBoxLayout;
+    m_shiftCard = new SelectorCard<int>(u"VARDİYA"_s, u"schedule"_s, -1, {}, [this](const int& i) { chooseShift(i); },
+                                        m_shiftRow);
+    m_weekendsBox = new QCheckBox(u"Hafta sonu"_s, m_shiftRow);
+    connect(m_weekendsBox, &QCheckBox::toggled, this, &PersonelAssignDialog::setWeekends);
+    choice->addWidget(m_shiftCard, 1);
+    choice->addWidget(m_weekendsBox);
+    shiftLayout->addLayout(choice);
+    m_summary = new QLabel(m_shiftRow);
+    m_summary->setWordWrap(true);
+    shiftLayout->addWidget(m_summary);
+    layout->addWidget(m_shiftRow);
+    m_cancel = new QPushButton(u"İptal"_s, this);
+    m_assign = filledButton(u"Ata"_s, this);
+    layout->addLayout(buttonRow(m_cancel, m_assign));
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_assign, &QPushButton::clicked, this, [this] { confirm(); });
+    m_searchField->setFocus();
+    refresh();
+    m_context.run(this, QString(), loadShifts(m_form.start.date()));
+}
+
+UiTask PersonelAssignDialog::loadShifts(QDate day)
+{
+    std::optional<QString> failure;
+    QList<Shift> shifts;
+    try {
+        shifts = co_await m_loader(day);
+    } catch (const std::exception& e) {
+        failure = u"Vardiyalar yüklenemedi: "_s + friendlyError(e);
+    }
+    // A reload keeps the form usable while it runs; its result is applied like the first.
+    if (failure) {
+        m_form.loadError = failure;
+    } else {
+        m_form.shifts = shifts;
+        m_form.shift = personel::shiftAt(m_form.start, shifts);
+        m_form.loadError.reset();
+    }
+    m_form.loading = false;
+    refresh();
+    Q_EMIT shiftsLoaded();
+}
+
+void PersonelAssignDialog::startChanged(std::optional<QDateTime> value, bool valid)
+{
+    m_form.startValid = valid;
+    if (value) {
+        const QDate before = m_form.start.date();
+        m_form.start = *value;
+        // A shift picked by hand gives way to the one holding the new start.
+        m_form.shift = personel::shiftAt(*value, m_form.shifts);
+        if (value->date() != before)
+            m_context.run(this, QString(), loadShifts(value->date()));
+    }
+    refresh();
+}
+
+void PersonelAssignDialog::setSearch(const QString& text)
+{
+    m_search = simpleLower(text.trimmed());
+    for (int i = 0; i < m_list->count(); ++i) {
+        const AssignChoice& c = m_choices[i];
+        const bool listed = m_search.isEmpty() || simpleLower(c.title).contains(m_search) ||
+                            simpleLower(c.subtitle).contains(m_search);
+        m_list->item(i)->setHidden(!listed);
+    }
+}
+
+bool PersonelAssignDialog::isListed(const QString& id) const
+{
+    for (int i = 0; i < m_list->count(); ++i)
+        if (m_choices[i].id == id)
+            return !m_list->item(i)->isHidden();
+    return false;
+}
+
+void PersonelAssignDialog::setTicked(const QString& id, bool on)
+{
+    if (on && !m_selected.contains(id))
+        m_selected << id;
+    if (!on)
+        m_selected.removeAll(id);
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        const Qt::CheckState state = m_selected.contains(m_choices[i].id) ? Qt::Checked : Qt::Unchecked;
+        if (item->checkState() != state) {
+            const QSignalBlocker block(m_list);
+            item->setCheckState(state);
+        }
+    }
+    m_form.selected = int(m_selected.size());
+    refresh();
+}
+
+void PersonelAssignDialog::chooseShift(int index)
+{
+    if (index >= 0 && index < m_form.shifts.size())
+        m_form.shift = m_form.shifts[index];
+    refresh();
+}
+
+void PersonelAssignDialog::setWeekends(bool on)
+{
+    m_form.weekends = on;
+    if (m_weekendsBox->isChecked() != on)
+        m_weekendsBox->setChecked(on);
+    refresh();
+}
+
+void PersonelAssignDialog::refresh()
+{
+    const QDateTime now = Clock::now();
+    QList<QuickPick> picks{{u"Şimdi"_s, now}};
+    if (const std::optional<QDateTime> running = personel::runningShiftStart(now, m_form.shifts)) {
+        picks.append({u"Vardiya başı"_s, *running});
+        picks.append({u"Dün vardiya başı"_s, running->addDays(-1)});
+    }
+    m_startField->setQuickPicks(picks);
+    m_endField->setQuickPicks({{u"Şimdi"_s, now}});
+
+    QList<SelectorItem<int>> items;
+    int current = -1;
+    for (int i = 0; i < m_form.shifts.size(); ++i) {
+        const Shift& s = m_form.shifts[i];
+        items.append({i, s.name, personel::shiftTimes(s)});
+        if (m_form.shift && *m_form.shift == s && current < 0)
+            current = i;
+    }
+    m_shiftCard->setItems(items);
+    m_shiftCard->setValue(current);
+
+    const std::optional<QString> problem = personel::assignProblem(m_form);
+    m_progress->setVisible(m_form.loading);
+    m_problem->setText(problem.value_or(QString()));
+    m_problem->setVisible(!m_form.loading && problem.has_value());
+    m_shiftRow->setVisible(!m_form.loading && !problem);
+    const personel::SummaryLine summary = personel::assignSummary(personel::assignRanges(m_form), now);
+    const AppColors c = AppColors::of(this);
+    m_summary->setText(summary.text);
+    m_summary->setStyleSheet(
+        u"color: %1;"_s.arg(summary.error ? schemeErrorColor(c).name() : c.mutedText.name()));
+    m_assign->setText(personel::assignButtonText(m_form.selected));
+    m_assign->setEnabled(personel::assignEnabled(m_form));
+}
+
+QCoro::Task<void> PersonelAssignDialog::confirm()
+{
+    return m_context.run(this, QString(), previewBody());
+}
+
+UiTask PersonelAssignDialog::previewBody()
+{
+    if (!personel::assignEnabled(m_form))
+        co_return;
+    const Shift shift = *m_form.shift;
+    const QDateTime now = Clock::now();
+    const bool continuing = !m_form.end || *m_form.end > now;
+    const QList<PreviewRow> preview = assignmentPreview(m_form.start, m_form.end, shift, now, m_form.weekends);
+    DialogHandle<PreviewDialog> dialog(new PreviewDialog(m_title, preview, continuing, shift.name, this));
+    m_preview = dialog.get();
+    const int answer = co_await openAndWait(dialog.get());
+    if (answer != QDialog::Accepted || !dialog)
+        co_return;
+    m_result = AssignResult{m_selected,       m_form.start,   m_form.end,
+                            shift,            m_form.weekends, dialog->result(),
+                            personel::filledUntil(preview, continuing)};
+    accept();
+}
+
+} // namespace talvoro

@@ -1,0 +1,243 @@
+#pragma once
+
+#include "core/shift_window.h"
+#include "data/personel_repository.h"
+#include "ui/personel/personel_logic.h"
+#include "ui/app_dialog.h"
+#include "ui/page_context.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+#include <QProgressBar>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+#include <optional>
+#include <utility>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QVBoxLayout;
+
+namespace talvoro {
+
+class DateTimeInput;
+template <typename T>
+class SelectorCard;
+
+// Gives the shifts valid on a date (ReportRepository::shifts).
+using ShiftLoader = std::function<QCoro::Task<QList<Shift>>(QDate)>;
+
+// "Çalışmayı bitir": the end moment of a running shift plan; it writes nothing itself.
+class EndPlanDialog : public AppDialog {
+    Q_OBJECT
+public:
+    EndPlanDialog(PersonelPlan plan, QWidget* parent);
+    // The chosen end, after "Bitir".
+    const QDateTime& end() const { return m_end; }
+    DateTimeInput* endField() const { return m_field; }
+    QLabel* lineLabel() const { return m_line; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
+private:
+    void refresh();
+
+    PersonelPlan m_plan;
+    QDateTime m_end;
+    bool m_valid = true;
+    DateTimeInput* m_field = nullptr;
+    QLabel* m_line = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_ok = nullptr;
+};
+
+// "Kaydı düzenle": new start and end of one assignment row; an end is required.
+class EditAssignmentDialog : public AppDialog {
+    Q_OBJECT
+public:
+    EditAssignmentDialog(PersonelAssignment row, QWidget* parent);
+    // The chosen start and end, after "Kaydet".
+    std::pair<QDateTime, QDateTime> range() const { return {m_start, m_end.value_or(QDateTime())}; }
+    DateTimeInput* startField() const { return m_startField; }
+    DateTimeInput* endField() const { return m_endField; }
+    QLabel* problemLabel() const { return m_problem; }
+    QPushButton* saveButton() const { return m_save; }
+
+private:
+    void refresh();
+
+    QDateTime m_start;
+    std::optional<QDateTime> m_end;
+    bool m_startValid = true;
+    bool m_endValid = true;
+    DateTimeInput* m_startField = nullptr;
+    DateTimeInput* m_endField = nullptr;
+    QLabel* m_problem = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+// "… • Önizleme": one line per shift record the assignment writes at once; lines may be unticked and their
+// times changed. Gives the (start, end) pairs of the ticked lines after "Onayla ve ata".
+class PreviewDialog : public AppDialog {
+    Q_OBJECT
+public:
+    PreviewDialog(const QString& title, const QList<PreviewRow>& preview, bool continuing, const QString& shiftName,
+                  QWidget* parent);
+    QList<TimeRange> result() const { return personel::previewResult(m_lines); }
+    const QList<personel::PreviewLine>& lines() const { return m_lines; }
+    QCheckBox* includeBox(int line) const { return m_rows.value(line).include; }
+    QLineEdit* startField(int line) const { return m_rows.value(line).start; }
+    QLineEdit* endField(int line) const { return m_rows.value(line).end; }
+    QLabel* durationLabel(int line) const { return m_rows.value(line).duration; }
+    QLabel* nextDayLabel(int line) const { return m_rows.value(line).nextDay; }
+    QLabel* footerLabel() const { return m_footer; }
+    QLabel* emptyLabel() const { return m_empty; }
+    QPushButton* confirmButton() const { return m_confirm; }
+    QPushButton* backButton() const { return m_back; }
+
+private:
+    struct RowViews {
+        QWidget* row = nullptr;
+        QCheckBox* include = nullptr;
+        QLineEdit* start = nullptr;
+        QLineEdit* end = nullptr;
+        QLabel* nextDay = nullptr;
+        QLabel* duration = nullptr;
+    };
+    void edited(int line, bool isStart, const QString& text);
+    void refresh();
+
+    bool m_continuing;
+    QList<personel::PreviewLine> m_lines;
+    QList<RowViews> m_rows;
+    QLabel* m_footer = nullptr;
+    QLabel* m_empty = nullptr;
+    QPushButton* m_back = nullptr;
+    QPushButton* m_confirm = nullptr;
+};
+
+// "Çalışmayı düzenle": the shift name and weekends flag of a plan, for the days written from now on.
+class PlanEditDialog : public AppDialog {
+    Q_OBJECT
+public:
+    PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoader loader, QWidget* parent);
+    const QString& shiftName() const { return m_shift; }
+    bool weekends() const { return m_weekends; }
+    bool loading() const { return m_loading; }
+    const std::optional<QString>& loadError() const { return m_loadError; }
+    QList<personel::ShiftChoice> choices() const { return personel::planShiftChoices(m_shifts, m_shift); }
+    void chooseShift(const QString& name);
+    QCheckBox* weekendsBox() const { return m_weekendsBox; }
+    QPushButton* saveButton() const { return m_save; }
+    QLabel* errorLabel() const { return m_error; }
+
+Q_SIGNALS:
+    void loaded();
+
+private:
+    UiTask load(ShiftLoader loader);
+    void refresh();
+
+    PageContext m_context;
+    PersonelPlan m_plan;
+    QList<Shift> m_shifts;
+    QString m_shift;
+    bool m_weekends;
+    bool m_loading = true;
+    std::optional<QString> m_loadError;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_error = nullptr;
+    QWidget* m_choice = nullptr;
+    SelectorCard<QString>* m_selector = nullptr;
+    QCheckBox* m_weekendsBox = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+// One line of the assignment dialog: a machine or a person.
+struct AssignChoice {
+    QString id;
+    QString title;
+    QString subtitle;
+};
+
+// What the assignment dialog gives: the ticked ids in ticking order, the period, the shift and the shift
+// records confirmed in the preview, with the day of the last previewed record of a continuing assignment.
+struct AssignResult {
+    QStringList ids;
+    QDateTime start;
+    std::optional<QDateTime> end;
+    Shift shift;
+    bool weekends = false;
+    QList<TimeRange> rows;
+    std::optional<QDate> filledUntil;
+};
+
+// Puts one person on several machines or several persons on one machine for one shift; writes nothing.
+class PersonelAssignDialog : public AppDialog {
+    Q_OBJECT
+public:
+    PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
+                 ShiftLoader loader, QWidget* parent);
+
+    const std::optional<AssignResult>& result() const { return m_result; }
+    const personel::AssignForm& form() const { return m_form; }
+    const QStringList& selectedIds() const { return m_selected; }
+    void setSearch(const QString& text);
+    void setTicked(const QString& id, bool on);
+    bool isListed(const QString& id) const;
+    void chooseShift(int index);
+    void setWeekends(bool on);
+    DateTimeInput* startField() const { return m_startField; }
+    DateTimeInput* endField() const { return m_endField; }
+    QLabel* problemLabel() const { return m_problem; }
+    QLabel* summaryLabel() const { return m_summary; }
+    QLabel* emptyLabel() const { return m_empty; }
+    QPushButton* assignButton() const { return m_assign; }
+    // The preview open now (tests answer it).
+    PreviewDialog* preview() const { return m_preview; }
+    // Opens the preview and closes with the result when it is confirmed ("Ata").
+    QCoro::Task<void> confirm();
+
+Q_SIGNALS:
+    void shiftsLoaded();
+
+private:
+    UiTask loadShifts(QDate day);
+    UiTask previewBody();
+    void startChanged(std::optional<QDateTime> value, bool valid);
+    void refresh();
+
+    PageContext m_context;
+    QString m_title;
+    QList<AssignChoice> m_choices;
+    ShiftLoader m_loader;
+    personel::AssignForm m_form;
+    QStringList m_selected;
+    QString m_search;
+    std::optional<AssignResult> m_result;
+    QPointer<PreviewDialog> m_preview;
+    QLineEdit* m_searchField = nullptr;
+    QListWidget* m_list = nullptr;
+    QLabel* m_empty = nullptr;
+    DateTimeInput* m_startField = nullptr;
+    DateTimeInput* m_endField = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_problem = nullptr;
+    QWidget* m_shiftRow = nullptr;
+    SelectorCard<int>* m_shiftCard = nullptr;
+    QCheckBox* m_weekendsBox = nullptr;
+    QLabel* m_summary = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_assign = nullptr;
+};
+
+} // namespace talvoro

@@ -1,0 +1,434 @@
+#include "ui/personel/personel_list_tab.h"
+
+#include "core/friendly_error.h"
+#include "data/session.h"
+#include "ui/personel/personel_logic.h"
+#include "ui/personel/personel_widgets.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/icons.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+std::optional<QString> textOf(const QLineEdit* field)
+{
+    const QString t = field->text().trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+QLineEdit* labelledField(const QString& label, const QString& text, int maxLength, QVBoxLayout* into,
+                         QWidget* parent)
+{
+    auto* caption = new QLabel(label, parent);
+    caption->setStyleSheet(u"font-size: 12px; font-weight: 600;"_s);
+    auto* field = new QLineEdit(text, parent);
+    field->setMaxLength(maxLength);
+    field->setMinimumHeight(34);
+    caption->setBuddy(field);
+    into->addWidget(caption);
+    into->addWidget(field);
+    return field;
+}
+
+// A person's line: a tap anywhere but on its buttons edits the person.
+class PersonRow : public QFrame {
+public:
+    PersonRow(std::function<void()> onTap, QWidget* parent) : QFrame(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
+
+// ---- the person dialog ----
+
+PersonelDialog::PersonelDialog(PageContext context, QStringList units, std::optional<Personel> person,
+                               QWidget* parent)
+    : AppDialog(parent), m_context(std::move(context)), m_units(std::move(units)), m_person(std::move(person))
+{
+    setObjectName(u"PersonelDialog"_s);
+    const QString title = m_person ? u"Personeli düzenle"_s : u"Yeni personel"_s;
+    setWindowTitle(title);
+    setFixedWidth(460);
+    const AppColors c = AppColors::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(6);
+    auto* head = new QLabel(title, this);
+    head->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    layout->addWidget(head);
+    layout->addSpacing(6);
+
+    m_name = labelledField(u"Ad Soyad *"_s, m_person ? m_person->name : QString(), 100, layout, this);
+    auto* pair = new QHBoxLayout;
+    pair->setSpacing(10);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    m_sicil = labelledField(u"Sicil No"_s, m_person ? m_person->sicilNo.value_or(QString()) : QString(), 30, left,
+                            this);
+    m_gorev = labelledField(u"Görev"_s, m_person ? m_person->gorev.value_or(QString()) : QString(), 50, right, this);
+    pair->addLayout(left, 1);
+    pair->addLayout(right, 1);
+    layout->addLayout(pair);
+    layout->addSpacing(6);
+
+    m_type = m_person ? m_person->machineType : std::nullopt;
+    QList<SelectorItem<std::optional<QString>>> items{{std::nullopt, u"Seçilmedi"_s, {}}};
+    for (const QString& unit : unitItems())
+        items.append({unit, unit, {}});
+    m_unit = new SelectorCard<std::optional<QString>>(
+        u"BİRİM"_s, u"factory"_s, m_type, items, [this](const std::optional<QString>& v) { setUnit(v); }, this);
+    layout->addWidget(m_unit);
+    layout->addSpacing(6);
+    m_note = labelledField(u"Açıklama"_s, m_person ? m_person->note.value_or(QString()) : QString(), 255, layout,
+                           this);
+
+    m_error = new QLabel(this);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(schemeErrorColor(c).name()));
+    m_error->hide();
+    layout->addSpacing(4);
+    layout->addWidget(m_error);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(u"İptal"_s, this);
+    m_cancel->setFlat(true);
+    m_save = filledButton(u"Kaydet"_s, this);
+    m_save->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_save);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+    m_name->setFocus();
+}
+
+QStringList PersonelDialog::unitItems() const
+{
+    QStringList units = m_units;
+    if (m_person && m_person->machineType && !units.contains(*m_person->machineType))
+        units << *m_person->machineType;
+    units.removeDuplicates();
+    std::sort(units.begin(), units.end());
+    return units;
+}
+
+void PersonelDialog::setUnit(std::optional<QString> unit)
+{
+    m_type = std::move(unit);
+    m_unit->setValue(m_type);
+}
+
+QCoro::Task<void> PersonelDialog::save()
+{
+    return m_context.run(this, QString(), saveBody());
+}
+
+void PersonelDialog::setSaving(bool saving)
+{
+    m_saving = saving;
+    setBusy(saving);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_sicil, m_gorev, m_note, m_unit, m_cancel, m_save})
+        w->setEnabled(!saving);
+}
+
+void PersonelDialog::showError(const std::optional<QString>& text)
+{
+    m_error->setText(text.value_or(QString()));
+    m_error->setVisible(text.has_value());
+}
+
+UiTask PersonelDialog::saveBody()
+{
+    const QString name = m_name->text().trimmed();
+    if (name.isEmpty()) {
+        showError(u"Ad Soyad boş olamaz."_s);
+        Q_EMIT saveFinished();
+        co_return;
+    }
+    showError(std::nullopt);
+    setSaving(true);
+    Personel person;
+    person.id = m_person ? m_person->id : std::nullopt;
+    person.name = name;
+    person.sicilNo = textOf(m_sicil);
+    person.gorev = textOf(m_gorev);
+    person.note = textOf(m_note);
+    person.machineType = m_type;
+    std::optional<QString> failure;
+    PersonelRepository repo = m_context.repository<PersonelRepository>();
+    try {
+        co_await repo.save(person, m_context.session().userName());
+    } catch (const std::exception& e) {
+        failure = PersonelRepository::isDuplicate(e) ? u"Bu sicil numarası başka bir personelde kayıtlı."_s
+                                                     : u"Kaydedilemedi: "_s + friendlyError(e);
+    }
+    setSaving(false);
+    if (failure) {
+        showError(failure);
+        Q_EMIT saveFinished();
+        co_return;
+    }
+    Q_EMIT saveFinished();
+    accept();
+}
+
+// ---- the list tab ----
+
+PersonelListTab::PersonelListTab(PageContext context, QStringList units, Reload reload, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_units(std::move(units)), m_reload(std::move(reload))
+{
+    setObjectName(u"PersonelListTab"_s);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_rows = new QWidget;
+    m_rowsLayout = new QVBoxLayout(m_rows);
+    m_rowsLayout->setContentsMargins(8, 4, 8, 8);
+    m_rowsLayout->setSpacing(0);
+    m_scroll->setWidget(m_rows);
+    m_panel = new PersonelPanel(QString(), m_scroll, this);
+
+    m_search = new QLineEdit;
+    m_search->setFixedWidth(220);
+    m_search->setPlaceholderText(u"Ad, sicil veya görev ara"_s);
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(materialIcon(u"search"_s, AppColors::of(this).mutedText, 18), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, &PersonelListTab::setSearch);
+    auto* inactiveLabel = new QLabel(u"Pasifler"_s);
+    m_inactive = new QCheckBox;
+    m_inactive->setToolTip(u"Pasifler"_s);
+    connect(m_inactive, &QCheckBox::toggled, this, &PersonelListTab::setShowInactive);
+    m_new = filledButton(u"Yeni personel"_s, this);
+    m_new->setIcon(materialIcon(u"person_add"_s, Qt::white, 18));
+    connect(m_new, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
+    m_panel->tools()->addWidget(m_search);
+    m_panel->tools()->addWidget(inactiveLabel);
+    m_panel->tools()->addWidget(m_inactive);
+    m_panel->tools()->addWidget(m_new);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->addWidget(m_panel);
+    rebuild();
+}
+
+void PersonelListTab::setData(QList<Personel> persons, QList<PersonelPlan> openPlans)
+{
+    m_persons = std::move(persons);
+    m_openPlans = std::move(openPlans);
+    rebuild();
+}
+
+void PersonelListTab::setSearch(const QString& text)
+{
+    m_searchText = text.trimmed();
+    rebuild();
+}
+
+void PersonelListTab::setShowInactive(bool on)
+{
+    m_showInactive = on;
+    if (m_inactive->isChecked() != on)
+        m_inactive->setChecked(on);
+    rebuild();
+}
+
+QString PersonelListTab::panelTitle() const
+{
+    return m_panel->title();
+}
+
+QString PersonelListTab::detailText(int index) const
+{
+    return m_details.value(index);
+}
+
+QStringList PersonelListTab::openMachinesOf(qint64 personId) const
+{
+    QStringList out;
+    for (const PersonelPlan& plan : m_openPlans)
+        if (plan.personelId == personId)
+            out << plan.machineText;
+    return out;
+}
+
+void PersonelListTab::rebuild()
+{
+    const qsizetype active = std::count_if(m_persons.cbegin(), m_persons.cend(),
+                                           [](const Personel& p) { return p.active; });
+    m_panel->setTitle(u"Personel Listesi  (%1 aktif)"_s.arg(active));
+    while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_empty = nullptr;
+    m_shown.clear();
+    m_details.clear();
+    for (const Personel& p : m_persons)
+        if (personel::personShown(p, m_searchText, m_showInactive))
+            m_shown.append(p);
+    if (m_shown.isEmpty()) {
+        m_empty = new QLabel(u"Personel yok."_s);
+        m_empty->setAlignment(Qt::AlignCenter);
+        m_empty->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).mutedText.name()));
+        m_rowsLayout->addWidget(m_empty, 1);
+        return;
+    }
+    for (qsizetype i = 0; i < m_shown.size(); ++i) {
+        if (i > 0) {
+            auto* line = new QFrame;
+            line->setFrameShape(QFrame::HLine);
+            line->setFixedHeight(1);
+            line->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).gridLine.name()));
+            m_rowsLayout->addWidget(line);
+        }
+        m_rowsLayout->addWidget(rowOf(m_shown[i]));
+    }
+    m_rowsLayout->addStretch(1);
+}
+
+QWidget* PersonelListTab::rowOf(const Personel& person)
+{
+    const AppColors c = AppColors::of(this);
+    auto* row = new PersonRow([this, person] { edit(person); }, m_rows);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(6, 8, 6, 8);
+    h->setSpacing(12);
+    h->addWidget(new Initials(person.name, 32, row));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* name = new QLabel(person.name, row);
+    name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    QStringList parts;
+    if (person.sicilNo)
+        parts << u"Sicil "_s + *person.sicilNo;
+    if (person.gorev)
+        parts << *person.gorev;
+    if (person.machineType)
+        parts << *person.machineType;
+    if (!person.active) {
+        parts << u"Pasif"_s;
+    } else {
+        const QStringList machines = person.id ? openMachinesOf(*person.id) : QStringList();
+        if (!machines.isEmpty())
+            parts << machines.join(u", "_s);
+    }
+    const QString detail = parts.join(u"  •  "_s);
+    m_details << detail;
+    auto* sub = new QLabel(detail, row);
+    sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+    texts->addWidget(name);
+    texts->addWidget(sub);
+    h->addLayout(texts, 1);
+
+    auto* editButton = new QToolButton(row);
+    editButton->setObjectName(u"editPerson"_s);
+    editButton->setToolTip(u"Düzenle"_s);
+    editButton->setIcon(materialIcon(u"edit"_s, c.mutedText, 20));
+    editButton->setAutoRaise(true);
+    connect(editButton, &QToolButton::clicked, this, [this, person] { edit(person); });
+    auto* status = new QToolButton(row);
+    status->setObjectName(u"togglePerson"_s);
+    status->setToolTip(person.active ? u"Pasif yap"_s : u"Aktif yap"_s);
+    status->setIcon(materialIcon(person.active ? u"person_off"_s : u"person"_s, c.mutedText, 20));
+    status->setAutoRaise(true);
+    connect(status, &QToolButton::clicked, this, [this, person] { toggle(person); });
+    h->addWidget(editButton);
+    h->addWidget(status);
+    if (!person.active) {
+        auto* fade = new QGraphicsOpacityEffect(row);
+        fade->setOpacity(0.5);
+        row->setGraphicsEffect(fade);
+    }
+    return row;
+}
+
+QCoro::Task<void> PersonelListTab::edit(std::optional<Personel> person)
+{
+    return m_context.run(this, QString(), editBody(std::move(person)));
+}
+
+QCoro::Task<void> PersonelListTab::toggle(Personel person)
+{
+    return m_context.run(this, QString(), toggleBody(std::move(person)));
+}
+
+UiTask PersonelListTab::editBody(std::optional<Personel> person)
+{
+    DialogHandle<PersonelDialog> dialog(new PersonelDialog(m_context, m_units, std::move(person), this));
+    const int result = co_await openAndWait(dialog.get());
+    if (result == QDialog::Accepted)
+        co_await m_reload();
+    Q_EMIT changeFinished();
+}
+
+UiTask PersonelListTab::toggleBody(Personel person)
+{
+    if (!person.id)
+        co_return;
+    if (person.active) {
+        const qsizetype open = openMachinesOf(*person.id).size();
+        DialogHandle<ConfirmDialog> question(new ConfirmDialog(
+            QString(), personel::deactivateQuestion(person.name, open), u"Hayır"_s, u"Pasif yap"_s, false, this));
+        const int answer = co_await openAndWait(question.get());
+        if (answer != QDialog::Accepted) {
+            Q_EMIT changeFinished();
+            co_return;
+        }
+    }
+    PersonelRepository repo = m_context.repository<PersonelRepository>();
+    std::optional<QString> failure;
+    try {
+        co_await repo.setActive(*person.id, !person.active, m_context.session().userName());
+    } catch (const std::exception& e) {
+        failure = u"Durum değiştirilemedi: "_s + friendlyError(e);
+    }
+    if (failure)
+        m_context.showMessage(*failure);
+    co_await m_reload();
+    Q_EMIT changeFinished();
+}
+
+void PersonelListTab::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        rebuild();
+}
+
+} // namespace talvoro

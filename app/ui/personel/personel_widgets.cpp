@@ -1,0 +1,223 @@
+#include "ui/personel/personel_widgets.h"
+
+#include "core/friendly_error.h"
+#include "ui/personel/personel_logic.h"
+#include "ui/theme.h"
+#include "ui/widgets/hover_panel.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+Initials::Initials(QString name, int diameter, QWidget* parent)
+    : QWidget(parent), m_name(std::move(name)), m_diameter(diameter)
+{
+    setFixedSize(diameter, diameter);
+}
+
+QString Initials::text() const
+{
+    return personel::initials(m_name);
+}
+
+void Initials::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(AppColors::of(this).primary);
+    p.drawEllipse(rect());
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(std::max(1, int(m_diameter * 0.38)));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+PersonelPanel::PersonelPanel(QString title, QWidget* body, QWidget* parent) : QWidget(parent)
+{
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* head = new QWidget;
+    head->setFixedHeight(40);
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(14, 0, 10, 0);
+    row->setSpacing(8);
+    m_title = new QLabel(std::move(title));
+    m_title->setObjectName(u"panelTitle"_s);
+    QFont f = m_title->font();
+    f.setBold(true);
+    f.setPixelSize(15);
+    m_title->setFont(f);
+    row->addWidget(m_title, 1);
+    m_tools = new QHBoxLayout;
+    m_tools->setSpacing(8);
+    row->addLayout(m_tools);
+    column->addWidget(head);
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).border.name()));
+    column->addWidget(divider);
+    column->addWidget(body, 1);
+    m_panel = new HoverPanel(inner, {}, 14);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_panel);
+}
+
+void PersonelPanel::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+QString PersonelPanel::title() const
+{
+    return m_title->text();
+}
+
+QPushButton* filledButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    const AppColors c = AppColors::of(parent);
+    button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
+                          "padding: 6px 14px; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
+                              c.primary.name(), AppColors::withOpacity(c.text, 0.12).name(QColor::HexArgb),
+                              c.mutedText.name()));
+    return button;
+}
+
+ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const QString& cancelText,
+                             const QString& okText, bool danger, QWidget* parent)
+    : AppDialog(parent)
+{
+    setObjectName(u"ConfirmDialog"_s);
+    setWindowTitle(title);
+    setMinimumWidth(380);
+    const AppColors c = AppColors::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(12);
+    if (!title.isEmpty()) {
+        auto* head = new QLabel(title, this);
+        head->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        layout->addWidget(head);
+    }
+    m_message = new QLabel(message, this);
+    m_message->setWordWrap(true);
+    layout->addWidget(m_message);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_cancel = new QPushButton(cancelText, this);
+    m_cancel->setFlat(true);
+    m_ok = filledButton(okText, this);
+    if (danger)
+        m_ok->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
+                            "padding: 6px 14px; }"_s.arg(schemeErrorColor(c).name()));
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_ok);
+    layout->addLayout(buttons);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
+{
+    DialogHandle<ConfirmDialog> dialog(new ConfirmDialog(title, message, u"İptal"_s, u"Sil"_s, true, parent));
+    const int result = co_await openAndWait(dialog.get());
+    co_return result == QDialog::Accepted;
+}
+
+QCoro::Task<bool> confirmPlanDelete(PageContext context, QWidget* parent, PersonelPlan plan)
+{
+    QPointer<QWidget> view(parent);
+    PersonelRepository repo = context.repository<PersonelRepository>();
+    std::optional<PlanRowsInfo> info;
+    std::optional<QString> failure;
+    try {
+        info = co_await repo.planRows(plan.id);
+    } catch (const std::exception& e) {
+        failure = u"Çalışma kayıtları okunamadı: "_s + friendlyError(e);
+    }
+    if (failure) {
+        if (view)
+            context.showMessage(*failure);
+        co_return false;
+    }
+    if (!view)
+        co_return false;
+    const QString message = plan.name + u" → "_s + plan.machineText + u"\n"_s + personel::dateTimeText(plan.start)
+                            + u" tarihinden beri  •  "_s + plan.shiftName + u"\n\n"_s
+                            + personel::planRowsText(*info);
+    const bool yes = co_await confirmDelete(view, u"Çalışmayı sil"_s, message);
+    co_return yes;
+}
+
+SegmentedChoice::SegmentedChoice(const QStringList& labels, int current, QWidget* parent)
+    : QWidget(parent), m_current(current)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* b = new QPushButton(labels[i], this);
+        b->setCursor(Qt::PointingHandCursor);
+        b->setMinimumHeight(30);
+        connect(b, &QPushButton::clicked, this, [this, i] {
+            setCurrent(i);
+            Q_EMIT chosen(i);
+        });
+        layout->addWidget(b, 1);
+        m_buttons.append(b);
+    }
+    restyle();
+}
+
+void SegmentedChoice::setCurrent(int index)
+{
+    if (index == m_current)
+        return;
+    m_current = index;
+    restyle();
+}
+
+void SegmentedChoice::restyle()
+{
+    const AppColors c = AppColors::of(this);
+    const QColor chosen = AppColors::withOpacity(c.primary, 0.18);
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const bool first = i == 0;
+        const bool last = i == m_buttons.size() - 1;
+        const QString radius = u"border-top-left-radius: %1px; border-bottom-left-radius: %1px; "
+                               "border-top-right-radius: %2px; border-bottom-right-radius: %2px;"_s
+                                   .arg(first ? 8 : 0)
+                                   .arg(last ? 8 : 0);
+        m_buttons[i]->setStyleSheet(
+            u"QPushButton { padding: 4px 10px; border: 1px solid %1; %2 %3 background: %4; color: %5; "
+            "font-weight: %6; }"_s.arg(c.border.name(), first ? QString() : u"border-left: none;"_s, radius,
+                                       i == m_current ? chosen.name(QColor::HexArgb) : u"transparent"_s,
+                                       i == m_current ? c.primary.name() : c.text.name(),
+                                       i == m_current ? u"600"_s : u"400"_s));
+    }
+}
+
+void SegmentedChoice::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+} // namespace talvoro

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "data/personel_repository.h"
+#include "ui/app_dialog.h"
+#include "ui/page_context.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QHBoxLayout;
+class QPushButton;
+
+namespace talvoro {
+
+class HoverPanel;
+
+// Small views shared by the tabs and dialogs of the personnel page.
+
+// A filled circle in the primary colour with the person's initials in white.
+class Initials : public QWidget {
+    Q_OBJECT
+public:
+    Initials(QString name, int diameter, QWidget* parent = nullptr);
+    QString text() const;
+    QSize sizeHint() const override { return {m_diameter, m_diameter}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+    int m_diameter;
+};
+
+// The titled panel of the tabs: a title row 40 high with optional tools at its right, a divider and the body.
+class PersonelPanel : public QWidget {
+    Q_OBJECT
+public:
+    PersonelPanel(QString title, QWidget* body, QWidget* parent = nullptr);
+    void setTitle(const QString& title);
+    QString title() const;
+    // Tools shown at the right end of the title row, left to right.
+    QHBoxLayout* tools() const { return m_tools; }
+
+private:
+    HoverPanel* m_panel;
+    QLabel* m_title;
+    QHBoxLayout* m_tools;
+};
+
+// A question with two answers; `accepted` only for the confirming button.
+class ConfirmDialog : public AppDialog {
+    Q_OBJECT
+public:
+    ConfirmDialog(const QString& title, const QString& message, const QString& cancelText, const QString& okText,
+                  bool danger, QWidget* parent);
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    QLabel* messageLabel() const { return m_message; }
+
+private:
+    QLabel* m_message;
+    QPushButton* m_cancel;
+    QPushButton* m_ok;
+};
+
+// Asks with "İptal" and "Sil" (in the error colour); true only for "Sil".
+QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message);
+
+// "Çalışmayı sil": reads how many rows the plan wrote and asks; false when the read fails (with a notice) or the
+// parent is gone.
+QCoro::Task<bool> confirmPlanDelete(PageContext context, QWidget* parent, PersonelPlan plan);
+
+// A compact row of exclusive text buttons, exactly one chosen, without a check mark.
+class SegmentedChoice : public QWidget {
+    Q_OBJECT
+public:
+    SegmentedChoice(const QStringList& labels, int current, QWidget* parent = nullptr);
+    void setCurrent(int index);
+    int current() const { return m_current; }
+    QList<QPushButton*> buttons() const { return m_buttons; }
+
+Q_SIGNALS:
+    void chosen(int index);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+
+    QList<QPushButton*> m_buttons;
+    int m_current = 0;
+};
+
+// A filled button in the primary colour.
+QPushButton* filledButton(const QString& text, QWidget* parent);
+
+} // namespace talvoro

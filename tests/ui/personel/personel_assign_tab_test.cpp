@@ -1,0 +1,198 @@
+// DB: the assignment tab of the personnel page: machine cards with plan chips, the person list, a machine's
+// rows, and an assignment written through the real assignment and preview dialogs.
+#include "core/clock.h"
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "personel_test_time.h"
+#include "print_qt.h"
+#include "ui/personel/assign_tab.h"
+#include "ui/personel/personel_dialogs.h"
+#include "ui/widgets/date_time_input.h"
+#include "ui/personel/personel_page.h"
+#include "ui/personel/personel_widgets.h"
+#include "ui/shell/shell_types.h"
+#include "ui/widgets/data_grid.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class PersonelAssignTabTest : public DbFixture {
+protected:
+    PersonelAssignTabTest()
+        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s,
+                     u"ekranlar"_s, u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s, u"vardiya"_s})
+    {
+    }
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        installFakePlatform();
+        Clock::setForTesting([] { return at(14, 12); });
+        freezeServerClock(at(14, 12));
+        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"_s);
+        admin.exec(u"INSERT INTO aclblocks VALUES ('U', -1)"_s);
+        admin.exec(u"INSERT INTO aclsections VALUES ('U', 'CNC')"_s);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+                   "('M1', 'Torna 1', 'CNC', 1), ('M2', 'Torna 2', 'CNC', 1)"_s);
+        admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, AKTIF) VALUES (1, 'Ayşe Kaya', 1), "
+                   "(2, 'Ali Veli', 1), (3, 'Cem Pasif', 0)"_s);
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+    }
+
+    void TearDown() override
+    {
+        page.reset();
+        settle(*db);
+        env.reset();
+        session.reset();
+        Clock::resetForTesting();
+        DbFixture::TearDown();
+    }
+
+    AssignTab& open()
+    {
+        page = std::make_unique<PersonelPage>(env->context());
+        page->resize(1400, 850);
+        page->show();
+        EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
+        EXPECT_NE(page->assignTab(), nullptr);
+        EXPECT_EQ(page->tabs()->currentWidget(), page->assignTab());
+        return *page->assignTab();
+    }
+
+    // n hour-long rows of person 1 on M1 this month, one a day-hour apart, the last one still running.
+    void insertRows(int n, int person = 1, const QString& machine = u"M1"_s)
+    {
+        QStringList values;
+        for (int i = 0; i < n; ++i) {
+            const QDateTime start = at(1, 0).addSecs(qint64(i) * 1800);
+            values << u"(%1, '%2', '%3', '%4', 'U')"_s.arg(person)
+                          .arg(machine, start.toString(u"yyyy-MM-dd HH:mm:ss"_s),
+                               start.addSecs(1800).toString(u"yyyy-MM-dd HH:mm:ss"_s));
+        }
+        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "_s
+                   + values.join(u", "_s));
+    }
+
+    template <typename Dialog>
+    Dialog* openDialog()
+    {
+        Dialog* found = nullptr;
+        spinUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
+                    found = d;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<PersonelPage> page;
+};
+
+void type(DateTimeInput* input, const QString& text)
+{
+    input->editor()->selectAll();
+    for (const QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(input->editor(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(input->editor(), &release);
+    }
+}
+
+} // namespace
+
+TEST_F(PersonelAssignTabTest, CardsShowPlanChipsAndPersonsTheirMachines)
+{
+    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, USERNAME) VALUES "
+               "(1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', 'U'), (2, 'M1', 'Gece', 1, '2026-12-15 00:00:00', 'U'), "
+               "(1, 'M2', 'Sabah', 0, '2026-12-02 08:00:00', 'U')"_s);
+    AssignTab& tab = open();
+    ASSERT_EQ(tab.cards().size(), 2); // "Tümü": the user has no screens
+    AssignMachineCard* m1 = tab.cards()[0]->machine().id == u"M1"_s ? tab.cards()[0] : tab.cards()[1];
+    ASSERT_EQ(m1->chips().size(), 2);
+    // In the page's order (by person name): Ali Veli's plan starts tomorrow and is faded.
+    ASSERT_NE(m1->chips()[0]->graphicsEffect(), nullptr);
+    EXPECT_TRUE(m1->chips()[0]->toolTip().startsWith(u"Planlı: 15.12.2026 00:00 başlar"_s));
+    EXPECT_TRUE(m1->chips()[0]->toolTip().contains(u"Gece (hafta sonu dahil)"_s));
+    EXPECT_EQ(m1->chips()[1]->graphicsEffect(), nullptr);
+    EXPECT_TRUE(m1->chips()[1]->toolTip().startsWith(u"01.12.2026 08:00 tarihinden beri"_s));
+
+    const auto persons = tab.shownPersons();
+    ASSERT_EQ(persons.size(), 2); // the inactive one is not offered
+    EXPECT_EQ(persons[0].first.name, u"Ali Veli"_s);
+    EXPECT_EQ(persons[0].second, u"Torna 1"_s);
+    QStringList both = persons[1].second.split(u", "_s); // two plans of one person come in either order
+    both.sort();
+    EXPECT_EQ(both, (QStringList{u"Torna 1"_s, u"Torna 2"_s}));
+    tab.setSearch(u"  ayşe "_s);
+    ASSERT_EQ(tab.shownPersons().size(), 1);
+}
+
+TEST_F(PersonelAssignTabTest, ARowsResultForAMachineNoLongerChosenIsDropped)
+{
+    insertRows(3, 1, u"M1"_s);
+    insertRows(2, 2, u"M2"_s);
+    AssignTab& tab = open();
+    EXPECT_EQ(tab.historyTitle(), u"Eşleştirme geçmişi"_s);
+    int loaded = 0;
+    QObject::connect(&tab, &AssignTab::historyLoaded, &tab, [&] { ++loaded; });
+    tab.select(tab.cards()[0]->machine());
+    tab.select(tab.cards()[1]->machine());
+    ASSERT_TRUE(spinUntil([&] { return loaded == 2; }));
+    const QString chosen = tab.selected()->id;
+    EXPECT_EQ(tab.history().size(), chosen == u"M1"_s ? 3 : 2);
+    for (const PersonelAssignment& row : tab.history())
+        EXPECT_EQ(row.machineId, chosen);
+    EXPECT_EQ(tab.historyTitle(), tab.selected()->text + u"  •  Eşleştirme geçmişi"_s);
+
+    // Leaving the tab forgets the choice.
+    page->tabs()->setCurrentWidget(page->historyTab());
+    EXPECT_EQ(tab.selected(), std::nullopt);
+    EXPECT_TRUE(tab.history().isEmpty());
+}
+
+TEST_F(PersonelAssignTabTest, APastPeriodForTwoPersonsIsWrittenAsRowsThroughTheRealDialogs)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+    AssignTab& tab = open();
+    const GraphMachine m1 = tab.cards()[0]->machine();
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    tab.assignToMachine(m1);
+    auto* dialog = openDialog<PersonelAssignDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
+    EXPECT_FALSE(dialog->isListed(u"3"_s)); // inactive
+    dialog->setTicked(u"2"_s, true);
+    dialog->setTicked(u"1"_s, true);
+    type(dialog->startField(), u"10.12 08:00"_s);
+    type(dialog->endField(), u"11.12 16:00"_s);
+    ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
+    QCoro::Task<void> confirming = dialog->confirm();
+    ASSERT_NE(dialog->preview(), nullptr);
+    dialog->preview()->confirmButton()->click();
+    run(std::move(confirming));
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M1' AND PLANID IS NULL"_s), u"4"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+}

@@ -1,0 +1,250 @@
+// DB: the personnel page's first load and its list tab with the real person and confirmation dialogs.
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "print_qt.h"
+#include "ui/personel/personel_list_tab.h"
+#include "ui/personel/personel_page.h"
+#include "ui/personel/personel_widgets.h"
+#include "personel_test_time.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class PersonelPageTest : public DbFixture {
+protected:
+    PersonelPageTest()
+        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s,
+                     u"ekranlar"_s, u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s, u"proc_calls"_s})
+    {
+    }
+
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        installFakePlatform();
+        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"_s);
+        admin.exec(u"INSERT INTO aclblocks VALUES ('U', -1)"_s);
+        admin.exec(u"INSERT INTO aclsections VALUES ('U', 'CNC'), ('U', 'PRES')"_s);
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+                   "('M1', 'Torna 1', 'CNC', 1), ('M2', 'Pres 2', 'PRES', 1), ('M3', 'Kaynak', 'KAYNAK', 1), "
+                   "('M4', 'Eski', 'CNC', 0)"_s);
+        admin.exec(u"INSERT INTO ekranlar VALUES ('U', 'Hol', 'M2'), ('U', 'Hol', 'M3'), ('U', 'Kaynakçılar', 'M3')"_s);
+        admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, SICILNO, GOREV, MACHINETYPE, AKTIF) VALUES "
+                   "(1, 'Ayşe Kaya', '100', 'Operatör', 'CNC', 1), (2, 'Ali Veli', NULL, NULL, NULL, 1), "
+                   "(3, 'Cem Pasif', '300', NULL, 'BOYA', 0)"_s);
+        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+        ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+    }
+
+    void TearDown() override
+    {
+        page.reset();
+        settle(*db);
+        env.reset();
+        session.reset();
+        DbFixture::TearDown();
+    }
+
+    PersonelPage& open()
+    {
+        page = std::make_unique<PersonelPage>(env->context());
+        page->resize(1200, 800);
+        page->show();
+        EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
+        return *page;
+    }
+
+    // The modal dialog of the given type that is open now.
+    template <typename Dialog>
+    Dialog* openDialog()
+    {
+        Dialog* found = nullptr;
+        spinUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
+                    found = d;
+            return found != nullptr;
+        });
+        return found;
+    }
+
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<PersonelPage> page;
+};
+
+QStringList names(const QList<Personel>& persons)
+{
+    QStringList out;
+    for (const Personel& p : persons)
+        out << p.name;
+    return out;
+}
+
+} // namespace
+
+TEST_F(PersonelPageTest, FirstLoadReadsAllowedMachinesGroupsPersonsAndPlans)
+{
+    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) VALUES "
+               "(1, 'M1', 'Sabah', '2026-12-01 08:00:00', 'U'), (1, 'M2', 'Sabah', '2026-12-01 08:00:00', 'U')"_s);
+    PersonelPage& p = open();
+    ASSERT_EQ(p.errorText(), std::nullopt);
+    QStringList machines;
+    for (const GraphMachine& m : p.machines())
+        machines << m.id;
+    EXPECT_EQ(machines, (QStringList{u"M2"_s, u"M1"_s})); // by text; another type and an inactive one left out
+    EXPECT_EQ(p.machineTypes(), (QStringList{u"CNC"_s, u"PRES"_s}));
+    ASSERT_EQ(p.groups().size(), 3);
+    EXPECT_EQ(p.groups()[0].name, u"Hol"_s);
+    EXPECT_EQ(p.groups()[0].machines.size(), 1); // M3 is of a type the user may not see
+    EXPECT_EQ(p.groups()[1].name, u"Kaynakçılar"_s);
+    EXPECT_TRUE(p.groups()[1].machines.isEmpty());
+    EXPECT_EQ(p.groups()[2].name, u"Tümü"_s);
+    EXPECT_EQ(p.openPlans().size(), 2);
+
+    PersonelListTab* tab = p.listTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->panelTitle(), u"Personel Listesi  (2 aktif)"_s);
+    EXPECT_EQ(names(tab->shown()), (QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s}));
+    // The open plans come by person name, so two plans of one person may come in either order.
+    const QString detail = tab->detailText(1);
+    EXPECT_TRUE(detail == u"Sicil 100  •  Operatör  •  CNC  •  Torna 1, Pres 2"_s ||
+                detail == u"Sicil 100  •  Operatör  •  CNC  •  Pres 2, Torna 1"_s)
+        << detail.toStdString();
+
+    tab->setShowInactive(true);
+    EXPECT_EQ(names(tab->shown()), (QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s, u"Cem Pasif"_s}));
+    EXPECT_EQ(tab->detailText(2), u"Sicil 300  •  BOYA  •  Pasif"_s);
+    tab->searchField()->setText(u" 300 "_s);
+    EXPECT_EQ(names(tab->shown()), QStringList{u"Cem Pasif"_s});
+    tab->setShowInactive(false);
+    EXPECT_TRUE(tab->shown().isEmpty());
+    ASSERT_NE(tab->emptyLabel(), nullptr);
+    EXPECT_EQ(tab->emptyLabel()->text(), u"Personel yok."_s);
+    EXPECT_EQ(tab->panelTitle(), u"Personel Listesi  (2 aktif)"_s);
+}
+
+TEST_F(PersonelPageTest, FailedFirstLoadLoadsAgainWhenThePageComesBack)
+{
+    admin.exec(u"RENAME TABLE personel TO personel_away"_s);
+    env->activeFlag.set(true);
+    PersonelPage& p = open();
+    admin.exec(u"RENAME TABLE personel_away TO personel"_s);
+    ASSERT_TRUE(p.errorText().has_value());
+    EXPECT_TRUE(p.errorText()->startsWith(u"Personel bilgileri yüklenemedi: "_s)) << p.errorText()->toStdString();
+    EXPECT_EQ(p.errorLabel()->text(), *p.errorText());
+    EXPECT_EQ(p.listTab(), nullptr);
+
+    env->activeFlag.set(false);
+    env->activeFlag.set(true);
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && !p.errorText(); }));
+    ASSERT_NE(p.listTab(), nullptr);
+    EXPECT_EQ(p.persons().size(), 3);
+}
+
+TEST_F(PersonelPageTest, DialogSavesTrimmedAndKeepsItsTextOnADuplicateRegistryNumber)
+{
+    PersonelPage& p = open();
+    PersonelListTab* tab = p.listTab();
+    ASSERT_NE(tab, nullptr);
+    QCoro::Task<void> editing = tab->edit(std::nullopt);
+    auto* dialog = openDialog<PersonelDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), u"Yeni personel"_s);
+    EXPECT_EQ(dialog->nameField()->maxLength(), 100);
+    EXPECT_EQ(dialog->sicilField()->maxLength(), 30);
+    EXPECT_EQ(dialog->gorevField()->maxLength(), 50);
+    EXPECT_EQ(dialog->noteField()->maxLength(), 255);
+    EXPECT_EQ(dialog->unitItems(), (QStringList{u"CNC"_s, u"PRES"_s}));
+
+    // An empty name sends nothing.
+    dialog->nameField()->setText(u"   "_s);
+    dialog->saveButton()->click();
+    EXPECT_EQ(dialog->errorLabel()->text(), u"Ad Soyad boş olamaz."_s);
+
+    dialog->nameField()->setText(u"  Deniz Ak "_s);
+    dialog->sicilField()->setText(u"100"_s);
+    dialog->gorevField()->setText(u"   "_s);
+    {
+        QSignalSpy finished(dialog, &PersonelDialog::saveFinished);
+        dialog->saveButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return finished.count() > 0; }));
+    }
+    EXPECT_EQ(dialog->errorLabel()->text(), u"Bu sicil numarası başka bir personelde kayıtlı."_s);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    EXPECT_EQ(dialog->nameField()->text(), u"  Deniz Ak "_s);
+
+    dialog->sicilField()->setText(u"101"_s);
+    dialog->setUnit(u"PRES"_s);
+    dialog->saveButton()->click();
+    run(std::move(editing));
+    EXPECT_EQ(admin.rows(u"SELECT ADSOYAD, SICILNO, IFNULL(GOREV, 'null'), MACHINETYPE, AKTIF, USERNAME FROM personel "
+                         "WHERE SICILNO = '101'"_s),
+              (std::vector<std::vector<QString>>{
+                  {u"Deniz Ak"_s, u"101"_s, u"null"_s, u"PRES"_s, u"1"_s, u"U"_s}}));
+    EXPECT_EQ(p.persons().size(), 4); // the page reloaded
+}
+
+TEST_F(PersonelPageTest, DeactivationAsksWithTheOpenPlansAndEndsThem)
+{
+    freezeServerClock(at(14, 12));
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, ENDTIME, "
+               "USERNAME) VALUES (1, 1, 'M1', 'Sabah', '2026-12-01 08:00:00', NULL, 'U'), "
+               "(2, 1, 'M2', 'Sabah', '2026-12-01 08:00:00', '2026-12-20 08:00:00', 'U'), "
+               "(3, 1, 'M2', 'Sabah', '2026-11-01 08:00:00', '2026-11-20 08:00:00', 'U')"_s);
+    PersonelPage& p = open();
+    PersonelListTab* tab = p.listTab();
+    ASSERT_NE(tab, nullptr);
+    const Personel ayse = tab->shown().at(1);
+    ASSERT_EQ(ayse.name, u"Ayşe Kaya"_s);
+
+    // "Hayır" changes nothing.
+    QCoro::Task<void> first = tab->toggle(ayse);
+    auto* question = openDialog<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->messageLabel()->text(),
+              u"Ayşe Kaya pasif yapılsın mı?\n\nDevam eden 2 makina eşleştirmesi şu an itibarıyla bitirilecek."_s);
+    question->cancelButton()->click();
+    run(std::move(first));
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"1"_s);
+
+    QCoro::Task<void> second = tab->toggle(ayse);
+    question = openDialog<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    question->okButton()->click();
+    run(std::move(second));
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"0"_s);
+    // The two counted plans end now; the one ended before keeps its end.
+    EXPECT_EQ(admin.rows(u"SELECT PLANID, ENDTIME, IFNULL(ENDED_BY, '') FROM personel_plan ORDER BY PLANID"_s),
+              (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-14 12:00:00"_s, u"U"_s},
+                                                 {u"2"_s, u"2026-12-14 12:00:00"_s, u"U"_s},
+                                                 {u"3"_s, u"2026-11-20 08:00:00"_s, u""_s}}));
+    EXPECT_TRUE(p.openPlans().isEmpty());
+    EXPECT_EQ(names(tab->shown()), QStringList{u"Ali Veli"_s});
+
+    // Active again without a question; the plans stay ended.
+    tab->setShowInactive(true);
+    Personel inactive;
+    for (const Personel& person : tab->shown())
+        if (person.id == 1)
+            inactive = person;
+    run(tab->toggle(inactive));
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan WHERE ENDTIME IS NULL"_s), u"0"_s);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+}
