@@ -55,6 +55,31 @@ void removeByName(QList<AclUser>& users, const QString& name)
     users.removeIf([&name](const AclUser& u) { return u.userName == name; });
 }
 
+// The repository calls of add, copy and delete with the session's list of names kept current: the session outlives
+// a tab that is left while the statements run.
+QCoro::Task<bool> addRegistered(AclRepository repo, UserSession* session, AclUser user)
+{
+    const bool added = co_await repo.addUser(user);
+    if (added)
+        session->addUserName(user.userName);
+    co_return added;
+}
+
+QCoro::Task<bool> copyRegistered(AclRepository repo, UserSession* session, QString source, AclUser user,
+                                 bool withScreens)
+{
+    const bool copied = co_await repo.copyUser(source, user, withScreens);
+    if (copied)
+        session->addUserName(user.userName);
+    co_return copied;
+}
+
+QCoro::Task<void> deleteRegistered(AclRepository repo, UserSession* session, QString userName)
+{
+    co_await repo.deleteUser(userName);
+    session->removeUserName(userName);
+}
+
 } // namespace
 
 // --- add-user dialog ----------------------------------------------------------------------------------------
@@ -200,8 +225,8 @@ IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWi
     box->setObjectName(u"lines"_s);
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    box->setFixedWidth(420);
-    box->setWordWrap(true);
+    // The two lines stay whole, as they are to be typed.
+    box->setMinimumWidth(420);
     box->setStyleSheet(u"QLabel { background: %1; border-radius: 8px; padding: 10px; color: %2; }"_s.arg(
         AppColors::withOpacity(c.primary, 0.08).name(QColor::HexArgb), c.text.name()));
     layout->addWidget(box);
@@ -440,7 +465,7 @@ UiTask AclTab::addTask()
     bool added = false;
     QString error;
     try {
-        added = co_await repo.addUser(user);
+        added = co_await addRegistered(repo, &m_context.session(), user);
     } catch (const std::exception& e) {
         error = friendlyError(e);
     }
@@ -452,17 +477,12 @@ UiTask AclTab::addTask()
         m_context.showMessage(user.userName + u" kullanıcısı zaten var."_s);
         co_return;
     }
-    m_context.session().addUserName(user.userName);
-    m_users.append(user);
-    sortByName(m_users);
     UserAcl rights;
     for (const int tag : newUserBlockedTags())
         if (tag != Acl::kMarkerTag)
             rights.block(tag);
-    showUser(user, rights);
-    DialogHandle<IniLinesDialog> lines(new IniLinesDialog(m_context, user.userName, this));
-    co_await openAndWait(lines.get());
-    m_context.showMessage(user.userName + u" eklendi. Giriş yapabilmesi için en az bir birim seçip kaydedin."_s);
+    co_await welcome(user, rights,
+                     user.userName + u" eklendi. Giriş yapabilmesi için en az bir birim seçip kaydedin."_s);
 }
 
 UiTask AclTab::copyTask()
@@ -487,7 +507,7 @@ UiTask AclTab::copyTask()
     UserAcl rights;
     QString error;
     try {
-        copied = co_await repo.copyUser(source.userName, user, withScreens);
+        copied = co_await copyRegistered(repo, &m_context.session(), source.userName, user, withScreens);
         if (copied)
             rights = co_await repo.load(user.userName);
     } catch (const std::exception& e) {
@@ -501,13 +521,18 @@ UiTask AclTab::copyTask()
         m_context.showMessage(user.userName + u" kullanıcısı zaten var."_s);
         co_return;
     }
-    m_context.session().addUserName(user.userName);
+    co_await welcome(user, rights,
+                     user.userName + u", "_s + source.userName + u" kullanıcısının yetkileriyle eklendi."_s);
+}
+
+UiTask AclTab::welcome(AclUser user, UserAcl rights, QString notice)
+{
     m_users.append(user);
     sortByName(m_users);
     showUser(user, rights);
     DialogHandle<IniLinesDialog> lines(new IniLinesDialog(m_context, user.userName, this));
     co_await openAndWait(lines.get());
-    m_context.showMessage(user.userName + u", "_s + source.userName + u" kullanıcısının yetkileriyle eklendi."_s);
+    m_context.showMessage(notice);
 }
 
 UiTask AclTab::deleteTask()
@@ -526,7 +551,7 @@ UiTask AclTab::deleteTask()
     QString error;
     bool ok = true;
     try {
-        co_await repo.deleteUser(name);
+        co_await deleteRegistered(repo, &m_context.session(), name);
     } catch (const std::exception& e) {
         ok = false;
         error = friendlyError(e);
@@ -535,7 +560,6 @@ UiTask AclTab::deleteTask()
         m_context.showMessage(u"Kullanıcı silinemedi: "_s + error);
         co_return;
     }
-    m_context.session().removeUserName(name);
     removeByName(m_users, name);
     m_selected.reset();
     m_stored.reset();

@@ -49,7 +49,6 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     m_machineCard = new SelectorCard<QString>(
         u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {}, [this](const QString& id) { chooseMachine(id); },
         this);
-    m_machineCard->setHint(u"Makina seçin"_s);
     m_machineCard->setFixedWidth(260);
     controls->addWidget(back);
     controls->addWidget(m_dayButton);

@@ -94,6 +94,8 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; }"_s);
     auto* column = new QWidget(scroll);
     column->setObjectName(u"publishColumn"_s);
     column->setStyleSheet(u"QWidget#publishColumn { background: transparent; }"_s);

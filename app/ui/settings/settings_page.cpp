@@ -244,8 +244,10 @@ void SettingsPage::rebuild()
     m_items = settingsItems(m_sections);
     const int shown = effectiveIndex();
 
-    for (QWidget* entry : std::as_const(m_entries))
+    for (QWidget* entry : std::as_const(m_entries)) {
+        entry->hide();
         entry->deleteLater();
+    }
     m_entries.clear();
     while (QLayoutItem* item = m_menuLayout->takeAt(0))
         delete item;
@@ -274,6 +276,7 @@ void SettingsPage::rebuild()
         return;
     if (m_tab) {
         m_row->removeWidget(m_tab);
+        m_tab->hide();
         m_tab->deleteLater();
     }
     m_tab = m_items.isEmpty() ? new QWidget(this) : createTab(m_items.at(shown).tab);

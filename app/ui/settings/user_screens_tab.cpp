@@ -69,8 +69,7 @@ UserScreensTab::UserScreensTab(PageContext context, QWidget* parent) : QWidget(p
     page->setSpacing(16);
     m_userCard = new SelectorCard<QString>(
         u"KULLANICI"_s, u"person_outline"_s, QString(), {}, [this](const QString& user) { selectUser(user); }, this);
-    m_userCard->setHint(u"Kullanıcı seçin"_s);
-    m_userCard->setMaximumWidth(420);
+    m_userCard->setFixedWidth(380);
     page->addWidget(m_userCard, 0, Qt::AlignLeft);
 
     auto* row = new QHBoxLayout;

@@ -10,6 +10,7 @@
 #include "page_env.h"
 #include "print_qt.h"
 #include "run_task.h"
+#include "settings_test_support.h"
 #include "ui/settings/acl_tab.h"
 #include "ui/settings/data_fix_tab.h"
 #include "ui/settings/lists_tab.h"
@@ -33,25 +34,7 @@ using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
-static std::ostream& operator<<(std::ostream& os, const QString& s)
-{
-    return os << s.toStdString();
-}
-
 namespace {
-
-template <typename Dialog>
-Dialog* shownDialog()
-{
-    Dialog* found = nullptr;
-    spinUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
-                found = d;
-        return found != nullptr;
-    });
-    return found;
-}
 
 class AdminTest : public DbFixture {
 protected:

@@ -7,6 +7,7 @@
 #include "page_env.h"
 #include "print_qt.h"
 #include "run_task.h"
+#include "settings_test_support.h"
 #include "ui/live/live_logic.h"
 #include "ui/settings/display_settings.h"
 #include "ui/settings/screen_machines.h"
@@ -28,26 +29,7 @@ using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
-static std::ostream& operator<<(std::ostream& os, const QString& s)
-{
-    return os << s.toStdString();
-}
-
 namespace {
-
-// The open dialog of the type, once it is shown.
-template <typename Dialog>
-Dialog* shownDialog()
-{
-    Dialog* found = nullptr;
-    spinUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
-                found = d;
-        return found != nullptr;
-    });
-    return found;
-}
 
 class SettingsTest : public DbFixture {
 protected:
