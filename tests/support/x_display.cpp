@@ -5,6 +5,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 namespace talvoro::test {
 
@@ -18,8 +21,16 @@ int ignoreErrors(::Display*, XErrorEvent*)
 
 } // namespace
 
-XDisplay::XDisplay() : m_display(XOpenDisplay(nullptr))
+// xvfb-run may hand over before its server takes connections; give it a few seconds.
+XDisplay::XDisplay()
 {
+    const bool hasDisplay = std::getenv("DISPLAY") != nullptr;
+    const int attempts = hasDisplay ? 100 : 1;
+    for (int attempt = 0; attempt < attempts && !m_display; ++attempt) {
+        m_display = XOpenDisplay(nullptr);
+        if (!m_display)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     XSetErrorHandler(ignoreErrors);
 }
 

@@ -33,7 +33,7 @@ public:
     void focus(unsigned long window);
 
 private:
-    _XDisplay* m_display;
+    _XDisplay* m_display = nullptr;
 };
 
 } // namespace talvoro::test
