@@ -14,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const QDate kDay(2024, 2, 20);
+const QDate kDay(2024, 2, 10);
 
 void fill()
 {
@@ -98,7 +98,10 @@ void BM_Fix(benchmark::State& state)
         for (const auto& [from, to] : {std::pair(code, other), std::pair(other, code)}) {
             const QList<DayRecord> list = run(repo.records({kDay, u"B07"_s, from}));
             records = list.size();
-            run(repo.fix({kDay, u"B07"_s, from}, to, list.last().id, int(list.size())));
+            QList<qint64> ids;
+            for (const DayRecord& r : list)
+                ids << r.id;
+            run(repo.fix({kDay, u"B07"_s, from}, to, ids));
         }
     }
     state.counters["records"] = double(records);

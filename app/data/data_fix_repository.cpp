@@ -71,20 +71,28 @@ QCoro::Task<QList<DayRecord>> DataFixRepository::records(FixTarget target)
     co_return records;
 }
 
-QCoro::Task<void> DataFixRepository::fix(FixTarget target, QString newPartId, qint64 lastListedId, int listedCount)
+QCoro::Task<void> DataFixRepository::fix(FixTarget target, QString newPartId, QList<qint64> listedIds)
 {
+    if (listedIds.isEmpty())
+        co_return;
     QVariantMap p = dayParams(target.day, target.machineId);
     p.insert(u"PARTID"_s, target.oldPartId);
     p.insert(u"YENI_PARTID"_s, newPartId);
-    p.insert(u"LAST"_s, lastListedId);
-    const QString condition = kTargetCondition + u" AND INDEXALANI <= :LAST"_s;
+    // The listed records by their keys: primary-key look-ups, so only they are read and locked.
+    QStringList names;
+    names.reserve(listedIds.size());
+    for (qsizetype i = 0; i < listedIds.size(); ++i) {
+        const QString name = u"ID"_s + QString::number(i);
+        names << u":"_s + name;
+        p.insert(name, listedIds.at(i));
+    }
+    const QString condition = u"INDEXALANI IN ("_s + names.join(u',') + u") AND "_s + kTargetCondition;
     DbTransaction tx = co_await m_db.transaction();
     std::exception_ptr failure;
     try {
-        // The rows stay locked from the count to the update; records written after the listing are not touched.
         const Rows counted =
             co_await tx.query(u"SELECT COUNT(*) AS N FROM mylog WHERE "_s + condition + u" FOR UPDATE"_s, p);
-        if (counted.isEmpty() || counted.first().intOf(u"N"_s) != listedCount)
+        if (counted.isEmpty() || counted.first().intOf(u"N"_s) != listedIds.size())
             throw AppError(kRecordsChanged);
         co_await tx.execute(u"UPDATE mylog SET PARTID = :YENI_PARTID WHERE "_s + condition + u" ORDER BY TIMEID"_s, p);
         co_await tx.commit();

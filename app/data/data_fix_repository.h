@@ -40,9 +40,10 @@ public:
     QCoro::Task<std::optional<int>> partIdLength();
     QCoro::Task<QList<DayPart>> partsOfDay(QDate day, QString machineId);
     QCoro::Task<QList<DayRecord>> records(FixTarget target);
-    // Gives the listed records the new code, in one transaction: only records up to the last listed id, and only
-    // when exactly `listedCount` of them still match; otherwise rolls back and throws AppError.
-    QCoro::Task<void> fix(FixTarget target, QString newPartId, qint64 lastListedId, int listedCount);
+    // Gives the listed records (by INDEXALANI) the new code, in one transaction, only when every one of them still
+    // matches the target; otherwise rolls back and throws AppError kRecordsChanged. Records written after the
+    // listing are not among them.
+    QCoro::Task<void> fix(FixTarget target, QString newPartId, QList<qint64> listedIds);
 
 private:
     AppDatabase& m_db;

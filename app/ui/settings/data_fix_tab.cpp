@@ -231,9 +231,10 @@ UiTask DataFixTab::fixTask()
     const FixTarget of = *t;
     const QString newCode = QString::number(*code.code);
     const int count = int(m_records.size());
-    qint64 lastId = 0;
+    QList<qint64> ids;
+    ids.reserve(m_records.size());
     for (const DayRecord& record : std::as_const(m_records))
-        lastId = std::max(lastId, record.id);
+        ids << record.id;
     const QString text = formatDmy(of.day) + u" ("_s + dayName(of.day) + u") günü, "_s + machineText()
         + u" makinasından gelen, eski parça kodu: "_s + of.oldPartId + u", yeni parça kodu: "_s + newCode
         + u" olarak; toplam "_s + QString::number(count) + u" adet kayıtta değiştirilecektir. Onaylıyor musunuz?"_s;
@@ -246,7 +247,7 @@ UiTask DataFixTab::fixTask()
     QString error;
     bool changedMeanwhile = false;
     try {
-        co_await repo.fix(of, newCode, lastId, count);
+        co_await repo.fix(of, newCode, ids);
     } catch (const AppError& e) {
         changedMeanwhile = e.message() == kRecordsChanged;
         error = changedMeanwhile ? e.message() : u"Güncelleme yapılamadı: "_s + friendlyError(e);
