@@ -4,7 +4,7 @@
 #include "core/friendly_error.h"
 #include "reports/report_files.h"
 #include "ui/platform.h"
-#include "ui/shell/shell_chrome.h"
+#include "ui/shell/toast.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 

@@ -1,7 +1,5 @@
 #include "ui/shell/main_shell.h"
 
-#include "core/friendly_error.h"
-#include "core/log.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "ui/assign/part_assign_page.h"
@@ -12,12 +10,14 @@
 #include "ui/reports/reports_page.h"
 #include "ui/scrap/scrap_page.h"
 #include "ui/settings/settings_page.h"
-#include "ui/shell/shell_chrome.h"
-#include "core/clock.h"
-#include "data/update_repository.h"
+#include "ui/shell/connection_pill.h"
+#include "ui/shell/connection_watch.h"
+#include "ui/shell/empty_state.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/toast.h"
+#include "ui/shell/top_bar.h"
 #include "ui/shell/quick_search.h"
 #include "ui/theme.h"
-#include "ui/shell/update_dialog.h"
 #include "ui/workorders/work_orders_page.h"
 
 #include <QHBoxLayout>
@@ -34,8 +34,7 @@ namespace talvoro {
 MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText,
                      QWidget* parent, ShellTimings timings)
     : QWidget(parent), m_settings(std::move(settings)), m_db(db), m_session(session),
-      m_aboutText(std::move(aboutText)), m_quickSearch(&showQuickSearch), m_updateDialog(&showUpdateDialog),
-      m_timings(timings), m_lastPing(Clock::now())
+      m_aboutText(std::move(aboutText)), m_quickSearch(&showQuickSearch), m_timings(timings)
 {
     setObjectName(u"MainShell"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -58,6 +57,8 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
         };
     }
     m_shellActive = new ActiveFlag(true, this);
+    m_updates = new UpdateCheck(m_db, m_session, this, m_timings, this);
+    m_connection = new ConnectionWatch(m_db, m_session, *m_updates, this, this, m_aboutText, m_timings, m_current, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -80,10 +81,15 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
         if (canOpen(navItemOf(page)))
             open(page);
     });
-    connect(m_sidebar, &Sidebar::updateRequested, this, [this] { checkForUpdate(false); });
-    connect(m_sidebar, &Sidebar::userChangeRequested, this, [this](const QString& name) { changeUser(name); });
+    connect(m_sidebar, &Sidebar::updateRequested, this, [this] { m_updates->check(false); });
+    connect(m_sidebar, &Sidebar::userChangeRequested, this,
+            [this](const QString& name) { m_connection->changeUser(name); });
     connect(m_topBar->pill(), &ConnectionPill::serverChosen, this,
-            [this](const QString& address) { changeServer(address); });
+            [this](const QString& address) { m_connection->changeServer(address); });
+    connect(m_updates, &UpdateCheck::infoChanged, m_sidebar, &Sidebar::setUpdateInfo);
+    connect(m_connection, &ConnectionWatch::changed, this, &MainShell::rebuild);
+    connect(m_connection, &ConnectionWatch::lastPingChanged, this, &MainShell::refreshChrome);
+    connect(m_connection, &ConnectionWatch::userReloaded, this, &MainShell::onUserReloaded);
 
     // Shortcuts work wherever the focus is inside the shell.
     for (int i = 0; i < 8; ++i) {
@@ -105,47 +111,25 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
     connect(&m_session, &UserSession::loaded, this, &MainShell::onSessionChanged);
     connect(&m_db, &AppDatabase::connectedChanged, this, [this](bool) { onDbChanged(); });
     connect(&AppThemes::instance(), &AppThemes::applied, this, [this] { rebuild(); });
-    m_activityTimer = new QTimer(this);
-    m_activityTimer->setInterval(m_timings.activityMs);
-    connect(m_activityTimer, &QTimer::timeout, this, [this] { logFromTimer(); });
-    m_activityTimer->start();
-    m_pingTimer = new QTimer(this);
-    m_pingTimer->setInterval(m_timings.pingMs);
-    connect(m_pingTimer, &QTimer::timeout, this, &MainShell::pingTick);
-    m_pingTimer->start();
-    registerTags();
+    m_connection->start();
     if (m_session.isAllowed(Acl::kTagLive))
         open(AppPage::canliIzleme);
     else
         rebuild();
-    checkForUpdate(true, m_settings.autoUpdate());
-    m_updateTimer = new QTimer(this);
-    m_updateTimer->setInterval(m_timings.updateMs);
-    connect(m_updateTimer, &QTimer::timeout, this, [this] { checkForUpdate(true, false); });
-    m_updateTimer->start();
+    m_updates->start(m_settings.autoUpdate());
 }
 
 MainShell::~MainShell()
 {
-    // Timers end with the shell; nothing may fire into a half-destroyed object.
-    for (QTimer* timer : {m_reconnectTimer, m_pingTimer, m_activityTimer, m_updateTimer, m_updateInfoTimer})
-        if (timer)
-            timer->stop();
+    // The watch and the check go first with their timers; nothing may fire into a half-destroyed object, and
+    // their runs stop at their next await.
+    delete m_connection;
+    delete m_updates;
     disconnect(&m_db, nullptr, this, nullptr);
     disconnect(&m_session, nullptr, this, nullptr);
     // Pages go before the holders and flags they refer to.
     for (OpenPage& page : m_open)
         delete page.widget.data();
-}
-
-QCoro::Task<void> MainShell::registerTags()
-{
-    QPointer<MainShell> self(this);
-    try {
-        co_await Acl::updateTags(m_db, m_session.userName(), m_aboutText, Acl::mainTags());
-    } catch (...) {
-        qCDebug(lcTalvoro).noquote() << u"tag registration failed: "_s + failureText(std::current_exception());
-    }
 }
 
 QList<NavItem> MainShell::allowedItems() const
@@ -183,11 +167,7 @@ void MainShell::refreshCurrent()
     m_refreshing = true;
     rebuild();
     // After the next frame the flag turns true again and the page reloads.
-    QPointer<MainShell> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->finishRefresh();
-    });
+    QTimer::singleShot(0, this, [this] { finishRefresh(); });
 }
 
 void MainShell::finishRefresh()
@@ -200,7 +180,7 @@ void MainShell::quickSearch()
 {
     if (!m_quickSearch || m_quickSearchOpen)
         return;
-    runQuickSearch();
+    runUi(this, this, u"Arama yapılamadı"_s, runQuickSearch());
 }
 
 namespace {
@@ -214,25 +194,22 @@ QList<QPair<QString, QString>> offeredPages(const QList<NavItem>& allowed, bool 
 }
 } // namespace
 
-QCoro::Task<void> MainShell::runQuickSearch()
+UiTask MainShell::runQuickSearch()
 {
-    QPointer<MainShell> self(this);
     m_quickSearchOpen = true;
+    const QList<QPair<QString, QString>> pages = offeredPages(allowedItems(), m_db.connected());
+    std::optional<QuickResult> result;
     try {
-        const QList<QPair<QString, QString>> pages = offeredPages(allowedItems(), m_db.connected());
-        const std::optional<QuickResult> result = co_await m_quickSearch(this, pageContext(m_shellActive), pages);
-        if (!self)
-            co_return;
+        result = co_await m_quickSearch(this, pageContext(m_shellActive), pages);
+    } catch (const std::exception&) {
+        // The helper shows the failure; the next Ctrl+K opens the dialog again.
         m_quickSearchOpen = false;
-        if (!result || !isVisible())
-            co_return;
-        applyRoute(routeQuickResult(*result, allowedItems(), m_db.connected()), result->value);
-    } catch (...) {
-        if (!self)
-            co_return;
-        m_quickSearchOpen = false;
-        showMessage(u"Arama yapılamadı: "_s + friendlyError(std::current_exception()));
+        throw;
     }
+    m_quickSearchOpen = false;
+    if (!result || !isVisible())
+        co_return;
+    applyRoute(routeQuickResult(*result, allowedItems(), m_db.connected()), result->value);
 }
 
 void MainShell::applyRoute(const QuickRoute& route, const QString& value)
@@ -274,40 +251,6 @@ void MainShell::showMessage(const QString& text)
     m_toast->showText(text);
 }
 
-// ---- connection watch -------------------------------------------------------------------------------------------
-
-namespace {
-// Not awaited: the ping drops the connection itself when it times out, which reaches onDbChanged.
-QCoro::Task<void> pingDatabase(AppDatabase& db)
-{
-    try {
-        co_await db.ping();
-    } catch (...) {
-        qCDebug(lcTalvoro).noquote() << u"ping failed: "_s + failureText(std::current_exception());
-    }
-}
-} // namespace
-
-void MainShell::pingTick()
-{
-    m_lastPing = Clock::now();
-    Q_EMIT lastPingChanged();
-    refreshChrome();
-    pingDatabase(m_db);
-}
-
-QCoro::Task<void> MainShell::logFromTimer()
-{
-    if (!m_db.connected())
-        co_return;
-    QPointer<MainShell> self(this);
-    try {
-        co_await m_session.logUser(true);
-    } catch (...) {
-        qCDebug(lcTalvoro).noquote() << u"userlogs insert failed: "_s + failureText(std::current_exception());
-    }
-}
-
 void MainShell::onDbChanged()
 {
     if (!isVisible()) {
@@ -319,187 +262,16 @@ void MainShell::onDbChanged()
         closePagesWhere([](AppPage page) { return navItemOf(page).needsDatabase; });
     }
     rebuild();
-    if (!m_db.connected() && !m_reconnectTimer)
-        scheduleReconnect(m_timings.firstRetryMs);
+    m_connection->connectionChanged();
 }
 
-void MainShell::scheduleReconnect(int ms)
+void MainShell::onUserReloaded(std::optional<AppPage> reopen)
 {
-    if (m_reconnectTimer)
-        m_reconnectTimer->deleteLater();
-    m_reconnectTimer = new QTimer(this);
-    m_reconnectTimer->setSingleShot(true);
-    QTimer* timer = m_reconnectTimer;
-    connect(timer, &QTimer::timeout, this, [this, timer] {
-        if (m_reconnectTimer == timer)
-            reconnect();
-    });
-    timer->start(ms);
-}
-
-QCoro::Task<void> MainShell::reconnect()
-{
-    QPointer<MainShell> self(this);
-    if (m_reconnectTimer) {
-        m_reconnectTimer->deleteLater();
-        m_reconnectTimer = nullptr;
-    }
-    const int attempt = ++m_reconnectAttempt;
-    m_reconnecting = true;
+    // Another server: every page starts afresh, the page shown before the change opens again when allowed.
+    ++m_generation;
     rebuild();
-    bool opened = false;
-    try {
-        opened = co_await m_db.tryOpen();
-    } catch (...) {
-        qCDebug(lcTalvoro).noquote() << u"reconnect failed: "_s + failureText(std::current_exception());
-    }
-    if (!self || attempt != m_reconnectAttempt)
-        co_return; // a later attempt has started: this answer is stale
-    if (isVisible()) {
-        m_reconnecting = false;
-        rebuild();
-    }
-    if (opened) {
-        if (m_reloadUserAfterReconnect) {
-            m_reloadUserAfterReconnect = false;
-            co_await changeUser(m_session.userName(), true);
-            if (!self || !isVisible())
-                co_return;
-            ++m_generation;
-            rebuild();
-            const std::optional<AppPage> reopen = m_pageToReopen;
-            m_pageToReopen.reset();
-            if (reopen && m_session.isAllowed(navItemOf(*reopen).tag.id))
-                open(*reopen);
-        }
-        bool registered = true;
-        try {
-            co_await Acl::updateTags(m_db, m_session.userName(), m_aboutText, Acl::mainTags());
-        } catch (...) {
-            registered = false;
-            qCDebug(lcTalvoro).noquote() << u"tag registration failed: "_s + failureText(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        if (registered)
-            co_await checkForUpdate(true, false);
-        if (!self)
-            co_return;
-    } else if (isVisible()) {
-        scheduleReconnect(m_timings.reconnectMs);
-    }
-    Q_EMIT reconnectDone(opened);
-}
-
-QCoro::Task<void> MainShell::changeServer(QString address)
-{
-    QPointer<MainShell> self(this);
-    if (address == m_db.host() && (m_db.connected() || m_reconnecting))
-        co_return;
-    if (address != m_db.host()) {
-        m_reloadUserAfterReconnect = true;
-        if (!m_pageToReopen)
-            m_pageToReopen = m_current;
-    }
-    m_db.setHost(address);
-    if (m_reconnectTimer) {
-        m_reconnectTimer->deleteLater();
-        m_reconnectTimer = nullptr;
-    }
-    co_await m_db.close();
-    if (!self)
-        co_return;
-    if (!m_reconnectTimer)
-        scheduleReconnect(m_timings.firstRetryMs);
-}
-
-QCoro::Task<void> MainShell::changeUser(QString name, bool loadUserList)
-{
-    QPointer<MainShell> self(this);
-    QString message;
-    try {
-        const std::optional<QString> refusal = co_await m_session.load(name, loadUserList);
-        if (refusal)
-            message = *refusal;
-    } catch (...) {
-        message = u"Kullanıcı değiştirilemedi: "_s + friendlyError(std::current_exception());
-    }
-    if (self && !message.isEmpty())
-        showMessage(message);
-}
-
-// ---- updates ----------------------------------------------------------------------------------------------------
-
-QCoro::Task<void> MainShell::checkForUpdate(bool silent, bool offer)
-{
-    if (m_updateBusy || !m_db.connected())
-        co_return;
-    QPointer<MainShell> self(this);
-    UpdateRepository repository(m_db);
-    std::optional<AppRelease> latest;
-    std::optional<QString> minimum;
-    QString failure;
-    try {
-        latest = co_await repository.latest();
-        minimum = co_await repository.minVersion();
-    } catch (...) {
-        failure = failureText(std::current_exception());
-    }
-    if (!self)
-        co_return;
-    if (!failure.isEmpty()) {
-        qCDebug(lcTalvoro).noquote() << u"update check failed: "_s + failure;
-        if (!silent)
-            showUpdateInfo(u"Güncelleme bilgisi alınamadı."_s);
-        Q_EMIT updateCheckDone();
-        co_return;
-    }
-    if (!isVisible())
-        co_return;
-    const UpdateDecision decision = decideUpdate(m_session.appVersion(), latest, minimum, offer);
-    if (decision.openDialog) {
-        // Another check may have opened the dialog while this one waited for its answers.
-        if (m_updateBusy)
-            co_return;
-        m_updateBusy = true;
-        const std::optional<AppRelease> release = decision.newer ? latest : std::nullopt;
-        QString dialogFailure;
-        try {
-            co_await m_updateDialog(this, m_session.appVersion(), decision.mandatory, release, repository);
-        } catch (...) {
-            dialogFailure = failureText(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        m_updateBusy = false;
-        if (!dialogFailure.isEmpty())
-            qCDebug(lcTalvoro).noquote() << u"update dialog failed: "_s + dialogFailure;
-    } else if (!silent) {
-        showUpdateInfo(u"Güncel sürümü kullanıyorsunuz."_s);
-    }
-    Q_EMIT updateCheckDone();
-}
-
-void MainShell::showUpdateInfo(const QString& text)
-{
-    if (!isVisible())
-        return;
-    m_updateInfo = text;
-    m_sidebar->setUpdateInfo(m_updateInfo);
-    if (m_updateInfoTimer)
-        m_updateInfoTimer->deleteLater();
-    m_updateInfoTimer = new QTimer(this);
-    m_updateInfoTimer->setSingleShot(true);
-    QTimer* timer = m_updateInfoTimer;
-    connect(timer, &QTimer::timeout, this, [this, timer] {
-        if (m_updateInfoTimer != timer)
-            return;
-        m_updateInfoTimer = nullptr;
-        timer->deleteLater();
-        m_updateInfo.reset();
-        m_sidebar->setUpdateInfo(m_updateInfo);
-    });
-    timer->start(m_timings.updateInfoMs);
+    if (reopen && m_session.isAllowed(navItemOf(*reopen).tag.id))
+        open(*reopen);
 }
 
 // ---- session ----------------------------------------------------------------------------------------------------
@@ -625,7 +397,7 @@ void MainShell::refreshChrome()
 {
     // The server menu is the privileged account's only.
     const IniEntries servers = m_session.isServiceUser() ? m_settings.servers() : IniEntries{};
-    m_topBar->pill()->setState(m_db.connected(), m_lastPing, m_timings.pingMs, servers, m_db.host());
+    m_topBar->pill()->setState(m_db.connected(), m_connection->lastPing(), m_timings.pingMs, servers, m_db.host());
 }
 
 void MainShell::showEvent(QShowEvent* event)

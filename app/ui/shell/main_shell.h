@@ -3,8 +3,8 @@
 #include "core/app_settings.h"
 #include "ui/page_context.h"
 #include "ui/shell/shell_types.h"
+#include "ui/shell/update_check.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -23,6 +23,7 @@ namespace talvoro {
 
 class AppDatabase;
 class UserSession;
+class ConnectionWatch;
 class Sidebar;
 class TopBar;
 class Toast;
@@ -30,14 +31,6 @@ class Toast;
 // The quick-search dialog as the shell opens it: the offered pages as (name, label) pairs; the chosen hit or none.
 using QuickSearchLauncher = std::function<QCoro::Task<std::optional<QuickResult>>(
     QWidget* parent, PageContext context, QList<QPair<QString, QString>> pages)>;
-
-class UpdateRepository;
-struct AppRelease;
-
-// The update dialog as the shell opens it; completes when the dialog closes.
-using UpdateDialogLauncher = std::function<QCoro::Task<void>(QWidget* parent, QString appVersion, bool mandatory,
-                                                             std::optional<AppRelease> release,
-                                                             UpdateRepository& repository)>;
 
 // The shell's intervals in milliseconds; tests shorten them.
 struct ShellTimings {
@@ -88,33 +81,18 @@ public:
     QString lastMessage() const { return m_lastMessage; }
 
     void setQuickSearchLauncher(QuickSearchLauncher launcher) { m_quickSearch = std::move(launcher); }
-    void setUpdateDialogLauncher(UpdateDialogLauncher launcher) { m_updateDialog = std::move(launcher); }
 
-    // Connection watch: reconnection attempts, the server change of the privileged account.
-    QCoro::Task<void> reconnect();
-    QCoro::Task<void> changeServer(QString address);
-    QCoro::Task<void> changeUser(QString name, bool loadUserList = false);
-    QCoro::Task<void> checkForUpdate(bool silent, bool offer = true);
-    void showUpdateInfo(const QString& text);
-    QCoro::Task<void> logFromTimer();
+    // The connection watch (ping, activity log, reconnection, server and user change) and the update check.
+    ConnectionWatch& connection() const { return *m_connection; }
+    UpdateCheck& updates() const { return *m_updates; }
 
-    QDateTime lastPing() const { return m_lastPing; }
-    bool reconnectPending() const { return m_reconnectTimer != nullptr; }
-    bool reconnecting() const { return m_reconnecting; }
-    int reconnectAttempts() const { return m_reconnectAttempt; }
     quint64 generation() const { return m_generation; }
-    std::optional<QString> updateInfo() const { return m_updateInfo; }
-    bool updateDialogBusy() const { return m_updateBusy; }
     const ShellTimings& timings() const { return m_timings; }
     Sidebar* sidebar() const { return m_sidebar; }
     TopBar* topBar() const { return m_topBar; }
 
 Q_SIGNALS:
     void rebuilt();
-    void lastPingChanged();
-    // An update check has run to its end (tests wait for it).
-    void updateCheckDone();
-    void reconnectDone(bool opened);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -132,14 +110,12 @@ private:
     void onSessionChanged();
     void onDbChanged();
     void closePagesWhere(const std::function<bool(AppPage)>& close);
-    void scheduleReconnect(int ms);
-    void pingTick();
+    void onUserReloaded(std::optional<AppPage> reopen);
     void refreshChrome();
     void rebuild();
     QWidget* createPage(AppPage page, ActiveFlag* active);
     void applyRoute(const QuickRoute& route, const QString& value);
-    QCoro::Task<void> runQuickSearch();
-    QCoro::Task<void> registerTags();
+    UiTask runQuickSearch();
     void finishRefresh();
 
     AppSettings m_settings;
@@ -159,21 +135,10 @@ private:
     bool m_quickSearchOpen = false;
     QString m_lastMessage;
     QuickSearchLauncher m_quickSearch;
-    UpdateDialogLauncher m_updateDialog;
 
     ShellTimings m_timings;
-    QTimer* m_reconnectTimer = nullptr;
-    bool m_reconnecting = false;
-    int m_reconnectAttempt = 0;
-    bool m_reloadUserAfterReconnect = false;
-    std::optional<AppPage> m_pageToReopen;
-    QDateTime m_lastPing;
-    QTimer* m_pingTimer = nullptr;
-    QTimer* m_activityTimer = nullptr;
-    QTimer* m_updateTimer = nullptr;
-    QTimer* m_updateInfoTimer = nullptr;
-    bool m_updateBusy = false;
-    std::optional<QString> m_updateInfo;
+    UpdateCheck* m_updates = nullptr;
+    ConnectionWatch* m_connection = nullptr;
 
     Sidebar* m_sidebar = nullptr;
     TopBar* m_topBar = nullptr;

@@ -104,7 +104,8 @@ SplashPage::SplashPage(QString version, SplashReady onReady, QWidget* parent)
 
     connect(m_retryButton, &QPushButton::clicked, this, &SplashPage::retry);
     connect(m_closeButton, &QPushButton::clicked, this, [] { Platform::process().exit(1); });
-    connect(m_serverButton, &QPushButton::clicked, this, [this] { openServerMenu(); });
+    connect(m_serverButton, &QPushButton::clicked, this,
+            [this] { runUi(this, &m_failures, u"Sunucu seçilemedi"_s, serverMenu()); });
     connect(&AppThemes::instance(), &AppThemes::applied, this, [this] { refresh(); });
     refresh();
 }
@@ -121,7 +122,12 @@ void SplashPage::start()
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-    run();
+    startRun();
+}
+
+void SplashPage::startRun()
+{
+    runUi(this, &m_failures, u"Başlatılamadı"_s, run());
 }
 
 void SplashPage::setStatus(const QString& status)
@@ -145,7 +151,7 @@ void SplashPage::retry()
     m_error.reset();
     m_offered.clear();
     refresh();
-    run();
+    startRun();
 }
 
 void SplashPage::chooseServer(const QString& address)
@@ -154,121 +160,94 @@ void SplashPage::chooseServer(const QString& address)
     retry();
 }
 
-QCoro::Task<void> SplashPage::openServerMenu()
+UiTask SplashPage::serverMenu()
 {
-    QPointer<SplashPage> self(this);
-    try {
-        QList<AppMenuEntryView> entries;
-        const IniEntries servers = m_offered;
-        for (const auto& server : servers) {
-            AppMenuOptions options;
-            options.icon = u"dns"_s;
-            options.trailing = server.second;
-            entries.append(AppMenuEntryView{server.first, options});
-        }
-        auto* popup = new AppMenuPopup(m_serverButton, entries, appMenuConstraints());
-        popup->openBelow(m_serverButton);
-        const int index = co_await runAppMenu(popup);
-        if (!self)
-            co_return;
-        if (index >= 0 && index < servers.size())
-            chooseServer(servers.at(index).second);
-    } catch (...) {
-        if (self)
-            fail(u"Sunucu seçilemedi: "_s + friendlyError(std::current_exception()));
+    QList<AppMenuEntryView> entries;
+    const IniEntries servers = m_offered;
+    for (const auto& server : servers) {
+        AppMenuOptions options;
+        options.icon = u"dns"_s;
+        options.trailing = server.second;
+        entries.append(AppMenuEntryView{server.first, options});
     }
+    auto* popup = new AppMenuPopup(m_serverButton, entries, appMenuConstraints());
+    popup->openBelow(m_serverButton);
+    const int index = co_await runAppMenu(popup);
+    if (index >= 0 && index < servers.size())
+        chooseServer(servers.at(index).second);
 }
 
-QCoro::Task<void> SplashPage::run()
+UiTask SplashPage::run()
 {
-    QPointer<SplashPage> self(this);
     m_running = true;
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<UserSession> session;
+    co_await QCoro::sleepFor(std::chrono::milliseconds(m_timings.beforeSettingsMs));
+    setStatus(u"Ayar dosyası yükleniyor..."_s);
+
+    std::optional<AppSettings> loaded;
+    bool unreadable = false;
     try {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_timings.beforeSettingsMs));
-        if (!self)
-            co_return;
-        setStatus(u"Ayar dosyası yükleniyor..."_s);
-
-        std::optional<AppSettings> loaded;
-        bool unreadable = false;
-        try {
-            loaded = AppSettings::load();
-        } catch (...) {
-            qCDebug(lcTalvoro).noquote() << u"settings read failed: "_s + failureText(std::current_exception());
-            unreadable = true;
-        }
-        if (unreadable) {
-            fail(unreadableSettingsText());
-            co_return;
-        }
-        const AppSettings settings = *loaded;
-        if (!settings.path()) {
-            fail(u"SETTINGS.INI dosyası bulunamadı."_s);
-            co_return;
-        }
-        if (settings.serverip().isEmpty()) {
-            fail(u"SETTINGS.INI içinde ServerIP tanımlı değil."_s);
-            co_return;
-        }
-        if (const std::optional<QString> problem = connectionTargetProblem(settings.serverip(), settings.dbport())) {
-            fail(*problem);
-            co_return;
-        }
-        if (!settings.userValid()) {
-            fail(u"SETTINGS.INI içindeki kullanıcı bilgileri geçersiz."_s);
-            co_return;
-        }
-
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_timings.beforeConnectMs));
-        if (!self)
-            co_return;
-        setStatus(u"Veritabanına bağlanılıyor..."_s);
-
-        db = std::make_unique<AppDatabase>(settings);
-        // A chosen server applies to this connection only; the settings keep their address.
-        if (m_chosenServer)
-            db->setHost(*m_chosenServer);
-        const bool opened = co_await db->tryOpen();
-        if (!self)
-            co_return;
-        if (!opened) {
-            m_offered = offeredServers(settings, db->host());
-            fail(u"Veritabanına bağlanılamadı ("_s + hostForMessage(db->host()) + u")."_s);
-            co_return;
-        }
-
-        session = std::make_unique<UserSession>(*db, m_version);
-        std::optional<QString> refusal;
-        std::optional<QString> loadFailure;
-        try {
-            refusal = co_await session->load(settings.userid(), true);
-        } catch (...) {
-            loadFailure = u"Kullanıcı bilgileri yüklenemedi: "_s + friendlyError(std::current_exception());
-        }
-        if (!self)
-            co_return;
-        if (refusal || loadFailure) {
-            session.reset();
-            co_await db->close();
-            if (!self)
-                co_return;
-            fail(refusal ? *refusal : *loadFailure);
-            co_return;
-        }
-
-        co_await QCoro::sleepFor(std::chrono::milliseconds(m_timings.beforeReadyMs));
-        if (!self)
-            co_return;
-        m_running = false;
-        if (m_onReady)
-            m_onReady(settings, std::move(db), std::move(session));
-    } catch (...) {
-        if (!self)
-            co_return;
-        fail(u"Başlatılamadı: "_s + friendlyError(std::current_exception()));
+        loaded = AppSettings::load();
+    } catch (const std::exception&) {
+        qCDebug(lcTalvoro).noquote() << u"settings read failed: "_s + failureText(std::current_exception());
+        unreadable = true;
     }
+    if (unreadable) {
+        fail(unreadableSettingsText());
+        co_return;
+    }
+    const AppSettings settings = *loaded;
+    if (!settings.path()) {
+        fail(u"SETTINGS.INI dosyası bulunamadı."_s);
+        co_return;
+    }
+    if (settings.serverip().isEmpty()) {
+        fail(u"SETTINGS.INI içinde ServerIP tanımlı değil."_s);
+        co_return;
+    }
+    if (const std::optional<QString> problem = connectionTargetProblem(settings.serverip(), settings.dbport())) {
+        fail(*problem);
+        co_return;
+    }
+    if (!settings.userValid()) {
+        fail(u"SETTINGS.INI içindeki kullanıcı bilgileri geçersiz."_s);
+        co_return;
+    }
+
+    co_await QCoro::sleepFor(std::chrono::milliseconds(m_timings.beforeConnectMs));
+    setStatus(u"Veritabanına bağlanılıyor..."_s);
+
+    db = std::make_unique<AppDatabase>(settings);
+    // A chosen server applies to this connection only; the settings keep their address.
+    if (m_chosenServer)
+        db->setHost(*m_chosenServer);
+    const bool opened = co_await db->tryOpen();
+    if (!opened) {
+        m_offered = offeredServers(settings, db->host());
+        fail(u"Veritabanına bağlanılamadı ("_s + hostForMessage(db->host()) + u")."_s);
+        co_return;
+    }
+
+    session = std::make_unique<UserSession>(*db, m_version);
+    std::optional<QString> refusal;
+    std::optional<QString> loadFailure;
+    try {
+        refusal = co_await session->load(settings.userid(), true);
+    } catch (const std::exception&) {
+        loadFailure = u"Kullanıcı bilgileri yüklenemedi: "_s + friendlyError(std::current_exception());
+    }
+    if (refusal || loadFailure) {
+        session.reset();
+        co_await db->close();
+        fail(refusal ? *refusal : *loadFailure);
+        co_return;
+    }
+
+    co_await QCoro::sleepFor(std::chrono::milliseconds(m_timings.beforeReadyMs));
+    m_running = false;
+    if (m_onReady)
+        m_onReady(settings, std::move(db), std::move(session));
 }
 
 void SplashPage::refresh()

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/app_settings.h"
+#include "ui/ui_task.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -67,8 +67,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QCoro::Task<void> run();
-    QCoro::Task<void> openServerMenu();
+    // A failure of the sequence or the menu ends on the splash itself, as its error.
+    class FailureSink : public MessageSink {
+    public:
+        explicit FailureSink(SplashPage& page) : m_page(page) {}
+        void showMessage(const QString& text) override { m_page.fail(text); }
+
+    private:
+        SplashPage& m_page;
+    };
+
+    void startRun();
+    UiTask run();
+    UiTask serverMenu();
     void setStatus(const QString& status);
     void fail(const QString& text);
     void refresh();
@@ -96,6 +107,7 @@ private:
     QPushButton* m_serverButton = nullptr;
     QPushButton* m_retryButton = nullptr;
     QPushButton* m_closeButton = nullptr;
+    FailureSink m_failures{*this};
 };
 
 } // namespace talvoro

@@ -198,9 +198,13 @@ void startInstaller(const QString& path, const QString& sha256)
 
 QCoro::Task<void> UpdateDialog::install()
 {
+    return runUi(this, nullptr, u"update download failed"_s, installBody());
+}
+
+UiTask UpdateDialog::installBody()
+{
     if (!m_release || m_busy)
         co_return;
-    QPointer<UpdateDialog> self(this);
     m_busy = true;
     m_error.clear();
     m_fraction = 0.0;
@@ -208,9 +212,9 @@ QCoro::Task<void> UpdateDialog::install()
     const AppRelease release = *m_release;
     QString failure;
     try {
-        const QString path = co_await m_repository.download(release, progressTo(self));
+        const QString path = co_await m_repository.download(release, progressTo(this));
         startInstaller(path, release.sha256);
-    } catch (...) {
+    } catch (const std::exception&) {
         failure = failureText(std::current_exception());
     }
     if (failure.isEmpty()) {
@@ -218,7 +222,7 @@ QCoro::Task<void> UpdateDialog::install()
         co_return;
     }
     qCDebug(lcTalvoro).noquote() << u"update download failed: "_s + failure;
-    if (!self || !isVisible())
+    if (!isVisible())
         co_return;
     m_busy = false;
     m_error = failureMessage();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/update_repository.h"
+#include "ui/ui_task.h"
 
 #include <QDialog>
 #include <QString>
@@ -57,6 +58,7 @@ public:
 
 private:
     void refresh();
+    UiTask installBody();
 
     UpdateRepository& m_repository;
     std::optional<AppRelease> m_release;

@@ -1,12 +1,13 @@
 // DB: the shell watches a real connection that the test server kills.
 #include "core/install_config.h"
-#include "data/database.h"
-#include "data/session.h"
-#include "db_test_support.h"
-#include "fake_platform.h"
+#include "shell_fixture.h"
 #include "ui/widgets/app_menu.h"
-#include "ui/shell/main_shell.h"
-#include "ui/shell/shell_chrome.h"
+#include "ui/shell/connection_pill.h"
+#include "ui/shell/connection_watch.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_button.h"
+#include "ui/shell/top_bar.h"
+#include "ui/shell/user_card.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -21,20 +22,7 @@ namespace {
 const QString kService = QStringLiteral("SERVIS");
 const QString kPlain = QStringLiteral("ALI");
 
-ShellTimings fastTimings()
-{
-    ShellTimings t;
-    t.pingMs = 3600000; // drops come from the test, not from the ping
-    t.activityMs = 3600000;
-    t.updateMs = 3600000;
-    t.reconnectMs = 150;
-    t.firstRetryMs = 100;
-    t.clockMs = 50;
-    t.updateInfoMs = 200;
-    return t;
-}
-
-class ConnectionWatchTest : public ::testing::Test {
+class ConnectionWatchTest : public ShellFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -45,34 +33,15 @@ protected:
     }
     void SetUp() override
     {
-        installFakePlatform();
         InstallConfig config;
         config.serviceUser = kService;
         InstallConfig::setCurrentForTesting(config);
-        db = openTestDatabase(folder);
-        session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1"));
+        ShellFixture::SetUp();
     }
     void TearDown() override
     {
-        shell.reset();
-        // Reconnect attempts and page loads may still be under way.
-        if (db)
-            settle(*db);
-        session.reset();
-        db.reset();
+        ShellFixture::TearDown();
         InstallConfig::resetCurrentForTesting();
-    }
-    MainShell& start(const QString& user)
-    {
-        EXPECT_EQ(run(session->load(user, true)), std::nullopt);
-        shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO 2.0, 2026"),
-                                            nullptr, fastTimings());
-        shell->resize(1280, 800);
-        shell->show();
-        // The start's update check runs to its end, so no statement is pending when the test closes.
-        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
-        EXPECT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
-        return *shell;
     }
     void kill()
     {
@@ -80,6 +49,9 @@ protected:
         AdminConnection().exec(QStringLiteral("KILL ") + id);
         // The next statement finds the connection gone.
         EXPECT_ANY_THROW(run(db->query(QStringLiteral("SELECT 1"))));
+        // The server's kill answer may fail the statement before the worker has seen the socket close; the drop
+        // reaches the shell with the close.
+        EXPECT_TRUE(spinUntil([&] { return !db->connected(); }));
     }
     int tagCount() { return AdminConnection().scalar(QStringLiteral("SELECT COUNT(*) FROM tags")).toInt(); }
     QMap<QString, bool> enabledButtons(MainShell& s)
@@ -89,11 +61,6 @@ protected:
             out[b->item().label] = b->isEnabled();
         return out;
     }
-
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<MainShell> shell;
 };
 
 } // namespace
@@ -113,8 +80,8 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         s.open(AppPage::raporlar);
         s.open(AppPage::grafikler);
         ASSERT_TRUE(spinUntil([&] { return s.openPages().size() == 4; }));
-        QSignalSpy checks(&s, &MainShell::updateCheckDone);
-        QSignalSpy done(&s, &MainShell::reconnectDone);
+        QSignalSpy checks(&s.updates(), &UpdateCheck::checkDone);
+        QSignalSpy done(&s.connection(), &ConnectionWatch::reconnectDone);
         if (c.tagsAfter > 0) {
             ASSERT_TRUE(spinUntil([&] { return tagCount() == c.tagsAfter; }));
         }
@@ -126,7 +93,7 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
         EXPECT_EQ(s.currentPage(), std::nullopt);
         EXPECT_EQ(s.title(), QStringLiteral("Talvoro"));
-        EXPECT_TRUE(s.reconnectPending() || s.reconnecting()); // the first attempt may have begun on a busy machine
+        EXPECT_TRUE(s.connection().reconnectPending() || s.connection().reconnecting()); // the first attempt may have begun on a busy machine
         EXPECT_EQ(s.topBar()->pill()->label(), QStringLiteral("Veritabanı bağlantısı yok"));
         EXPECT_EQ(s.topBar()->pill()->tooltipText().split(u'\n').first(),
                   QStringLiteral("Yeniden bağlanma dakikada bir denenir."));
@@ -140,8 +107,8 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
         EXPECT_TRUE(done.first().at(0).toBool());
         EXPECT_TRUE(db->connected());
-        EXPECT_EQ(s.reconnectAttempts(), 1);
-        EXPECT_FALSE(s.reconnectPending());
+        EXPECT_EQ(s.connection().reconnectAttempts(), 1);
+        EXPECT_FALSE(s.connection().reconnectPending());
         EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
         EXPECT_EQ(s.generation(), 0u);
         EXPECT_EQ(checks.size(), 1); // the silent check after the reconnection
@@ -155,7 +122,7 @@ TEST_F(ConnectionWatchTest, LivePageStaysCurrentThroughADrop)
 {
     MainShell& s = start(kPlain);
     QWidget* live = s.pageWidget(AppPage::canliIzleme);
-    QSignalSpy done(&s, &MainShell::reconnectDone);
+    QSignalSpy done(&s.connection(), &ConnectionWatch::reconnectDone);
     kill();
     EXPECT_EQ(s.currentPage(), AppPage::canliIzleme);
     ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
@@ -168,19 +135,19 @@ TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptA
     MainShell& s = start(kService);
     const QString realHost = db->host();
     s.open(AppPage::personel);
-    QSignalSpy done(&s, &MainShell::reconnectDone);
-    run(s.changeServer(QStringLiteral("127.0.0.2"))); // nothing listens there
+    QSignalSpy done(&s.connection(), &ConnectionWatch::reconnectDone);
+    run(s.connection().changeServer(QStringLiteral("127.0.0.2"))); // nothing listens there
     EXPECT_EQ(s.openPages(), QList<AppPage>{AppPage::canliIzleme});
     ASSERT_TRUE(spinUntil([&] { return done.size() >= 3; }));
     for (const QList<QVariant>& args : done)
         EXPECT_FALSE(args.at(0).toBool());
-    EXPECT_EQ(s.reconnectAttempts(), done.size());
+    EXPECT_EQ(s.connection().reconnectAttempts(), done.size());
 
     // Two attempts at once: the first one's answer is stale and schedules nothing.
-    ASSERT_TRUE(spinUntil([&] { return s.reconnectPending(); }));
+    ASSERT_TRUE(spinUntil([&] { return s.connection().reconnectPending(); }));
     const int before = int(done.size());
-    auto first = s.reconnect();
-    auto second = s.reconnect();
+    auto first = s.connection().reconnect();
+    auto second = s.connection().reconnect();
     run(std::move(first));
     run(std::move(second));
     EXPECT_EQ(done.size(), before + 1);
@@ -188,7 +155,7 @@ TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptA
     // Back to the real server: the user is reloaded, every page starts afresh and the personnel page returns.
     QWidget* liveBefore = s.pageWidget(AppPage::canliIzleme);
     const qsizetype answered = done.size();
-    run(s.changeServer(realHost));
+    run(s.connection().changeServer(realHost));
     ASSERT_TRUE(spinUntil([&] { return done.size() > answered; }));
     EXPECT_TRUE(done.last().at(0).toBool());
     EXPECT_EQ(s.currentPage(), AppPage::personel);
@@ -196,11 +163,11 @@ TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptA
     EXPECT_NE(s.pageWidget(AppPage::canliIzleme), liveBefore);
 
     // The current server while connected: nothing happens.
-    const int attempts = s.reconnectAttempts();
-    run(s.changeServer(realHost));
+    const int attempts = s.connection().reconnectAttempts();
+    run(s.connection().changeServer(realHost));
     EXPECT_TRUE(db->connected());
-    EXPECT_FALSE(s.reconnectPending());
-    EXPECT_EQ(s.reconnectAttempts(), attempts);
+    EXPECT_FALSE(s.connection().reconnectPending());
+    EXPECT_EQ(s.connection().reconnectAttempts(), attempts);
 }
 
 TEST_F(ConnectionWatchTest, OnlyThePrivilegedAccountsCardSwitchesUsers)
@@ -211,7 +178,7 @@ TEST_F(ConnectionWatchTest, OnlyThePrivilegedAccountsCardSwitchesUsers)
     run(std::move(none));
 
     shell.reset();
-    session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1")); // the run's first user counts
+    newSession(); // the run's first user counts
     AdminConnection().exec(QStringLiteral("DELETE FROM tags"));
     MainShell& s = start(kService);
     ASSERT_TRUE(spinUntil([&] { return tagCount() == 10; })); // the start's registration is through

@@ -1,11 +1,9 @@
 // DB: the shell runs on a real session loaded from the test server.
-#include "data/database.h"
-#include "data/session.h"
-#include "db_test_support.h"
-#include "fake_platform.h"
-#include "ui/shell/main_shell.h"
+#include "shell_fixture.h"
+#include "ui/shell/empty_state.h"
 #include "ui/shell/quick_search.h"
-#include "ui/shell/shell_chrome.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_button.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,7 +34,7 @@ QCoro::Task<std::optional<QuickResult>> fakeQuickSearch(QWidget*, PageContext, Q
     co_return result;
 }
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public ShellFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -49,35 +47,12 @@ protected:
                                   " ('IKI',1070), ('IKI',1080), ('IKI',1090)"));
         admin.exec(QStringLiteral("INSERT INTO aclsections VALUES ('HEPSI','CNC'), ('CANLISIZ','CNC'), ('IKI','CNC')"));
     }
-    void SetUp() override
-    {
-        installFakePlatform();
-        db = openTestDatabase(folder);
-        session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.0.1"));
-    }
-    void TearDown() override
-    {
-        shell.reset();
-        // Pages may have statements under way (the live page loads at once): let them finish before the
-        // database goes, so no coroutine is left waiting for an answer that never comes.
-        if (db)
-            settle(*db);
-        session.reset();
-        db.reset();
-    }
-
     MainShell& start(const QString& user)
     {
-        EXPECT_EQ(run(session->load(user, true)), std::nullopt);
-        shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO 2.0, 2026"));
-        shell->resize(1280, 800);
-        shell->show();
-        QApplication::setActiveWindow(shell.get());
-        shell->setFocus();
-        // The start's update check runs to its end, so no statement is pending when the test closes.
-        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
-        EXPECT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
-        return *shell;
+        MainShell& s = ShellFixture::start(user);
+        QApplication::setActiveWindow(&s);
+        s.setFocus();
+        return s;
     }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
     {
@@ -85,11 +60,6 @@ protected:
                         modifiers);
         QCoreApplication::processEvents();
     }
-
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<MainShell> shell;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/clock.h"
-#include "ui/shell/shell_chrome.h"
+#include "ui/shell/connection_pill.h"
+#include "ui/shell/top_bar.h"
 
 #include <QCoreApplication>
 #include <QTest>

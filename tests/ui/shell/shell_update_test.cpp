@@ -1,10 +1,9 @@
 // DB: the shell's update check reads releases from the test server.
-#include "data/session.h"
 #include "data/update_repository.h"
-#include "db_test_support.h"
-#include "fake_platform.h"
-#include "ui/shell/main_shell.h"
-#include "ui/shell/shell_chrome.h"
+#include "shell_fixture.h"
+#include "ui/shell/connection_watch.h"
+#include "ui/shell/sidebar.h"
+#include "ui/shell/sidebar_button.h"
 #include "ui/shell/update_dialog.h"
 
 #include <QApplication>
@@ -42,7 +41,7 @@ QCoro::Task<void> fakeDialog(QWidget*, QString, bool mandatory, std::optional<Ap
         co_await qCoro(g_gate, &Gate::opened);
 }
 
-class ShellUpdateTest : public ::testing::Test {
+class ShellUpdateTest : public ShellFixture {
 protected:
     static void SetUpTestSuite()
     {
@@ -50,32 +49,22 @@ protected:
         AdminConnection admin;
         addLoginUser(admin, QStringLiteral("ALI"));
     }
+    ShellUpdateTest()
+    {
+        appVersion = QStringLiteral("2.0.30.31");
+        aboutText = QStringLiteral("TALVORO");
+        loadUserList = false;
+        launcher = &fakeDialog;
+    }
     void SetUp() override
     {
-        installFakePlatform();
         AdminConnection admin(QStringLiteral("Talvoro_GUI"));
         admin.exec(QStringLiteral("DELETE FROM app_release_chunks"));
         admin.exec(QStringLiteral("DELETE FROM app_releases"));
-        db = openTestDatabase(folder);
-        session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.30.31"));
-        EXPECT_EQ(run(session->load(QStringLiteral("ALI"))), std::nullopt);
-        ShellTimings timings;
-        timings.updateInfoMs = 150;
-        shell = std::make_unique<MainShell>(db->settings(), *db, *session, QStringLiteral("TALVORO"), nullptr, timings);
-        shell->setUpdateDialogLauncher(&fakeDialog);
-        shell->show();
-        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
-        ASSERT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000)) << "the start's update check";
+        ShellFixture::SetUp();
+        start(QStringLiteral("ALI"));
         g_opened.clear();
         g_gate = nullptr;
-    }
-    void TearDown() override
-    {
-        shell.reset();
-        if (db)
-            settle(*db);
-        session.reset();
-        db.reset();
     }
     void publish(const char* version, std::optional<QString> minimum)
     {
@@ -83,11 +72,6 @@ protected:
         run(repo.publish(QString::fromUtf8(version), QStringLiteral("s.exe"), QByteArray(100, 'a'), std::nullopt,
                          std::move(minimum)));
     }
-
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<MainShell> shell;
 };
 
 } // namespace
@@ -116,20 +100,20 @@ TEST_F(ShellUpdateTest, DialogOpensForMandatoryOrOfferedNewerOtherwiseTheButtonS
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(spinUntil([&] { return !shell->updateInfo().has_value(); })); // the previous case's text
+        ASSERT_TRUE(spinUntil([&] { return !shell->updates().info().has_value(); })); // the previous case's text
         publish(c.latest, c.minimum);
         g_opened.clear();
-        run(shell->checkForUpdate(c.silent, c.offer));
+        run(shell->updates().check(c.silent, c.offer));
         ASSERT_EQ(g_opened.size(), c.opens ? 1 : 0);
         if (c.opens) {
             EXPECT_EQ(g_opened.first().mandatory, c.mandatory);
             EXPECT_EQ(g_opened.first().version, c.release);
         }
-        EXPECT_EQ(shell->updateInfo(), c.info);
-        EXPECT_FALSE(shell->updateDialogBusy());
+        EXPECT_EQ(shell->updates().info(), c.info);
+        EXPECT_FALSE(shell->updates().busy());
     }
     // The info text goes by itself.
-    ASSERT_TRUE(spinUntil([&] { return !shell->updateInfo().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return !shell->updates().info().has_value(); }));
     EXPECT_TRUE(spinUntil([&] { return !shell->sidebar()->updateInfo()->isVisible(); })); // after its fade
 }
 
@@ -139,31 +123,31 @@ TEST_F(ShellUpdateTest, OverlappingChecksOpenOneDialog)
     Gate gate;
     gate.closed = true;
     g_gate = &gate;
-    auto first = shell->checkForUpdate(true, false);
-    auto second = shell->checkForUpdate(false, true);
-    ASSERT_TRUE(spinUntil([&] { return shell->updateDialogBusy(); }));
+    auto first = shell->updates().check(true, false);
+    auto second = shell->updates().check(false, true);
+    ASSERT_TRUE(spinUntil([&] { return shell->updates().busy(); }));
     // The second check's answers arrive while the dialog is open: it ends without a dialog of its own.
     ASSERT_TRUE(spinUntil([&] { return second.isReady(); }));
     EXPECT_EQ(g_opened.size(), 1);
-    auto third = shell->checkForUpdate(false, true); // busy: nothing at all
-    EXPECT_EQ(shell->updateInfo(), std::nullopt);
+    auto third = shell->updates().check(false, true); // busy: nothing at all
+    EXPECT_EQ(shell->updates().info(), std::nullopt);
     gate.closed = false;
     Q_EMIT gate.opened();
     run(std::move(first));
     run(std::move(second));
     run(std::move(third));
     EXPECT_EQ(g_opened.size(), 1);
-    EXPECT_FALSE(shell->updateDialogBusy());
+    EXPECT_FALSE(shell->updates().busy());
 }
 
 TEST_F(ShellUpdateTest, DisconnectedCheckShowsNothingAndTheButtonIsDisabled)
 {
     publish("2.0.31", std::nullopt);
-    QSignalSpy reconnected(shell.get(), &MainShell::reconnectDone);
+    QSignalSpy reconnected(&shell->connection(), &ConnectionWatch::reconnectDone);
     run(db->close());
-    run(shell->checkForUpdate(false, true));
+    run(shell->updates().check(false, true));
     EXPECT_TRUE(g_opened.isEmpty());
-    EXPECT_EQ(shell->updateInfo(), std::nullopt);
+    EXPECT_EQ(shell->updates().info(), std::nullopt);
     EXPECT_FALSE(shell->sidebar()->updateButton()->isEnabled());
     ASSERT_TRUE(spinUntil([&] { return !reconnected.isEmpty(); })); // the shell reconnects by itself
     EXPECT_TRUE(db->connected());
@@ -172,11 +156,11 @@ TEST_F(ShellUpdateTest, DisconnectedCheckShowsNothingAndTheButtonIsDisabled)
 TEST_F(ShellUpdateTest, RealDialogClosedWithLaterLetsTheNextCheckOpenItAgain)
 {
     publish("2.0.31", std::nullopt);
-    shell->setUpdateDialogLauncher(&showUpdateDialog); // the real dialog, not the stand-in
+    shell->updates().setDialogLauncher(&showUpdateDialog); // the real dialog, not the stand-in
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        QSignalSpy checked(shell.get(), &MainShell::updateCheckDone);
-        auto check = shell->checkForUpdate(false, true);
+        QSignalSpy checked(&shell->updates(), &UpdateCheck::checkDone);
+        auto check = shell->updates().check(false, true);
         QPointer<UpdateDialog> d;
         ASSERT_TRUE(spinUntil([&] {
             for (UpdateDialog* c : shell->findChildren<UpdateDialog*>())
@@ -184,10 +168,10 @@ TEST_F(ShellUpdateTest, RealDialogClosedWithLaterLetsTheNextCheckOpenItAgain)
                     d = c;
             return !d.isNull();
         }));
-        EXPECT_TRUE(shell->updateDialogBusy());
+        EXPECT_TRUE(shell->updates().busy());
         d->laterButton()->click();
         ASSERT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 5000)) << "the check never learnt the dialog closed";
-        EXPECT_FALSE(shell->updateDialogBusy());
+        EXPECT_FALSE(shell->updates().busy());
         run(std::move(check));
     }
     EXPECT_TRUE(spinUntil([&] { return shell->findChildren<UpdateDialog*>().isEmpty(); }));

@@ -1,0 +1,158 @@
+#include "ui/shell/sidebar.h"
+
+#include "data/session.h"
+#include "ui/shell/sidebar_button.h"
+#include "ui/shell/user_card.h"
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+Sidebar::Sidebar(UserSession& session, QWidget* parent) : QWidget(parent), m_session(session)
+{
+    setObjectName(u"Sidebar"_s);
+    setFixedWidth(232);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 18, 12, 12);
+    layout->setSpacing(4);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(6, 0, 0, 14);
+    header->setSpacing(10);
+    auto* logo = new QLabel(this);
+    QPixmap pixmap(u":/assets/images/myLogoNew_256.png"_s);
+    const qreal ratio = devicePixelRatioF();
+    pixmap = pixmap.scaled(QSize(36, 36) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    pixmap.setDevicePixelRatio(ratio);
+    logo->setPixmap(pixmap);
+    logo->setFixedSize(36, 36);
+    header->addWidget(logo);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* product = new QLabel(u"Talvoro"_s, this);
+    product->setObjectName(u"sidebarTitle"_s);
+    auto* subtitle = new QLabel(u"Üretim Takip"_s, this);
+    subtitle->setObjectName(u"sidebarSubtitle"_s);
+    names->addWidget(product);
+    names->addWidget(subtitle);
+    header->addLayout(names);
+    header->addStretch();
+    layout->addLayout(header);
+
+    m_buttonBox = new QVBoxLayout;
+    m_buttonBox->setSpacing(2);
+    layout->addLayout(m_buttonBox);
+    layout->addStretch();
+    m_updateInfo = new QLabel(this);
+    m_updateInfo->setObjectName(u"updateInfo"_s);
+    m_updateInfo->setWordWrap(true);
+    m_updateInfo->setMaximumHeight(0);
+    m_updateInfo->hide();
+    auto* fade = new QGraphicsOpacityEffect(m_updateInfo);
+    fade->setOpacity(0);
+    m_updateInfo->setGraphicsEffect(fade);
+    layout->addWidget(m_updateInfo);
+    // The info area slides up from the bottom and fades in; going away it shrinks and fades out.
+    m_infoAnim.setDuration(180);
+    m_infoAnim.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_infoAnim, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant& v) {
+        m_updateInfo->setMaximumHeight(int(v.toDouble() * 64));
+        fade->setOpacity(v.toDouble());
+    });
+    connect(&m_infoAnim, &QVariantAnimation::finished, this, [this] {
+        if (m_infoAnim.endValue().toDouble() == 0.0)
+            m_updateInfo->hide();
+    });
+    m_update = new SidebarButton(NavItem{AppPage::ayarlar, AclTag{Acl::kTagUpdate, QString(), QString(), QString()}, u"cloud_download"_s,
+                                         u"cloud_download"_s, u"Güncelleme"_s, true},
+                                 QString(), this);
+    m_update->setObjectName(u"updateButton"_s);
+    m_update->setToolTip(QString());
+    connect(m_update, &SidebarButton::clicked, this, &Sidebar::updateRequested);
+    layout->addWidget(m_update);
+    layout->addSpacing(6);
+    m_userCard = new UserCard(session, this);
+    connect(m_userCard, &UserCard::userChosen, this, &Sidebar::userChangeRequested);
+    layout->addWidget(m_userCard);
+}
+
+void Sidebar::setUpdateInfo(const std::optional<QString>& text)
+{
+    // The info icon in the key colour, then the text.
+    const QString icon = u"<span style=\"font-family:'%1'; font-size:16px; color:%2\">%3</span>&nbsp; "_s.arg(
+        iconFont(16).family(), AppColors::of(this).primary.name(), iconGlyph(u"info"_s));
+    m_updateInfo->setTextFormat(Qt::RichText);
+    m_updateInfo->setText(text ? icon + text->toHtmlEscaped() : QString());
+    const bool show = text.has_value() && m_session.isAllowed(Acl::kTagUpdate);
+    if (show)
+        m_updateInfo->show();
+    else if (!m_updateInfo->isVisible())
+        return;
+    const double from = m_infoAnim.state() == QAbstractAnimation::Running ? m_infoAnim.currentValue().toDouble()
+                                                                         : (show ? 0.0 : 1.0);
+    m_infoAnim.stop();
+    m_infoAnim.setStartValue(from);
+    m_infoAnim.setEndValue(show ? 1.0 : 0.0);
+    m_infoAnim.start();
+}
+
+void Sidebar::setState(const QList<NavItem>& allowed, std::optional<AppPage> current, bool connected)
+{
+    QList<AppPage> pages;
+    for (const NavItem& item : allowed)
+        pages.append(item.page);
+    if (pages != m_shownPages) {
+        qDeleteAll(m_buttons);
+        m_buttons.clear();
+        for (int i = 0; i < allowed.size(); ++i) {
+            // Hints follow the shortcuts: positions among the allowed entries, none from the ninth on.
+            const QString hint = i < 8 ? u"Ctrl+"_s + QString::number(i + 1) : QString();
+            auto* button = new SidebarButton(allowed.at(i), hint, this);
+            const AppPage page = allowed.at(i).page;
+            connect(button, &SidebarButton::clicked, this, [this, page] { Q_EMIT openRequested(page); });
+            m_buttonBox->addWidget(button);
+            m_buttons.append(button);
+        }
+        m_shownPages = pages;
+    }
+    for (SidebarButton* button : m_buttons) {
+        button->setSelected(current && *current == button->item().page);
+        button->setEnabled(canOpenNavItem(button->item(), connected));
+    }
+    const bool updates = m_session.isAllowed(Acl::kTagUpdate);
+    m_update->setVisible(updates);
+    m_update->setEnabled(connected);
+    if (!updates)
+        m_updateInfo->hide();
+    const AppColors c = AppColors::of(this);
+    setStyleSheet(u"#sidebarTitle { color: %1; font-size: 17px; font-weight: 700; }"
+                  u" #sidebarSubtitle { color: %2; font-size: 12px; }"
+                  u" #updateInfo { color: %1; background: %3; border: 1px solid %4; border-radius: 10px;"
+                  u" padding: 8px 10px; font-size: 12px; }"_s.arg(c.sidebarText.name(), c.sidebarMuted.name(),
+                                                                 AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb),
+                                                                 AppColors::withOpacity(c.primary, 0.3).name(QColor::HexArgb)));
+    m_userCard->refresh();
+    update();
+}
+
+void Sidebar::paintEvent(QPaintEvent*)
+{
+    const AppColors c = AppColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 16, 16);
+    p.fillPath(path, c.sidebarBackground);
+}
+
+} // namespace talvoro

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLabel>
+#include <QTimer>
+
+namespace talvoro {
+
+// A short floating notice at the bottom of the window.
+class Toast : public QLabel {
+    Q_OBJECT
+public:
+    explicit Toast(QWidget* parent);
+    void showText(const QString& text);
+
+private:
+    void place();
+    QTimer m_timer;
+};
+
+} // namespace talvoro
