@@ -310,3 +310,41 @@ INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAM
   (12, 'M08', CURRENT_DATE + INTERVAL 8 HOUR, NULL, 'DEMO', NULL);
 
 CALL PERSONEL_PLAN_FILL();
+
+-- Settings and administration: TV screens, lookup entries in use, a published release.
+-- ---------------------------------------------------------------------------
+INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENACTIVE, TVSCREENREFRESHRATE, TVSCREENSHOWPARTID,
+                      TVSCREENSHOWUNIT) VALUES
+  (1, 'Talaşlı İmalat Holü', 1, 15000, 1, 1),
+  (2, 'Pres Hattı', 1, 30000, 1, 0),
+  (3, 'Enjeksiyon Girişi', 0, 60000, 0, 1);
+INSERT INTO tvscreenmachines (TVSCREENID, MACHINEID) VALUES
+  (1, 'M01'), (1, 'M02'), (1, 'M03'), (1, 'M08'), (1, 'M09'), (1, 'M10'), (1, 'M11'),
+  (2, 'M04'), (2, 'M05'), (2, 'M13'), (2, 'M14'), (2, 'M15'), (2, 'M16'),
+  (3, 'M06'), (3, 'M07'), (3, 'M17');
+
+-- Other blocks may bring entries of their own: the lists only gain what they lack.
+INSERT IGNORE INTO stop_reasons (REASON, SIRA) VALUES
+  ('Arıza', 10), ('Ayar', 20), ('Malzeme bekleme', 30), ('Mola', 40), ('Kalıp değişimi', 50);
+INSERT IGNORE INTO scrap_reasons (REASON, SIRA) VALUES
+  ('Ölçü dışı', 10), ('Çapak', 20), ('Yüzey hatası', 30), ('Ayar firesi', 40);
+INSERT IGNORE INTO units (UNIT, DECIMALS, SIRA) VALUES ('kg', 2, 20), ('metre', 1, 30);
+INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON, NOTE, USERNAME) VALUES
+  ('M02', CURRENT_DATE - INTERVAL 1 DAY + INTERVAL 10 HOUR, CURRENT_DATE - INTERVAL 1 DAY + INTERVAL 11 HOUR,
+   'Arıza', 'Mil rulmanı değişti', 'DEMO'),
+  ('M05', CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 14 HOUR, CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 14 HOUR
+   + INTERVAL 40 MINUTE, 'Kalıp değişimi', NULL, 'DEMO'),
+  ('M13', CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 9 HOUR, CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 9 HOUR
+   + INTERVAL 20 MINUTE, 'Malzeme bekleme', 'Sac gelmedi', 'DEMO');
+INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) VALUES
+  ('M01', 'P-100', CURRENT_DATE - INTERVAL 1 DAY, 'Sabah', 4, 'Ölçü dışı', 'DEMO'),
+  ('M04', 'P-200', CURRENT_DATE - INTERVAL 1 DAY, 'Akşam', 12, 'Çapak', 'DEMO');
+
+-- The release in force: the program's own version, so no client is offered an update. Its one part holds a
+-- stand-in installer whose size and digest match the row.
+INSERT INTO Talvoro_GUI.app_release_chunks (PLATFORM, VERSION, PART, DATA) VALUES
+  ('windows', '2.0.30+31', 0, REPEAT('TALVORO-DEMO-INSTALLER ', 4096));
+INSERT INTO Talvoro_GUI.app_releases (PLATFORM, VERSION, FILE_NAME, SIZE, SHA256, PARTS, NOTES, MIN_VERSION)
+SELECT 'windows', VERSION, 'talvoro-setup-2.0.30.exe', LENGTH(DATA), SHA2(DATA, 256), 1,
+       'Ayarlar ve yönetim sayfası.', '2.0.28'
+FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = 'windows' AND VERSION = '2.0.30+31';

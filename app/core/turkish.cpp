@@ -36,4 +36,9 @@ QString simpleLower(const QString& text)
     return mapEachChar(text, [](QChar c) { return c == QChar(kDottedCapitalI) ? QChar(u'i') : c.toLower(); });
 }
 
+QString simpleUpper(const QString& text)
+{
+    return mapEachChar(text, [](QChar c) { return c.toUpper(); });
+}
+
 } // namespace talvoro

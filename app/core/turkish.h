@@ -14,5 +14,7 @@ QString turkishLower(const QString& text);
 QString turkishUpper(const QString& text);
 // General rule per character: "I" and "İ" both → "i", "ı" stays "ı".
 QString simpleLower(const QString& text);
+// General rule per character: "i" and "ı" both → "I" (user names, small headings).
+QString simpleUpper(const QString& text);
 
 } // namespace talvoro

@@ -95,6 +95,12 @@ QCoro::Task<void> UserSession::logUser(bool fromTimer, std::optional<QString> us
                         p);
 }
 
+void UserSession::addUserName(const QString& name)
+{
+    if (!m_allUserNames.contains(name))
+        m_allUserNames.append(name);
+}
+
 bool UserSession::isServiceUser() const
 {
     return InstallConfig::current().isServiceUser(m_userName);

@@ -38,6 +38,9 @@ public:
     const QString& rightsCode() const { return m_rightsCode; }
     // Every USERNAME of users; filled only by a load that asks for it.
     const QStringList& allUserNames() const { return m_allUserNames; }
+    // Keeps the list of user names current after the rights tab adds or deletes a user.
+    void addUserName(const QString& name);
+    void removeUserName(const QString& name) { m_allUserNames.removeAll(name); }
     // TAGIDs of aclblocks, the marker -1 included.
     const QSet<int>& blockedTags() const { return m_blockedTags; }
     // MACHINETYPEs of aclsections in the server's row order.

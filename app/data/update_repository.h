@@ -30,6 +30,9 @@ public:
 
     explicit UpdateRepository(AppDatabase& db) : m_db(db) {}
 
+    // The database server releases are published to.
+    QString serverHost() const { return m_db.host(); }
+
     // The newest release of the platform, or none.
     QCoro::Task<std::optional<AppRelease>> latest();
     // The newest minimum version of the platform, or none; never fails (a failure gives none).

@@ -12,7 +12,7 @@ namespace talvoro {
 int refreshIntervalOf(const RowValues& usersRow)
 {
     const qint64 value = usersRow.intOf(QStringLiteral("UPDATE_INTERVAL"));
-    return value > 5000 && value <= std::numeric_limits<int>::max() ? int(value) : 30000;
+    return value >= 5000 && value <= std::numeric_limits<int>::max() ? int(value) : 30000;
 }
 
 QString partInfoOf(const RowValues& row, const LiveDisplayFlags& flags)

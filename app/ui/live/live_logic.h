@@ -43,7 +43,8 @@ struct LiveDisplayFlags {
     bool showWorkOrder = false;
 };
 
-// UPDATE_INTERVAL in milliseconds when above 5000; otherwise (0, null, unreadable included) 30000.
+// UPDATE_INTERVAL in milliseconds from 5000 on (the settings forms accept 5 s as their lowest); otherwise (0, null,
+// unreadable included) 30000.
 int refreshIntervalOf(const RowValues& usersRow);
 
 // "P-10 · Flanş" from PARTID and PARCA as the flags allow; the empty text when nothing is shown.

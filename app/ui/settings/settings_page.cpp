@@ -1,10 +1,308 @@
 #include "ui/settings/settings_page.h"
 
+#include "core/turkish.h"
+#include "data/session.h"
+#include "ui/settings/acl_tab.h"
+#include "ui/settings/data_fix_tab.h"
+#include "ui/settings/display_settings.h"
+#include "ui/settings/lists_tab.h"
+#include "ui/settings/publish_tab.h"
+#include "ui/settings/tv_screens_tab.h"
+#include "ui/settings/user_screens_tab.h"
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
 namespace talvoro {
+
+// --- panel --------------------------------------------------------------------------------------------------
+
+SettingsPanel::SettingsPanel(const QString& title, QWidget* body, QWidget* trailing, QWidget* parent)
+    : HoverPanel(nullptr, {}, 14, std::nullopt, parent), m_body(body)
+{
+    const AppColors c = AppColors::of(this);
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(16, 12, 12, 12);
+    m_title = new QLabel(title, content);
+    m_title->setObjectName(u"panelTitle"_s);
+    m_title->setStyleSheet(u"font-size: 15px; font-weight: 700; color: %1;"_s.arg(c.text.name()));
+    titleRow->addWidget(m_title, 1);
+    if (trailing)
+        titleRow->addWidget(trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
+    layout->addLayout(titleRow);
+    auto* divider = new QFrame(content);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(u"background: %1; border: none;"_s.arg(c.border.name()));
+    layout->addWidget(divider);
+    body->setParent(content);
+    layout->addWidget(body, 1);
+    setChild(content);
+}
+
+void SettingsPanel::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+QString SettingsPanel::title() const
+{
+    return m_title->text();
+}
+
+// --- confirmation -------------------------------------------------------------------------------------------
+
+ConfirmRiskyDialog::ConfirmRiskyDialog(const QString& title, const QString& message, const QString& confirmLabel,
+                                       QWidget* parent, const QString& cancelLabel)
+    : AppDialog(parent)
+{
+    setObjectName(u"ConfirmRiskyDialog"_s);
+    setWindowTitle(title);
+    setMinimumWidth(380);
+    const AppColors c = AppColors::of(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(12);
+    if (!title.isEmpty()) {
+        auto* heading = new QLabel(title, this);
+        heading->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        layout->addWidget(heading);
+    }
+    auto* text = new QLabel(message, this);
+    text->setObjectName(u"message"_s);
+    text->setWordWrap(true);
+    text->setMaximumWidth(520);
+    layout->addWidget(text);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(cancelLabel, this);
+    cancel->setFlat(true);
+    auto* ok = new QPushButton(confirmLabel, this);
+    ok->setObjectName(u"confirm"_s);
+    ok->setStyleSheet(
+        u"QPushButton { background: %1; color: white; border: none; padding: 6px 16px; }"_s.arg(c.primary.name()));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    cancel->setFocus();
+}
+
+QString ConfirmRiskyDialog::message() const
+{
+    return findChild<QLabel*>(u"message"_s)->text();
+}
+
+QCoro::Task<bool> confirmRisky(QWidget* parent, QString title, QString message, QString confirmLabel)
+{
+    DialogHandle<ConfirmRiskyDialog> dialog(new ConfirmRiskyDialog(title, message, confirmLabel, parent));
+    const int result = co_await openAndWait(dialog.get());
+    co_return bool(dialog) && result == QDialog::Accepted;
+}
+
+QCoro::Task<bool> confirmQuestion(QWidget* parent, QString text)
+{
+    DialogHandle<ConfirmRiskyDialog> dialog(new ConfirmRiskyDialog({}, text, u"Evet"_s, parent, u"Hayır"_s));
+    dialog->setWindowTitle(u"Onay"_s);
+    const int result = co_await openAndWait(dialog.get());
+    co_return bool(dialog) && result == QDialog::Accepted;
+}
+
+// --- machine search -----------------------------------------------------------------------------------------
+
+QLineEdit* machineSearch(std::function<void(const QString&)> onChanged, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(u"machineSearch"_s);
+    field->setPlaceholderText(u"Makina ara"_s);
+    field->setFixedSize(150, 34);
+    field->setStyleSheet(u"font-size: 13px;"_s);
+    field->addAction(materialIcon(u"search"_s, AppColors::of(parent).mutedText, 18), QLineEdit::LeadingPosition);
+    QObject::connect(field, &QLineEdit::textChanged, field, [onChanged](const QString& text) { onChanged(text); });
+    return field;
+}
+
+bool machineMatches(const QString& machineText, const QString& filter)
+{
+    const QString wanted = simpleLower(filter.trimmed());
+    return wanted.isEmpty() || simpleLower(machineText).contains(wanted);
+}
+
+// --- page ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// One menu entry: icon, title over subtitle; the selected one tinted with the primary colour.
+class MenuEntry : public QFrame {
+public:
+    MenuEntry(const SettingsItem& item, bool selected, std::function<void()> onTap, QWidget* parent)
+        : QFrame(parent), m_onTap(std::move(onTap))
+    {
+        const AppColors c = AppColors::of(parent);
+        setObjectName(u"menuEntry"_s);
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(u"QFrame#menuEntry { border-radius: 10px; background: %1; }"_s.arg(
+            selected ? AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb) : u"transparent"_s));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 8, 10, 8);
+        row->setSpacing(12);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(materialIcon(item.icon, selected ? c.primary : c.mutedText, 22).pixmap(22, 22));
+        row->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* title = new QLabel(item.title, this);
+        title->setObjectName(u"entryTitle"_s);
+        title->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        auto* subtitle = new QLabel(this);
+        subtitle->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+        subtitle->setText(subtitle->fontMetrics().elidedText(item.subtitle, Qt::ElideRight, 160));
+        subtitle->setToolTip(item.subtitle);
+        texts->addWidget(title);
+        texts->addWidget(subtitle);
+        row->addLayout(texts, 1);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+} // namespace
 
 SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
-    setObjectName(QStringLiteral("SettingsPage"));
+    setObjectName(u"SettingsPage"_s);
+    const AppColors c = AppColors::of(this);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(1, 1, 1, 1);
+    m_row->setSpacing(0);
+
+    auto* menu = new QScrollArea(this);
+    menu->setObjectName(u"settingsMenu"_s);
+    menu->setFixedWidth(240);
+    menu->setWidgetResizable(true);
+    menu->setFrameShape(QFrame::NoFrame);
+    menu->setStyleSheet(u"QScrollArea#settingsMenu { background: %1; border-right: 1px solid %2; }"_s.arg(
+        c.surface.name(), c.border.name()));
+    auto* menuBody = new QWidget(menu);
+    menuBody->setObjectName(u"settingsMenuBody"_s);
+    menuBody->setStyleSheet(u"QWidget#settingsMenuBody { background: %1; }"_s.arg(c.surface.name()));
+    m_menuLayout = new QVBoxLayout(menuBody);
+    m_menuLayout->setContentsMargins(8, 12, 8, 12);
+    m_menuLayout->setSpacing(2);
+    menu->setWidget(menuBody);
+    m_row->addWidget(menu);
+
+    // A switch of user by the privileged account changes which items exist.
+    connect(&m_context.session(), &UserSession::loaded, this, [this] { rebuild(); });
+    rebuild();
+}
+
+int SettingsPage::effectiveIndex() const
+{
+    return effectiveSelection(m_selected, int(m_items.size()));
+}
+
+QStringList SettingsPage::sectionTitles() const
+{
+    QStringList titles;
+    for (const SettingsSection& section : m_sections)
+        titles << section.title;
+    return titles;
+}
+
+void SettingsPage::selectItem(int index)
+{
+    m_selected = index;
+    rebuild();
+}
+
+void SettingsPage::rebuild()
+{
+    const AppColors c = AppColors::of(this);
+    m_sections = settingsMenu(m_context.session().isServiceUser());
+    m_items = settingsItems(m_sections);
+    const int shown = effectiveIndex();
+
+    for (QWidget* entry : std::as_const(m_entries)) {
+        entry->hide();
+        entry->deleteLater();
+    }
+    m_entries.clear();
+    while (QLayoutItem* item = m_menuLayout->takeAt(0))
+        delete item;
+
+    int number = 0;
+    for (const SettingsSection& section : std::as_const(m_sections)) {
+        auto* caption = new QLabel(simpleUpper(section.title), m_menuLayout->parentWidget());
+        caption->setStyleSheet(
+            u"font-size: 12px; font-weight: 700; letter-spacing: 1px; color: %1; padding: 10px 12px 4px 12px;"_s.arg(
+                c.mutedText.name()));
+        m_menuLayout->addWidget(caption);
+        m_entries << caption;
+        for (const SettingsItem& item : section.items) {
+            const int index = number++;
+            auto* entry = new MenuEntry(
+                item, index == shown, [this, index] { selectItem(index); }, m_menuLayout->parentWidget());
+            m_menuLayout->addWidget(entry);
+            m_entries << entry;
+        }
+    }
+    m_menuLayout->addStretch(1);
+
+    // The tab is identified by its number: the same number keeps the tab, another one makes a new one.
+    const QString id = QString::number(shown);
+    if (m_tab && m_tab->property("settingsItem").toString() == id)
+        return;
+    if (m_tab) {
+        m_row->removeWidget(m_tab);
+        m_tab->hide();
+        m_tab->deleteLater();
+    }
+    m_tab = m_items.isEmpty() ? new QWidget(this) : createTab(m_items.at(shown).tab);
+    m_tab->setProperty("settingsItem", id);
+    m_row->addWidget(m_tab, 1);
+}
+
+QWidget* SettingsPage::createTab(SettingsTab tab)
+{
+    switch (tab) {
+    case SettingsTab::tvScreens:
+        return new TvScreensTab(m_context, this);
+    case SettingsTab::general:
+        return new GeneralTab(m_context, this);
+    case SettingsTab::userScreens:
+        return new UserScreensTab(m_context, this);
+    case SettingsTab::acl:
+        return new AclTab(m_context, this);
+    case SettingsTab::lists:
+        return new ListsTab(m_context, this);
+    case SettingsTab::publish:
+        return new PublishTab(m_context, this);
+    case SettingsTab::dataFix:
+        return new DataFixTab(m_context, this);
+    }
+    return new QWidget(this);
 }
 
 } // namespace talvoro

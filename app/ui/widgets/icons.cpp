@@ -116,6 +116,17 @@ const QHash<QString, char16_t>& glyphs()
         {QStringLiteral("check_circle"), 0xe86c},
         {QStringLiteral("block"), 0xe14b},
         {QStringLiteral("table_chart"), 0xe265},
+        {QStringLiteral("tv"), 0xe333},
+        {QStringLiteral("grid_view"), 0xe9b0},
+        {QStringLiteral("build_circle"), 0xef48},
+        {QStringLiteral("admin_panel_settings"), 0xef3d},
+        {QStringLiteral("cloud_upload"), 0xe2c3},
+        {QStringLiteral("folder_open"), 0xe2c8},
+        {QStringLiteral("upload"), 0xe2c6},
+        {QStringLiteral("content_copy"), 0xe14d},
+        {QStringLiteral("arrow_forward"), 0xe5c8},
+        {QStringLiteral("remove_circle"), 0xe15c},
+        {QStringLiteral("person_remove"), 0xef66},
     };
     return table;
 }

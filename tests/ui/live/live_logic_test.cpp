@@ -224,7 +224,8 @@ TEST(CardScale, LimitsAndLayout)
 TEST(Interval, FromUsersRow)
 {
     const std::vector<std::pair<QVariant, int>> cases = {
-        {QStringLiteral("5001"), 5001}, {QStringLiteral("5000"), 30000}, {QStringLiteral("0"), 30000},
+        {QStringLiteral("5001"), 5001}, {QStringLiteral("5000"), 5000}, {QStringLiteral("4999"), 30000},
+        {QStringLiteral("0"), 30000},
         {QVariant(), 30000},           {QStringLiteral("abc"), 30000},  {QStringLiteral("60000"), 60000},
     };
     for (const auto& [value, expected] : cases) {

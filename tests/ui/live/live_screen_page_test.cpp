@@ -107,7 +107,7 @@ TEST_F(LivePageTest, IntervalAndDisplayFlagsFromTheUsersRow)
 
     page.reset();
     LiveScreenPage& v = open(q("V"));
-    EXPECT_EQ(v.refreshInterval(), 30000) << "5000 is not above the limit";
+    EXPECT_EQ(v.refreshInterval(), 5000) << "5 s, the lowest the settings accept, is honoured";
     EXPECT_FALSE(v.displayFlags().showUnit) << "SHOW_UNIT 2";
     EXPECT_FALSE(v.screens()[0].cards[0].showUnit);
 }

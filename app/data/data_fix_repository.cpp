@@ -1,0 +1,106 @@
+#include "data/data_fix_repository.h"
+
+#include "core/errors.h"
+#include "data/transaction_helpers.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+// The day as a half-open TIMEID range: the machine's index serves it, DATE(TIMEID) would not.
+QVariantMap dayParams(const QDate& day, const QString& machineId)
+{
+    return {{u"FROM"_s, day.toString(u"yyyy-MM-dd 00:00:00"_s)},
+            {u"TO"_s, day.addDays(1).toString(u"yyyy-MM-dd 00:00:00"_s)},
+            {u"MACHINEID"_s, machineId}};
+}
+
+const QString kTargetCondition = u"MACHINEID = :MACHINEID AND TIMEID >= :FROM AND TIMEID < :TO AND PARTID = :PARTID"_s;
+
+} // namespace
+
+QCoro::Task<QList<std::pair<QString, QString>>> DataFixRepository::machines()
+{
+    const Rows rows = co_await m_db.query(u"SELECT MACHINEID, COALESCE(MACHINETEXT, MACHINEID) AS MACHINETEXT FROM "
+                                          "machines ORDER BY COALESCE(MACHINETEXT, MACHINEID)"_s);
+    QList<std::pair<QString, QString>> out;
+    for (const RowValues& row : rows)
+        out.append({row.str(u"MACHINEID"_s), row.str(u"MACHINETEXT"_s)});
+    co_return out;
+}
+
+QCoro::Task<std::optional<int>> DataFixRepository::partIdLength()
+{
+    const Rows rows = co_await m_db.query(u"SELECT PARTID_LENGTH FROM ayarlar"_s);
+    if (rows.isEmpty())
+        co_return std::nullopt;
+    co_return int(rows.first().intOf(u"PARTID_LENGTH"_s));
+}
+
+QCoro::Task<QList<DayPart>> DataFixRepository::partsOfDay(QDate day, QString machineId)
+{
+    const QVariantMap p = dayParams(day, machineId);
+    const Rows rows = co_await m_db.query(
+        u"SELECT D.PARTID, COALESCE(P.PARTTEXT, P.PARTID) AS PARCA FROM (SELECT DISTINCT PARTID FROM mylog WHERE "
+        "MACHINEID = :MACHINEID AND TIMEID >= :FROM AND TIMEID < :TO) D LEFT JOIN parts P ON P.PARTID = D.PARTID "
+        "ORDER BY D.PARTID"_s,
+        p);
+    QList<DayPart> parts;
+    for (const RowValues& row : rows) {
+        DayPart part{row.str(u"PARTID"_s), std::nullopt};
+        if (!row.isNull(u"PARCA"_s))
+            part.text = row.str(u"PARCA"_s);
+        parts.append(part);
+    }
+    co_return parts;
+}
+
+QCoro::Task<QList<DayRecord>> DataFixRepository::records(FixTarget target)
+{
+    QVariantMap p = dayParams(target.day, target.machineId);
+    p.insert(u"PARTID"_s, target.oldPartId);
+    const Rows rows = co_await m_db.query(u"SELECT INDEXALANI, TIMEID, PARTID FROM mylog WHERE "_s + kTargetCondition
+                                              + u" ORDER BY TIMEID, INDEXALANI"_s,
+                                          p);
+    QList<DayRecord> records;
+    records.reserve(rows.size());
+    for (const RowValues& row : rows)
+        records.append({row.intOf(u"INDEXALANI"_s), row.str(u"TIMEID"_s), row.str(u"PARTID"_s)});
+    co_return records;
+}
+
+QCoro::Task<void> DataFixRepository::fix(FixTarget target, QString newPartId, QList<qint64> listedIds)
+{
+    if (listedIds.isEmpty())
+        co_return;
+    QVariantMap p = dayParams(target.day, target.machineId);
+    p.insert(u"PARTID"_s, target.oldPartId);
+    p.insert(u"YENI_PARTID"_s, newPartId);
+    // The listed records by their keys: primary-key look-ups, so only they are read and locked.
+    QStringList names;
+    names.reserve(listedIds.size());
+    for (qsizetype i = 0; i < listedIds.size(); ++i) {
+        const QString name = u"ID"_s + QString::number(i);
+        names << u":"_s + name;
+        p.insert(name, listedIds.at(i));
+    }
+    const QString condition = u"INDEXALANI IN ("_s + names.join(u',') + u") AND "_s + kTargetCondition;
+    DbTransaction tx = co_await m_db.transaction();
+    std::exception_ptr failure;
+    try {
+        const Rows counted =
+            co_await tx.query(u"SELECT COUNT(*) AS N FROM mylog WHERE "_s + condition + u" FOR UPDATE"_s, p);
+        if (counted.isEmpty() || counted.first().intOf(u"N"_s) != listedIds.size())
+            throw AppError(kRecordsChanged);
+        co_await tx.execute(u"UPDATE mylog SET PARTID = :YENI_PARTID WHERE "_s + condition + u" ORDER BY TIMEID"_s, p);
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+}
+
+} // namespace talvoro

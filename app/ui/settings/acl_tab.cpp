@@ -1,0 +1,741 @@
+#include "ui/settings/acl_tab.h"
+
+#include "core/friendly_error.h"
+#include "core/turkish.h"
+#include "data/session.h"
+#include "ui/settings/screen_machines.h"
+#include "ui/settings/settings_logic.h"
+#include "ui/settings/settings_page.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/icons.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+QString filledButtonStyle(const AppColors& c)
+{
+    return u"QPushButton { background: %1; color: white; border: none; padding: 6px 14px; }"
+           "QPushButton:disabled { background: %2; color: %3; }"_s.arg(
+               c.primary.name(), AppColors::withOpacity(c.mutedText, 0.25).name(QColor::HexArgb), c.mutedText.name());
+}
+
+QLabel* smallHeading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(simpleUpper(text), parent);
+    label->setStyleSheet(u"font-size: 12px; font-weight: 700; letter-spacing: 1px; color: %1;"_s.arg(
+        AppColors::of(parent).mutedText.name()));
+    return label;
+}
+
+void sortByName(QList<AclUser>& users)
+{
+    std::sort(users.begin(), users.end(), [](const AclUser& a, const AclUser& b) { return a.userName < b.userName; });
+}
+
+void removeByName(QList<AclUser>& users, const QString& name)
+{
+    users.removeIf([&name](const AclUser& u) { return u.userName == name; });
+}
+
+// The repository calls of add, copy and delete with the session's list of names kept current: the session outlives
+// a tab that is left while the statements run.
+QCoro::Task<bool> addRegistered(AclRepository repo, UserSession* session, AclUser user)
+{
+    const bool added = co_await repo.addUser(user);
+    if (added)
+        session->addUserName(user.userName);
+    co_return added;
+}
+
+QCoro::Task<bool> copyRegistered(AclRepository repo, UserSession* session, QString source, AclUser user,
+                                 bool withScreens)
+{
+    const bool copied = co_await repo.copyUser(source, user, withScreens);
+    if (copied)
+        session->addUserName(user.userName);
+    co_return copied;
+}
+
+QCoro::Task<void> deleteRegistered(AclRepository repo, UserSession* session, QString userName)
+{
+    co_await repo.deleteUser(userName);
+    session->removeUserName(userName);
+}
+
+} // namespace
+
+// --- add-user dialog ----------------------------------------------------------------------------------------
+
+AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> source, QWidget* parent)
+    : AppDialog(parent), m_listed(std::move(listedNames)), m_source(std::move(source))
+{
+    setObjectName(u"AddUserDialog"_s);
+    const AppColors c = AppColors::of(this);
+    const QString title = m_source ? m_source->userName + u" kullanıcısını kopyala"_s : u"Yeni kullanıcı"_s;
+    setWindowTitle(title);
+    if (m_source)
+        m_rightsCode = m_source->rightsCode;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(8);
+    auto* heading = new QLabel(title, this);
+    heading->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    layout->addWidget(heading);
+
+    auto* nameLabel = new QLabel(u"Kullanıcı adı"_s, this);
+    nameLabel->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    layout->addWidget(nameLabel);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(u"userName"_s);
+    m_name->setMaxLength(20);
+    m_name->setMinimumHeight(36);
+    m_name->setFixedWidth(360);
+    nameLabel->setBuddy(m_name);
+    layout->addWidget(m_name);
+    auto* hint = new QLabel(u"SETTINGS.INI içindeki USERID ile aynı olmalı."_s, this);
+    hint->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+    layout->addWidget(hint);
+    m_error = new QLabel(this);
+    m_error->setObjectName(u"error"_s);
+    m_error->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(schemeErrorColor(c).name()));
+    m_error->hide();
+    layout->addWidget(m_error);
+
+    auto* descLabel = new QLabel(u"Ad soyad"_s, this);
+    descLabel->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    layout->addWidget(descLabel);
+    m_description = new QLineEdit(this);
+    m_description->setObjectName(u"description"_s);
+    m_description->setMinimumHeight(36);
+    descLabel->setBuddy(m_description);
+    layout->addWidget(m_description);
+
+    const QList<SelectorItem<QString>> codes{
+        {QString(), u"Yok"_s, {}}, {u"YONETICI"_s, u"Yönetici"_s, {}}, {u"BIRIM AMIRI"_s, u"Birim Amiri"_s, {}}};
+    m_codeCard = new SelectorCard<QString>(
+        u"YETKİ KODU"_s, u"admin_panel_settings"_s, m_rightsCode, codes,
+        [this](const QString& code) { setRightsCode(code); }, this);
+    layout->addWidget(m_codeCard);
+
+    if (m_source) {
+        auto* note = new QLabel(u"Ekran ve işlem yetkileri, birim yetkileri ve canlı izleme ayarları "_s
+                                    + m_source->userName + u" kullanıcısından kopyalanır."_s,
+                                this);
+        note->setWordWrap(true);
+        note->setMaximumWidth(360);
+        note->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+        layout->addWidget(note);
+        m_copyScreens = new QCheckBox(u"Kullanıcı ekranlarını da kopyala"_s, this);
+        m_copyScreens->setChecked(true);
+        layout->addWidget(m_copyScreens);
+    }
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(u"Vazgeç"_s, this);
+    cancel->setFlat(true);
+    auto* ok = new QPushButton(m_source ? u"Kopyala"_s : u"Ekle"_s, this);
+    ok->setObjectName(u"submit"_s);
+    ok->setStyleSheet(filledButtonStyle(c));
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    layout->addSpacing(6);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &AddUserDialog::submit);
+    connect(m_name, &QLineEdit::returnPressed, this, &AddUserDialog::submit);
+    connect(m_description, &QLineEdit::returnPressed, this, &AddUserDialog::submit);
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upper = typedUserName(text);
+        if (upper != text) {
+            const int cursor = m_name->cursorPosition();
+            m_name->setText(upper);
+            m_name->setCursorPosition(cursor);
+        }
+        m_error->clear();
+        m_error->hide();
+    });
+    m_name->setFocus();
+}
+
+QString AddUserDialog::error() const
+{
+    return m_error->text();
+}
+
+void AddUserDialog::setRightsCode(const QString& code)
+{
+    m_rightsCode = code;
+    m_codeCard->setValue(code);
+}
+
+void AddUserDialog::submit()
+{
+    const QString name = m_name->text().trimmed();
+    if (const auto problem = newUserNameError(name, m_listed)) {
+        m_error->setText(*problem);
+        m_error->show();
+        return;
+    }
+    m_result = Result{AclUser{name, m_description->text().trimmed(), m_rightsCode},
+                      m_copyScreens ? m_copyScreens->isChecked() : true};
+    accept();
+}
+
+// --- lines dialog -------------------------------------------------------------------------------------------
+
+IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWidget* parent)
+    : AppDialog(parent), m_context(std::move(context)), m_lines(iniLines(userName))
+{
+    setObjectName(u"IniLinesDialog"_s);
+    const AppColors c = AppColors::of(this);
+    setWindowTitle(userName + u" eklendi"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(10);
+    auto* heading = new QLabel(userName + u" eklendi"_s, this);
+    heading->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    layout->addWidget(heading);
+    auto* text = new QLabel(u"Kullanıcının bilgisayarındaki SETTINGS.INI dosyasında [Settings] bölümüne aşağıdaki "
+                            "satırları yazın (varsa eski USERID / USERPASS satırlarının yerine)."_s,
+                            this);
+    text->setWordWrap(true);
+    text->setFixedWidth(420);
+    layout->addWidget(text);
+    auto* box = new QLabel(m_lines, this);
+    box->setObjectName(u"lines"_s);
+    box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The two lines stay whole, as they are to be typed.
+    box->setMinimumWidth(420);
+    box->setStyleSheet(u"QLabel { background: %1; border-radius: 8px; padding: 10px; color: %2; }"_s.arg(
+        AppColors::withOpacity(c.primary, 0.08).name(QColor::HexArgb), c.text.name()));
+    layout->addWidget(box);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* copy = new QPushButton(materialIcon(u"content_copy"_s, c.primary, 18), u"Kopyala"_s, this);
+    copy->setObjectName(u"copy"_s);
+    copy->setFlat(true);
+    auto* ok = new QPushButton(u"Tamam"_s, this);
+    ok->setStyleSheet(filledButtonStyle(c));
+    buttons->addWidget(copy);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    connect(copy, &QPushButton::clicked, this, &IniLinesDialog::copyLines);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void IniLinesDialog::copyLines()
+{
+    QGuiApplication::clipboard()->setText(m_lines);
+    m_context.showMessage(u"Satırlar panoya kopyalandı."_s);
+}
+
+// --- tab ----------------------------------------------------------------------------------------------------
+
+AclTab::AclTab(PageContext context, QWidget* parent) : QWidget(parent), m_context(std::move(context))
+{
+    setObjectName(u"AclTab"_s);
+    const AppColors c = AppColors::of(this);
+    m_stack = new QStackedLayout(this);
+    m_status = new QLabel(u"Yükleniyor..."_s, this);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    m_status->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    m_stack->addWidget(m_status);
+
+    auto* main = new QWidget(this);
+    auto* row = new QHBoxLayout(main);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(16);
+    m_add = new QPushButton(materialIcon(u"person_add"_s, c.primary, 18), u"Ekle"_s, main);
+    m_add->setFlat(true);
+    connect(m_add, &QPushButton::clicked, this, [this] { addUser(); });
+    auto* users = new SettingsPanel(u"Kullanıcılar"_s, scrollingList(m_userRows, m_userBody, main), m_add, main);
+    users->setFixedWidth(320);
+    row->addWidget(users);
+
+    m_actions = new QWidget(main);
+    auto* actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(4);
+    m_copy = new QPushButton(materialIcon(u"content_copy"_s, c.primary, 18), u"Kopyala"_s, m_actions);
+    m_copy->setFlat(true);
+    m_delete = new QPushButton(materialIcon(u"person_remove"_s, schemeErrorColor(c), 18), u"Sil"_s, m_actions);
+    m_delete->setFlat(true);
+    m_delete->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    m_revert = new QPushButton(u"Geri al"_s, m_actions);
+    m_revert->setFlat(true);
+    m_save = new QPushButton(materialIcon(u"save"_s, Qt::white, 18), u"Kaydet"_s, m_actions);
+    m_save->setStyleSheet(filledButtonStyle(c));
+    for (QPushButton* b : {m_copy, m_delete, m_revert, m_save})
+        actions->addWidget(b);
+    connect(m_copy, &QPushButton::clicked, this, [this] { copyUser(); });
+    connect(m_delete, &QPushButton::clicked, this, [this] { deleteUser(); });
+    connect(m_revert, &QPushButton::clicked, this, &AclTab::revert);
+    connect(m_save, &QPushButton::clicked, this, [this] { save(); });
+
+    auto* editorArea = new QWidget;
+    m_editorHolder = new QVBoxLayout(editorArea);
+    m_editorHolder->setContentsMargins(0, 0, 0, 0);
+    m_rightsPanel = new SettingsPanel(u"Yetkiler"_s, editorArea, m_actions, main);
+    row->addWidget(m_rightsPanel, 1);
+    m_stack->addWidget(main);
+
+    buildEditor();
+    sync();
+    load();
+}
+
+bool AclTab::dirty() const
+{
+    return m_stored && m_edited && !m_stored->sameAs(*m_edited);
+}
+
+QCoro::Task<void> AclTab::load()
+{
+    return m_context.run(this, {}, loadTask());
+}
+
+QCoro::Task<void> AclTab::select(const AclUser& user)
+{
+    return m_context.run(this, u"Yetkiler okunamadı"_s, selectTask(user));
+}
+
+QCoro::Task<void> AclTab::save()
+{
+    return m_context.run(this, {}, saveTask());
+}
+
+QCoro::Task<void> AclTab::addUser()
+{
+    return m_context.run(this, {}, addTask());
+}
+
+QCoro::Task<void> AclTab::copyUser()
+{
+    return m_context.run(this, {}, copyTask());
+}
+
+QCoro::Task<void> AclTab::deleteUser()
+{
+    return m_context.run(this, {}, deleteTask());
+}
+
+UiTask AclTab::loadTask()
+{
+    AclRepository repo = m_context.repository<AclRepository>();
+    try {
+        m_users = co_await repo.users();
+        m_tags = co_await repo.tags();
+        m_types = co_await repo.machineTypes();
+    } catch (const std::exception& e) {
+        m_error = u"Yetki bilgileri yüklenemedi: "_s + friendlyError(e);
+    }
+    m_loading = false;
+    buildUsers();
+    sync();
+}
+
+QCoro::Task<bool> AclTab::mayDropEdits()
+{
+    if (!dirty())
+        co_return true;
+    const QString name = m_selected ? m_selected->userName : QString();
+    const bool yes = co_await confirmQuestion(this, name + u" için kaydedilmemiş değişiklikler var. Vazgeçilsin mi?"_s);
+    co_return yes;
+}
+
+UiTask AclTab::selectTask(AclUser user)
+{
+    // The question's dialog belongs to the tab, so its answer cannot outlive it.
+    const bool go = co_await mayDropEdits();
+    if (!go)
+        co_return;
+    AclRepository repo = m_context.repository<AclRepository>();
+    const UserAcl rights = co_await repo.load(user.userName);
+    showUser(user, rights);
+}
+
+void AclTab::showUser(const AclUser& user, const UserAcl& rights)
+{
+    m_selected = user;
+    m_stored = rights;
+    m_edited = rights.copy();
+    buildUsers();
+    buildEditor();
+    sync();
+}
+
+void AclTab::revert()
+{
+    if (m_stored)
+        m_edited = m_stored->copy();
+    sync();
+}
+
+void AclTab::setTagAllowed(int tagId, bool allowed)
+{
+    if (!m_edited || m_busy)
+        return;
+    if (allowed)
+        m_edited->unblock(tagId);
+    else
+        m_edited->block(tagId);
+    sync();
+}
+
+void AclTab::setTypeAllowed(const QString& type, bool allowed)
+{
+    if (!m_edited || m_busy)
+        return;
+    if (allowed)
+        m_edited->allowType(type);
+    else
+        m_edited->disallowType(type);
+    sync();
+}
+
+UiTask AclTab::saveTask()
+{
+    if (!m_selected || !m_edited || !dirty() || m_busy)
+        co_return;
+    const QString name = m_selected->userName;
+    const bool confirmed = co_await confirmRisky(
+        this, u"Yetkileri kaydet"_s,
+        name + u" kullanıcısının yetkileri değişecek. Değişiklik bir sonraki girişinde geçerli olur."_s, u"Kaydet"_s);
+    if (!confirmed || !m_edited)
+        co_return;
+    m_busy = true;
+    sync();
+    const UserAcl rights = m_edited->copy();
+    AclRepository repo = m_context.repository<AclRepository>();
+    bool ok = true;
+    QString error;
+    try {
+        co_await repo.save(name, rights);
+    } catch (const std::exception& e) {
+        ok = false;
+        error = friendlyError(e);
+    }
+    m_busy = false;
+    if (ok) {
+        m_stored = rights.copy();
+        m_context.showMessage(
+            name + u" yetkileri kaydedildi. Değişiklik kullanıcının bir sonraki girişinde geçerli olur."_s);
+    } else {
+        m_context.showMessage(u"Yetkiler kaydedilemedi: "_s + error);
+    }
+    sync();
+}
+
+UiTask AclTab::addTask()
+{
+    const bool go = co_await mayDropEdits();
+    if (!go)
+        co_return;
+    QStringList listed;
+    for (const AclUser& u : std::as_const(m_users))
+        listed << u.userName;
+    DialogHandle<AddUserDialog> dialog(new AddUserDialog(listed, std::nullopt, this));
+    const int answer = co_await openAndWait(dialog.get());
+    if (!dialog || answer != QDialog::Accepted || !dialog->result())
+        co_return;
+    const AclUser user = dialog->result()->user;
+    AclRepository repo = m_context.repository<AclRepository>();
+    bool added = false;
+    QString error;
+    try {
+        added = co_await addRegistered(repo, &m_context.session(), user);
+    } catch (const std::exception& e) {
+        error = friendlyError(e);
+    }
+    if (!error.isEmpty()) {
+        m_context.showMessage(u"Kullanıcı eklenemedi: "_s + error);
+        co_return;
+    }
+    if (!added) {
+        m_context.showMessage(user.userName + u" kullanıcısı zaten var."_s);
+        co_return;
+    }
+    UserAcl rights;
+    for (const int tag : newUserBlockedTags())
+        if (tag != Acl::kMarkerTag)
+            rights.block(tag);
+    co_await welcome(user, rights,
+                     user.userName + u" eklendi. Giriş yapabilmesi için en az bir birim seçip kaydedin."_s);
+}
+
+UiTask AclTab::copyTask()
+{
+    if (!m_selected)
+        co_return;
+    const bool go = co_await mayDropEdits();
+    if (!go || !m_selected)
+        co_return;
+    const AclUser source = *m_selected;
+    QStringList listed;
+    for (const AclUser& u : std::as_const(m_users))
+        listed << u.userName;
+    DialogHandle<AddUserDialog> dialog(new AddUserDialog(listed, source, this));
+    const int answer = co_await openAndWait(dialog.get());
+    if (!dialog || answer != QDialog::Accepted || !dialog->result())
+        co_return;
+    const AclUser user = dialog->result()->user;
+    const bool withScreens = dialog->result()->copyScreens;
+    AclRepository repo = m_context.repository<AclRepository>();
+    bool copied = false;
+    UserAcl rights;
+    QString error;
+    try {
+        copied = co_await copyRegistered(repo, &m_context.session(), source.userName, user, withScreens);
+        if (copied)
+            rights = co_await repo.load(user.userName);
+    } catch (const std::exception& e) {
+        error = friendlyError(e);
+    }
+    if (!error.isEmpty()) {
+        m_context.showMessage(u"Kullanıcı kopyalanamadı: "_s + error);
+        co_return;
+    }
+    if (!copied) {
+        m_context.showMessage(user.userName + u" kullanıcısı zaten var."_s);
+        co_return;
+    }
+    co_await welcome(user, rights,
+                     user.userName + u", "_s + source.userName + u" kullanıcısının yetkileriyle eklendi."_s);
+}
+
+UiTask AclTab::welcome(AclUser user, UserAcl rights, QString notice)
+{
+    m_users.append(user);
+    sortByName(m_users);
+    showUser(user, rights);
+    DialogHandle<IniLinesDialog> lines(new IniLinesDialog(m_context, user.userName, this));
+    co_await openAndWait(lines.get());
+    m_context.showMessage(notice);
+}
+
+UiTask AclTab::deleteTask()
+{
+    if (!m_selected)
+        co_return;
+    const QString name = m_selected->userName;
+    const bool yes = co_await confirmQuestion(
+        this,
+        name
+            + u" kullanıcısı silinsin mi?\n\nYetkileri ve TV ekranı eşleşmeleri de silinir; giriş ve iş "
+              "güncelleme kayıtları korunur."_s);
+    if (!yes)
+        co_return;
+    AclRepository repo = m_context.repository<AclRepository>();
+    QString error;
+    bool ok = true;
+    try {
+        co_await deleteRegistered(repo, &m_context.session(), name);
+    } catch (const std::exception& e) {
+        ok = false;
+        error = friendlyError(e);
+    }
+    if (!ok) {
+        m_context.showMessage(u"Kullanıcı silinemedi: "_s + error);
+        co_return;
+    }
+    removeByName(m_users, name);
+    m_selected.reset();
+    m_stored.reset();
+    m_edited.reset();
+    buildUsers();
+    buildEditor();
+    sync();
+    m_context.showMessage(name + u" silindi."_s);
+}
+
+void AclTab::buildUsers()
+{
+    const AppColors c = AppColors::of(this);
+    clearRows(m_userRows);
+    for (const AclUser& user : std::as_const(m_users)) {
+        const bool selected = m_selected && m_selected->userName == user.userName;
+        auto* row = new TapRow([this, user] { select(user); }, m_userBody);
+        row->setObjectName(u"user:"_s + user.userName);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setProperty("listRow", true);
+        row->setStyleSheet(u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
+            selected ? AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb) : u"transparent"_s));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(8, 6, 8, 6);
+        layout->setSpacing(10);
+        auto* badge = new QLabel(user.userName.isEmpty() ? u"?"_s : user.userName.left(1), row);
+        badge->setFixedSize(32, 32);
+        badge->setAlignment(Qt::AlignCenter);
+        badge->setStyleSheet(
+            u"background: %1; color: white; font-weight: 700; border-radius: 16px;"_s.arg(c.primary.name()));
+        layout->addWidget(badge);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        auto* name = new QLabel(user.userName, row);
+        name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        texts->addWidget(name);
+        QStringList details;
+        if (!user.description.isEmpty())
+            details << user.description;
+        if (!user.rightsCode.isEmpty())
+            details << user.rightsCode;
+        if (!details.isEmpty()) {
+            auto* sub = new QLabel(details.join(u"  •  "_s), row);
+            sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+            texts->addWidget(sub);
+        }
+        layout->addLayout(texts, 1);
+        m_userRows->addWidget(row);
+    }
+    m_userRows->addStretch(1);
+}
+
+void AclTab::buildEditor()
+{
+    const AppColors c = AppColors::of(this);
+    if (m_editor) {
+        m_editorHolder->removeWidget(m_editor);
+        m_editor->hide();
+        m_editor->deleteLater();
+    }
+    m_tagSwitches.clear();
+    m_typeBoxes.clear();
+    m_unitWarning = nullptr;
+    m_rightsPanel->setTitle(m_selected ? m_selected->userName + u"  •  Yetkiler"_s : u"Yetkiler"_s);
+    if (!m_selected) {
+        m_editor = centredNote(u"Yetkilerini düzenlemek için bir kullanıcı seçin."_s, nullptr);
+        m_editorHolder->addWidget(m_editor);
+        return;
+    }
+    auto* editor = new QWidget;
+    auto* columns = new QHBoxLayout(editor);
+    columns->setContentsMargins(0, 0, 0, 0);
+    columns->setSpacing(0);
+
+    QVBoxLayout* tagRows = nullptr;
+    QWidget* tagBody = nullptr;
+    columns->addWidget(scrollingList(tagRows, tagBody, this), 3);
+    tagRows->setContentsMargins(16, 12, 16, 12);
+    tagRows->addWidget(smallHeading(u"Ekran ve işlem yetkileri"_s, tagBody));
+    QStringList forms;
+    for (const AclTagRow& tag : std::as_const(m_tags))
+        if (!forms.contains(tag.formName))
+            forms << tag.formName;
+    for (const QString& form : std::as_const(forms)) {
+        const QString title = form == u"FormMain"_s ? u"Ana menü"_s
+            : form == u"FormPartAssign"_s           ? u"İş Güncelle işlemleri"_s
+                                                    : form;
+        auto* group = new QLabel(title, tagBody);
+        group->setStyleSheet(u"font-weight: 700; color: %1; padding-top: 8px;"_s.arg(c.text.name()));
+        tagRows->addWidget(group);
+        for (const AclTagRow& tag : std::as_const(m_tags)) {
+            if (tag.formName != form)
+                continue;
+            auto* row = new QWidget(tagBody);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(0, 2, 0, 2);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(0);
+            auto* caption = new QLabel(tag.componentCaption, row);
+            caption->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+            auto* sub = new QLabel(u"TAG %1  •  %2"_s.arg(tag.id).arg(tag.componentName), row);
+            sub->setStyleSheet(u"font-size: 11px; color: %1;"_s.arg(c.mutedText.name()));
+            texts->addWidget(caption);
+            texts->addWidget(sub);
+            layout->addLayout(texts, 1);
+            auto* toggle = new QCheckBox(row);
+            toggle->setStyleSheet(
+                u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: %1; }"
+                "QCheckBox::indicator:checked { background: %2; }"_s.arg(
+                    AppColors::withOpacity(c.mutedText, 0.45).name(QColor::HexArgb), c.primary.name()));
+            const int id = tag.id;
+            connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) { setTagAllowed(id, on); });
+            layout->addWidget(toggle);
+            m_tagSwitches.insert(id, toggle);
+            tagRows->addWidget(row);
+        }
+    }
+    tagRows->addStretch(1);
+
+    auto* line = new QFrame(editor);
+    line->setFixedWidth(1);
+    line->setStyleSheet(u"background: %1;"_s.arg(c.border.name()));
+    columns->addWidget(line);
+
+    QVBoxLayout* typeRows = nullptr;
+    QWidget* typeBody = nullptr;
+    columns->addWidget(scrollingList(typeRows, typeBody, this), 2);
+    typeRows->setContentsMargins(16, 12, 16, 12);
+    typeRows->addWidget(smallHeading(u"Birim yetkileri"_s, typeBody));
+    for (const QString& type : std::as_const(m_types)) {
+        auto* box = new QCheckBox(type, typeBody);
+        connect(box, &QCheckBox::clicked, this, [this, type](bool on) { setTypeAllowed(type, on); });
+        m_typeBoxes.insert(type, box);
+        typeRows->addWidget(box);
+    }
+    m_unitWarning = new QLabel(u"En az bir birim seçilmeli; birimi olmayan kullanıcı giriş yapamaz."_s, typeBody);
+    m_unitWarning->setWordWrap(true);
+    m_unitWarning->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.danger.name()));
+    typeRows->addWidget(m_unitWarning);
+    auto* later = new QLabel(u"Değişiklikler kullanıcının bir sonraki girişinde geçerli olur."_s, typeBody);
+    later->setWordWrap(true);
+    later->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    typeRows->addWidget(later);
+    typeRows->addStretch(1);
+
+    m_editor = editor;
+    m_editorHolder->addWidget(editor);
+}
+
+void AclTab::sync()
+{
+    if (m_loading) {
+        m_status->setText(u"Yükleniyor..."_s);
+        m_stack->setCurrentIndex(0);
+    } else if (!m_error.isEmpty()) {
+        m_status->setText(m_error);
+        m_stack->setCurrentIndex(0);
+    } else {
+        m_stack->setCurrentIndex(1);
+    }
+    m_add->setEnabled(!m_busy);
+    m_actions->setVisible(m_selected.has_value());
+    m_copy->setEnabled(!m_busy);
+    m_delete->setEnabled(!m_busy);
+    m_revert->setEnabled(dirty() && !m_busy);
+    m_save->setEnabled(dirty() && !m_busy && m_edited && !m_edited->types().isEmpty());
+    for (auto it = m_tagSwitches.cbegin(); it != m_tagSwitches.cend(); ++it) {
+        it.value()->setChecked(m_edited && !m_edited->isBlocked(it.key()));
+        it.value()->setEnabled(!m_busy);
+    }
+    for (auto it = m_typeBoxes.cbegin(); it != m_typeBoxes.cend(); ++it) {
+        it.value()->setChecked(m_edited && m_edited->allowsType(it.key()));
+        it.value()->setEnabled(!m_busy);
+    }
+    if (m_unitWarning)
+        m_unitWarning->setVisible(m_edited && m_edited->types().isEmpty());
+}
+
+} // namespace talvoro

@@ -1,0 +1,330 @@
+#include "ui/settings/data_fix_tab.h"
+
+#include "core/calendar.h"
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/friendly_error.h"
+#include "ui/settings/screen_machines.h"
+#include "ui/settings/settings_logic.h"
+#include "ui/settings/settings_page.h"
+#include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+DataFixTab::DataFixTab(PageContext context, QWidget* parent)
+    : QWidget(parent), m_context(std::move(context)), m_day(Clock::today())
+{
+    setObjectName(u"DataFixTab"_s);
+    const AppColors c = AppColors::of(this);
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(20, 20, 20, 20);
+    page->setSpacing(12);
+
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(8);
+    auto* back = new QToolButton(this);
+    back->setIcon(materialIcon(u"chevron_left"_s, c.text, 22));
+    back->setToolTip(u"Önceki gün"_s);
+    connect(back, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(-1)); });
+    m_dayButton = new QPushButton(materialIcon(u"calendar_today"_s, c.primary, 18), QString(), this);
+    m_dayButton->setMinimumHeight(40);
+    connect(m_dayButton, &QPushButton::clicked, this, &DataFixTab::pickDate);
+    auto* forward = new QToolButton(this);
+    forward->setIcon(materialIcon(u"chevron_right"_s, c.text, 22));
+    forward->setToolTip(u"Sonraki gün"_s);
+    connect(forward, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(1)); });
+    m_machineCard = new SelectorCard<QString>(
+        u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {}, [this](const QString& id) { chooseMachine(id); },
+        this);
+    m_machineCard->setFixedWidth(260);
+    controls->addWidget(back);
+    controls->addWidget(m_dayButton);
+    controls->addWidget(forward);
+    controls->addWidget(m_machineCard);
+    controls->addStretch(1);
+    auto* codeBox = new QVBoxLayout;
+    codeBox->setSpacing(2);
+    auto* codeLabel = new QLabel(u"Yeni parça kodu"_s, this);
+    codeLabel->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    m_code = new QLineEdit(this);
+    m_code->setObjectName(u"newCode"_s);
+    m_code->setFixedWidth(200);
+    m_code->setMaxLength(9);
+    m_code->setInputMethodHints(Qt::ImhDigitsOnly);
+    m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(u"^[0-9]*$"_s), m_code));
+    codeLabel->setBuddy(m_code);
+    m_digitsNote = new QLabel(this);
+    m_digitsNote->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+    codeBox->addWidget(codeLabel);
+    codeBox->addWidget(m_code);
+    codeBox->addWidget(m_digitsNote);
+    controls->addLayout(codeBox);
+    m_fix = new QPushButton(u"Parça Kodu Düzelt"_s, this);
+    m_fix->setObjectName(u"fix"_s);
+    m_fix->setMinimumHeight(40);
+    m_fix->setStyleSheet(
+        u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 0 16px; }"
+        "QPushButton:disabled { background: %2; color: %3; }"_s.arg(
+            c.primary.name(), AppColors::withOpacity(c.mutedText, 0.25).name(QColor::HexArgb), c.mutedText.name()));
+    connect(m_fix, &QPushButton::clicked, this, [this] { fix(); });
+    controls->addWidget(m_fix);
+    page->addLayout(controls);
+
+    m_messageLine = new QLabel(this);
+    m_messageLine->setObjectName(u"message"_s);
+    m_messageLine->setWordWrap(true);
+    m_messageLine->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.primary.name()));
+    page->addWidget(m_messageLine);
+
+    auto* panels = new QHBoxLayout;
+    panels->setSpacing(16);
+    panels->addWidget(new SettingsPanel(u"Gün içinde kullanılan parçalar"_s,
+                                        scrollingList(m_partRows, m_partBody, this), nullptr, this),
+                      1);
+    m_chip = new QLabel(this);
+    m_chip->setStyleSheet(
+        u"QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; font-size: 12px; "
+        "font-weight: 600; }"_s.arg(AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb), c.primary.name()));
+    panels->addWidget(
+        new SettingsPanel(u"Değişecek kayıtlar"_s, scrollingList(m_recordRows, m_recordBody, this), m_chip, this), 1);
+    page->addLayout(panels, 1);
+    redraw();
+    init();
+}
+
+QString DataFixTab::dayText() const
+{
+    return formatDmy(m_day) + u' ' + dayName(m_day);
+}
+
+QString DataFixTab::partsNote() const
+{
+    return m_machine ? QString() : u"Tarih ve makina seçin."_s;
+}
+
+QCoro::Task<void> DataFixTab::init()
+{
+    return m_context.run(this, {}, initTask());
+}
+
+QCoro::Task<void> DataFixTab::setDate(const QDate& day)
+{
+    return m_context.run(this, {}, setDateTask(day), &m_loads);
+}
+
+QCoro::Task<void> DataFixTab::chooseMachine(const QString& machineId)
+{
+    return m_context.run(this, {}, machineTask(machineId), &m_loads);
+}
+
+QCoro::Task<void> DataFixTab::choosePart(const QString& partId)
+{
+    return m_context.run(this, {}, partTask(partId), &m_loads);
+}
+
+QCoro::Task<void> DataFixTab::fix()
+{
+    return m_context.run(this, {}, fixTask());
+}
+
+UiTask DataFixTab::initTask()
+{
+    DataFixRepository repo = m_context.repository<DataFixRepository>();
+    m_machines = co_await repo.machines();
+    redraw();
+    const std::optional<int> length = co_await repo.partIdLength();
+    if (length)
+        m_digits = *length;
+    redraw();
+}
+
+UiTask DataFixTab::setDateTask(QDate day)
+{
+    m_day = day;
+    co_await loadParts();
+}
+
+UiTask DataFixTab::machineTask(QString machineId)
+{
+    m_machine = machineId;
+    co_await loadParts();
+}
+
+UiTask DataFixTab::partTask(QString partId)
+{
+    m_part = partId;
+    co_await loadLogs();
+}
+
+UiTask DataFixTab::loadParts()
+{
+    m_part.reset();
+    m_records.clear();
+    if (!m_machine) {
+        m_parts.clear();
+    } else {
+        redraw();
+        DataFixRepository repo = m_context.repository<DataFixRepository>();
+        const QDate day = m_day;
+        const QString machine = *m_machine;
+        m_parts = co_await repo.partsOfDay(day, machine);
+    }
+    redraw();
+}
+
+UiTask DataFixTab::loadLogs()
+{
+    if (const std::optional<FixTarget> t = target()) {
+        DataFixRepository repo = m_context.repository<DataFixRepository>();
+        const FixTarget of = *t;
+        m_records = co_await repo.records(of);
+    }
+    redraw();
+}
+
+std::optional<FixTarget> DataFixTab::target() const
+{
+    if (!m_machine || !m_part)
+        return std::nullopt;
+    return FixTarget{m_day, *m_machine, *m_part};
+}
+
+QString DataFixTab::machineText() const
+{
+    for (const auto& [id, text] : m_machines)
+        if (m_machine && id == *m_machine)
+            return text;
+    return m_machine.value_or(QString());
+}
+
+void DataFixTab::pickDate()
+{
+    DatePickerDialog picker(m_day, QDate(2020, 1, 1), Clock::now().addSecs(24 * 3600).date(), this);
+    if (picker.exec() == QDialog::Accepted && picker.date().isValid())
+        setDate(picker.date());
+}
+
+UiTask DataFixTab::fixTask()
+{
+    const std::optional<FixTarget> t = target();
+    if (!t || m_records.isEmpty() || m_busy)
+        co_return;
+    const NewPartCode code = checkNewPartCode(m_code->text(), m_digits);
+    if (!code.code) {
+        m_message = code.error;
+        redraw();
+        co_return;
+    }
+    const FixTarget of = *t;
+    const QString newCode = QString::number(*code.code);
+    const int count = int(m_records.size());
+    QList<qint64> ids;
+    ids.reserve(m_records.size());
+    for (const DayRecord& record : std::as_const(m_records))
+        ids << record.id;
+    const QString text = formatDmy(of.day) + u" ("_s + dayName(of.day) + u") günü, "_s + machineText()
+        + u" makinasından gelen, eski parça kodu: "_s + of.oldPartId + u", yeni parça kodu: "_s + newCode
+        + u" olarak; toplam "_s + QString::number(count) + u" adet kayıtta değiştirilecektir. Onaylıyor musunuz?"_s;
+    const bool confirmed = co_await confirmRisky(this, u"Parça kodu düzeltme"_s, text, u"Onayla"_s);
+    if (!confirmed)
+        co_return;
+    m_busy = true;
+    redraw();
+    DataFixRepository repo = m_context.repository<DataFixRepository>();
+    QString error;
+    bool changedMeanwhile = false;
+    try {
+        co_await repo.fix(of, newCode, ids);
+    } catch (const AppError& e) {
+        changedMeanwhile = e.message() == kRecordsChanged;
+        error = changedMeanwhile ? e.message() : u"Güncelleme yapılamadı: "_s + friendlyError(e);
+    } catch (const std::exception& e) {
+        error = u"Güncelleme yapılamadı: "_s + friendlyError(e);
+    }
+    if (error.isEmpty()) {
+        m_code->clear();
+        m_message = u"Kayıtlar güncellendi."_s;
+        co_await loadParts();
+    } else {
+        m_message = error;
+        if (changedMeanwhile)
+            co_await loadLogs();
+    }
+    m_busy = false;
+    redraw();
+}
+
+void DataFixTab::redraw()
+{
+    const AppColors c = AppColors::of(this);
+    m_dayButton->setText(dayText());
+    QList<SelectorItem<QString>> items;
+    for (const auto& [id, text] : std::as_const(m_machines))
+        items.append({id, text, {}});
+    m_machineCard->setItems(items);
+    m_machineCard->setValue(m_machine.value_or(QString()));
+    m_digitsNote->setText(u"%1 hane"_s.arg(m_digits));
+    m_fix->setEnabled(!m_busy && m_part.has_value() && !m_records.isEmpty());
+    m_messageLine->setText(m_message);
+    m_messageLine->setVisible(!m_message.isEmpty());
+
+    clearRows(m_partRows);
+    if (!m_machine) {
+        m_partRows->addWidget(centredNote(u"Tarih ve makina seçin."_s, m_partBody));
+    } else {
+        for (const DayPart& part : std::as_const(m_parts)) {
+            const QString id = part.partId;
+            const bool chosen = m_part == id;
+            auto* row = new TapRow([this, id] { choosePart(id); }, m_partBody);
+            row->setObjectName(u"part:"_s + id);
+            row->setCursor(Qt::PointingHandCursor);
+            row->setProperty("listRow", true);
+            row->setStyleSheet(u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
+                chosen ? AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb) : u"transparent"_s));
+            auto* layout = new QVBoxLayout(row);
+            layout->setContentsMargins(10, 5, 10, 5);
+            layout->setSpacing(0);
+            auto* code = new QLabel(id, row);
+            code->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+            auto* text = new QLabel(part.text.value_or(QString()), row);
+            text->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+            layout->addWidget(code);
+            layout->addWidget(text);
+            m_partRows->addWidget(row);
+        }
+    }
+    m_partRows->addStretch(1);
+
+    clearRows(m_recordRows);
+    for (const DayRecord& record : std::as_const(m_records)) {
+        auto* row = new QWidget(m_recordBody);
+        row->setFixedHeight(34);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(10, 0, 10, 0);
+        auto* time = new QLabel(record.timeId, row);
+        time->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+        auto* part = new QLabel(record.partId, row);
+        part->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+        layout->addWidget(time, 1);
+        layout->addWidget(part);
+        m_recordRows->addWidget(row);
+    }
+    m_recordRows->addStretch(1);
+    m_chip->setText(u"%1 kayıt"_s.arg(m_records.size()));
+    m_chip->setVisible(!m_records.isEmpty());
+}
+
+} // namespace talvoro

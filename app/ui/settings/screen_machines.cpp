@@ -1,0 +1,228 @@
+#include "ui/settings/screen_machines.h"
+
+#include "ui/settings/settings_page.h"
+#include "ui/theme.h"
+#include "ui/widgets/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+void TapRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_onTap && isEnabled() && event->button() == Qt::LeftButton)
+        m_onTap();
+}
+
+QWidget* scrollingList(QVBoxLayout*& rows, QWidget*& body, QWidget* owner)
+{
+    const AppColors c = AppColors::of(owner);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    body = new QWidget(scroll);
+    body->setObjectName(u"listBody"_s);
+    body->setStyleSheet(u"QWidget#listBody { background: %1; }"_s.arg(c.surface.name()));
+    rows = new QVBoxLayout(body);
+    rows->setContentsMargins(8, 8, 8, 8);
+    rows->setSpacing(2);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+void clearRows(QVBoxLayout* rows)
+{
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        // Out of the tree at once, so lookups by name see only the new rows.
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+QLabel* centredNote(const QString& text, QWidget* parent)
+{
+    auto* note = new QLabel(text, parent);
+    note->setObjectName(u"emptyNote"_s);
+    note->setAlignment(Qt::AlignCenter);
+    note->setWordWrap(true);
+    note->setStyleSheet(u"color: %1; padding: 24px;"_s.arg(AppColors::of(parent).mutedText.name()));
+    return note;
+}
+
+QWidget* screenRow(const QString& title, const QString& subtitle, bool selected, std::function<void()> onTap,
+                   QWidget* parent)
+{
+    const AppColors c = AppColors::of(parent);
+    auto* row = new TapRow(std::move(onTap), parent);
+    row->setObjectName(u"screen:"_s + title);
+    row->setCursor(Qt::PointingHandCursor);
+    row->setProperty("listRow", true);
+    row->setStyleSheet(u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
+        selected ? AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb) : u"transparent"_s));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(10, 6, 8, 6);
+    layout->setSpacing(10);
+    auto* icon = new QLabel(row);
+    icon->setPixmap(materialIcon(u"tv"_s, selected ? c.primary : c.mutedText, 20).pixmap(20, 20));
+    layout->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    auto* name = new QLabel(title, row);
+    name->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.text.name()));
+    texts->addWidget(name);
+    if (!subtitle.isEmpty()) {
+        auto* sub = new QLabel(subtitle, row);
+        sub->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(c.mutedText.name()));
+        texts->addWidget(sub);
+    }
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+ScreenMachinePanels::ScreenMachinePanels(const QString& screenTitle, std::function<void(const IdText&)> onAdd,
+                                         std::function<void(const IdText&)> onRemove, QWidget* parent)
+    : QObject(parent), m_onAdd(std::move(onAdd)), m_onRemove(std::move(onRemove))
+{
+    const AppColors c = AppColors::of(parent);
+    m_search = machineSearch(
+        [this](const QString& text) {
+            m_filter = text;
+            redraw();
+        },
+        parent);
+    m_machinePanel =
+        new SettingsPanel(u"Makina Listesi"_s, scrollingList(m_machineRows, m_machineBody, parent), m_search, parent);
+    m_chip = new QLabel(parent);
+    m_chip->setObjectName(u"countChip"_s);
+    m_chip->setStyleSheet(
+        u"QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; font-size: 12px; "
+        "font-weight: 600; }"_s.arg(AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb), c.primary.name()));
+    m_screenPanel = new SettingsPanel(screenTitle, scrollingList(m_screenRows, m_screenBody, parent), m_chip, parent);
+    redraw();
+}
+
+void ScreenMachinePanels::show(const QList<IdText>& machines, const QList<IdText>& screenMachines, bool screenSelected,
+                               const QString& emptyText)
+{
+    m_machines = machines;
+    m_screenMachines = screenMachines;
+    m_selected = screenSelected;
+    m_emptyText = emptyText;
+    redraw();
+}
+
+bool ScreenMachinePanels::onScreen(const QString& machineId) const
+{
+    for (const IdText& m : m_screenMachines)
+        if (m.id == machineId)
+            return true;
+    return false;
+}
+
+void ScreenMachinePanels::redraw()
+{
+    const AppColors c = AppColors::of(m_machineBody);
+    clearRows(m_machineRows);
+    clearRows(m_screenRows);
+    m_chip->setText(u"%1 / %2"_s.arg(m_screenMachines.size()).arg(kScreenMachineLimit));
+
+    const bool canAdd = m_selected && !full();
+    for (const IdText& machine : std::as_const(m_machines)) {
+        if (!machineMatches(machine.text, m_filter))
+            continue;
+        const bool there = onScreen(machine.id);
+        auto* row = new TapRow([this, machine] { m_onAdd(machine); }, m_machineBody);
+        row->setObjectName(u"machine:"_s + machine.id);
+        row->setEnabled(!there);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(10, 4, 6, 4);
+        auto* name = new QLabel(machine.text, row);
+        name->setStyleSheet(u"color: %1;"_s.arg(there ? c.mutedText.name() : c.text.name()));
+        layout->addWidget(name, 1);
+        if (there) {
+            auto* mark = new QLabel(row);
+            mark->setPixmap(materialIcon(u"check_circle"_s, c.ok, 20).pixmap(20, 20));
+            mark->setToolTip(u"Ekranda"_s);
+            layout->addWidget(mark);
+        } else {
+            auto* add = new QToolButton(row);
+            add->setObjectName(u"add:"_s + machine.id);
+            add->setAutoRaise(true);
+            add->setIcon(materialIcon(u"arrow_forward"_s, canAdd ? c.primary : c.mutedText, 20));
+            add->setToolTip(full() ? u"Ekran dolu (20 makina)"_s : u"Ekrana ekle"_s);
+            add->setEnabled(canAdd);
+            connect(add, &QToolButton::clicked, this, [this, machine] { m_onAdd(machine); });
+            layout->addWidget(add);
+        }
+        m_machineRows->addWidget(row);
+    }
+    m_machineRows->addStretch(1);
+
+    if (m_screenMachines.isEmpty()) {
+        m_screenRows->addWidget(centredNote(m_emptyText, m_screenBody));
+    } else {
+        for (const IdText& machine : std::as_const(m_screenMachines)) {
+            auto* row = new QFrame(m_screenBody);
+            row->setObjectName(u"onScreen:"_s + machine.id);
+            auto* layout = new QHBoxLayout(row);
+            layout->setContentsMargins(10, 4, 6, 4);
+            auto* icon = new QLabel(row);
+            icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
+            layout->addWidget(icon);
+            auto* name = new QLabel(machine.text, row);
+            name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+            layout->addWidget(name, 1);
+            auto* remove = new QToolButton(row);
+            remove->setObjectName(u"remove:"_s + machine.id);
+            remove->setAutoRaise(true);
+            remove->setIcon(materialIcon(u"remove_circle"_s, c.danger, 20));
+            remove->setToolTip(u"Ekrandan çıkar"_s);
+            connect(remove, &QToolButton::clicked, this, [this, machine] { m_onRemove(machine); });
+            layout->addWidget(remove);
+            m_screenRows->addWidget(row);
+        }
+    }
+    m_screenRows->addStretch(1);
+}
+
+QStringList ScreenMachinePanels::listedMachineIds() const
+{
+    QStringList ids;
+    for (const IdText& machine : m_machines)
+        if (machineMatches(machine.text, m_filter))
+            ids << machine.id;
+    return ids;
+}
+
+QToolButton* ScreenMachinePanels::addButton(const QString& machineId) const
+{
+    return m_machineBody->findChild<QToolButton*>(u"add:"_s + machineId);
+}
+
+QToolButton* ScreenMachinePanels::removeButton(const QString& machineId) const
+{
+    return m_screenBody->findChild<QToolButton*>(u"remove:"_s + machineId);
+}
+
+QString ScreenMachinePanels::chipText() const
+{
+    return m_chip->text();
+}
+
+QString ScreenMachinePanels::screenEmptyText() const
+{
+    return m_screenMachines.isEmpty() ? m_emptyText : QString();
+}
+
+} // namespace talvoro

@@ -1,0 +1,529 @@
+// DB: the administration tabs of the settings page: rights with its user dialogs, lookup lists, publishing and
+// the part-code fix, against the test server.
+#include "core/clock.h"
+#include "core/errors.h"
+#include "core/install_config.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "print_qt.h"
+#include "run_task.h"
+#include "settings_test_support.h"
+#include "ui/settings/acl_tab.h"
+#include "ui/settings/data_fix_tab.h"
+#include "ui/settings/lists_tab.h"
+#include "ui/settings/publish_tab.h"
+#include "ui/settings/settings_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class AdminTest : public DbFixture {
+protected:
+    AdminTest()
+        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"ekranlar"_s, u"userlogs"_s, u"machines"_s,
+                     u"mylog"_s, u"parts"_s, u"stopnotes"_s, u"stop_reasons"_s, u"scrap"_s, u"scrap_reasons"_s})
+    {}
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        platform = std::make_unique<FakePlatform>(installFakePlatform());
+        gui.exec(u"DELETE FROM app_releases"_s);
+        gui.exec(u"DELETE FROM app_release_chunks"_s);
+        for (const char* t : {"test_aclblocks_fail", "test_mylog_fail"})
+            admin.exec(u"DROP TRIGGER IF EXISTS "_s + QString::fromLatin1(t));
+        admin.exec(u"DELETE FROM ayarlar"_s);
+        admin.exec(u"INSERT INTO ayarlar (ID, PARTID_LENGTH) VALUES (1, 7)"_s);
+        addLoginUser(admin, u"SERVIS"_s);
+        addLoginUser(admin, u"ALI"_s, u"BIRIM AMIRI"_s);
+        admin.exec(u"UPDATE users SET TANIM = 'Ali Kaya', UPDATE_INTERVAL = 9000 WHERE USERNAME = 'ALI'"_s);
+        admin.exec(u"INSERT INTO ekranlar VALUES ('ALI', 'Hat 1', 'M1')"_s);
+        admin.exec(
+            u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES ('M9', 'Torna', 'CNC', 1)"_s);
+        InstallConfig config;
+        config.serviceUser = u"SERVIS"_s;
+        InstallConfig::setCurrentForTesting(config);
+        session = std::make_unique<UserSession>(*db, u"2.0.9.10"_s);
+        ASSERT_EQ(run(session->load(u"SERVIS"_s, true)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+    }
+    void TearDown() override
+    {
+        widget.reset();
+        env.reset();
+        if (db)
+            settle(*db);
+        session.reset();
+        Clock::resetForTesting();
+        InstallConfig::resetCurrentForTesting();
+        for (const char* t : {"test_aclblocks_fail", "test_mylog_fail"})
+            admin.exec(u"DROP TRIGGER IF EXISTS "_s + QString::fromLatin1(t));
+        DbFixture::TearDown();
+    }
+    template <typename W>
+    W& open()
+    {
+        auto* w = new W(env->context());
+        widget.reset(w);
+        w->resize(1400, 800);
+        w->show();
+        return *w;
+    }
+
+    AdminConnection gui{u"Talvoro_GUI"_s};
+    std::unique_ptr<FakePlatform> platform;
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<QWidget> widget;
+};
+
+} // namespace
+
+// --- rights -------------------------------------------------------------------------------------------------
+
+TEST_F(AdminTest, RightsSaveConfirmsAndAFailureKeepsTheEdits)
+{
+    auto& tab = open<AclTab>();
+    ASSERT_TRUE(spinUntil([&] { return !tab.loading(); }));
+    ASSERT_TRUE(tab.error().isEmpty()) << tab.error();
+    ASSERT_EQ(tab.users().size(), 1) << "the privileged account is not listed";
+    ASSERT_FALSE(tab.tags().isEmpty());
+    run(tab.select(tab.users().first()));
+    ASSERT_TRUE(tab.edited().has_value()) << env->messages.join(u" | "_s);
+    ASSERT_NE(tab.tagSwitch(1070), nullptr);
+    ASSERT_NE(tab.typeBox(u"CNC"_s), nullptr);
+    EXPECT_FALSE(tab.saveButton()->isEnabled());
+
+    tab.tagSwitch(1070)->click();
+    tab.tagSwitch(1070)->click();
+    EXPECT_FALSE(tab.dirty()) << "off and on again";
+    tab.typeBox(u"CNC"_s)->click();
+    EXPECT_FALSE(tab.unitWarning()->isHidden());
+    EXPECT_FALSE(tab.saveButton()->isEnabled()) << "no unit left";
+    tab.typeBox(u"CNC"_s)->click();
+    tab.tagSwitch(1000)->click();
+    ASSERT_TRUE(tab.saveButton()->isEnabled());
+
+    admin.exec(u"CREATE TRIGGER test_aclblocks_fail BEFORE INSERT ON aclblocks FOR EACH ROW BEGIN IF NEW.TAGID = 1000 "
+               "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'test: rights refused'; END IF; END"_s);
+    auto saving = tab.save();
+    auto* confirm = shownDialog<ConfirmRiskyDialog>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->message(),
+              u"ALI kullanıcısının yetkileri değişecek. Değişiklik bir sonraki girişinde geçerli olur."_s);
+    confirm->confirm();
+    run(std::move(saving));
+    ASSERT_FALSE(env->messages.isEmpty());
+    EXPECT_TRUE(env->messages.last().startsWith(u"Yetkiler kaydedilemedi: "_s)) << env->messages.last();
+    EXPECT_TRUE(tab.dirty()) << "the edits stay";
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(TAGID ORDER BY TAGID) FROM aclblocks WHERE USERNAME = 'ALI'"_s),
+              u"-1"_s)
+        << "rolled back";
+
+    admin.exec(u"DROP TRIGGER test_aclblocks_fail"_s);
+    saving = tab.save();
+    confirm = shownDialog<ConfirmRiskyDialog>();
+    ASSERT_NE(confirm, nullptr);
+    confirm->confirm();
+    run(std::move(saving));
+    EXPECT_FALSE(tab.dirty());
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(TAGID ORDER BY TAGID) FROM aclblocks WHERE USERNAME = 'ALI'"_s),
+              u"-1,1000"_s);
+}
+
+TEST_F(AdminTest, AddedUserStartsBlockedWithoutUnitsAndGetsItsLines)
+{
+    auto& tab = open<AclTab>();
+    ASSERT_TRUE(spinUntil([&] { return !tab.loading(); }));
+    auto adding = tab.addUser();
+    auto* dialog = shownDialog<AddUserDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField(), u"ali"_s);
+    EXPECT_EQ(dialog->nameField()->text(), u"ALI"_s);
+    dialog->submit();
+    EXPECT_EQ(dialog->error(), u"ALI kullanıcısı zaten var."_s);
+    QTest::keyClicks(dialog->nameField(), u"_2"_s);
+    EXPECT_TRUE(dialog->error().isEmpty()) << "an edit clears the error";
+    QTest::keyClick(dialog->nameField(), Qt::Key_Return);
+    auto* lines = shownDialog<IniLinesDialog>();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(lines->lines().startsWith(u"USERID = ALI_2\nUSERPASS = "_s));
+    lines->copyLines();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lines->lines());
+    lines->accept();
+    run(std::move(adding));
+
+    ASSERT_TRUE(tab.selected().has_value());
+    EXPECT_EQ(tab.selected()->userName, u"ALI_2"_s);
+    EXPECT_FALSE(tab.tagSwitch(1070)->isChecked());
+    EXPECT_FALSE(tab.tagSwitch(3010)->isChecked());
+    EXPECT_TRUE(tab.tagSwitch(1000)->isChecked());
+    EXPECT_FALSE(tab.unitWarning()->isHidden());
+    EXPECT_FALSE(tab.saveButton()->isEnabled());
+    EXPECT_TRUE(session->allUserNames().contains(u"ALI_2"_s));
+    EXPECT_TRUE(env->messages.contains(u"Satırlar panoya kopyalandı."_s));
+    EXPECT_EQ(env->messages.last(), u"ALI_2 eklendi. Giriş yapabilmesi için en az bir birim seçip kaydedin."_s);
+
+    // The privileged account's name exists in the database only.
+    adding = tab.addUser();
+    dialog = shownDialog<AddUserDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField(), u"servis"_s);
+    dialog->submit();
+    run(std::move(adding));
+    EXPECT_EQ(env->messages.last(), u"SERVIS kullanıcısı zaten var."_s);
+}
+
+TEST_F(AdminTest, CopyWithoutScreensAndAVanishedSource)
+{
+    auto& tab = open<AclTab>();
+    ASSERT_TRUE(spinUntil([&] { return !tab.loading(); }));
+    run(tab.select(tab.users().first()));
+    auto copying = tab.copyUser();
+    auto* dialog = shownDialog<AddUserDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->rightsCode(), u"BIRIM AMIRI"_s);
+    EXPECT_TRUE(dialog->descriptionField()->text().isEmpty());
+    QTest::keyClicks(dialog->nameField(), u"veli"_s);
+    dialog->copyScreensBox()->setChecked(false);
+    dialog->submit();
+    auto* lines = shownDialog<IniLinesDialog>();
+    ASSERT_NE(lines, nullptr);
+    lines->accept();
+    run(std::move(copying));
+    EXPECT_EQ(env->messages.last(), u"VELI, ALI kullanıcısının yetkileriyle eklendi."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(UPDATE_INTERVAL, '/', YETKIKODU) FROM users WHERE USERNAME = 'VELI'"_s),
+              u"9000/BIRIM AMIRI"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar WHERE USERID = 'VELI'"_s), u"0"_s);
+
+    // The source goes meanwhile: the copy fails and shows no lines.
+    run(tab.select(tab.users().first()));
+    ASSERT_EQ(tab.selected()->userName, u"ALI"_s);
+    admin.exec(u"DELETE FROM users WHERE USERNAME = 'ALI'"_s);
+    copying = tab.copyUser();
+    dialog = shownDialog<AddUserDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField(), u"ayse"_s);
+    dialog->submit();
+    run(std::move(copying));
+    EXPECT_TRUE(env->messages.last().startsWith(u"Kullanıcı kopyalanamadı: "_s)) << env->messages.last();
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM users WHERE USERNAME = 'AYSE'"_s), u"0"_s);
+}
+
+TEST_F(AdminTest, DeleteAsksOnlyItsQuestionAndKeepsTheActivityLog)
+{
+    admin.exec(u"INSERT INTO userlogs (USERNAME) VALUES ('ALI')"_s);
+    auto& tab = open<AclTab>();
+    ASSERT_TRUE(spinUntil([&] { return !tab.loading(); }));
+    run(tab.select(tab.users().first()));
+    tab.tagSwitch(1000)->click();
+    ASSERT_TRUE(tab.dirty());
+    auto deleting = tab.deleteUser();
+    auto* question = shownDialog<ConfirmRiskyDialog>();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->message().startsWith(u"ALI kullanıcısı silinsin mi?\n\n"_s));
+    question->confirm();
+    run(std::move(deleting));
+    EXPECT_TRUE(tab.users().isEmpty());
+    EXPECT_FALSE(tab.selected().has_value());
+    EXPECT_EQ(env->messages.last(), u"ALI silindi."_s);
+    EXPECT_FALSE(session->allUserNames().contains(u"ALI"_s));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM userlogs WHERE USERNAME = 'ALI'"_s), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar WHERE USERID = 'ALI'"_s), u"0"_s);
+}
+
+// --- lookup lists -------------------------------------------------------------------------------------------
+
+TEST_F(AdminTest, LookupRenameAsksForAUsedEntryAndAUsedDeleteIsRefusedBeforeAnyStatement)
+{
+    admin.exec(u"INSERT INTO stop_reasons VALUES ('Arıza', 10), ('Mola', 35)"_s);
+    admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON, DELETED) VALUES "
+               "('M1', '2024-03-05 10:00:00', '2024-03-05 11:00:00', 'Arıza', 1)"_s);
+    auto& tab = open<ListsTab>();
+    LookupPanel* stops = tab.panel(0);
+    ASSERT_TRUE(spinUntil([&] { return stops->items() && stops->items()->size() == 2; }));
+    EXPECT_EQ(stops->list().title, u"Duruş Nedenleri"_s);
+    const LookupItem used = stops->items()->first();
+    ASSERT_EQ(used.used, 1);
+
+    takeStatements();
+    run(stops->remove(used));
+    EXPECT_EQ(env->messages.last(), u"\"Arıza\" 1 kayıtta kullanılıyor, silinemez."_s);
+    EXPECT_TRUE(takeStatements().isEmpty()) << "refused before any statement";
+
+    // A new entry is offered the largest order + 10.
+    auto adding = stops->edit(std::nullopt);
+    auto* dialog = shownDialog<LookupDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->orderField()->text(), u"45"_s);
+    EXPECT_EQ(dialog->decimalsBox(), nullptr);
+    QTest::keyClicks(dialog->nameField(), u"MOLA"_s);
+    dialog->save();
+    EXPECT_EQ(dialog->error(), u"Bu ad listede zaten var."_s);
+    dialog->nameField()->setText(u"Ayar"_s);
+    dialog->orderField()->setText(u"-"_s);
+    dialog->save();
+    EXPECT_EQ(dialog->error(), u"Sıra bir tam sayı olmalı."_s);
+    dialog->orderField()->setText(u"-5"_s);
+    dialog->save();
+    run(std::move(adding));
+    ASSERT_TRUE(stops->items().has_value());
+    EXPECT_EQ(stops->items()->first().name, u"Ayar"_s);
+
+    // A case-only rename of the used entry asks first and renames every note.
+    auto renaming = stops->edit(used);
+    dialog = shownDialog<LookupDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameField()->setText(u"ARIZA"_s);
+    dialog->save();
+    EXPECT_TRUE(dialog->error().isEmpty()) << "its own name is not taken";
+    auto* confirm = shownDialog<ConfirmRiskyDialog>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->message(), u"\"Arıza\" 1 kayıtta kullanılıyor. Bu kayıtlar da \"ARIZA\" olarak değişecek."_s);
+    confirm->confirm();
+    run(std::move(renaming));
+    EXPECT_EQ(admin.scalar(u"SELECT REASON FROM stopnotes"_s), u"ARIZA"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM stop_reasons"_s), u"Ayar,ARIZA,Mola"_s);
+}
+
+TEST_F(AdminTest, UnitsShowDecimalsAndAnEmptyListStartsAtTen)
+{
+    admin.exec(u"DELETE FROM units"_s);
+    auto& tab = open<ListsTab>();
+    LookupPanel* units = tab.panel(2);
+    ASSERT_TRUE(spinUntil([&] { return units->items() && units->items()->isEmpty(); }));
+    auto adding = units->edit(std::nullopt);
+    auto* dialog = shownDialog<LookupDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->orderField()->text(), u"10"_s);
+    ASSERT_NE(dialog->decimalsBox(), nullptr);
+    QTest::keyClicks(dialog->nameField(), u"kg"_s);
+    dialog->decimalsBox()->setCurrentIndex(2);
+    dialog->save();
+    run(std::move(adding));
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(UNIT, '/', DECIMALS, '/', SIRA) FROM units"_s), u"kg/2/10"_s);
+    admin.exec(u"INSERT INTO units VALUES ('adet', 0, 10)"_s);
+}
+
+// --- publishing ---------------------------------------------------------------------------------------------
+
+class PublishTest : public AdminTest {
+protected:
+    QString installer(const QString& name, qint64 size, char fill = 'x')
+    {
+        const QString path = folder.path() + u"/"_s + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, fill));
+        return path;
+    }
+    void choose(PublishTab& tab, const QString& path)
+    {
+        platform->files->answer = path;
+        tab.pick();
+    }
+    void publish(PublishTab& tab)
+    {
+        auto publishing = tab.publish();
+        if (auto* confirm = shownDialog<ConfirmRiskyDialog>()) {
+            lastConfirmation = confirm->message();
+            confirm->confirm();
+        }
+        run(std::move(publishing));
+    }
+    QString lastConfirmation;
+};
+
+TEST_F(PublishTest, SizesAroundOnePartAndTheMinimumKept)
+{
+    auto& tab = open<PublishTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.statusText() == u"Sunucuda yayınlanmış paket yok."_s; }));
+
+    const std::vector<std::tuple<qint64, QString, int>> cases = {
+        {0, u"2.0.7"_s, 0}, {4194304, u"2.0.8"_s, 1}, {4194305, u"2.0.9+10"_s, 2}};
+    for (const auto& [size, version, parts] : cases) {
+        SCOPED_TRACE(version.toStdString());
+        choose(tab, installer(u"talvoro-setup-"_s + version.left(5) + u".exe"_s, size));
+        EXPECT_EQ(tab.versionField()->text(), version) << "the running 2.0.9.10 gives 2.0.9+10";
+        if (version == u"2.0.8"_s)
+            tab.minVersionField()->setText(u"2.0.8"_s);
+        publish(tab);
+        EXPECT_EQ(tab.message(), version + u" sürümü yayınlandı."_s);
+        EXPECT_EQ(gui.scalar(u"SELECT CONCAT(VERSION, '/', SIZE, '/', PARTS, '/', COALESCE(MIN_VERSION, '-')) FROM "
+                             "app_releases"_s),
+                  u"%1/%2/%3/%4"_s.arg(version).arg(size).arg(parts).arg(version == u"2.0.7"_s ? u"-"_s : u"2.0.8"_s));
+        EXPECT_EQ(tab.fileText(), u"Dosya seçilmedi"_s);
+        EXPECT_TRUE(tab.minVersionField()->text().isEmpty());
+    }
+    EXPECT_TRUE(lastConfirmation.contains(u"Sunucudaki 2.0.8 sürümü silinecek. "_s)) << lastConfirmation;
+    EXPECT_FALSE(lastConfirmation.contains(u"sürümünden eski uygulamalar"_s));
+    EXPECT_EQ(tab.statusText(), u"Sunucudaki sürüm: 2.0.9+10 (talvoro-setup-2.0.9.exe)"_s);
+
+    // The bytes stored are the bytes chosen.
+    UpdateRepository repo(*db);
+    const std::optional<AppRelease> release = run(repo.latest());
+    ASSERT_TRUE(release.has_value());
+    const QString saved = run(repo.download(*release));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256),
+              QCryptographicHash::hash(QByteArray(4194305, 'x'), QCryptographicHash::Sha256));
+    file.remove();
+}
+
+TEST_F(PublishTest, BadVersionsAndAFileChangedAfterChoosingSendNothing)
+{
+    auto& tab = open<PublishTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.statusText().startsWith(u"Sunucuda"_s); }));
+    const QString path = installer(u"kurulum.exe"_s, 5452595);
+    choose(tab, path);
+    EXPECT_EQ(tab.fileText(), u"kurulum.exe (5,2 MB)"_s);
+    EXPECT_TRUE(tab.versionField()->text().isEmpty());
+
+    const std::vector<std::tuple<QString, QString, QString>> cases = {
+        {u"2.0"_s, u""_s, u"Sürümü 2.0.9 ya da 2.0.9+10 biçiminde girin."_s},
+        {u"v2.0.9"_s, u""_s, u"Sürümü 2.0.9 ya da 2.0.9+10 biçiminde girin."_s},
+        {u"2.0.9"_s, u"2.0"_s, u"En düşük sürümü 2.0.9 ya da 2.0.9+10 biçiminde girin."_s},
+        {u"2.0.9"_s, u"2.1.0"_s, u"En düşük sürüm yayınlanan sürümden büyük olamaz."_s},
+    };
+    takeStatements();
+    for (const auto& [version, minimum, message] : cases) {
+        tab.versionField()->setText(version);
+        tab.minVersionField()->setText(minimum);
+        run(tab.publish());
+        EXPECT_EQ(tab.message(), message);
+    }
+    EXPECT_TRUE(takeStatements().isEmpty());
+
+    // Same size, other bytes: refused after the confirmation, before anything is sent.
+    installer(u"kurulum.exe"_s, 5452595, 'y');
+    tab.versionField()->setText(u"2.0.9"_s);
+    tab.minVersionField()->clear();
+    publish(tab);
+    EXPECT_EQ(tab.message(), u"Dosya seçildikten sonra değişti; yeniden seçin."_s);
+    EXPECT_TRUE(takeStatements().isEmpty());
+    EXPECT_EQ(gui.scalar(u"SELECT COUNT(*) FROM app_release_chunks"_s), u"0"_s);
+}
+
+// --- data fix -----------------------------------------------------------------------------------------------
+
+class DataFixTest : public AdminTest {
+protected:
+    void SetUp() override
+    {
+        AdminTest::SetUp();
+        Clock::setForTesting([] { return QDateTime(QDate(2024, 3, 6), QTime(9, 0)); });
+        admin.exec(
+            u"INSERT INTO machines (MACHINEID, MACHINETEXT, ACTIVE) VALUES ('M1', 'Pres 1', 0), ('M2', NULL, 1)"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT) VALUES ('1111111', 'Flanş')"_s);
+        for (const char* time :
+             {"2024-03-05 08:00:00", "2024-03-05 09:00:00", "2024-03-05 23:59:59", "2024-03-06 00:00:00"})
+            record(QString::fromLatin1(time), u"1111111"_s);
+        record(u"2024-03-05 10:00:00"_s, u"2222222"_s);
+    }
+    void record(const QString& time, const QString& part, const QString& machine = u"M1"_s)
+    {
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('%1', DATE('%2'), '%2', '%3')"_s.arg(
+            machine, time, part));
+    }
+    QString codesOfDay()
+    {
+        return admin.scalar(u"SELECT GROUP_CONCAT(PARTID ORDER BY TIMEID) FROM mylog WHERE MACHINEID = 'M1'"_s);
+    }
+    DataFixTab& ready()
+    {
+        auto& tab = open<DataFixTab>();
+        EXPECT_TRUE(spinUntil([&] { return tab.digits() == 7 && !tab.dayText().isEmpty(); }));
+        run(tab.setDate(QDate(2024, 3, 5)));
+        run(tab.chooseMachine(u"M1"_s));
+        run(tab.choosePart(u"1111111"_s));
+        return tab;
+    }
+    // A valid code: confirms and returns the question asked.
+    QString fix(DataFixTab& tab, const QString& code)
+    {
+        tab.codeField()->setText(code);
+        auto fixing = tab.fix();
+        QString asked;
+        if (auto* confirm = shownDialog<ConfirmRiskyDialog>()) {
+            asked = confirm->message();
+            confirm->confirm();
+        }
+        run(std::move(fixing));
+        return asked;
+    }
+};
+
+TEST_F(DataFixTest, TheDayIsATimeRangeAndOnlyTheListedRecordsChange)
+{
+    DataFixTab& tab = ready();
+    EXPECT_EQ(tab.dayText(), u"05.03.2024 Salı"_s);
+    ASSERT_EQ(tab.parts().size(), 2);
+    EXPECT_EQ(tab.parts()[0].text, u"Flanş"_s);
+    EXPECT_EQ(tab.parts()[1].text, std::nullopt) << "no parts row";
+    ASSERT_EQ(tab.records().size(), 3) << "midnight of the next day is not the day";
+    EXPECT_TRUE(tab.fixButton()->isEnabled());
+
+    record(u"2024-03-05 12:00:00"_s, u"1111111"_s); // written after the listing
+    const QString asked = fix(tab, u"3333333"_s);
+    EXPECT_EQ(asked,
+              u"05.03.2024 (Salı) günü, Pres 1 makinasından gelen, eski parça kodu: 1111111, yeni parça kodu: "
+              "3333333 olarak; toplam 3 adet kayıtta değiştirilecektir. Onaylıyor musunuz?"_s);
+    EXPECT_EQ(tab.message(), u"Kayıtlar güncellendi."_s);
+    EXPECT_EQ(codesOfDay(), u"3333333,3333333,2222222,1111111,3333333,1111111"_s);
+    EXPECT_FALSE(tab.chosenPart().has_value());
+    EXPECT_TRUE(tab.codeField()->text().isEmpty());
+}
+
+TEST_F(DataFixTest, ChangedRecordsRollBackAndBadCodesChangeNothing)
+{
+    DataFixTab& tab = ready();
+    const std::vector<std::pair<QString, QString>> bad = {
+        {u"123456"_s, u"Yeni kod 7 haneden küçük."_s},
+        {u"0001234"_s, u"Yeni kod 7 haneden küçük."_s},
+        {u""_s, u"Yeni parça kodunu girin."_s},
+    };
+    for (const auto& [code, message] : bad) {
+        tab.codeField()->setText(code);
+        run(tab.fix());
+        EXPECT_EQ(tab.message(), message) << code;
+    }
+
+    admin.exec(u"DELETE FROM mylog WHERE TIMEID = '2024-03-05 09:00:00'"_s); // gone after the listing
+    fix(tab, u"3333333"_s);
+    EXPECT_EQ(tab.message(), u"Kayıtlar bu arada değişti; liste yenilendi, yeniden deneyin."_s);
+    EXPECT_EQ(codesOfDay(), u"1111111,2222222,1111111,1111111"_s) << "nothing changed";
+    EXPECT_EQ(tab.records().size(), 2) << "the list was read again";
+
+    for (const int length : {0, 50}) {
+        admin.exec(u"UPDATE ayarlar SET PARTID_LENGTH = %1"_s.arg(length));
+        auto& again = open<DataFixTab>();
+        ASSERT_TRUE(spinUntil([&] { return again.digits() == length; }));
+        run(again.setDate(QDate(2024, 3, 5)));
+        run(again.chooseMachine(u"M1"_s));
+        run(again.choosePart(u"1111111"_s));
+        again.codeField()->setText(u"1234567"_s);
+        run(again.fix());
+        EXPECT_EQ(again.message(),
+                  u"Parça kodu uzunluğu (%1) 1 ile 9 arasında olmalı; Genel ayarlardan düzeltin."_s.arg(length));
+    }
+    EXPECT_EQ(codesOfDay(), u"1111111,2222222,1111111,1111111"_s);
+}

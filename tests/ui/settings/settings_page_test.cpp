@@ -1,0 +1,428 @@
+// DB: the settings page's menu, the form base with the general and user live forms, and the two screen tabs.
+#include "core/install_config.h"
+#include "data/database.h"
+#include "data/session.h"
+#include "db_fixture.h"
+#include "fake_platform.h"
+#include "page_env.h"
+#include "print_qt.h"
+#include "run_task.h"
+#include "settings_test_support.h"
+#include "ui/live/live_logic.h"
+#include "ui/settings/display_settings.h"
+#include "ui/settings/screen_machines.h"
+#include "ui/settings/settings_page.h"
+#include "ui/settings/tv_screens_tab.h"
+#include "ui/settings/user_screens_tab.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class SettingsTest : public DbFixture {
+protected:
+    SettingsTest()
+        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"ekranlar"_s, u"tvscreenmachines"_s, u"tvscreen"_s,
+                     u"machines"_s})
+    {}
+    void SetUp() override
+    {
+        DbFixture::SetUp();
+        installFakePlatform();
+        admin.exec(u"DROP TRIGGER IF EXISTS test_users_fail"_s);
+        admin.exec(u"DELETE FROM ayarlar"_s);
+        admin.exec(u"INSERT INTO ayarlar (ID, DURATION_MIN, PARTID_LENGTH, HISTORY_GRAPH_FILTER_SECOND, "
+                   "HISTORY_GRAPH_FILTER_MINUTE) VALUES (1, 0.5, 7, 300, 5)"_s);
+        addLoginUser(admin, u"ALI"_s);
+        addLoginUser(admin, u"SERVIS"_s);
+        admin.exec(u"UPDATE users SET TANIM = 'Ali Kaya', UPDATE_INTERVAL = 7500, SHOW_PARTID = 1, SHOW_WORKORDER = 1 "
+                   "WHERE USERNAME = 'ALI'"_s);
+        InstallConfig config;
+        config.serviceUser = u"SERVIS"_s;
+        InstallConfig::setCurrentForTesting(config);
+    }
+    void TearDown() override
+    {
+        widget.reset();
+        env.reset();
+        if (db)
+            settle(*db);
+        session.reset();
+        InstallConfig::resetCurrentForTesting();
+        admin.exec(u"DROP TRIGGER IF EXISTS test_users_fail"_s);
+        admin.exec(u"ALTER TABLE users ADD COLUMN IF NOT EXISTS SHOW_WORKORDER TINYINT(1) NOT NULL DEFAULT 0 AFTER "
+                   "SHOW_UNIT"_s);
+        DbFixture::TearDown();
+    }
+    void login(const QString& user)
+    {
+        session = std::make_unique<UserSession>(*db, u"2.0.9.10"_s);
+        ASSERT_EQ(run(session->load(user)), std::nullopt);
+        env = std::make_unique<PageEnv>(*db, *session);
+    }
+    template <typename W>
+    W& open()
+    {
+        auto* w = new W(env->context());
+        widget.reset(w);
+        w->resize(1400, 800);
+        w->show();
+        return *w;
+    }
+    void machines(int count, const QString& prefix = u"M"_s)
+    {
+        for (int i = 1; i <= count; ++i)
+            admin.exec(
+                u"INSERT INTO machines (MACHINEID, MACHINETEXT, ACTIVE) VALUES ('%1%2', 'Makina %1%2', 1)"_s.arg(prefix)
+                    .arg(i, 2, 10, QChar(u'0')));
+    }
+    static void type(QLineEdit* field, const QString& text)
+    {
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        // As typed, key by key (QTest's own clicks take ASCII only).
+        for (const QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(field, &press);
+        }
+    }
+    static QString line(const SettingsForm& form) { return form.messageLine()->text(); }
+
+    std::unique_ptr<UserSession> session;
+    std::unique_ptr<PageEnv> env;
+    std::unique_ptr<QWidget> widget;
+};
+
+QStringList titlesOf(const QList<SettingsItem>& items)
+{
+    QStringList out;
+    for (const SettingsItem& item : items)
+        out << item.title;
+    return out;
+}
+
+} // namespace
+
+TEST_F(SettingsTest, OrdinaryUserSeesTwoItemsAndTheSelectionIsClamped)
+{
+    login(u"ALI"_s);
+    auto& page = open<SettingsPage>();
+    EXPECT_EQ(page.sectionTitles(), (QStringList{u"Ayarlar"_s, u"Yönetim"_s}));
+    EXPECT_EQ(titlesOf(page.items()), (QStringList{u"TV Ekranları"_s, u"Veri Düzeltme"_s}));
+    EXPECT_NE(qobject_cast<TvScreensTab*>(page.currentTab()), nullptr) << "opens on the first item";
+
+    page.selectItem(6);
+    EXPECT_EQ(page.storedSelection(), 6);
+    EXPECT_EQ(page.effectiveIndex(), 1) << "beyond the items: the last one";
+    EXPECT_EQ(page.currentTab()->property("settingsItem").toString(), u"1"_s);
+}
+
+TEST_F(SettingsTest, PrivilegedAccountSeesSevenAndComingBackLoadsAfresh)
+{
+    login(u"SERVIS"_s);
+    auto& page = open<SettingsPage>();
+    EXPECT_EQ(page.items().size(), 7);
+    page.selectItem(2);
+    auto* general = qobject_cast<GeneralTab*>(page.currentTab());
+    ASSERT_NE(general, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return general->state().generation() == 1; }));
+    type(general->field(u"PARTID_LENGTH"_s), u"9"_s);
+    EXPECT_TRUE(general->state().dirty());
+
+    page.selectItem(0);
+    page.selectItem(2);
+    auto* again = qobject_cast<GeneralTab*>(page.currentTab());
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return again->state().generation() == 1; }));
+    EXPECT_FALSE(again->state().dirty()) << "the edit left with the old tab";
+    EXPECT_EQ(again->field(u"PARTID_LENGTH"_s)->text(), u"7"_s);
+}
+
+TEST_F(SettingsTest, ConfirmRiskyIsTrueOnlyForItsButton)
+{
+    QWidget parent;
+    parent.show();
+    auto refused = confirmRisky(&parent, u"Sil"_s, u"Silinsin mi?"_s, u"Sil"_s);
+    auto* dialog = shownDialog<ConfirmRiskyDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->message(), u"Silinsin mi?"_s);
+    dialog->reject(); // a click outside, Escape or the close button
+    EXPECT_FALSE(run(std::move(refused)));
+
+    auto confirmed = confirmRisky(&parent, u"Sil"_s, u"Silinsin mi?"_s, u"Sil"_s);
+    dialog = shownDialog<ConfirmRiskyDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QPushButton*>(u"confirm"_s)->click();
+    EXPECT_TRUE(run(std::move(confirmed)));
+}
+
+TEST_F(SettingsTest, GeneralFormShowsChecksInOrderAndStores)
+{
+    login(u"SERVIS"_s);
+    auto& form = open<GeneralTab>();
+    ASSERT_TRUE(spinUntil([&] { return form.state().generation() == 1; }));
+    EXPECT_EQ(form.field(u"DURATION_MIN"_s)->text(), u"0,5"_s);
+    EXPECT_FALSE(form.saveButton()->isEnabled());
+    EXPECT_FALSE(form.revertButton()->isVisible());
+
+    type(form.field(u"DURATION_MIN"_s), u"0"_s);
+    type(form.field(u"PARTID_LENGTH"_s), u"51"_s);
+    EXPECT_EQ(line(form), u"En kısa parça süresi sıfırdan büyük olmalı."_s);
+    type(form.field(u"DURATION_MIN"_s), u"1,5"_s);
+    EXPECT_EQ(line(form), u"İş kodu uzunluğu 1 ile 50 arasında olmalı."_s) << "the next failing check";
+    EXPECT_FALSE(form.saveButton()->isEnabled());
+    type(form.field(u"PARTID_LENGTH"_s), u"0"_s);
+    EXPECT_EQ(line(form), u"İş kodu uzunluğu 1 ile 50 arasında olmalı."_s);
+    type(form.field(u"PARTID_LENGTH"_s), u"50"_s);
+    type(form.field(u"FILTER_SECOND"_s), u"0"_s);
+    EXPECT_TRUE(form.saveButton()->isEnabled());
+    takeStatements();
+    form.saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return line(form) == u"Kaydedildi."_s; }));
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(DURATION_MIN, '/', PARTID_LENGTH, '/', HISTORY_GRAPH_FILTER_SECOND, '/', "
+                           "HISTORY_GRAPH_FILTER_MINUTE) FROM ayarlar"_s),
+              u"1.500/50/0/5"_s);
+    EXPECT_EQ(takeStatements().size(), 1) << "one update";
+    EXPECT_FALSE(form.revertButton()->isVisible());
+}
+
+TEST_F(SettingsTest, GeneralFormReadFailsWithoutItsRow)
+{
+    login(u"SERVIS"_s);
+    admin.exec(u"DELETE FROM ayarlar"_s);
+    auto& form = open<GeneralTab>();
+    ASSERT_TRUE(spinUntil([&] { return !line(form).isEmpty(); }));
+    EXPECT_TRUE(line(form).startsWith(u"Ayarlar okunamadı: "_s)) << line(form);
+    EXPECT_FALSE(form.field(u"DURATION_MIN"_s)->isEnabled());
+    EXPECT_FALSE(form.saveButton()->isEnabled());
+}
+
+TEST_F(SettingsTest, UserLiveFormRoundsSavesAndFiveSecondsReachTheLivePage)
+{
+    login(u"SERVIS"_s);
+    auto* form = new UserLiveSettings(env->context(), u"ALI"_s);
+    widget.reset(form);
+    form->show();
+    ASSERT_TRUE(spinUntil([&] { return form->state().generation() == 1; }));
+    EXPECT_EQ(form->field(u"INTERVAL"_s)->text(), u"8"_s) << "7500 ms";
+    EXPECT_TRUE(form->toggle(u"PARTID"_s)->isChecked());
+    EXPECT_TRUE(form->toggle(u"WORKORDER"_s)->isEnabled());
+    EXPECT_TRUE(form->toggle(u"WORKORDER"_s)->isChecked());
+
+    form->toggle(u"UNIT"_s)->click();
+    form->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return line(*form) == u"Kaydedildi."_s; }));
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(UPDATE_INTERVAL, '/', SHOW_UNIT, '/', SHOW_WORKORDER) FROM users WHERE "
+                           "USERNAME = 'ALI'"_s),
+              u"8000/0/1"_s)
+        << "SHOW_UNIT was on";
+
+    type(form->field(u"INTERVAL"_s), u"4"_s);
+    EXPECT_EQ(line(*form), u"Yenileme süresi en az 5 sn olmalı."_s);
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    type(form->field(u"INTERVAL"_s), u"5"_s);
+    form->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return line(*form) == u"Kaydedildi."_s; }));
+    const QString stored = admin.scalar(u"SELECT UPDATE_INTERVAL FROM users WHERE USERNAME = 'ALI'"_s);
+    EXPECT_EQ(stored, u"5000"_s);
+    EXPECT_EQ(refreshIntervalOf(RowValues::fromMap({{u"UPDATE_INTERVAL"_s, stored}})), 5000)
+        << "the live page honours the lowest interval the form accepts";
+}
+
+TEST_F(SettingsTest, UserLiveFormWithoutTheWorkOrderColumnWritesOneUpdate)
+{
+    admin.exec(u"ALTER TABLE users DROP COLUMN SHOW_WORKORDER"_s);
+    login(u"SERVIS"_s);
+    auto* form = new UserLiveSettings(env->context(), u"ALI"_s);
+    widget.reset(form);
+    form->show();
+    ASSERT_TRUE(spinUntil([&] { return form->state().generation() == 1; }));
+    EXPECT_FALSE(form->state().edited().contains(u"WORKORDER"_s));
+    EXPECT_FALSE(form->toggle(u"WORKORDER"_s)->isEnabled());
+    EXPECT_FALSE(form->toggle(u"WORKORDER"_s)->isChecked());
+    EXPECT_TRUE(line(*form).isEmpty()) << "the missing flag is not reported";
+
+    form->toggle(u"PARTTEXT"_s)->click();
+    takeStatements();
+    form->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return line(*form) == u"Kaydedildi."_s; }));
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 1) << sent.join(u" | "_s).toStdString();
+    EXPECT_TRUE(sent[0].startsWith(u"UPDATE users"_s));
+}
+
+TEST_F(SettingsTest, UserLiveFormFailuresAndTheLastSubjectWins)
+{
+    login(u"SERVIS"_s);
+    admin.exec(u"UPDATE users SET UPDATE_INTERVAL = 60000, SHOW_PARTID = 0 WHERE USERNAME = 'SERVIS'"_s);
+    auto* form = new UserLiveSettings(env->context(), u"NOBODY"_s);
+    widget.reset(form);
+    form->show();
+    ASSERT_TRUE(spinUntil([&] { return !line(*form).isEmpty(); }));
+    EXPECT_TRUE(line(*form).startsWith(u"Ayarlar okunamadı: "_s)) << line(*form);
+    EXPECT_FALSE(form->toggle(u"PARTID"_s)->isEnabled());
+
+    // Two quick changes of user: the second user's values end in the form, and nothing is savable meanwhile.
+    form->setUser(u"ALI"_s);
+    form->setUser(u"SERVIS"_s);
+    EXPECT_FALSE(form->saveButton()->isEnabled());
+    EXPECT_FALSE(form->field(u"INTERVAL"_s)->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return !form->state().reading(); }));
+    settle(*db);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->field(u"INTERVAL"_s)->text(), u"60"_s);
+    EXPECT_FALSE(form->toggle(u"PARTID"_s)->isChecked());
+
+    admin.exec(u"CREATE TRIGGER test_users_fail BEFORE UPDATE ON users FOR EACH ROW SIGNAL SQLSTATE '45000' SET "
+               "MESSAGE_TEXT = 'test: users refused'"_s);
+    form->toggle(u"PARTID"_s)->click();
+    form->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return line(*form).startsWith(u"Kaydedilemedi: "_s); }));
+    EXPECT_TRUE(form->saveButton()->isEnabled()) << "the edits stay for another try";
+    EXPECT_TRUE(form->toggle(u"PARTID"_s)->isChecked());
+}
+
+TEST_F(SettingsTest, TvScreensWithoutAnyScreen)
+{
+    login(u"ALI"_s);
+    machines(2);
+    auto& tab = open<TvScreensTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.machinePanels()->listedMachineIds().size() == 2; }));
+    EXPECT_TRUE(tab.screens().isEmpty());
+    EXPECT_EQ(tab.form(), nullptr);
+    EXPECT_EQ(tab.machinePanels()->chipText(), u"0 / 20"_s);
+    EXPECT_EQ(tab.machinePanels()->screenEmptyText(), u"Bu ekrana makina eklenmemiş."_s);
+    QToolButton* arrow = tab.machinePanels()->addButton(u"M01"_s);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FALSE(arrow->isEnabled());
+    EXPECT_EQ(arrow->toolTip(), u"Ekrana ekle"_s);
+}
+
+TEST_F(SettingsTest, TvScreenHoldsTwentyMachinesAndItsFormSaves)
+{
+    login(u"ALI"_s);
+    machines(21);
+    admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, ACTIVE) VALUES ('OLD', 'Eski pres', 0)"_s);
+    admin.exec(u"INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENREFRESHRATE) VALUES (3, 'Hol', 2500), "
+               "(4, 'Depo', 30000)"_s);
+    admin.exec(u"INSERT INTO tvscreenmachines SELECT 4, MACHINEID FROM machines WHERE MACHINEID <> 'M21'"_s);
+    auto& tab = open<TvScreensTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.screenMachines().size() == 21; }));
+    EXPECT_EQ(tab.selectedScreen(), u"4"_s) << "Depo sorts first";
+    EXPECT_EQ(tab.machinePanels()->chipText(), u"21 / 20"_s) << "the inactive machine counts too";
+    EXPECT_FALSE(tab.machinePanels()->listedMachineIds().contains(u"OLD"_s));
+    QToolButton* arrow = tab.machinePanels()->addButton(u"M21"_s);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_FALSE(arrow->isEnabled());
+    EXPECT_EQ(arrow->toolTip(), u"Ekran dolu (20 makina)"_s);
+    run(tab.add({u"M21"_s, u"Makina M21"_s}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM tvscreenmachines WHERE TVSCREENID = 4"_s), u"21"_s)
+        << "a full screen takes no machine";
+
+    run(tab.remove({u"OLD"_s, u"Eski pres"_s}));
+    run(tab.remove({u"M01"_s, u"Makina M01"_s}));
+    EXPECT_EQ(tab.machinePanels()->chipText(), u"19 / 20"_s);
+    EXPECT_TRUE(tab.machinePanels()->addButton(u"M21"_s)->isEnabled());
+    tab.machinePanels()->addButton(u"M21"_s)->click();
+    ASSERT_TRUE(spinUntil([&] { return tab.screenMachines().size() == 20; }));
+    run(tab.add({u"M01"_s, u"Makina M01"_s}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM tvscreenmachines WHERE TVSCREENID = 4"_s), u"20"_s)
+        << "the 21st machine is refused";
+
+    tab.machinePanels()->search()->setText(u"  makina m2 "_s);
+    EXPECT_EQ(tab.machinePanels()->listedMachineIds(), (QStringList{u"M20"_s, u"M21"_s}));
+
+    run(tab.selectScreen(u"3"_s));
+    TvScreenSettings* form = tab.form();
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return form->screenId() == u"3"_s && !form->state().reading(); }));
+    EXPECT_EQ(form->field(u"REFRESH"_s)->text(), u"3"_s) << "2500 ms";
+    type(form->field(u"TEXT"_s), u"   "_s);
+    EXPECT_EQ(line(*form), u"Ekran adı boş olamaz."_s);
+    type(form->field(u"TEXT"_s), u"  Giriş holü "_s);
+    type(form->field(u"REFRESH"_s), u"4"_s);
+    EXPECT_EQ(line(*form), u"Yenileme süresi en az 5 sn olmalı."_s);
+    type(form->field(u"REFRESH"_s), u"5"_s);
+    form->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] {
+        return tab.screens().size() == 2 && tab.screens()[0].text == u"Depo"_s
+            && tab.screens()[1].text == u"Giriş holü"_s;
+    }));
+    EXPECT_EQ(
+        admin.scalar(u"SELECT CONCAT(TVSCREENTEXT, '/', TVSCREENREFRESHRATE) FROM tvscreen WHERE TVSCREENID = 3"_s),
+        u"Giriş holü/5000"_s);
+    EXPECT_EQ(tab.selectedScreen(), u"3"_s) << "the same screen stays selected";
+}
+
+TEST_F(SettingsTest, NewUserScreenLivesUntilItsFirstMachineAndGoesWithItsLast)
+{
+    login(u"SERVIS"_s);
+    machines(2);
+    admin.exec(u"INSERT INTO ekranlar VALUES ('ALI', 'B Hat', 'M01')"_s);
+    auto& tab = open<UserScreensTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.screens() == QStringList{u"B Hat"_s} && tab.form() != nullptr; }));
+    EXPECT_EQ(tab.chosenUser(), u"ALI"_s);
+    ASSERT_NE(tab.form(), nullptr);
+    EXPECT_EQ(tab.form()->userName(), u"ALI"_s);
+
+    auto adding = tab.addScreen();
+    auto* dialog = shownDialog<NewScreenDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->field(), u"  A Hat "_s);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    run(std::move(adding));
+    EXPECT_EQ(tab.screens(), (QStringList{u"A Hat"_s, u"B Hat"_s}));
+    EXPECT_EQ(tab.selectedScreen(), u"A Hat"_s);
+    EXPECT_EQ(tab.machinePanels()->chipText(), u"0 / 20"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar"_s), u"1"_s) << "nothing written yet";
+
+    run(tab.add({u"M02"_s, u"Makina M02"_s}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar WHERE EKRANID = 'A Hat'"_s), u"1"_s);
+    run(tab.remove({u"M02"_s, u"Makina M02"_s}));
+    EXPECT_EQ(tab.screens(), QStringList{u"B Hat"_s}) << "gone with its last machine";
+    EXPECT_EQ(tab.selectedScreen(), u"B Hat"_s);
+
+    // An empty new screen is dropped by the next read of the screens.
+    adding = tab.addScreen();
+    dialog = shownDialog<NewScreenDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->field(), u"C Hat"_s);
+    dialog->accept();
+    run(std::move(adding));
+    run(tab.selectUser(u"SERVIS"_s));
+    EXPECT_TRUE(tab.screens().isEmpty());
+    EXPECT_EQ(tab.screensEmptyText(), u"Bu kullanıcının ekranı yok."_s);
+    EXPECT_EQ(tab.machinePanels()->screenEmptyText(), u"Bir ekran seçin."_s);
+    EXPECT_FALSE(tab.deleteButton()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return tab.form()->userName() == u"SERVIS"_s && !tab.form()->state().reading(); }));
+    run(tab.selectUser(u"ALI"_s));
+    EXPECT_EQ(tab.screens(), QStringList{u"B Hat"_s});
+
+    // Deleting asks first.
+    auto deleting = tab.deleteScreen();
+    auto* confirm = shownDialog<ConfirmRiskyDialog>();
+    ASSERT_NE(confirm, nullptr);
+    confirm->reject();
+    run(std::move(deleting));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar"_s), u"1"_s);
+    deleting = tab.deleteScreen();
+    confirm = shownDialog<ConfirmRiskyDialog>();
+    ASSERT_NE(confirm, nullptr);
+    confirm->confirm();
+    run(std::move(deleting));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar"_s), u"0"_s);
+    EXPECT_TRUE(tab.screens().isEmpty());
+}
