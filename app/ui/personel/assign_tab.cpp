@@ -602,7 +602,7 @@ UiTask AssignTab::writeBody(QList<AssignPair> pairs, AssignResult result)
         m_context.showMessage(u"Atama yapılamadı: "_s + *outcome.failure);
     co_await m_pageReload();
     if (!outcome.conflicts.isEmpty()) {
-        DialogHandle<ConfirmDialog> note(new ConfirmDialog(u"Bazı atamalar yapılmadı"_s,
+        DialogHandle<PersonelConfirmDialog> note(new PersonelConfirmDialog(u"Bazı atamalar yapılmadı"_s,
                                                            conflictsMessage(outcome.conflicts), QString(),
                                                            u"Tamam"_s, false, this));
         note->cancelButton()->hide();

@@ -403,7 +403,7 @@ UiTask PersonelListTab::toggleBody(Personel person)
         co_return;
     if (person.active) {
         const qsizetype open = openMachinesOf(*person.id).size();
-        DialogHandle<ConfirmDialog> question(new ConfirmDialog(
+        DialogHandle<PersonelConfirmDialog> question(new PersonelConfirmDialog(
             QString(), personel::deactivateQuestion(person.name, open), u"Hayır"_s, u"Pasif yap"_s, false, this));
         const int answer = co_await openAndWait(question.get());
         if (answer != QDialog::Accepted) {

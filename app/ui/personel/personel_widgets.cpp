@@ -99,11 +99,11 @@ QPushButton* filledButton(const QString& text, QWidget* parent)
     return button;
 }
 
-ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const QString& cancelText,
+PersonelConfirmDialog::PersonelConfirmDialog(const QString& title, const QString& message, const QString& cancelText,
                              const QString& okText, bool danger, QWidget* parent)
     : AppDialog(parent)
 {
-    setObjectName(u"ConfirmDialog"_s);
+    setObjectName(u"PersonelConfirmDialog"_s);
     setWindowTitle(title);
     setMinimumWidth(380);
     const AppColors c = AppColors::of(this);
@@ -135,7 +135,7 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& message, const
 
 QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
 {
-    DialogHandle<ConfirmDialog> dialog(new ConfirmDialog(title, message, u"İptal"_s, u"Sil"_s, true, parent));
+    DialogHandle<PersonelConfirmDialog> dialog(new PersonelConfirmDialog(title, message, u"İptal"_s, u"Sil"_s, true, parent));
     const int result = co_await openAndWait(dialog.get());
     co_return result == QDialog::Accepted;
 }

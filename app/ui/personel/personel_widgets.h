@@ -53,10 +53,10 @@ private:
 };
 
 // A question with two answers; `accepted` only for the confirming button.
-class ConfirmDialog : public AppDialog {
+class PersonelConfirmDialog : public AppDialog {
     Q_OBJECT
 public:
-    ConfirmDialog(const QString& title, const QString& message, const QString& cancelText, const QString& okText,
+    PersonelConfirmDialog(const QString& title, const QString& message, const QString& cancelText, const QString& okText,
                   bool danger, QWidget* parent);
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }

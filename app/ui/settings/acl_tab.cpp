@@ -361,7 +361,7 @@ QCoro::Task<bool> AclTab::mayDropEdits()
     if (!dirty())
         co_return true;
     const QString name = m_selected ? m_selected->userName : QString();
-    const bool yes = co_await confirmQuestion(this, name + u" için kaydedilmemiş değişiklikler var. Vazgeçilsin mi?"_s);
+    const bool yes = co_await askSettingsQuestion(this, name + u" için kaydedilmemiş değişiklikler var. Vazgeçilsin mi?"_s);
     co_return yes;
 }
 
@@ -540,7 +540,7 @@ UiTask AclTab::deleteTask()
     if (!m_selected)
         co_return;
     const QString name = m_selected->userName;
-    const bool yes = co_await confirmQuestion(
+    const bool yes = co_await askSettingsQuestion(
         this,
         name
             + u" kullanıcısı silinsin mi?\n\nYetkileri ve TV ekranı eşleşmeleri de silinir; giriş ve iş "

@@ -113,7 +113,7 @@ QCoro::Task<bool> confirmRisky(QWidget* parent, QString title, QString message, 
     co_return bool(dialog) && result == QDialog::Accepted;
 }
 
-QCoro::Task<bool> confirmQuestion(QWidget* parent, QString text)
+QCoro::Task<bool> askSettingsQuestion(QWidget* parent, QString text)
 {
     DialogHandle<ConfirmRiskyDialog> dialog(new ConfirmRiskyDialog({}, text, u"Evet"_s, parent, u"Hayır"_s));
     dialog->setWindowTitle(u"Onay"_s);

@@ -48,7 +48,7 @@ public:
 
 QCoro::Task<bool> confirmRisky(QWidget* parent, QString title, QString message, QString confirmLabel);
 // A yes/no question: "Hayır" and a filled "Evet"; a dismissed dialog answers no.
-QCoro::Task<bool> confirmQuestion(QWidget* parent, QString text);
+QCoro::Task<bool> askSettingsQuestion(QWidget* parent, QString text);
 
 // The machine search field of the screen tabs; reports every change with the whole text.
 QLineEdit* machineSearch(std::function<void(const QString&)> onChanged, QWidget* parent);

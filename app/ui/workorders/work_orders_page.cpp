@@ -397,7 +397,8 @@ UiTask WorkOrdersPage::pdfBody()
         friendlyError(e); // logged; the action ends without a message
         co_return;
     }
-    co_await ReportPreview::show(window(), title, bytes);
+    QWidget* host = window();
+    co_await ReportPreview::show(m_context, host, title, bytes);
 }
 
 UiTask WorkOrdersPage::excelBody()

@@ -260,7 +260,7 @@ TEST_F(PersonelHistoryTest, PickedRowsAreDeletedAfterTheRealQuestionAndThePageRe
     bool done = false;
     QObject::connect(&tab, &HistoryTab::changeFinished, &tab, [&] { done = true; });
     tab.deletePickedButton()->click();
-    auto* question = openDialog<ConfirmDialog>();
+    auto* question = openDialog<PersonelConfirmDialog>();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->messageLabel()->text(), u"2 kayıt silinecek. Devam edilsin mi?"_s);
     question->okButton()->click();

@@ -215,7 +215,7 @@ TEST_F(PersonelPageTest, DeactivationAsksWithTheOpenPlansAndEndsThem)
 
     // "Hayır" changes nothing.
     QCoro::Task<void> first = tab->toggle(ayse);
-    auto* question = openDialog<ConfirmDialog>();
+    auto* question = openDialog<PersonelConfirmDialog>();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->messageLabel()->text(),
               u"Ayşe Kaya pasif yapılsın mı?\n\nDevam eden 2 makina eşleştirmesi şu an itibarıyla bitirilecek."_s);
@@ -224,7 +224,7 @@ TEST_F(PersonelPageTest, DeactivationAsksWithTheOpenPlansAndEndsThem)
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"1"_s);
 
     QCoro::Task<void> second = tab->toggle(ayse);
-    question = openDialog<ConfirmDialog>();
+    question = openDialog<PersonelConfirmDialog>();
     ASSERT_NE(question, nullptr);
     question->okButton()->click();
     run(std::move(second));

@@ -224,15 +224,23 @@ TEST_F(ReportsPageTest, NoticesOfARun)
     EXPECT_EQ(env->messages, QStringList{u"İlgili makinanın ilgili tarihte kaydı bulunmamaktadır."_s});
     env->messages.clear();
 
-    // The threshold is checked before anything loads; the outputs whose documents are missing say so.
+    // The threshold is checked before anything loads; a good one lets the audit read its data.
     sent.clear();
     p.setThreshold(u"0,5"_s);
     run(p.run(ReportOutput::targetAudit));
     EXPECT_EQ(env->messages, QStringList{u"Hedef eşiği 1 ile 100 arasında olmalı."_s});
-    p.setThreshold(u"12,5"_s);
-    run(p.run(ReportOutput::targetAudit));
-    EXPECT_EQ(env->messages.last(), kReportNotReady);
     EXPECT_TRUE(sent.isEmpty());
+    env->messages.clear();
+    p.setThreshold(u"12,5"_s);
+    QCoro::Task<void> audit = p.run(ReportOutput::targetAudit);
+    ReportPreview* auditPreview = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        return !env->messages.isEmpty() || (auditPreview = p.findChild<ReportPreview*>()) != nullptr;
+    }));
+    if (auditPreview)
+        auditPreview->findChild<QPushButton*>(u"previewClose"_s)->click();
+    run(std::move(audit));
+    EXPECT_FALSE(sent.isEmpty());
     env->messages.clear();
 
     // A search that hides the chosen person.

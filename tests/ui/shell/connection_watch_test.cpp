@@ -1,6 +1,7 @@
 // DB: the shell watches a real connection that the test server kills.
 #include "core/install_config.h"
 #include "shell_fixture.h"
+#include "ui/assign/part_assign_page.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/shell/connection_pill.h"
 #include "ui/shell/connection_watch.h"
@@ -69,9 +70,10 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
 {
     struct Case {
         QString user;
-        int tagsAfter;
+        int tagsBefore; // the shell's and the part-assignment page's
+        int tagsAfter;  // the shell registers its own again; the page stays open and does not
     };
-    const Case cases[] = {{kService, 10}, {kPlain, 0}};
+    const Case cases[] = {{kService, 13, 10}, {kPlain, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user.toStdString());
         shell.reset();
@@ -82,8 +84,11 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         ASSERT_TRUE(spinUntil([&] { return s.openPages().size() == 4; }));
         QSignalSpy checks(&s.updates(), &UpdateCheck::checkDone);
         QSignalSpy done(&s.connection(), &ConnectionWatch::reconnectDone);
-        if (c.tagsAfter > 0) {
-            ASSERT_TRUE(spinUntil([&] { return tagCount() == c.tagsAfter; }));
+        auto* assign = qobject_cast<PartAssignPage*>(s.pageWidget(AppPage::isGuncelle));
+        ASSERT_TRUE(assign);
+        ASSERT_TRUE(spinUntil([&] { return !assign->loading(); }));
+        if (c.tagsBefore > 0) {
+            ASSERT_TRUE(spinUntil([&] { return tagCount() == c.tagsBefore; }));
         }
         ASSERT_TRUE(spinUntil([&] { return db->pending() == 0; })) << "the start's statements have ended";
         AdminConnection().exec(QStringLiteral("DELETE FROM tags"));
