@@ -94,7 +94,8 @@ TEST_F(DatabaseTest, FailingStatementFailsOnlyItselfAndResultsComeInCallOrder)
     auto t1 = record(db.get(), u"SELECT 'eins' AS X"_s, {}, &a, &counter);
     auto t2 = record(db.get(), u"SELECT * FROM no_such_table"_s, {}, &b, &counter);
     auto t3 = record(db.get(), u"SELECT 'drei' AS X"_s, {}, &c, &counter);
-    EXPECT_EQ(db->pending(), 3);
+    // The worker may already have run the first one on a fast or idle machine.
+    EXPECT_LE(db->pending(), 3);
     ASSERT_TRUE(spinUntil([&] { return a.done && b.done && c.done; }));
     EXPECT_EQ(a.value, u"eins"_s);
     EXPECT_TRUE(b.failed);
