@@ -52,7 +52,8 @@ void seedFloor()
                "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 200) "
                "SELECT CONCAT('M', LPAD(I, 3, '0')), CONCAT('Makina ', I), 1, 'P1', 1 FROM s"_s);
     admin.exec(u"INSERT INTO ekranlar SELECT 'B', 'E', MACHINEID FROM machines"_s);
-    admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) SELECT MACHINEID, CURRENT_DATE, NOW() FROM machines"_s);
+    admin.exec(
+        u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) SELECT MACHINEID, CURRENT_DATE, NOW() FROM machines"_s);
     admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) "
                "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 20) "
                "SELECT MACHINEID, CURRENT_DATE, NOW() - INTERVAL (I - 1) * 12 SECOND, 'P1', 1, 12 FROM machines, s"_s);
@@ -117,7 +118,8 @@ struct CardFloor {
             MachineCardData d;
             d.machineId = row.str(u"MACHINEID"_s);
             data.append(d);
-            auto* card = new MachineCard(d, [] {}, {}, &host);
+            auto* card = new MachineCard(
+                d, [] {}, {}, &host);
             card->resize(300, 200);
             cards.append(card);
         }
@@ -192,7 +194,8 @@ void BM_Paint20Cards(benchmark::State& state)
     for (int i = 0; i < 20; ++i) {
         if (i % 4 == 1)
             data[i].orderLine = u"2026-101 · %45 · Termin 26.12.2026"_s;
-        auto* card = new MachineCard(data[i], [] {}, {}, &page);
+        auto* card = new MachineCard(
+            data[i], [] {}, {}, &page);
         card->setGeometry(gridCell(i, grid, page.size()));
     }
     page.show();

@@ -60,8 +60,8 @@ void BM_AssignmentPage(benchmark::State& state)
     const auto sort = AssignmentSort(state.range(0));
     const bool all = state.range(1) != 0;
     const bool deep = state.range(2) != 0;
-    const bool ascending = sort == AssignmentSort::person || sort == AssignmentSort::machine ||
-                           sort == AssignmentSort::user;
+    const bool ascending =
+        sort == AssignmentSort::person || sort == AssignmentSort::machine || sort == AssignmentSort::user;
     const AssignmentFilter filter = filterOf(all);
     // A deep page of one machine lies within its 50,000 rows.
     const int offset = deep ? (all ? kDeep : kDeep / 4) : 0;
@@ -104,6 +104,12 @@ void pageArgs(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_AssignmentPage)->Apply(pageArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_AssignmentTotals)->ArgName("all")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AssignmentTotals)
+    ->ArgName("all")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace

@@ -98,10 +98,11 @@ void BM_RawSlices(benchmark::State& state)
     for (auto _ : state) {
         for (qint64 k = 0; k * part < kReleaseBytes; ++k) {
             for (qint64 offset = 0; offset < std::min(part, kReleaseBytes - k * part); offset += slice) {
-                const QByteArray sql = "SELECT TO_BASE64(SUBSTRING(DATA, " + QByteArray::number(offset + 1) + ", " +
-                                       QByteArray::number(slice) +
-                                       ")) AS DATA FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = 'windows' "
-                                       "AND VERSION = '9.9.9.1' AND PART = " + QByteArray::number(k);
+                const QByteArray sql = "SELECT TO_BASE64(SUBSTRING(DATA, " + QByteArray::number(offset + 1) + ", "
+                    + QByteArray::number(slice)
+                    + ")) AS DATA FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = 'windows' "
+                      "AND VERSION = '9.9.9.1' AND PART = "
+                    + QByteArray::number(k);
                 mysql_real_query(m, sql.constData(), sql.size());
                 MYSQL_RES* res = mysql_store_result(m);
                 MYSQL_ROW row = mysql_fetch_row(res);

@@ -85,8 +85,7 @@ void runStartup(benchmark::State& state, const std::function<bool(const QRect&)>
 void BM_StartToSplashFirstFrame(benchmark::State& state)
 {
     runStartup(
-        state, [](const QRect& r) { return r.size() == QSize(563, 307); },
-        [](const QRect& r) { return r.center(); });
+        state, [](const QRect& r) { return r.size() == QSize(563, 307); }, [](const QRect& r) { return r.center(); });
 }
 
 void BM_StartToMainShell(benchmark::State& state)

@@ -154,8 +154,10 @@ QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
     const QStringList starts{u"06:00:00"_s, u"14:00:00"_s, u"22:00:00"_s};
     const QStringList ends{u"14:00:00"_s, u"22:00:00"_s, u"06:00:00"_s};
     for (int i = 0; i < 3; ++i) {
-        const QVariantMap p{{u"STARTDATE"_s, sqlDate(kFirst)}, {u"ENDDATE"_s, sqlDate(kLast)},
-                            {u"STARTTIME"_s, starts[i]},        {u"ENDTIME"_s, ends[i]}};
+        const QVariantMap p{{u"STARTDATE"_s, sqlDate(kFirst)},
+                            {u"ENDDATE"_s, sqlDate(kLast)},
+                            {u"STARTTIME"_s, starts[i]},
+                            {u"ENDTIME"_s, ends[i]}};
         // The night shift finds nothing here; the load counts that call as no rows, and so does this.
         try {
             const Rows r = co_await db.query(u"CALL REPORT_SHIFT(:STARTDATE, :ENDDATE, :STARTTIME, :ENDTIME)"_s, p);

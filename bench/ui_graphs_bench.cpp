@@ -77,18 +77,25 @@ void BM_Grid10000RowsResetAndRepaint(benchmark::State& state)
     DataGrid grid;
     grid.resize(1600, 900);
     DataGridConfig cfg;
-    cfg.columns = {GridColumn{u"Tarih"_s, 12, false, 1}, GridColumn{u"Personel"_s, 22, false, 2},
+    cfg.columns = {GridColumn{u"Tarih"_s, 12, false, 1},  GridColumn{u"Personel"_s, 22, false, 2},
                    GridColumn{u"Makina"_s, 12, false, 3}, GridColumn{u"Başlangıç"_s, 9, false, std::nullopt},
-                   GridColumn{u"Bitiş"_s, 12, false, 4}, GridColumn{u"Süre"_s, 8, true, 5}};
+                   GridColumn{u"Bitiş"_s, 12, false, 4},  GridColumn{u"Süre"_s, 8, true, 5}};
     cfg.cells = [](int r) {
         return QList<GridCell>{u"14.12.2026"_s, u"Personel %1"_s.arg(r), u"CNC-%1"_s.arg(r % 40), u"07:30"_s,
-                               u"15:30"_s, QString::number(r % 480)};
+                               u"15:30"_s,      QString::number(r % 480)};
     };
-    cfg.selected = [](int r) { return r == 3; };
-    cfg.onCheck = [](int, bool) {};
-    cfg.checked = [](int r) { return r % 2 == 0; };
-    cfg.onSort = [](int) {};
-    cfg.onLoadMore = [] {};
+    cfg.selected = [](int r) {
+        return r == 3;
+    };
+    cfg.onCheck = [](int, bool) {
+    };
+    cfg.checked = [](int r) {
+        return r % 2 == 0;
+    };
+    cfg.onSort = [](int) {
+    };
+    cfg.onLoadMore = [] {
+    };
     cfg.emptyText = u"Kayıt yok"_s;
     cfg.rowHeight = 40;
     grid.show();
@@ -111,7 +118,8 @@ BENCHMARK(BM_Grid10000RowsResetAndRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     loadBundledFonts();
     benchmark::Initialize(&argc, argv);

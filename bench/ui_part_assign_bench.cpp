@@ -33,9 +33,9 @@ QString runsSql()
            "INDEXALANI, IF(PARTID <=> LAG(PARTID) OVER W AND KATSAYI = LAG(KATSAYI) OVER W AND "
            "TIMESTAMPDIFF(SECOND, LAG(TIMEID) OVER W, TIMEID) <= 1800, 0, 1) AS YENI FROM mylog WHERE "
            "MACHINEID='%1' AND TARIH BETWEEN '%2' AND '%3' AND TIMEID BETWEEN '%4' AND '%5' WINDOW W AS (ORDER BY "
-           "TIMEID, INDEXALANI)) A) B GROUP BY GRUP, PARTID, KATSAYI ORDER BY S"_s
-        .arg(kMachine, from.date().addDays(-1).toString(Qt::ISODate), kNow.date().addDays(1).toString(Qt::ISODate),
-             from.toString(u"yyyy-MM-dd HH:mm:ss"_s), kNow.toString(u"yyyy-MM-dd HH:mm:ss"_s));
+           "TIMEID, INDEXALANI)) A) B GROUP BY GRUP, PARTID, KATSAYI ORDER BY S"_s.arg(
+               kMachine, from.date().addDays(-1).toString(Qt::ISODate), kNow.date().addDays(1).toString(Qt::ISODate),
+               from.toString(u"yyyy-MM-dd HH:mm:ss"_s), kNow.toString(u"yyyy-MM-dd HH:mm:ss"_s));
 }
 
 void seedOnce()

@@ -43,9 +43,8 @@ void BM_ImportApply(benchmark::State& state)
         run(db->close());
         state.ResumeTiming();
     }
-    state.counters["s_per_1000_rows"] = benchmark::Counter(double(rows) / 1000.0,
-                                                      benchmark::Counter::kIsIterationInvariantRate |
-                                                          benchmark::Counter::kInvert);
+    state.counters["s_per_1000_rows"] = benchmark::Counter(
+        double(rows) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ByOrderNo50k(benchmark::State& state)

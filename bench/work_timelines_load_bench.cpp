@@ -68,8 +68,8 @@ QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
         type);
     const Rows settings =
         co_await db.query(u"SELECT HISTORY_GRAPH_FILTER_SECOND, HISTORY_GRAPH_FILTER_MINUTE FROM ayarlar"_s);
-    QVariantMap p{{u"MACHINETYPE"_s, kType}, {u"MACHINEID"_s, QVariant()}, {u"TARIH"_s, sqlDate(kDay.date())},
-                  {u"MAXGAP"_s, 60}};
+    QVariantMap p{
+        {u"MACHINETYPE"_s, kType}, {u"MACHINEID"_s, QVariant()}, {u"TARIH"_s, sqlDate(kDay.date())}, {u"MAXGAP"_s, 60}};
     const Rows hello = co_await db.query(u"CALL WORKING_HELLO_RUNS(:TARIH, :MAXGAP, :MACHINETYPE, :MACHINEID)"_s, p);
     p.remove(u"MAXGAP"_s);
     const Rows parts = co_await db.query(u"CALL WORKING_PARTS(:TARIH, :MACHINETYPE, :MACHINEID)"_s, p);

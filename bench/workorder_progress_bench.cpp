@@ -46,7 +46,8 @@ QList<HourProduction> makeHours()
         for (int h = 0; h < 24; ++h)
             for (int m = 0; m < kMachines; ++m) {
                 const QDateTime hour(kFirstDay.date().addDays(d), QTime(h, 0));
-                out.append(HourProduction{u"M%1"_s.arg(m), partName((m + d / 7) % kParts), hour, double(20 + (m * h) % 30)});
+                out.append(
+                    HourProduction{u"M%1"_s.arg(m), partName((m + d / 7) % kParts), hour, double(20 + (m * h) % 30)});
             }
     return out;
 }

@@ -62,10 +62,7 @@ public:
         if (m_window)
             m_window->winId(); // creates the native window
     }
-    void setTitleBarHidden(bool hidden) override
-    {
-        setFlag(Qt::FramelessWindowHint, hidden);
-    }
+    void setTitleBarHidden(bool hidden) override { setFlag(Qt::FramelessWindowHint, hidden); }
     bool isFullScreen() override { return m_window && m_window->isFullScreen(); }
     void setFullScreen(bool on) override
     {
@@ -223,8 +220,7 @@ QString nameFilters(const QList<FileTypeGroup>& groups)
 
 class QtFileDialogs final : public FileDialogs {
 public:
-    std::optional<QString> openFile(QWidget* parent, const QString& title,
-                                    const QList<FileTypeGroup>& groups) override
+    std::optional<QString> openFile(QWidget* parent, const QString& title, const QList<FileTypeGroup>& groups) override
     {
         const QString path = QFileDialog::getOpenFileName(parent, title, QString(), nameFilters(groups));
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);

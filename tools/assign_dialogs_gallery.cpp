@@ -39,9 +39,10 @@ void seed(AdminConnection& admin)
     admin.exec(u"DELETE FROM machines WHERE MACHINEID LIKE 'GAL%'"_s);
     admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI) VALUES "
                "('GAL1', 'CNC Torna 1', 'CNC', 'P-100', 1), ('GAL2', 'Pres 4', 'CNC', 'P-220', 2)"_s);
-    admin.exec(u"INSERT IGNORE INTO parts (PARTID, PARTTEXT, COLOR, NOTE) VALUES ('P-100', 'Flanş 80 mm', 3381759, "
-               "'Çapak kontrolü her 50 parçada.'), ('P-220', 'Mil Ø25', 16737792, NULL), ('P-310', 'Kapak', NULL, NULL), "
-               "('P-412', 'Burç', 5635925, NULL)"_s);
+    admin.exec(
+        u"INSERT IGNORE INTO parts (PARTID, PARTTEXT, COLOR, NOTE) VALUES ('P-100', 'Flanş 80 mm', 3381759, "
+        "'Çapak kontrolü her 50 parçada.'), ('P-220', 'Mil Ø25', 16737792, NULL), ('P-310', 'Kapak', NULL, NULL), "
+        "('P-412', 'Burç', 5635925, NULL)"_s);
     const QString today = QDate::currentDate().toString(u"yyyy-MM-dd"_s);
     struct Run {
         const char* machine;
@@ -56,8 +57,9 @@ void seed(AdminConnection& admin)
         for (const char* table : {"mylog", "mylogdaily"})
             admin.exec(u"INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) SELECT '%2', DATE(T), T, "
                        "'%3', %4, 30 FROM (SELECT TIMESTAMP('%5') + INTERVAL %6 HOUR + INTERVAL seq * 30 SECOND AS T "
-                       "FROM seq_0_to_%7) S"_s.arg(QString::fromLatin1(table), QString::fromLatin1(r.machine),
-                                                    QString::fromLatin1(r.part), QString::fromLatin1(r.k), today)
+                       "FROM seq_0_to_%7) S"_s
+                           .arg(QString::fromLatin1(table), QString::fromLatin1(r.machine), QString::fromLatin1(r.part),
+                                QString::fromLatin1(r.k), today)
                            .arg(r.hour)
                            .arg(r.n - 1));
 }
@@ -151,8 +153,8 @@ int main(int argc, char** argv)
         AssignRepository repo(*db);
         const QDateTime now = run(repo.serverNow());
         const QDateTime day(QDate::currentDate(), QTime(0, 0));
-        run(repo.changeRange(u"GAL1"_s, day.addSecs(3 * 3600), day.addSecs(3 * 3600 + 199 * 30), u"P-100"_s,
-                             u"P-310"_s, 2.0, 1.0, now.addSecs(-600), u"GALERI"_s));
+        run(repo.changeRange(u"GAL1"_s, day.addSecs(3 * 3600), day.addSecs(3 * 3600 + 199 * 30), u"P-100"_s, u"P-310"_s,
+                             2.0, 1.0, now.addSecs(-600), u"GALERI"_s));
         AssignHistory h = run(repo.history(day, now.addSecs(86400), u"GAL1"_s));
         run(repo.undo(*h[0], now.addSecs(-300), u"GALERI"_s));
         run(repo.setActivePart(u"GAL2"_s, u"P-220"_s, u"P-412"_s, 2.0, 1.0, now.addSecs(-60), u"GALERI"_s));

@@ -24,25 +24,38 @@ namespace {
 DataGridConfig history(int rows)
 {
     DataGridConfig c;
-    c.columns = {GridColumn{u"Tarih"_s, 12, false, 1},     GridColumn{u"Personel"_s, 22, false, 2},
-                 GridColumn{u"Makina"_s, 12, false, 3},    GridColumn{u"Başlangıç"_s, 9, false, std::nullopt},
-                 GridColumn{u"Bitiş"_s, 12, false, 4},     GridColumn{u"Süre"_s, 8, true, 5},
+    c.columns = {GridColumn{u"Tarih"_s, 12, false, 1},
+                 GridColumn{u"Personel"_s, 22, false, 2},
+                 GridColumn{u"Makina"_s, 12, false, 3},
+                 GridColumn{u"Başlangıç"_s, 9, false, std::nullopt},
+                 GridColumn{u"Bitiş"_s, 12, false, 4},
+                 GridColumn{u"Süre"_s, 8, true, 5},
                  GridColumn{u"Vardiya"_s, 10, false, std::nullopt}};
     c.rowCount = rows;
     c.cells = [](int r) {
         static const QStringList names{u"Ayşe Yılmaz"_s, u"Mehmet Öztürk"_s, u"Şükrü Çelik"_s, u"İpek Güneş"_s};
         GridCell shift(r % 3 == 0 ? u"Gece"_s : u"Sabah"_s);
         shift.pill = r % 3 == 0 ? QColor(99, 102, 241, 50) : QColor(34, 197, 94, 50);
-        return QList<GridCell>{u"%1.12.2026"_s.arg(14 - r % 9, 2, 10, QChar(u'0')), names.at(r % 4),
-                               u"CNC-0%1 Torna"_s.arg(r % 8 + 1), u"07:30"_s,
+        return QList<GridCell>{u"%1.12.2026"_s.arg(14 - r % 9, 2, 10, QChar(u'0')),
+                               names.at(r % 4),
+                               u"CNC-0%1 Torna"_s.arg(r % 8 + 1),
+                               u"07:30"_s,
                                r == 2 ? GridCell(u"Yok (devam ediyor)"_s) : GridCell(u"15:30"_s),
-                               QString::number(480 - r * 7), shift};
+                               QString::number(480 - r * 7),
+                               shift};
     };
-    c.selected = [](int r) { return r == 1; };
-    c.onTap = [](int) {};
-    c.checked = [](int r) { return r < 3; };
-    c.onCheck = [](int, bool) {};
-    c.onCheckAll = [](bool) {};
+    c.selected = [](int r) {
+        return r == 1;
+    };
+    c.onTap = [](int) {
+    };
+    c.checked = [](int r) {
+        return r < 3;
+    };
+    c.onCheck = [](int, bool) {
+    };
+    c.onCheckAll = [](bool) {
+    };
     c.trailing = [](int) {
         GridCell cell;
         cell.icon = u"more_vert"_s;
@@ -50,7 +63,8 @@ DataGridConfig history(int rows)
     };
     c.sortKey = 1;
     c.ascending = false;
-    c.onSort = [](int) {};
+    c.onSort = [](int) {
+    };
     c.emptyText = u"Bu ölçütlere uyan kayıt yok."_s;
     c.rowHeight = 40;
     return c;
@@ -144,10 +158,12 @@ int main(int argc, char** argv)
         layout->addWidget(titled(title, grid, colors), row, col);
     };
     DataGridConfig rows = history(6);
-    rows.onLoadMore = [] {};
+    rows.onLoadMore = [] {
+    };
     add(0, 0, u"Satırlar, seçili satır, işaretler, daha fazla yükle"_s, rows);
     DataGridConfig more = history(4);
-    more.onLoadMore = [] {};
+    more.onLoadMore = [] {
+    };
     more.loadingMore = true;
     add(0, 1, u"Daha fazlası yükleniyor"_s, more);
     DataGridConfig loading = history(4);
@@ -157,7 +173,8 @@ int main(int argc, char** argv)
     error.error = u"Geçmiş yüklenemedi: Veritabanı bağlantısı yok"_s;
     add(1, 1, u"Hata"_s, error);
     DataGridConfig empty = history(0);
-    empty.onClearFilter = [] {};
+    empty.onClearFilter = [] {
+    };
     add(2, 0, u"Boş, filtre temizleme düğmesiyle"_s, empty);
     DataGridConfig emptyPlain = history(0);
     emptyPlain.onCheck = nullptr;
@@ -175,7 +192,8 @@ int main(int argc, char** argv)
     il->setHorizontalSpacing(24);
     const QDateTime now = QDateTime::currentDateTime();
     auto* start = new DateTimeInput(u"Başlangıç"_s, QDateTime(now.date(), QTime(7, 30)), false, std::nullopt,
-                                    {{u"Şimdi"_s, now}, {u"Vardiya başı"_s, QDateTime(now.date(), QTime(8, 0))},
+                                    {{u"Şimdi"_s, now},
+                                     {u"Vardiya başı"_s, QDateTime(now.date(), QTime(8, 0))},
                                      {u"Dün 08:00"_s, QDateTime(now.date().addDays(-1), QTime(8, 0))}});
     auto* typed = new DateTimeInput(u"Başlangıç (yazılmış)"_s, std::nullopt);
     typed->editor()->setText(u"dün 17:30"_s);

@@ -59,7 +59,8 @@ int main(int argc, char** argv)
     off.loaded = true;
     off.state = MachineState::gray;
     for (const MachineCardData& d : {loading, working, waiting, off}) {
-        auto* card = new MachineCard(d, [] {}, [](const QPoint&) {}, &window);
+        auto* card = new MachineCard(
+            d, [] {}, [](const QPoint&) {}, &window);
         card->setFixedSize(320, 250);
         row->addWidget(card);
     }

@@ -178,8 +178,9 @@ QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
         const QList<PartDay> parts = scrap.production().value(*scrap.selectedMachine()).values();
         const QMap<QString, CountFormat> none;
         if (!parts.isEmpty()) {
-            ScrapDialog dialog(parts, scrap.shifts(), {u"Çapak"_s, u"Ölçü dışı"_s},
-                               [none](const QString& id) { return countFormatOf(none, id); }, std::nullopt);
+            ScrapDialog dialog(
+                parts, scrap.shifts(), {u"Çapak"_s, u"Ölçü dışı"_s},
+                [none](const QString& id) { return countFormatOf(none, id); }, std::nullopt);
             dialog.amountEdit()->setText(u"25"_s);
             dialog.show();
             co_await QCoro::sleepFor(300ms);
@@ -188,8 +189,9 @@ QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
         const QList<ScrapEntry> entries = scrap.machineEntries();
         if (!entries.isEmpty()) {
             const ScrapEntry& e = entries.first();
-            ScrapDialog dialog({PartDay{e.partId, {}, {{e.shiftName, 1.0}}}}, scrap.shifts(), {u"Çapak"_s},
-                               [none](const QString& id) { return countFormatOf(none, id); }, e);
+            ScrapDialog dialog(
+                {PartDay{e.partId, {}, {{e.shiftName, 1.0}}}}, scrap.shifts(), {u"Çapak"_s},
+                [none](const QString& id) { return countFormatOf(none, id); }, e);
             dialog.show();
             co_await QCoro::sleepFor(300ms);
             g.save(&dialog, u"scrap-dialog-edit"_s);

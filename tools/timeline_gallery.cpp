@@ -32,8 +32,7 @@ public:
     void showMessage(const QString& text) override { std::cerr << text.toStdString() << '\n'; }
 };
 
-QCoro::Task<void> addSampleNotes(AppDatabase& db, const QList<MachineTimeline>& timelines, QDateTime day,
-                                 QString user)
+QCoro::Task<void> addSampleNotes(AppDatabase& db, const QList<MachineTimeline>& timelines, QDateTime day, QString user)
 {
     StopNotesRepository repo(db);
     const QList<StopNote> existing = co_await repo.forDay(day);
@@ -84,8 +83,8 @@ void printTargets(TimelineTab& tab)
     for (int i = 0; i < view->timelines().size(); ++i) {
         const auto& lane = lanes->lane(i);
         for (int s = 0; s < lane.spans.size(); ++s)
-            if (lane.spans[s].state == WorkState::red && lane.spans[s].end - lane.spans[s].start >= 900 &&
-                !lane.noted.contains(s)) {
+            if (lane.spans[s].state == WorkState::red && lane.spans[s].end - lane.spans[s].start >= 900
+                && !lane.noted.contains(s)) {
                 print("red", lanes->cellRect(i, s).center());
                 i = int(view->timelines().size());
                 break;

@@ -96,7 +96,9 @@ AppSettings AppSettings::load()
         s.m_servers = parseServers(text);
         s.m_path = path;
     }
-    const auto value = [&settings](const char* key) { return iniValue(settings, QString::fromLatin1(key)); };
+    const auto value = [&settings](const char* key) {
+        return iniValue(settings, QString::fromLatin1(key));
+    };
 
     s.m_serverip = value("serverip").value_or(QString());
     s.m_userid = value("userid").value_or(QString());
@@ -281,8 +283,8 @@ QStringList AppSettings::searchFolders()
     if (const QString exe = executableFolder(); !exe.isEmpty())
         folders.append(exe);
     // USERPROFILE is the profile folder on Windows; where it is unset, as on Linux, HOME is.
-    const QString profile = qEnvironmentVariableIsSet("USERPROFILE") ? qEnvironmentVariable("USERPROFILE")
-                                                                      : qEnvironmentVariable("HOME");
+    const QString profile =
+        qEnvironmentVariableIsSet("USERPROFILE") ? qEnvironmentVariable("USERPROFILE") : qEnvironmentVariable("HOME");
     if (!profile.isEmpty())
         folders.append(profile);
     return folders;

@@ -60,7 +60,7 @@ int isoWeek(const QDateTime& dateTime)
 
 const QStringList& turkishDayNames()
 {
-    static const QStringList names{u"Pazartesi"_s, u"Salı"_s, u"Çarşamba"_s, u"Perşembe"_s,
+    static const QStringList names{u"Pazartesi"_s, u"Salı"_s,      u"Çarşamba"_s, u"Perşembe"_s,
                                    u"Cuma"_s,      u"Cumartesi"_s, u"Pazar"_s};
     return names;
 }
@@ -72,8 +72,8 @@ QString dayName(const QDate& date)
 
 const QStringList& turkishMonthNames()
 {
-    static const QStringList names{u"OCAK"_s,   u"ŞUBAT"_s,   u"MART"_s,  u"NİSAN"_s,   u"MAYIS"_s, u"HAZİRAN"_s,
-                                   u"TEMMUZ"_s, u"AĞUSTOS"_s, u"EYLÜL"_s, u"EKİM"_s,    u"KASIM"_s, u"ARALIK"_s};
+    static const QStringList names{u"OCAK"_s,   u"ŞUBAT"_s,   u"MART"_s,  u"NİSAN"_s, u"MAYIS"_s, u"HAZİRAN"_s,
+                                   u"TEMMUZ"_s, u"AĞUSTOS"_s, u"EYLÜL"_s, u"EKİM"_s,  u"KASIM"_s, u"ARALIK"_s};
     return names;
 }
 
@@ -95,8 +95,7 @@ std::optional<ClockTime> readTime(const QString& text)
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
-    const ClockTime t{m.captured(1).toInt(), m.captured(2).toInt(),
-                      m.hasCaptured(3) ? m.captured(3).toInt() : 0};
+    const ClockTime t{m.captured(1).toInt(), m.captured(2).toInt(), m.hasCaptured(3) ? m.captured(3).toInt() : 0};
     if (t.hours > 23 || t.minutes > 59 || t.seconds > 59)
         return std::nullopt;
     return t;

@@ -124,8 +124,7 @@ UnitTotals UnitTotals::minus(const UnitTotals& other) const
     UnitTotals out;
     for (const auto& e : m_entries) {
         const Entry* o = other.find(e.unit);
-        out.m_entries.push_back(
-            Entry{e.unit, e.sum - (o ? o->sum : 0.0), std::max(e.decimals, o ? o->decimals : 0)});
+        out.m_entries.push_back(Entry{e.unit, e.sum - (o ? o->sum : 0.0), std::max(e.decimals, o ? o->decimals : 0)});
     }
     for (const auto& o : other.m_entries)
         if (!find(o.unit))

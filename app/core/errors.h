@@ -33,8 +33,9 @@ private:
 class DbServerError : public Failure {
 public:
     DbServerError(int code, QString sqlState, QString message)
-        : Failure(QStringLiteral("MySQL %1 (%2): %3").arg(code).arg(sqlState, message)),
-          m_code(code), m_sqlState(std::move(sqlState)), m_message(std::move(message)) {}
+        : Failure(QStringLiteral("MySQL %1 (%2): %3").arg(code).arg(sqlState, message)), m_code(code),
+          m_sqlState(std::move(sqlState)), m_message(std::move(message))
+    {}
     int code() const { return m_code; }
     const QString& sqlState() const { return m_sqlState; }
     const QString& message() const { return m_message; }
@@ -49,8 +50,9 @@ private:
 class DbClientError : public Failure {
 public:
     explicit DbClientError(QString message, int code = 0)
-        : Failure(code ? QStringLiteral("Client error %1: %2").arg(code).arg(message) : message),
-          m_code(code), m_message(std::move(message)) {}
+        : Failure(code ? QStringLiteral("Client error %1: %2").arg(code).arg(message) : message), m_code(code),
+          m_message(std::move(message))
+    {}
     int code() const { return m_code; }
     const QString& message() const { return m_message; }
 
@@ -65,11 +67,12 @@ public:
     enum class Kind { Socket, Tls, Timeout };
     DbTransportError(Kind kind, QString message, int code = 0)
         : Failure(QStringLiteral("%1 error%2: %3")
-                      .arg(kind == Kind::Socket ? QStringLiteral("Socket")
-                           : kind == Kind::Tls  ? QStringLiteral("TLS")
-                                                : QStringLiteral("Timeout"),
+                      .arg(kind == Kind::Socket    ? QStringLiteral("Socket")
+                               : kind == Kind::Tls ? QStringLiteral("TLS")
+                                                   : QStringLiteral("Timeout"),
                            code ? QStringLiteral(" %1").arg(code) : QString(), message)),
-          m_kind(kind), m_code(code), m_message(std::move(message)) {}
+          m_kind(kind), m_code(code), m_message(std::move(message))
+    {}
     Kind kind() const { return m_kind; }
     int code() const { return m_code; }
     const QString& message() const { return m_message; }

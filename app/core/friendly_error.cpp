@@ -81,8 +81,8 @@ QString failureText(std::exception_ptr e)
 
 QString friendlyError(const std::exception& e)
 {
-    const QString detail = dynamic_cast<const Failure*>(&e) ? static_cast<const Failure&>(e).text()
-                                                             : QString::fromUtf8(e.what());
+    const QString detail =
+        dynamic_cast<const Failure*>(&e) ? static_cast<const Failure&>(e).text() : QString::fromUtf8(e.what());
     qCDebug(lcTalvoro).noquote() << QStringLiteral("Hata ayrıntısı: ") + detail;
     return friendlyErrorText(e);
 }

@@ -135,8 +135,8 @@ QHash<qint64, OrderProgress> allocateProduction(const QList<OrderSlot>& orderSlo
         const bool recent = hv.at >= recentFrom;
         OrderProgress* first = nullptr;
         for (const SlotView& sv : *group) {
-            const bool covers = (sv.slot->machineIds.isEmpty() || sv.slot->machineIds.contains(h.machineId))
-                && hv.at >= sv.startHour;
+            const bool covers =
+                (sv.slot->machineIds.isEmpty() || sv.slot->machineIds.contains(h.machineId)) && hv.at >= sv.startHour;
             if (!covers)
                 continue;
             if (!first)

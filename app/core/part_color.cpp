@@ -38,7 +38,9 @@ RgbColor fallbackPartColor(const QString& partId)
     } else {
         r = chroma, b = secondary;
     }
-    const auto channel = [match](double v) { return int(std::round((v + match) * 255.0)); };
+    const auto channel = [match](double v) {
+        return int(std::round((v + match) * 255.0));
+    };
     return RgbColor{channel(r), channel(g), channel(b)};
 }
 

@@ -42,8 +42,8 @@ QList<TimeRange> shiftRanges(const QDateTime& from, const QDateTime& to, const S
     return ranges;
 }
 
-QList<PreviewRow> assignmentPreview(const QDateTime& start, const std::optional<QDateTime>& end,
-                                    const Shift& shift, const QDateTime& now, bool weekends)
+QList<PreviewRow> assignmentPreview(const QDateTime& start, const std::optional<QDateTime>& end, const Shift& shift,
+                                    const QDateTime& now, bool weekends)
 {
     const bool continuing = !end || *end > now;
     const bool across = shift.acrossMidnight();

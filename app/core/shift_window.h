@@ -35,7 +35,7 @@ QList<TimeRange> shiftRanges(const QDateTime& from, const QDateTime& to, const S
 // The intervals a plan or an assignment from `start` to `end` (none = open) would write at `now`. While the
 // span runs on past now, only shifts that have fully ended by now are offered; the running one is left
 // for the database's fill.
-QList<PreviewRow> assignmentPreview(const QDateTime& start, const std::optional<QDateTime>& end,
-                                    const Shift& shift, const QDateTime& now, bool weekends);
+QList<PreviewRow> assignmentPreview(const QDateTime& start, const std::optional<QDateTime>& end, const Shift& shift,
+                                    const QDateTime& now, bool weekends);
 
 } // namespace talvoro

@@ -33,8 +33,7 @@ constexpr qsizetype kMaxLineBytes = 1024;
 class PeerConnection : public QObject {
 public:
     PeerConnection(int fd, std::function<void()> onActivate, QObject* parent)
-        : QObject(parent), m_fd(fd), m_onActivate(std::move(onActivate)),
-          m_notifier(fd, QSocketNotifier::Read, this)
+        : QObject(parent), m_fd(fd), m_onActivate(std::move(onActivate)), m_notifier(fd, QSocketNotifier::Read, this)
     {
         ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
         connect(&m_notifier, &QSocketNotifier::activated, this, [this] { readAvailable(); });
@@ -127,8 +126,7 @@ class InstanceListener : public QTcpServer {
 public:
     InstanceListener(std::function<void()> onActivate, QObject* parent)
         : QTcpServer(parent), m_onActivate(std::move(onActivate))
-    {
-    }
+    {}
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override

@@ -17,8 +17,8 @@ QString mainWindowTitle(const QString& versionText)
     return kAboutText + QStringLiteral(" (") + displayVersion(versionText) + QLatin1Char(')');
 }
 
-QPointF centredWindowPosition(const QSizeF& windowSize, const DisplayInfo& primary,
-                              const QList<DisplayInfo>& displays, const QPointF& cursor)
+QPointF centredWindowPosition(const QSizeF& windowSize, const DisplayInfo& primary, const QList<DisplayInfo>& displays,
+                              const QPointF& cursor)
 {
     const auto origin = [](const DisplayInfo& d) {
         return d.visibleArea ? d.visibleArea->topLeft() : QPointF(0, 0);

@@ -30,7 +30,7 @@ struct DisplayInfo {
 
 // Where a window of the given size goes so that it is centred in the visible area of the display under the cursor
 // (the primary display when no display holds the cursor). Not rounded.
-QPointF centredWindowPosition(const QSizeF& windowSize, const DisplayInfo& primary,
-                              const QList<DisplayInfo>& displays, const QPointF& cursor);
+QPointF centredWindowPosition(const QSizeF& windowSize, const DisplayInfo& primary, const QList<DisplayInfo>& displays,
+                              const QPointF& cursor);
 
 } // namespace talvoro

@@ -86,8 +86,7 @@ void absorbShort(QList<WorkSegment>& list, T WorkSegment::*length, T limit)
 
 const QString& workStateLabel(WorkState state)
 {
-    static const std::array<QString, 4> labels{u"Kapalı"_s, u"Çalışıyor"_s,
-                                               u"Bekliyor"_s, u"Yavaş çalışıyor"_s};
+    static const std::array<QString, 4> labels{u"Kapalı"_s, u"Çalışıyor"_s, u"Bekliyor"_s, u"Yavaş çalışıyor"_s};
     return labels[size_t(state)];
 }
 

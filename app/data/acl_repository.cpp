@@ -44,8 +44,12 @@ void UserAcl::allowType(const QString& type)
 
 bool UserAcl::sameAs(const UserAcl& other) const
 {
-    const auto blocked = [](const UserAcl& a) { return QSet<int>(a.m_blocked.cbegin(), a.m_blocked.cend()); };
-    const auto types = [](const UserAcl& a) { return QSet<QString>(a.m_types.cbegin(), a.m_types.cend()); };
+    const auto blocked = [](const UserAcl& a) {
+        return QSet<int>(a.m_blocked.cbegin(), a.m_blocked.cend());
+    };
+    const auto types = [](const UserAcl& a) {
+        return QSet<QString>(a.m_types.cbegin(), a.m_types.cend());
+    };
     return blocked(*this) == blocked(other) && types(*this) == types(other);
 }
 

@@ -85,8 +85,8 @@ std::optional<QString> AssignOp::undoRefusal() const
     // any coefficient) has nothing in the journal to go back to, and the journal has no way to write NULL
     // back: KATSAYI NULL means "coefficient unchanged" there. An undo would change nothing and stay offered.
     const QList<AssignLogRow> ranges = rangeRows();
-    const bool lost = std::any_of(ranges.cbegin(), ranges.cend(),
-                                  [](const AssignLogRow& r) { return r.coeff && !r.oldCoeff; });
+    const bool lost =
+        std::any_of(ranges.cbegin(), ranges.cend(), [](const AssignLogRow& r) { return r.coeff && !r.oldCoeff; });
     if (lost)
         return u"Bu işlem geri alınamaz: kayıtların önceki katsayısı boştu veya kayıtlı değil."_s;
     return std::nullopt;

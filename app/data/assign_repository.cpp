@@ -64,13 +64,13 @@ QString dayAfter(const QDateTime& t)
     return sqlDate(t.addSecs(86400).date());
 }
 
-QVariantMap journalParams(const QString& user, const QString& machine, const QString& oldPart,
-                          const QString& newPart, const QVariant& oldCoeff, const QVariant& newCoeff,
-                          const QString& start, const QString& end, const QDateTime& stamp)
+QVariantMap journalParams(const QString& user, const QString& machine, const QString& oldPart, const QString& newPart,
+                          const QVariant& oldCoeff, const QVariant& newCoeff, const QString& start, const QString& end,
+                          const QDateTime& stamp)
 {
-    return {{u"USERNAME"_s, user},         {u"MACHINEID"_s, machine},        {u"OLDPARTID"_s, textOrNull(oldPart)},
-            {u"PARTID"_s, newPart},        {u"OLDKATSAYI"_s, oldCoeff},      {u"KATSAYI"_s, newCoeff},
-            {u"STARTTIME"_s, start},       {u"ENDTIME"_s, end},              {u"ZAMANDAMGASI"_s, sqlDateTime(stamp)}};
+    return {{u"USERNAME"_s, user},   {u"MACHINEID"_s, machine},   {u"OLDPARTID"_s, textOrNull(oldPart)},
+            {u"PARTID"_s, newPart},  {u"OLDKATSAYI"_s, oldCoeff}, {u"KATSAYI"_s, newCoeff},
+            {u"STARTTIME"_s, start}, {u"ENDTIME"_s, end},         {u"ZAMANDAMGASI"_s, sqlDateTime(stamp)}};
 }
 
 QString recodeStatement(const QString& table, const CoeffMatch& match)
@@ -116,9 +116,9 @@ QString timeText(const QDateTime& t)
 
 AppError recordsChanged(const QString& machineId, const QDateTime& start, const QDateTime& end)
 {
-    return AppError(u"%1 makinesinin %2 – %3 arasındaki kayıtları bu arada değişmiş; bu aralıkta hiçbir kayıt "
-                    "güncellenmedi. Listeyi yenileyip tekrar deneyin."_s
-                        .arg(machineId, timeText(start), timeText(end)));
+    return AppError(
+        u"%1 makinesinin %2 – %3 arasındaki kayıtları bu arada değişmiş; bu aralıkta hiçbir kayıt "
+        "güncellenmedi. Listeyi yenileyip tekrar deneyin."_s.arg(machineId, timeText(start), timeText(end)));
 }
 
 bool isSafeColumnName(const QString& name)
@@ -210,7 +210,8 @@ QCoro::Task<QDateTime> AssignRepository::newStamp(QString userName)
 QCoro::Task<ActivePart> AssignRepository::activePart(QString machineId)
 {
     const QVariantMap p{{u"MACHINEID"_s, machineId}};
-    const Rows rows = co_await m_db.query(u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID"_s, p);
+    const Rows rows =
+        co_await m_db.query(u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID"_s, p);
     ActivePart a;
     if (!rows.isEmpty()) {
         a.partId = rows[0].str(u"LASTPART"_s);
@@ -237,20 +238,19 @@ QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString old
     co_await tx.commit();
 }
 
-QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime start, QDateTime end,
-                                                   QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
-                                                   std::optional<double> newCoeff, QDateTime stamp,
-                                                   QString userName, bool recordsExpected)
+QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
+                                                   QString newPartId, CoeffMatch oldCoeff,
+                                                   std::optional<double> newCoeff, QDateTime stamp, QString userName,
+                                                   bool recordsExpected)
 {
-    const quint64 n = co_await recode(machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp,
-                                      userName, recordsExpected);
+    const quint64 n = co_await recode(machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName,
+                                      recordsExpected);
     co_return n;
 }
 
-QCoro::Task<quint64> AssignRepository::recode(QString machineId, QDateTime start, QDateTime end,
-                                              QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
-                                              std::optional<double> newCoeff, QDateTime stamp, QString userName,
-                                              bool recordsExpected)
+QCoro::Task<quint64> AssignRepository::recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
+                                              QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
+                                              QDateTime stamp, QString userName, bool recordsExpected)
 {
     // Without a new coefficient the records keep theirs, so their old one does not narrow the change.
     if (!newCoeff)
@@ -259,14 +259,10 @@ QCoro::Task<quint64> AssignRepository::recode(QString machineId, QDateTime start
     const QString endText = sqlDateTime(end);
     const QVariantMap journal = journalParams(userName, machineId, oldPartId, newPartId, coeffOrNull(oldCoeff.value),
                                               coeffOrNull(newCoeff), startText, endText, stamp);
-    QVariantMap recodeParams{{u"PARTID"_s, newPartId},
-                             {u"KATSAYI"_s, coeffOrNull(newCoeff)},
-                             {u"MACHINEID"_s, machineId},
-                             {u"D1"_s, dayBefore(start)},
-                             {u"D2"_s, dayAfter(end)},
-                             {u"STARTTIME"_s, startText},
-                             {u"ENDTIME"_s, endText},
-                             {u"OLD_PARTID"_s, textOrNull(oldPartId)}};
+    QVariantMap recodeParams{{u"PARTID"_s, newPartId},    {u"KATSAYI"_s, coeffOrNull(newCoeff)},
+                             {u"MACHINEID"_s, machineId}, {u"D1"_s, dayBefore(start)},
+                             {u"D2"_s, dayAfter(end)},    {u"STARTTIME"_s, startText},
+                             {u"ENDTIME"_s, endText},     {u"OLD_PARTID"_s, textOrNull(oldPartId)}};
     if (oldCoeff.value && !oldCoeff.matchesNull)
         recodeParams.insert(u"OLD_KATSAYI"_s, *oldCoeff.value);
     const QString mylogSql = recodeStatement(u"mylog"_s, oldCoeff);
@@ -287,9 +283,8 @@ QCoro::Task<void> AssignRepository::combine(QList<QDateTime> hours, std::functio
 {
     const qsizetype n = hours.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QVariantMap p{{u"TARIHIN"_s, sqlDate(hours[i].date())},
-                            {u"SAATIN"_s, hours[i].time().hour()},
-                            {u"DEBUG"_s, false}};
+        const QVariantMap p{
+            {u"TARIHIN"_s, sqlDate(hours[i].date())}, {u"SAATIN"_s, hours[i].time().hour()}, {u"DEBUG"_s, false}};
         co_await m_db.execute(u"CALL COMBINEDLOG(:TARIHIN, :SAATIN, :DEBUG)"_s, p);
         if (progress)
             progress(double(i + 1) / double(n));
@@ -345,10 +340,10 @@ QCoro::Task<qint64> AssignRepository::undoCount(AssignOp op)
     for (const AssignLogRow& r : ranges) {
         const QDateTime start = *r.start;
         const QDateTime end = r.end.value_or(start);
-        const QVariantMap p{{u"MACHINEID"_s, op.machineId}, {u"D1"_s, dayBefore(start)},
-                            {u"D2"_s, dayAfter(end)},        {u"STARTTIME"_s, sqlDateTime(start)},
-                            {u"ENDTIME"_s, sqlDateTime(end)}, {u"PARTID"_s, r.partId},
-                            {u"KATSAYI"_s, coeffOrNull(r.coeff)}};
+        const QVariantMap p{
+            {u"MACHINEID"_s, op.machineId},       {u"D1"_s, dayBefore(start)},      {u"D2"_s, dayAfter(end)},
+            {u"STARTTIME"_s, sqlDateTime(start)}, {u"ENDTIME"_s, sqlDateTime(end)}, {u"PARTID"_s, r.partId},
+            {u"KATSAYI"_s, coeffOrNull(r.coeff)}};
         const Rows rows = co_await m_db.query(
             u"SELECT COUNT(*) AS ADET FROM mylog WHERE MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND "
             "TIMEID >= :STARTTIME AND TIMEID <= :ENDTIME AND PARTID=:PARTID AND (:KATSAYI IS NULL OR KATSAYI = "
@@ -413,8 +408,7 @@ QCoro::Task<QList<PartBlock>> AssignRepository::blocksIn(QString machineId, QDat
     const std::optional<QDateTime> before =
         co_await otherPartTime(kLastOtherBefore, machineId, lookBack, from, textOrNull(p0));
     const QDateTime s = before.value_or(lookBack);
-    const std::optional<QDateTime> after =
-        co_await otherPartTime(kFirstOtherAfter, machineId, to, now, textOrNull(pl));
+    const std::optional<QDateTime> after = co_await otherPartTime(kFirstOtherAfter, machineId, to, now, textOrNull(pl));
     const QDateTime e = after.value_or(now);
 
     if (groups.size() == 1) {
@@ -492,8 +486,7 @@ QCoro::Task<QList<QDateTime>> AssignRepository::setBlockCoeff(QString machineId,
     }
     const QList<PartRun> changed = runsToRecode(blocks, coeff);
     for (const PartRun& r : changed)
-        co_await recode(machineId, r.start, r.end, partId, partId, CoeffMatch::ofRun(r), coeff, stamp, userName,
-                        true);
+        co_await recode(machineId, r.start, r.end, partId, partId, CoeffMatch::ofRun(r), coeff, stamp, userName, true);
     co_return hoursOf(spansOf(changed));
 }
 

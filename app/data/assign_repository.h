@@ -28,7 +28,7 @@ struct ActivePart {
 struct CoeffMatch {
     CoeffMatch() = default;
     CoeffMatch(std::optional<double> v) : value(v) {} // NOLINT: a plain coefficient converts
-    CoeffMatch(double v) : value(v) {}                 // NOLINT
+    CoeffMatch(double v) : value(v) {}                // NOLINT
     static CoeffMatch nullCoeff()
     {
         CoeffMatch m;
@@ -57,8 +57,8 @@ public:
     QCoro::Task<QDateTime> newStamp(QString userName);
     QCoro::Task<ActivePart> activePart(QString machineId);
     QCoro::Task<void> setActivePart(QString machineId, QString oldPartId, QString newPartId,
-                                    std::optional<double> oldCoeff, std::optional<double> newCoeff,
-                                    QDateTime stamp, QString userName);
+                                    std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
+                                    QString userName);
     // Re-codes the records in [start, end]; returns how many mylog records changed. With `recordsExpected`, a
     // range in which no record matches any more writes nothing and raises an AppError that says so.
     QCoro::Task<quint64> changeRange(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
@@ -77,8 +77,7 @@ public:
     QCoro::Task<QList<PartRun>> activeBlock(QString machineId, QString partId, QDateTime start, QDateTime end);
     QCoro::Task<QList<PartBlock>> blocksIn(QString machineId, QDateTime from, QDateTime to, QDateTime minDate,
                                            QDateTime now);
-    QCoro::Task<QList<QDateTime>> setActiveCoeff(QString machineId, QDateTime start, double coeff,
-                                                 QString userName);
+    QCoro::Task<QList<QDateTime>> setActiveCoeff(QString machineId, QDateTime start, double coeff, QString userName);
     QCoro::Task<QList<QDateTime>> setBlockCoeff(QString machineId, QString partId, QDateTime from, QDateTime to,
                                                 QDateTime minDate, double coeff, QString userName);
     QCoro::Task<void> refreshLiveRow(QString machineId);
@@ -86,11 +85,11 @@ public:
     QCoro::Task<QList<Shift>> shifts(QDate date);
 
 private:
-    QCoro::Task<quint64> recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
-                                QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
-                                QDateTime stamp, QString userName, bool recordsExpected);
-    QCoro::Task<std::optional<QDateTime>> otherPartTime(QString sql, QString machineId, QDateTime t1,
-                                                        QDateTime t2, QVariant partId);
+    QCoro::Task<quint64> recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId, QString newPartId,
+                                CoeffMatch oldCoeff, std::optional<double> newCoeff, QDateTime stamp, QString userName,
+                                bool recordsExpected);
+    QCoro::Task<std::optional<QDateTime>> otherPartTime(QString sql, QString machineId, QDateTime t1, QDateTime t2,
+                                                        QVariant partId);
 
     AppDatabase& m_db;
 };

@@ -100,8 +100,7 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
                 continue;
         }
         const ActivePart active = co_await m_repo.activePart(target.machineId);
-        if (active.partId == request.partId
-            && (request.mode == AssignMode::range || active.coeff == request.coeff))
+        if (active.partId == request.partId && (request.mode == AssignMode::range || active.coeff == request.coeff))
             continue;
         co_await m_repo.setActivePart(target.machineId, active.partId, request.partId, active.coeff, request.coeff,
                                       stamp, request.userName);

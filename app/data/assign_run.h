@@ -27,11 +27,11 @@ struct AssignRequest {
     AssignMode mode = AssignMode::active;
     QList<AssignTarget> targets;
     QString partId;
-    double coeff = 1.0;               // the typed one in active mode, 1 otherwise
-    QDateTime start;                  // range mode
-    QDateTime end;                    // range mode
-    std::optional<PartRun> segment;   // segment mode
-    bool alsoActive = false;          // range mode
+    double coeff = 1.0;             // the typed one in active mode, 1 otherwise
+    QDateTime start;                // range mode
+    QDateTime end;                  // range mode
+    std::optional<PartRun> segment; // segment mode
+    bool alsoActive = false;        // range mode
     QString userName;
     QString rightsCode;
 };

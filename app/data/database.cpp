@@ -20,8 +20,8 @@ namespace talvoro {
 using detail::DbConnection;
 using detail::DbJob;
 using detail::DbShared;
-using detail::OpenState;
 using detail::initClientLibrary;
+using detail::OpenState;
 using detail::postToUi;
 using detail::startConnecting;
 using detail::workerLoop;
@@ -378,8 +378,7 @@ QCoro::Task<DbTransaction> AppDatabase::transaction()
 
 DbTransaction::DbTransaction(DbTransaction&& other) noexcept
     : m_db(std::move(other.m_db)), m_id(other.m_id), m_open(std::exchange(other.m_open, false))
-{
-}
+{}
 
 DbTransaction& DbTransaction::operator=(DbTransaction&& other) noexcept
 {

@@ -140,7 +140,7 @@ private:
     int m_opening = 0;
     std::shared_ptr<detail::DbConnection> m_connection;
     std::shared_ptr<detail::DbShared> m_shared;
-    quint64 m_holder = 0;      // transaction holding the queue, 0 when none
+    quint64 m_holder = 0; // transaction holding the queue, 0 when none
     quint64 m_nextTxn = 0;
     std::deque<std::shared_ptr<detail::DbJob>> m_parked;
     int m_pingTimeoutMs = 10000;

@@ -95,7 +95,8 @@ QByteArray escapeWith(MYSQL* m, const QByteArray& utf8)
 {
     QByteArray out;
     out.resize(utf8.size() * 2 + 1);
-    const unsigned long len = mysql_real_escape_string(m, out.data(), utf8.constData(), static_cast<unsigned long>(utf8.size()));
+    const unsigned long len =
+        mysql_real_escape_string(m, out.data(), utf8.constData(), static_cast<unsigned long>(utf8.size()));
     out.truncate(qsizetype(len));
     return out;
 }
@@ -142,8 +143,8 @@ void runStatement(DbJob& job, DbConnection& conn)
     // The server answers a larger statement with error 1153 and closes the connection, and the client then
     // reports only the lost connection: refuse it here with the server's reason, and keep the connection.
     if (conn.maxPacket > 0 && quint64(sql.size()) + 1 > conn.maxPacket) {
-        job.error = std::make_exception_ptr(
-            DbServerError(ER_NET_PACKET_TOO_LARGE, u"08S01"_s, u"Got a packet bigger than 'max_allowed_packet' bytes"_s));
+        job.error = std::make_exception_ptr(DbServerError(ER_NET_PACKET_TOO_LARGE, u"08S01"_s,
+                                                          u"Got a packet bigger than 'max_allowed_packet' bytes"_s));
         return;
     }
     if (mysql_real_query(m, sql.constData(), static_cast<unsigned long>(sql.size())) != 0) {
@@ -274,7 +275,8 @@ void DbShared::wakeWorker()
     [[maybe_unused]] const auto r = ::write(wakeFd, &one, sizeof one);
 }
 
-DbShared::DbShared() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+DbShared::DbShared() : wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+{}
 
 DbShared::~DbShared()
 {
@@ -354,8 +356,8 @@ std::exception_ptr connectError(MYSQL* m)
     if (lower.contains(QLatin1String("timed out")) || lower.contains(QLatin1String("timeout"))
         || lower.contains(QLatin1String("errno: 110")) || lower.contains(QLatin1String("system error: 110")))
         return std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Timeout, message, int(code)));
-    if (code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_UNKNOWN_HOST
-        || code == CR_SERVER_LOST || code == CR_SERVER_GONE_ERROR || code == 2055)
+    if (code == CR_CONNECTION_ERROR || code == CR_CONN_HOST_ERROR || code == CR_UNKNOWN_HOST || code == CR_SERVER_LOST
+        || code == CR_SERVER_GONE_ERROR || code == 2055)
         return std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Socket, message, int(code)));
     if (isClientCode(code))
         return std::make_exception_ptr(DbClientError(message, int(code)));
@@ -387,9 +389,9 @@ bool handshake(MYSQL* m, OpenState& st)
     bool handshakeStarted = false;
     bool timedOut = false;
     MYSQL* ret = nullptr;
-    int status = mysql_real_connect_start(&ret, m, st.hostUtf8.constData(), st.user.constData(),
-                                          st.pass.constData(), st.db.isEmpty() ? nullptr : st.db.constData(),
-                                          st.port, nullptr, CLIENT_MULTI_RESULTS);
+    int status =
+        mysql_real_connect_start(&ret, m, st.hostUtf8.constData(), st.user.constData(), st.pass.constData(),
+                                 st.db.isEmpty() ? nullptr : st.db.constData(), st.port, nullptr, CLIENT_MULTI_RESULTS);
     while (status != 0) {
         // The first wait for data is the greeting: the TCP connect is done.
         if (!handshakeStarted && (status & MYSQL_WAIT_READ)) {
@@ -435,11 +437,11 @@ bool handshake(MYSQL* m, OpenState& st)
     if (ret)
         return true;
     if (timedOut || Clock::now() >= deadline)
-        st.error = std::make_exception_ptr(DbTransportError(
-            DbTransportError::Kind::Timeout,
-            u"Connection timed out after %1 s (%2)"_s.arg(st.connectTimeout)
-                .arg(handshakeStarted ? u"handshake"_s : u"connect"_s),
-            int(mysql_errno(m))));
+        st.error =
+            std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Timeout,
+                                                     u"Connection timed out after %1 s (%2)"_s.arg(st.connectTimeout)
+                                                         .arg(handshakeStarted ? u"handshake"_s : u"connect"_s),
+                                                     int(mysql_errno(m))));
     else
         st.error = connectError(m);
     return false;

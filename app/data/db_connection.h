@@ -35,7 +35,7 @@ public:
     // Ends a blocked read or write on the socket at once.
     void shutdownSocket();
 
-    MYSQL* mysql = nullptr;     // touched only by the thread that currently owns the connection
+    MYSQL* mysql = nullptr; // touched only by the thread that currently owns the connection
     std::atomic<int> fd{-1};
     std::atomic<bool> forced{false}; // closed by force or by close(): whatever runs on it has dropped
     std::atomic<bool> dead{false};   // known to be unusable

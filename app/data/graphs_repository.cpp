@@ -12,7 +12,8 @@ QCoro::Task<QList<GraphMachine>> GraphsRepository::machines(AclSqlList allowedTy
     // An empty list would make no valid IN condition: a user without types sees no machine.
     if (allowedTypes.placeholders.isEmpty())
         co_return out;
-    const QString sql = u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 AND MACHINETYPE IN ("_s
+    const QString sql =
+        u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 AND MACHINETYPE IN ("_s
         + allowedTypes.placeholders + u") ORDER BY MACHINETEXT"_s;
     const Rows rows = co_await m_db->query(sql, allowedTypes.params);
     for (const RowValues& row : rows)
@@ -27,8 +28,8 @@ QCoro::Task<PartLooks> GraphsRepository::partLooks()
     for (const RowValues& row : rows)
         looks.formats.insert(row.str(u"PARTID"_s), CountFormat::ofRow(row));
     for (const RowValues& row : rows)
-        looks.colors.insert(row.str(u"PARTID"_s), row.isNull(u"COLOR"_s) ? std::nullopt
-                                                                         : std::optional<qint64>(row.intOf(u"COLOR"_s)));
+        looks.colors.insert(row.str(u"PARTID"_s),
+                            row.isNull(u"COLOR"_s) ? std::nullopt : std::optional<qint64>(row.intOf(u"COLOR"_s)));
     co_return looks;
 }
 

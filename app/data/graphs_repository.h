@@ -37,7 +37,8 @@ public:
     QCoro::Task<PartLooks> partLooks();
     // One machine's production chart of the period that holds the day (see loadProduction).
     QCoro::Task<std::optional<ProductionChartData>> production(PartFormats formats, QDateTime day, QString machineId,
-                                                               QString titleHead, PartColors colors, ChartPeriod period);
+                                                               QString titleHead, PartColors colors,
+                                                               ChartPeriod period);
     // Writes the machine's display name (the caller trims it and refuses a blank one).
     QCoro::Task<void> renameMachine(QString machineId, QString text);
 

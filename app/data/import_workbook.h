@@ -42,10 +42,9 @@ struct ImportRow {
 };
 
 inline const QString kImportTemplateName = QStringLiteral("Is_Emri_Sablonu.xlsx");
-inline const QStringList kImportHeaders{QStringLiteral("İş Emri No"), QStringLiteral("Müşteri"),
-                                        QStringLiteral("İş Kodu"),    QStringLiteral("Hedef Adet"),
-                                        QStringLiteral("Termin"),     QStringLiteral("Makinalar"),
-                                        QStringLiteral("Not")};
+inline const QStringList kImportHeaders{
+    QStringLiteral("İş Emri No"), QStringLiteral("Müşteri"),   QStringLiteral("İş Kodu"), QStringLiteral("Hedef Adet"),
+    QStringLiteral("Termin"),     QStringLiteral("Makinalar"), QStringLiteral("Not")};
 
 // Reads the work orders of the workbook's first sheet. Throws AppError with the message shown after
 // "Dosya okunamadı: " for a file that cannot be used. `machines` maps a machine id or text to the id.

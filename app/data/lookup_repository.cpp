@@ -52,10 +52,10 @@ const QList<LookupList>& LookupList::all()
 
 QCoro::Task<QList<LookupItem>> LookupRepository::items(LookupList list)
 {
-    const QString sql = u"SELECT L.%1 AS NAME, L.SIRA%2, (SELECT COUNT(*) FROM %3 R WHERE R.%1 = L.%1) AS USED "
-                        "FROM %4 L ORDER BY L.SIRA, L.%1"_s
-                            .arg(list.column, list.hasDecimals ? u", L.DECIMALS"_s : QString(), list.referringTable,
-                                 list.table);
+    const QString sql =
+        u"SELECT L.%1 AS NAME, L.SIRA%2, (SELECT COUNT(*) FROM %3 R WHERE R.%1 = L.%1) AS USED "
+        "FROM %4 L ORDER BY L.SIRA, L.%1"_s.arg(list.column, list.hasDecimals ? u", L.DECIMALS"_s : QString(),
+                                                list.referringTable, list.table);
     const Rows rows = co_await m_db.query(sql);
     QList<LookupItem> items;
     items.reserve(rows.size());
@@ -94,7 +94,7 @@ QCoro::Task<void> LookupRepository::update(LookupList list, QString oldName, Loo
             u"UPDATE %1 SET %2 = :NAME WHERE %2 = :OLD"_s.arg(list.referringTable, list.column);
         if (inPlace) {
             const QString sql = u"UPDATE %1 SET %2 = :NAME, %3 WHERE %2 = :OLD"_s.arg(list.table, list.column,
-                                                                                  setOrderAndDecimals(list));
+                                                                                      setOrderAndDecimals(list));
             co_await tx.execute(sql, p);
             co_await tx.execute(moveReferrers, p);
         } else {

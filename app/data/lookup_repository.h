@@ -16,7 +16,7 @@ struct LookupList {
     QString column;         // the name column, also the referring column in `referringTable`
     QString referringTable; // whose records name entries of the list
     bool hasDecimals = false;
-    int maxLength = 0;      // longest name the edit dialog accepts
+    int maxLength = 0; // longest name the edit dialog accepts
 
     static const LookupList& units();
     static const LookupList& stopReasons();

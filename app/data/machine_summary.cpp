@@ -215,7 +215,8 @@ MachineSummary computeMachineSummary(const QList<ActiveMachine>& machines, const
             lines.append({row.machineId, row.machineName, 0, 0, {}, {}});
         }
         MachineSummaryLine& line = lines[*found];
-        const std::pair<qint64, QString> key{qint64(row.call) * 100000000 + row.day.date().toJulianDay(), row.machineId};
+        const std::pair<qint64, QString> key{qint64(row.call) * 100000000 + row.day.date().toJulianDay(),
+                                             row.machineId};
         if (!counted.contains(key)) {
             counted.insert(key);
             line.workSeconds += row.workSeconds;

@@ -23,8 +23,7 @@ QCoro::Task<void> MaintenanceRepository::repairHello(QDate first, QDate last)
 
 QCoro::Task<void> MaintenanceRepository::combinedMaintenance(QDate day, std::optional<int> hour)
 {
-    const QVariantMap params{{u"TARIH"_s, sqlDate(day)},
-                             {u"SAAT"_s, hour ? QVariant(*hour) : QVariant()}};
+    const QVariantMap params{{u"TARIH"_s, sqlDate(day)}, {u"SAAT"_s, hour ? QVariant(*hour) : QVariant()}};
     co_await m_db.query(u"CALL COMBINED_MAINTENANCE(:TARIH, :SAAT)"_s, params);
 }
 

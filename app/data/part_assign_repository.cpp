@@ -27,8 +27,8 @@ QCoro::Task<QStringList> PartAssignRepository::machineTypes(AclSqlList allowedTy
     QStringList types;
     if (allowedTypes.placeholders.isEmpty())
         co_return types;
-    const QString sql = u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s + allowedTypes.placeholders +
-                        u") GROUP BY MACHINETYPE ORDER BY MACHINETYPE"_s;
+    const QString sql = u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s + allowedTypes.placeholders
+        + u") GROUP BY MACHINETYPE ORDER BY MACHINETYPE"_s;
     const Rows rows = co_await m_db.query(sql, allowedTypes.params);
     for (const RowValues& row : rows)
         types.append(row.str(u"MACHINETYPE"_s));

@@ -19,9 +19,9 @@ struct AssignMachine {
     QString machineId;
     QString machineText;
     QString machineType;
-    QString lastPart;                    // empty when LASTPART is null
-    std::optional<QString> lastKatsayi;  // the stored text; read by the views
-    std::optional<double> lastDuration;  // last cycle per counted piece; none when null
+    QString lastPart;                   // empty when LASTPART is null
+    std::optional<QString> lastKatsayi; // the stored text; read by the views
+    std::optional<double> lastDuration; // last cycle per counted piece; none when null
     std::optional<QDateTime> lastPartDate;
     QString partText;
     std::optional<double> targetDuration;

@@ -131,9 +131,10 @@ QCoro::Task<void> PartsRepository::save(Part part)
     DbTransaction tx = co_await m_db.transaction();
     const Rows stored =
         co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
-    co_await tx.execute(u"UPDATE parts SET PARTID = :PARTID, PARTTEXT = :PARTTEXT, COLOR = :COLOR, TARGETDURATION = "
-                        ":TARGETDURATION, COUNTDECIMALS = :COUNTDECIMALS, UNIT = :UNIT WHERE INDEXALANI = :INDEXALANI"_s,
-                        p);
+    co_await tx.execute(
+        u"UPDATE parts SET PARTID = :PARTID, PARTTEXT = :PARTTEXT, COLOR = :COLOR, TARGETDURATION = "
+        ":TARGETDURATION, COUNTDECIMALS = :COUNTDECIMALS, UNIT = :UNIT WHERE INDEXALANI = :INDEXALANI"_s,
+        p);
     if (!stored.isEmpty() && stored[0].str(u"PARTID"_s) != part.partId) {
         const QVariantMap move{{u"OLDPARTID"_s, stored[0].str(u"PARTID"_s)}, {u"PARTID"_s, part.partId}};
         co_await tx.execute(u"UPDATE partdetails SET PARTID = :PARTID WHERE PARTID = :OLDPARTID"_s, move);
@@ -200,10 +201,10 @@ QCoro::Task<QByteArray> PartsRepository::attachmentBytes(qint64 attachmentId)
         for (qint64 pos = 0; pos < size; pos += m_sliceBytes) {
             const qint64 want = std::min(m_sliceBytes, size - pos);
             const QVariantMap p{{u"INDEXALANI"_s, attachmentId}, {u"POS"_s, pos + 1}, {u"LEN"_s, want}};
-            const Rows slice = co_await m_db.query(
-                u"SELECT TO_BASE64(SUBSTRING(PARTFILE, :POS, :LEN)) AS DATA FROM partdetails WHERE "
-                "INDEXALANI=:INDEXALANI"_s,
-                p);
+            const Rows slice =
+                co_await m_db.query(u"SELECT TO_BASE64(SUBSTRING(PARTFILE, :POS, :LEN)) AS DATA FROM partdetails WHERE "
+                                    "INDEXALANI=:INDEXALANI"_s,
+                                    p);
             if (slice.isEmpty() || slice[0].isNull(u"DATA"_s))
                 throw attachmentUnreadable();
             const std::optional<QByteArray> piece = decodeBase64Slice(slice[0].str(u"DATA"_s));

@@ -109,8 +109,7 @@ PersonelPlan PersonelPlan::fromRow(const RowValues& row)
 AssignmentConflict::AssignmentConflict(PersonelAssignment existing)
     : Failure(u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + describe(existing)),
       m_existing(std::move(existing))
-{
-}
+{}
 
 std::optional<PersonelAssignment> findConflict(const QList<PersonelAssignment>& rows, const QList<OpenRange>& ranges,
                                                std::optional<qint64> exceptId)
@@ -173,11 +172,21 @@ QString assignmentOrder(AssignmentSort sort, bool ascending)
 {
     QString column;
     switch (sort) {
-    case AssignmentSort::start: column = u"A.STARTTIME"_s; break;
-    case AssignmentSort::end: column = u"IFNULL(A.ENDTIME, NOW())"_s; break;
-    case AssignmentSort::person: column = u"P.ADSOYAD"_s; break;
-    case AssignmentSort::machine: column = u"M.MACHINETEXT"_s; break;
-    case AssignmentSort::user: column = u"A.USERNAME"_s; break;
+    case AssignmentSort::start:
+        column = u"A.STARTTIME"_s;
+        break;
+    case AssignmentSort::end:
+        column = u"IFNULL(A.ENDTIME, NOW())"_s;
+        break;
+    case AssignmentSort::person:
+        column = u"P.ADSOYAD"_s;
+        break;
+    case AssignmentSort::machine:
+        column = u"M.MACHINETEXT"_s;
+        break;
+    case AssignmentSort::user:
+        column = u"A.USERNAME"_s;
+        break;
     case AssignmentSort::duration:
         column = u"TIMESTAMPDIFF(SECOND, A.STARTTIME, IFNULL(A.ENDTIME, NOW()))"_s;
         break;
@@ -213,12 +222,9 @@ QCoro::Task<QList<Personel>> PersonelRepository::list()
 
 QCoro::Task<void> PersonelRepository::save(Personel person, QString user)
 {
-    QVariantMap p{{u"ADSOYAD"_s, person.name},
-                  {u"SICILNO"_s, orNull(person.sicilNo)},
-                  {u"GOREV"_s, orNull(person.gorev)},
-                  {u"MACHINETYPE"_s, orNull(person.machineType)},
-                  {u"ACIKLAMA"_s, orNull(person.note)},
-                  {u"USER"_s, user}};
+    QVariantMap p{{u"ADSOYAD"_s, person.name},          {u"SICILNO"_s, orNull(person.sicilNo)},
+                  {u"GOREV"_s, orNull(person.gorev)},   {u"MACHINETYPE"_s, orNull(person.machineType)},
+                  {u"ACIKLAMA"_s, orNull(person.note)}, {u"USER"_s, user}};
     if (!person.id) {
         co_await m_db.execute(u"INSERT INTO personel (ADSOYAD, SICILNO, GOREV, MACHINETYPE, ACIKLAMA, USERNAME) "
                               "VALUES (:ADSOYAD, :SICILNO, :GOREV, :MACHINETYPE, :ACIKLAMA, :USER)"_s,
@@ -263,9 +269,10 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::machineAssignments(QS
                                                                               QDateTime to)
 {
     const QVariantMap p{{u"MACHINEID"_s, machineId}, {u"FROM"_s, sqlDateTime(from)}, {u"TO"_s, sqlDateTime(to)}};
-    const Rows rows = co_await m_db.query(kAssignmentSelect + u" WHERE A.MACHINEID =:MACHINEID AND A.STARTTIME < :TO "
-                                                              "AND (A.ENDTIME IS NULL OR A.ENDTIME > :FROM) "
-                                                              "ORDER BY A.STARTTIME"_s,
+    const Rows rows = co_await m_db.query(kAssignmentSelect
+                                              + u" WHERE A.MACHINEID =:MACHINEID AND A.STARTTIME < :TO "
+                                                "AND (A.ENDTIME IS NULL OR A.ENDTIME > :FROM) "
+                                                "ORDER BY A.STARTTIME"_s,
                                           p);
     co_return assignmentsOf(rows);
 }
@@ -275,8 +282,7 @@ QCoro::Task<void> PersonelRepository::checkConflicts(qint64 personelId, QString 
 {
     const QVariantMap p{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId}};
     const Rows rows = co_await m_db.query(
-        kAssignmentSelect + u" WHERE A.PERSONELID =:PERSONELID AND A.MACHINEID =:MACHINEID ORDER BY A.STARTTIME"_s,
-        p);
+        kAssignmentSelect + u" WHERE A.PERSONELID =:PERSONELID AND A.MACHINEID =:MACHINEID ORDER BY A.STARTTIME"_s, p);
     std::optional<PersonelAssignment> hit = findConflict(assignmentsOf(rows), ranges, exceptId);
     if (hit)
         throw AssignmentConflict(std::move(*hit));
@@ -298,8 +304,10 @@ QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelI
 {
     co_await checkConflicts(personelId, machineId, openRanges(ranges), std::nullopt);
     for (const TimeRange& r : ranges) {
-        const QVariantMap p{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId},
-                            {u"START"_s, sqlDateTime(r.start)}, {u"END"_s, sqlDateTime(r.end)},
+        const QVariantMap p{{u"PERSONELID"_s, personelId},
+                            {u"MACHINEID"_s, machineId},
+                            {u"START"_s, sqlDateTime(r.start)},
+                            {u"END"_s, sqlDateTime(r.end)},
                             {u"USER"_s, user}};
         co_await m_db.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, "
                               "ENDED_BY) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
@@ -311,8 +319,10 @@ QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime s
 {
     const QList<OpenRange> ranges{{start, end}};
     co_await checkConflicts(row.personelId, row.machineId, ranges, row.id);
-    const QVariantMap p{{u"START"_s, sqlDateTime(start)}, {u"END"_s, sqlDateTime(end)},
-                        {u"ENDEDBY"_s, row.endedBy.value_or(user)}, {u"ID"_s, row.id}};
+    const QVariantMap p{{u"START"_s, sqlDateTime(start)},
+                        {u"END"_s, sqlDateTime(end)},
+                        {u"ENDEDBY"_s, row.endedBy.value_or(user)},
+                        {u"ID"_s, row.id}};
     co_await m_db.execute(
         u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY =:ENDEDBY WHERE ID =:ID"_s, p);
 }
@@ -323,8 +333,8 @@ QCoro::Task<void> PersonelRepository::loggedDelete(QString condition, QVariantMa
     copyParams.insert(u"DELETEDBY"_s, user);
     co_await m_db.execute(u"INSERT INTO personelmachines_log (ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, "
                           "USERNAME, CREATED_AT, ENDED_BY, DELETED_BY) SELECT ID, PERSONELID, MACHINEID, STARTTIME, "
-                          "ENDTIME, USERNAME, CREATED_AT, ENDED_BY, :DELETEDBY FROM personelmachines WHERE "_s +
-                              condition,
+                          "ENDTIME, USERNAME, CREATED_AT, ENDED_BY, :DELETEDBY FROM personelmachines WHERE "_s
+                              + condition,
                           copyParams);
     co_await m_db.execute(u"DELETE FROM personelmachines WHERE "_s + condition, params);
 }
@@ -374,9 +384,9 @@ QCoro::Task<PlanRowsInfo> PersonelRepository::planRows(qint64 planId)
 }
 
 QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<QDateTime> end,
-                                                 std::optional<QDate> filledUntil, QString machineId,
-                                                 qint64 personelId, QList<TimeRange> intervals, QString shiftName,
-                                                 bool weekends, QString user)
+                                                 std::optional<QDate> filledUntil, QString machineId, qint64 personelId,
+                                                 QList<TimeRange> intervals, QString shiftName, bool weekends,
+                                                 QString user)
 {
     co_await checkConflicts(personelId, machineId, openRanges(intervals), std::nullopt);
     const QVariantMap p{{u"PERSONELID"_s, personelId},
@@ -401,9 +411,9 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
         if (planId <= 0)
             throw AppError(u"Plan kaydedilemedi: yeni kaydın numarası alınamadı."_s);
         for (const TimeRange& range : intervals) {
-            const QVariantMap q{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId},
-                                {u"START"_s, sqlDateTime(range.start)}, {u"END"_s, sqlDateTime(range.end)},
-                                {u"USER"_s, user}, {u"PLANID"_s, planId}};
+            const QVariantMap q{
+                {u"PERSONELID"_s, personelId},      {u"MACHINEID"_s, machineId}, {u"START"_s, sqlDateTime(range.start)},
+                {u"END"_s, sqlDateTime(range.end)}, {u"USER"_s, user},           {u"PLANID"_s, planId}};
             co_await tx.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, "
                                 "USERNAME, ENDED_BY, PLANID) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, "
                                 ":USER, :PLANID)"_s,
@@ -417,8 +427,8 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
 QCoro::Task<void> PersonelRepository::updatePlan(PersonelPlan plan, QString shiftName, bool weekends)
 {
     const QVariantMap p{{u"VARDIYA"_s, shiftName}, {u"HAFTASONU"_s, weekends}, {u"ID"_s, plan.id}};
-    co_await m_db.execute(
-        u"UPDATE personel_plan SET VARDIYA_NAME =:VARDIYA, HAFTASONU =:HAFTASONU WHERE PLANID =:ID"_s, p);
+    co_await m_db.execute(u"UPDATE personel_plan SET VARDIYA_NAME =:VARDIYA, HAFTASONU =:HAFTASONU WHERE PLANID =:ID"_s,
+                          p);
 }
 
 QCoro::Task<void> PersonelRepository::endPlan(PersonelPlan plan, QDateTime end, QString user)
@@ -457,20 +467,22 @@ struct NameKey {
 std::optional<NameKey> nameKeyOf(AssignmentSort sort)
 {
     switch (sort) {
-    case AssignmentSort::person: return NameKey{u"P.ADSOYAD"_s, u"A.PERSONELID, A.MACHINEID"_s, u"P.ADSOYAD"_s};
+    case AssignmentSort::person:
+        return NameKey{u"P.ADSOYAD"_s, u"A.PERSONELID, A.MACHINEID"_s, u"P.ADSOYAD"_s};
     case AssignmentSort::machine:
         return NameKey{u"M.MACHINETEXT"_s, u"A.PERSONELID, A.MACHINEID"_s, u"M.MACHINETEXT"_s};
     case AssignmentSort::user:
         return NameKey{u"A.USERNAME"_s, u"A.PERSONELID, A.MACHINEID, A.USERNAME"_s, u"G.USERNAME"_s};
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 
 QString pageIds(const QString& join, const QString& where, const QString& order, int offset)
 {
     return u"SELECT A.ID FROM personelmachines A %1 personel P ON P.PERSONELID = A.PERSONELID %1 machines M "
-           "ON M.MACHINEID = A.MACHINEID WHERE "_s.arg(join) +
-           where + u" ORDER BY "_s + order + u" LIMIT %1 OFFSET %2"_s.arg(kAssignmentPageSize).arg(offset);
+           "ON M.MACHINEID = A.MACHINEID WHERE "_s.arg(join)
+        + where + u" ORDER BY "_s + order + u" LIMIT %1 OFFSET %2"_s.arg(kAssignmentPageSize).arg(offset);
 }
 
 } // namespace
@@ -490,10 +502,10 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(Ass
         // the names are counted first (a few hundred groups) and only the names that the page reaches are read.
         const Rows groups = co_await m_db.query(
             u"SELECT %1 AS K, SUM(G.N) AS N FROM (SELECT %2, COUNT(*) AS N FROM personelmachines A WHERE "_s.arg(
-                key->groupKey, key->groupColumns) +
-                where.text + u" GROUP BY "_s + key->groupColumns +
-                u") G JOIN personel P ON P.PERSONELID = G.PERSONELID JOIN machines M ON M.MACHINEID = G.MACHINEID "
-                "GROUP BY %1 ORDER BY %1 %2"_s.arg(key->groupKey, ascending ? u"ASC"_s : u"DESC"_s),
+                key->groupKey, key->groupColumns)
+                + where.text + u" GROUP BY "_s + key->groupColumns
+                + u") G JOIN personel P ON P.PERSONELID = G.PERSONELID JOIN machines M ON M.MACHINEID = G.MACHINEID "
+                  "GROUP BY %1 ORDER BY %1 %2"_s.arg(key->groupKey, ascending ? u"ASC"_s : u"DESC"_s),
             where.params);
         qint64 seen = 0;
         qint64 skip = -1;
@@ -539,8 +551,7 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(Ass
         // first.
         page = pageIds(u"STRAIGHT_JOIN"_s, where.text, order, offset);
     }
-    const QString sql =
-        kAssignmentPageSelect + u"("_s + page + u") K "_s + kAssignmentJoins + u" ORDER BY "_s + order;
+    const QString sql = kAssignmentPageSelect + u"("_s + page + u") K "_s + kAssignmentJoins + u" ORDER BY "_s + order;
     const Rows rows = co_await m_db.query(sql, where.params);
     co_return assignmentsOf(rows);
 }

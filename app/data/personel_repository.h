@@ -145,8 +145,8 @@ public:
     QCoro::Task<QList<PersonelPlan>> openPlans();
     QCoro::Task<PlanRowsInfo> planRows(qint64 planId);
     QCoro::Task<void> createPlan(QDateTime start, std::optional<QDateTime> end, std::optional<QDate> filledUntil,
-                                 QString machineId, qint64 personelId, QList<TimeRange> intervals,
-                                 QString shiftName, bool weekends, QString user);
+                                 QString machineId, qint64 personelId, QList<TimeRange> intervals, QString shiftName,
+                                 bool weekends, QString user);
     QCoro::Task<void> updatePlan(PersonelPlan plan, QString shiftName, bool weekends);
     QCoro::Task<void> endPlan(PersonelPlan plan, QDateTime end, QString user);
     QCoro::Task<void> deletePlan(PersonelPlan plan, QString user);

@@ -36,8 +36,7 @@ std::pair<QDateTime, QDateTime> productionRange(const QDateTime& day, ChartPerio
 
 std::optional<ProductionChartData> assembleProduction(const PartFormats& formats, const QDateTime& day,
                                                       const QString& titleHead, const PartColors& colors,
-                                                      ChartPeriod period, const Rows& partRows,
-                                                      const Rows& bucketRows)
+                                                      ChartPeriod period, const Rows& partRows, const Rows& bucketRows)
 {
     if (partRows.isEmpty())
         return std::nullopt;
@@ -136,8 +135,8 @@ std::optional<ProductionChartData> assembleProduction(const PartFormats& formats
 }
 
 QCoro::Task<std::optional<ProductionChartData>> loadProduction(PartFormats formats, QDateTime day, AppDatabase& db,
-                                                               QString machineId, QString titleHead,
-                                                               PartColors colors, ChartPeriod period)
+                                                               QString machineId, QString titleHead, PartColors colors,
+                                                               ChartPeriod period)
 {
     const std::pair<QDateTime, QDateTime> dates = productionRange(day, period);
     const QVariantMap range{{u"STARTDATE"_s, sqlDate(dates.first.date())},

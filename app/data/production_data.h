@@ -37,7 +37,7 @@ struct ProductionChartData {
     QStringList labels;
     QList<PartLegend> parts;
     UnitTotals totals;
-    QList<QList<double>> values;     // daily: efficiency % of the hour; weekly/monthly: working hours of the day
+    QList<QList<double>> values; // daily: efficiency % of the hour; weekly/monthly: working hours of the day
     QList<QList<double>> counts;
     QList<QList<double>> avgSeconds;
 
@@ -56,13 +56,12 @@ std::pair<QDateTime, QDateTime> productionRange(const QDateTime& day, ChartPerio
 // A weekly row whose TARIH does not read as a date throws RowFormatError; bad numbers read as 0.
 std::optional<ProductionChartData> assembleProduction(const PartFormats& formats, const QDateTime& day,
                                                       const QString& titleHead, const PartColors& colors,
-                                                      ChartPeriod period, const Rows& partRows,
-                                                      const Rows& bucketRows);
+                                                      ChartPeriod period, const Rows& partRows, const Rows& bucketRows);
 
 // Asks GRAPH_PARTS and then GRAPH_DAILY_NEW or GRAPH_TWO_DATES_NEW for one machine's period.
 // None when the period holds no part (the second procedure is then not asked). Errors pass on.
 QCoro::Task<std::optional<ProductionChartData>> loadProduction(PartFormats formats, QDateTime day, AppDatabase& db,
-                                                               QString machineId, QString titleHead,
-                                                               PartColors colors, ChartPeriod period);
+                                                               QString machineId, QString titleHead, PartColors colors,
+                                                               ChartPeriod period);
 
 } // namespace talvoro

@@ -7,8 +7,8 @@ namespace talvoro {
 namespace {
 QString machineSql(const AclSqlList& list)
 {
-    return u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 AND MACHINETYPE IN ("_s +
-           list.placeholders + u") ORDER BY MACHINETEXT"_s;
+    return u"SELECT MACHINEID, MACHINETEXT, MACHINETYPE FROM machines WHERE ACTIVE = 1 AND MACHINETYPE IN ("_s
+        + list.placeholders + u") ORDER BY MACHINETEXT"_s;
 }
 } // namespace
 

@@ -8,8 +8,7 @@ namespace talvoro {
 
 RowValues::RowValues(std::shared_ptr<const ResultColumns> columns, std::vector<std::optional<QString>> values)
     : m_columns(std::move(columns)), m_values(std::move(values))
-{
-}
+{}
 
 RowValues RowValues::fromMap(const QVariantMap& map)
 {

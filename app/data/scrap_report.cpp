@@ -46,9 +46,10 @@ ScrapReport computeScrapReport(const ShiftRows& shiftRows, const QList<ScrapSum>
         auto it = scrapLines.find(key);
         if (it == scrapLines.end()) {
             const auto made = production.constFind(key);
-            it = scrapLines.insert(key, made != production.cend()
-                                            ? *made
-                                            : ScrapPartLine{names.value(s.machineId), s.partId, QString(), s.format, 0, 0});
+            it = scrapLines.insert(key,
+                                   made != production.cend()
+                                       ? *made
+                                       : ScrapPartLine{names.value(s.machineId), s.partId, QString(), s.format, 0, 0});
         }
         it->scrap += s.count;
         const QString reason = s.reason.value_or(kNoReason);

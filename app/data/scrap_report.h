@@ -25,7 +25,7 @@ struct ScrapPartLine {
 
 struct ScrapReport {
     MachineSummary summary;
-    QList<ScrapPartLine> parts;                  // pairs with scrap, by machine name, then part id
+    QList<ScrapPartLine> parts;                    // pairs with scrap, by machine name, then part id
     QList<std::pair<QString, UnitTotals>> reasons; // largest first
 };
 

@@ -79,7 +79,7 @@ QCoro::Task<void> ScrapRepository::insert(ShiftQuantities perShift, QDate day, Q
                                           std::optional<QString> reason, std::optional<QString> note, QString user)
 {
     for (const auto& entry : perShift) {
-        const QVariantMap p{{u"MACHINEID"_s, machineId}, {u"PARTID"_s, partId},   {u"TARIH"_s, sqlDate(day)},
+        const QVariantMap p{{u"MACHINEID"_s, machineId}, {u"PARTID"_s, partId},     {u"TARIH"_s, sqlDate(day)},
                             {u"VARDIYA"_s, entry.first}, {u"ADET"_s, entry.second}, {u"REASON"_s, orNull(reason)},
                             {u"NOTE"_s, orNull(note)},   {u"USER"_s, user}};
         co_await m_db.execute(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, "
@@ -92,8 +92,11 @@ QCoro::Task<void> ScrapRepository::insert(ShiftQuantities perShift, QDate day, Q
 QCoro::Task<void> ScrapRepository::update(ScrapEntry entry, double quantity, std::optional<QString> reason,
                                           std::optional<QString> note, QString user)
 {
-    const QVariantMap p{{u"ADET"_s, quantity}, {u"REASON"_s, orNull(reason)}, {u"NOTE"_s, orNull(note)},
-                        {u"USER"_s, user},      {u"ID"_s, entry.id}};
+    const QVariantMap p{{u"ADET"_s, quantity},
+                        {u"REASON"_s, orNull(reason)},
+                        {u"NOTE"_s, orNull(note)},
+                        {u"USER"_s, user},
+                        {u"ID"_s, entry.id}};
     co_await m_db.execute(u"UPDATE scrap SET ADET =:ADET, REASON =:REASON, NOTE =:NOTE, UPDATED_BY =:USER, "
                           "UPDATED_AT = NOW() WHERE ID =:ID"_s,
                           p);

@@ -21,8 +21,7 @@ namespace {
 
 UserSession::UserSession(AppDatabase& db, QString appVersion, QObject* parent)
     : QObject(parent), m_db(&db), m_appVersion(std::move(appVersion))
-{
-}
+{}
 
 QCoro::Task<std::optional<QString>> UserSession::load(QString userName, bool loadUserList)
 {

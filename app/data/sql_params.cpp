@@ -23,8 +23,7 @@ QString bindList(const QStringList& values, const QString& prefix, QVariantMap& 
 
 QString sqlDate(const QDate& date)
 {
-    return u"%1-%2-%3"_s
-        .arg(date.year(), 4, 10, QLatin1Char('0'))
+    return u"%1-%2-%3"_s.arg(date.year(), 4, 10, QLatin1Char('0'))
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'));
 }
@@ -32,10 +31,10 @@ QString sqlDate(const QDate& date)
 QString sqlDateTime(const QDateTime& dateTime)
 {
     const QTime t = dateTime.time();
-    return sqlDate(dateTime.date()) + u" %1:%2:%3"_s
-                                          .arg(t.hour(), 2, 10, QLatin1Char('0'))
-                                          .arg(t.minute(), 2, 10, QLatin1Char('0'))
-                                          .arg(t.second(), 2, 10, QLatin1Char('0'));
+    return sqlDate(dateTime.date())
+        + u" %1:%2:%3"_s.arg(t.hour(), 2, 10, QLatin1Char('0'))
+              .arg(t.minute(), 2, 10, QLatin1Char('0'))
+              .arg(t.second(), 2, 10, QLatin1Char('0'));
 }
 
 namespace {

@@ -21,8 +21,8 @@ NoteMatch matchOne(const StopNote& note, const QList<SegmentSpan>& reds, const Q
         }
     }
     if (m.span && note.segmentStart && note.segmentEnd)
-        m.changed = std::abs(secondOfDay(*note.segmentStart, day) - m.span->start) > kMovedSeconds ||
-                    std::abs(secondOfDay(*note.segmentEnd, day) - m.span->end) > kMovedSeconds;
+        m.changed = std::abs(secondOfDay(*note.segmentStart, day) - m.span->start) > kMovedSeconds
+            || std::abs(secondOfDay(*note.segmentEnd, day) - m.span->end) > kMovedSeconds;
     return m;
 }
 
@@ -46,8 +46,7 @@ QDateTime timeOfDay(const QDateTime& day, int seconds)
     return QDateTime(day.date(), QTime::fromMSecsSinceStartOfDay(s * 1000));
 }
 
-QList<NoteMatch> matchStopNotes(const QDateTime& day, const QList<StopNote>& notes,
-                                const QList<WorkSegment>& segments)
+QList<NoteMatch> matchStopNotes(const QDateTime& day, const QList<StopNote>& notes, const QList<WorkSegment>& segments)
 {
     QList<SegmentSpan> reds;
     for (const SegmentSpan& span : segmentSpans(segments))

@@ -26,7 +26,6 @@ int secondOfDay(const QDateTime& t, const QDateTime& day);
 QDateTime timeOfDay(const QDateTime& day, int seconds);
 
 // One match per note, in the notes' order.
-QList<NoteMatch> matchStopNotes(const QDateTime& day, const QList<StopNote>& notes,
-                                const QList<WorkSegment>& segments);
+QList<NoteMatch> matchStopNotes(const QDateTime& day, const QList<StopNote>& notes, const QList<WorkSegment>& segments);
 
 } // namespace talvoro

@@ -88,8 +88,8 @@ QCoro::Task<void> StopNotesRepository::update(StopNote note, QString editedBy)
 QCoro::Task<void> StopNotesRepository::remove(qint64 id, QString deletedBy)
 {
     const QVariantMap p{{u"UPDATED_BY"_s, deletedBy}, {u"ID"_s, id}};
-    co_await m_db.execute(u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s,
-                          p);
+    co_await m_db.execute(
+        u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s, p);
 }
 
 QCoro::Task<QStringList> StopNotesRepository::reasons()

@@ -97,8 +97,8 @@ ShiftWindows::ShiftWindows(const QList<DatedShift>& definitions, const QDate& st
             if (d.from > day || (d.to && *d.to < day))
                 continue;
             const qint64 open = midnight + qint64(d.shift.startMinute) * 60000;
-            const qint64 close =
-                (d.shift.startMinute >= d.shift.endMinute ? nextMidnight : midnight) + qint64(d.shift.endMinute) * 60000;
+            const qint64 close = (d.shift.startMinute >= d.shift.endMinute ? nextMidnight : midnight)
+                + qint64(d.shift.endMinute) * 60000;
             m_windows.append({open, close});
             m_longest = std::max(m_longest, close - open);
         }
@@ -175,7 +175,8 @@ QCoro::Task<StopReport> loadStopReport(ReportRepository repository, QStringList 
     notes.reserve(rows.size());
     for (const RowValues& row : rows) {
         const StopNote note = StopNote::fromRow(row);
-        notes.append({note.machineId, note.reason.value_or(kNoReason), double(windows.secondsIn(note.start, note.end))});
+        notes.append(
+            {note.machineId, note.reason.value_or(kNoReason), double(windows.secondsIn(note.start, note.end))});
     }
     co_return computeStopReport(summary, notes);
 }

@@ -25,8 +25,7 @@ QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failu
 struct TxStatement {
     TxStatement(QString sql, QVariantMap params, QString noRowError = {})
         : sql(std::move(sql)), params(std::move(params)), noRowError(std::move(noRowError))
-    {
-    }
+    {}
     QString sql;
     QVariantMap params;
     QString noRowError;

@@ -191,8 +191,8 @@ std::optional<QString> UpdateRepository::installerFileName(const QString& fileNa
 {
     const qsizetype cut = std::max(fileName.lastIndexOf(u'/'), fileName.lastIndexOf(u'\\'));
     const QString name = fileName.mid(cut + 1);
-    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u':') || name.contains(u'/') ||
-        name.contains(u'\\'))
+    if (name.isEmpty() || name == u"."_s || name == u".."_s || name.contains(u':') || name.contains(u'/')
+        || name.contains(u'\\'))
         return std::nullopt;
     return name;
 }
@@ -216,8 +216,8 @@ void UpdateRepository::verifyInstaller(const QString& path, const QString& sha25
 {
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) ||
-        QString::fromLatin1(hash.result().toHex()) != sha256) {
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)
+        || QString::fromLatin1(hash.result().toHex()) != sha256) {
         qCDebug(lcTalvoro).noquote() << "installer check failed:" << path << file.errorString();
         throw AppError(kCorruptPackage);
     }
@@ -277,11 +277,8 @@ QCoro::Task<QString> UpdateRepository::download(AppRelease release, std::functio
         const qint64 length = std::min(kPartBytes, release.size - part * kPartBytes);
         for (qint64 offset = 0; offset < length; offset += kSliceBytes) {
             const QVariantMap p{
-                {u"FROM"_s, offset + 1},
-                {u"LEN"_s, kSliceBytes},
-                {u"PLATFORM"_s, kPlatform},
-                {u"VERSION"_s, release.version},
-                {u"PART"_s, part},
+                {u"FROM"_s, offset + 1},         {u"LEN"_s, kSliceBytes}, {u"PLATFORM"_s, kPlatform},
+                {u"VERSION"_s, release.version}, {u"PART"_s, part},
             };
             const Rows rows = co_await m_db.query(u"SELECT TO_BASE64(SUBSTRING(DATA, :FROM, :LEN)) AS DATA FROM "
                                                   "Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND "

@@ -11,15 +11,14 @@ namespace {
 // The only two conditions the loader knows; neither is ever built from input.
 enum class TimelineScope { machineType, machineId };
 
-QCoro::Task<QList<MachineTimeline>> loadTimelines(AppDatabase& db, TimelineScope scope, QString value,
-                                                  QDateTime day)
+QCoro::Task<QList<MachineTimeline>> loadTimelines(AppDatabase& db, TimelineScope scope, QString value, QDateTime day)
 {
     const bool byType = scope == TimelineScope::machineType;
     const QString condition = byType ? u"M.MACHINETYPE = :MACHINETYPE"_s : u"M.MACHINEID = :MACHINEID"_s;
     const QVariantMap filter{{byType ? u"MACHINETYPE"_s : u"MACHINEID"_s, value}};
-    const Rows machines = co_await db.query(
-        u"SELECT MACHINEID, MACHINETEXT FROM machines M WHERE ACTIVE = 1 AND "_s + condition + u" ORDER BY MACHINETEXT"_s,
-        filter);
+    const Rows machines = co_await db.query(u"SELECT MACHINEID, MACHINETEXT FROM machines M WHERE ACTIVE = 1 AND "_s
+                                                + condition + u" ORDER BY MACHINETEXT"_s,
+                                            filter);
     if (machines.isEmpty())
         co_return QList<MachineTimeline>{};
 
@@ -88,8 +87,7 @@ QCoro::Task<QList<MachineTimeline>> loadWorkTimelines(AppDatabase& db, QString m
     co_return co_await loadTimelines(db, TimelineScope::machineType, machineType, day);
 }
 
-QCoro::Task<std::optional<MachineTimeline>> loadMachineWorkTimeline(AppDatabase& db, QString machineId,
-                                                                    QDateTime day)
+QCoro::Task<std::optional<MachineTimeline>> loadMachineWorkTimeline(AppDatabase& db, QString machineId, QDateTime day)
 {
     QList<MachineTimeline> all = co_await loadTimelines(db, TimelineScope::machineId, machineId, day);
     if (all.isEmpty())

@@ -16,8 +16,7 @@ namespace talvoro {
 // The working timelines of every active machine of a type for one day, by machine name.
 QCoro::Task<QList<MachineTimeline>> loadWorkTimelines(AppDatabase& db, QString machineType, QDateTime day);
 // One machine's day; none when no active machine has that id.
-QCoro::Task<std::optional<MachineTimeline>> loadMachineWorkTimeline(AppDatabase& db, QString machineId,
-                                                                    QDateTime day);
+QCoro::Task<std::optional<MachineTimeline>> loadMachineWorkTimeline(AppDatabase& db, QString machineId, QDateTime day);
 
 // The loaders for pages, which reach the database only through repositories.
 class WorkTimelinesRepository {

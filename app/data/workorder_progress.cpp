@@ -61,7 +61,8 @@ QHash<qint64, OrderProgress> allocate(const QList<WorkOrder>& open, const Produc
     orderSlots.reserve(open.size());
     for (const auto& o : open)
         orderSlots.append(orderSlotOf(o));
-    return allocateProduction(orderSlots, goodHours(rows.hours, rows.scrap), QDateTime(now.date().addDays(-7), now.time()));
+    return allocateProduction(orderSlots, goodHours(rows.hours, rows.scrap),
+                              QDateTime(now.date().addDays(-7), now.time()));
 }
 
 } // namespace

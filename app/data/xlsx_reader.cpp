@@ -197,9 +197,9 @@ QHash<QString, Relationship> relationships(Archive& archive, const QString& rels
     for (pugi::xml_node r = child(doc, "Relationships").first_child(); r; r = r.next_sibling()) {
         if (!is(r, "Relationship"))
             continue;
-        Relationship rel{textOf(r.attribute("Target").value()), textOf(r.attribute("Type").value()),
-                         QString::fromUtf8(r.attribute("TargetMode").value()).compare(u"External"_s,
-                                                                                     Qt::CaseInsensitive) == 0};
+        Relationship rel{
+            textOf(r.attribute("Target").value()), textOf(r.attribute("Type").value()),
+            QString::fromUtf8(r.attribute("TargetMode").value()).compare(u"External"_s, Qt::CaseInsensitive) == 0};
         out.insert(textOf(r.attribute("Id").value()), rel);
     }
     return out;
@@ -337,7 +337,8 @@ QList<CellFormat> cellStyles(Archive& archive, const std::optional<Relationship>
     QHash<int, DateStyle> custom;
     for (pugi::xml_node f = child(sheet, "numFmts").first_child(); f; f = f.next_sibling()) {
         if (is(f, "numFmt"))
-            custom.insert(f.attribute("numFmtId").as_int(-1), customFormatStyle(textOf(f.attribute("formatCode").value())));
+            custom.insert(f.attribute("numFmtId").as_int(-1),
+                          customFormatStyle(textOf(f.attribute("formatCode").value())));
     }
     QList<std::pair<bool, double>> fonts;
     for (pugi::xml_node f = child(sheet, "fonts").first_child(); f; f = f.next_sibling()) {
@@ -396,7 +397,8 @@ int columnOf(const char* ref)
 QDateTime fromSerial(double serial, bool date1904)
 {
     // Excel's 1900 system counts a 29 February 1900 that never was; serials before it start a day later.
-    QDate epoch = date1904 ? QDate(1904, 1, 1) : (serial < 60 && serial >= 1 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
+    QDate epoch =
+        date1904 ? QDate(1904, 1, 1) : (serial < 60 && serial >= 1 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
     const double days = std::floor(serial);
     const qint64 ms = qint64(std::llround((serial - days) * 86400000.0));
     return QDateTime(epoch.addDays(qint64(days)), QTime(0, 0)).addMSecs(ms);
@@ -557,7 +559,8 @@ QList<XlsxSheet> readSheets(const QByteArray& bytes, const XlsxLimits& limits, b
     Archive archive(bytes, limits);
 
     QString workbookPart = u"xl/workbook.xml"_s;
-    if (std::optional<Relationship> office = byTypeSuffix(relationships(archive, u"_rels/.rels"_s), u"/officeDocument"_s))
+    if (std::optional<Relationship> office =
+            byTypeSuffix(relationships(archive, u"_rels/.rels"_s), u"/officeDocument"_s))
         workbookPart = resolve(QString(), *office);
     std::optional<QByteArray> workbookData = archive.read(workbookPart);
     if (!workbookData)

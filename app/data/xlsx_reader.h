@@ -20,9 +20,9 @@ inline const QString kWorkbookTooLarge = QStringLiteral("Dosya içe aktarılamay
 // How a cell is drawn, as far as the reports set it.
 struct XlsxCellStyle {
     bool bold = false;
-    double size = 0;   // 0: not given
-    QString align;     // "left", "center", "right" or empty
-    QString fill;      // "#E8F0FE" for a solid fill, else empty
+    double size = 0; // 0: not given
+    QString align;   // "left", "center", "right" or empty
+    QString fill;    // "#E8F0FE" for a solid fill, else empty
 };
 
 // One cell's content as the sheet stores it.
@@ -45,9 +45,9 @@ struct XlsxRow {
 
 struct XlsxSheet {
     QString name;
-    QList<XlsxRow> rows; // rows with at least one cell, in sheet order
-    QStringList merges;  // merged ranges as written ("A1:G1")
-    QList<std::pair<int, double>> widths; // (column, width) of every column with a set width
+    QList<XlsxRow> rows;                             // rows with at least one cell, in sheet order
+    QStringList merges;                              // merged ranges as written ("A1:G1")
+    QList<std::pair<int, double>> widths;            // (column, width) of every column with a set width
     const XlsxCell* cell(int column, int row) const; // both from 0; null when empty
     std::optional<double> width(int column) const;
 };

@@ -57,8 +57,8 @@ struct Metrics {
 const Metrics& metricsOf(const PdfTheme& theme, double size, bool bold)
 {
     thread_local QHash<QString, std::shared_ptr<Metrics>> cache;
-    const QString key = (bold ? theme.boldFamily : theme.regularFamily) + u'|' + QString::number(size) +
-                        (bold ? u"|b"_s : u"|r"_s);
+    const QString key =
+        (bold ? theme.boldFamily : theme.regularFamily) + u'|' + QString::number(size) + (bold ? u"|b"_s : u"|r"_s);
     auto it = cache.find(key);
     if (it == cache.end()) {
         const QFont font = pdfFont(theme, size, bold);

@@ -131,8 +131,7 @@ PdfDocument ReportPdf::stopReportDocument(const QString& title, const StopReport
         reasonRows.append({r, hours(total.secondsOf(r)), share(total.secondsOf(r), total.stopSeconds)});
     reasonRows.append(
         {u"Açıklanmamış"_s, hours(total.unexplainedSeconds()), share(total.unexplainedSeconds(), total.stopSeconds)});
-    const QStringList reasonTotal{u"TOPLAM"_s, hours(total.stopSeconds),
-                                  total.stopSeconds > 0 ? u"%100"_s : QString()};
+    const QStringList reasonTotal{u"TOPLAM"_s, hours(total.stopSeconds), total.stopSeconds > 0 ? u"%100"_s : QString()};
 
     QList<PdfElement> content{
         _table(headers, rows, widths, right, {}, stopCells(total, report.reasons)),
@@ -140,7 +139,8 @@ PdfDocument ReportPdf::stopReportDocument(const QString& title, const StopReport
         _table({u"NEDEN"_s, u"SÜRE (sa)"_s, u"DURUŞUN PAYI"_s}, reasonRows, {2.0, 1.0, 1.0}, {1, 2}, {}, reasonTotal),
         PdfSpace{12},
         _note(u"Duruş: makinanın açık olup kesme yapmadığı süre; yalnızca vardiya saatleri sayılır."_s),
-        _note(u"Nedenler Grafikler ekranında girilen duruş notlarından gelir; notu olmayan duruş açıklanmamış sayılır."_s),
+        _note(
+            u"Nedenler Grafikler ekranında girilen duruş notlarından gelir; notu olmayan duruş açıklanmamış sayılır."_s),
     };
     PdfDocument document = _document(title);
     document.flows.append(_flow(title, content, true));
@@ -170,8 +170,7 @@ PdfDocument ReportPdf::scrapReportDocument(const QString& title, const ScrapRepo
         QList<QStringList> parts;
         for (const ScrapPartLine& p : report.parts)
             parts.append({p.machineName, p.partId, p.partText, p.format.withUnit(p.produced),
-                          p.format.withUnit(p.scrap),
-                          p.produced > 0 ? pct(p.scrap / p.produced) : u"—"_s});
+                          p.format.withUnit(p.scrap), p.produced > 0 ? pct(p.scrap / p.produced) : u"—"_s});
         content.append(_table({u"MAKİNA"_s, u"İŞ KODU"_s, u"İŞ TANIMI"_s, u"ÜRETİLEN"_s, u"FİRE"_s, u"FİRE ORANI"_s},
                               parts, {0.9, 1.0, 2.4, 1.1, 1.0, 0.9}, {3, 4, 5}));
     }
@@ -237,8 +236,12 @@ QByteArray ReportExcel::machineSummary(const QString& title, const MachineSummar
 {
     auto book = _book(u"Makina Genel Raporu"_s);
     book->merge(0, 0, 0, 0, 5, title, &_title);
-    const QStringList headers{u"MAKİNA"_s,        u"TOPLAM ÇALIŞMA SÜRESİ (sa)"_s, u"TOPLAM İŞLEME SÜRESİ (sa)"_s,
-                              u"TOPLAM ÜRETİLEN ADET"_s, u"FİRE"_s,                 u"SAĞLAM ADET"_s};
+    const QStringList headers{u"MAKİNA"_s,
+                              u"TOPLAM ÇALIŞMA SÜRESİ (sa)"_s,
+                              u"TOPLAM İŞLEME SÜRESİ (sa)"_s,
+                              u"TOPLAM ÜRETİLEN ADET"_s,
+                              u"FİRE"_s,
+                              u"SAĞLAM ADET"_s};
     for (int c = 0; c < headers.size(); ++c)
         _set(*book, c, 1, headers[c], c == 0 ? &_header : &_headerRight);
     int row = 2;

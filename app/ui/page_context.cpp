@@ -5,8 +5,7 @@
 namespace talvoro {
 
 PageContext::PageContext(const ShellServices* services, ActiveFlag* active) : m_services(services), m_active(active)
-{
-}
+{}
 
 bool PageContext::connected() const
 {

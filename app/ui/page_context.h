@@ -39,11 +39,8 @@ public:
 
     // Any repository of app/data: built over the connection on demand (they hold nothing but it).
     template <typename Repository>
-        requires std::constructible_from<Repository, AppDatabase&>
-    Repository repository() const
-    {
-        return Repository(database());
-    }
+    requires std::constructible_from<Repository, AppDatabase&> Repository repository()
+    const { return Repository(database()); }
 
     UserSession& session() const { return *m_services->session; }
     bool connected() const;

@@ -71,11 +71,29 @@ bool Platform::installed()
     return s.window && s.screens && s.files && s.printing && s.urls && s.process;
 }
 
-WindowControl& Platform::window() { return need(registered().window); }
-ScreenInfo& Platform::screens() { return need(registered().screens); }
-FileDialogs& Platform::files() { return need(registered().files); }
-Printing& Platform::printing() { return need(registered().printing); }
-UrlLauncher& Platform::urls() { return need(registered().urls); }
-ProcessControl& Platform::process() { return need(registered().process); }
+WindowControl& Platform::window()
+{
+    return need(registered().window);
+}
+ScreenInfo& Platform::screens()
+{
+    return need(registered().screens);
+}
+FileDialogs& Platform::files()
+{
+    return need(registered().files);
+}
+Printing& Platform::printing()
+{
+    return need(registered().printing);
+}
+UrlLauncher& Platform::urls()
+{
+    return need(registered().urls);
+}
+ProcessControl& Platform::process()
+{
+    return need(registered().process);
+}
 
 } // namespace talvoro

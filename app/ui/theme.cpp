@@ -16,7 +16,10 @@ namespace {
 
 using B = AppColors::Brightness;
 
-QColor argb(quint32 value) { return QColor::fromRgba(value); }
+QColor argb(quint32 value)
+{
+    return QColor::fromRgba(value);
+}
 
 struct Row {
     const char* id;
@@ -28,31 +31,49 @@ struct Row {
 // Column order: primary, accent, sidebarBackground, sidebarHover, sidebarMuted, sidebarText, pageBackground,
 // surface, border, mutedText, secondaryText, gridLine, text, overlay, ok, danger, stateOff, timelineOff.
 const Row kRows[] = {
-    {"gece-mavisi", "Gece Mavisi", B::Dark,
+    {"gece-mavisi",
+     "Gece Mavisi",
+     B::Dark,
      {0xFF3B82F6, 0xFF6366F1, 0xFF141C2D, 0xFF243049, 0xFF94A3B8, 0xFFFFFFFF, 0xFF1A2335, 0xFF232E44, 0xFF35445F,
       0xFF9AAAC4, 0xFFC3CCDB, 0xFF2D3A54, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF22C55E, 0xFFEF4444, 0xFF64748B, 0xFF2B3750}},
-    {"grafit", "Grafit", B::Dark,
+    {"grafit",
+     "Grafit",
+     B::Dark,
      {0xFF8B5CF6, 0xFFD946EF, 0xFF111113, 0xFF27272A, 0xFFA1A1AA, 0xFFFFFFFF, 0xFF18181B, 0xFF232326, 0xFF3A3A40,
       0xFFA1A1AA, 0xFFD4D4D8, 0xFF2E2E33, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF22C55E, 0xFFEF4444, 0xFF71717A, 0xFF34343A}},
-    {"okyanus", "Okyanus", B::Dark,
+    {"okyanus",
+     "Okyanus",
+     B::Dark,
      {0xFF06B6D4, 0xFF3B82F6, 0xFF0B1A20, 0xFF16303A, 0xFF8FB3BF, 0xFFFFFFFF, 0xFF0F222A, 0xFF15303A, 0xFF23495A,
       0xFF8DB0BD, 0xFFC4DCE3, 0xFF1D3D4A, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF22C55E, 0xFFEF4444, 0xFF5F7D88, 0xFF1E3E4A}},
-    {"nord", "Nord", B::Dark,
+    {"nord",
+     "Nord",
+     B::Dark,
      {0xFF81A1C1, 0xFFB48EAD, 0xFF272C36, 0xFF3B4252, 0xFF9AA5B8, 0xFFECEFF4, 0xFF2E3440, 0xFF3B4252, 0xFF4C566A,
       0xFFA3AEC2, 0xFFD8DEE9, 0xFF434C5E, 0xFFECEFF4, 0xFFECEFF4, 0xFFA3BE8C, 0xFFBF616A, 0xFF7B88A1, 0xFF434C5E}},
-    {"gun-batimi", "Gün Batımı", B::Dark,
+    {"gun-batimi",
+     "Gün Batımı",
+     B::Dark,
      {0xFFF97316, 0xFFF43F5E, 0xFF1A1311, 0xFF2E2320, 0xFFB3A29B, 0xFFFFFFFF, 0xFF1F1715, 0xFF2A201D, 0xFF44342F,
       0xFFB09E97, 0xFFDCCFC9, 0xFF362A26, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF22C55E, 0xFFEF4444, 0xFF7C6B65, 0xFF3A2D29}},
-    {"siyah", "Siyah", B::Dark,
+    {"siyah",
+     "Siyah",
+     B::Dark,
      {0xFF0EA5E9, 0xFF6366F1, 0xFF0A0A0B, 0xFF1A1A1C, 0xFF9CA3AF, 0xFFFFFFFF, 0xFF000000, 0xFF0F0F10, 0xFF262628,
       0xFF9CA3AF, 0xFFD1D5DB, 0xFF1C1C1E, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF22C55E, 0xFFEF4444, 0xFF6B7280, 0xFF1F1F22}},
-    {"acik", "Açık", B::Light,
+    {"acik",
+     "Açık",
+     B::Light,
      {0xFF2563EB, 0xFF6366F1, 0xFFFFFFFF, 0xFFF1F5F9, 0xFF64748B, 0xFF0F172A, 0xFFEEF2F7, 0xFFFFFFFF, 0xFFDDE3EC,
       0xFF64748B, 0xFF334155, 0xFFE8EDF3, 0xFF0F172A, 0xFF0F172A, 0xFF16A34A, 0xFFDC2626, 0xFF94A3B8, 0xFFD5DCE6}},
-    {"kum", "Kum", B::Light,
+    {"kum",
+     "Kum",
+     B::Light,
      {0xFFB45309, 0xFFEA580C, 0xFFFFFDF8, 0xFFF3EDE3, 0xFF8A7A69, 0xFF2B2118, 0xFFF4EFE6, 0xFFFFFDF8, 0xFFE4DACB,
       0xFF857563, 0xFF4A3F35, 0xFFEEE6D9, 0xFF2B2118, 0xFF2B2118, 0xFF15803D, 0xFFDC2626, 0xFFA8A29E, 0xFFDED4C4}},
-    {"lavanta", "Lavanta", B::Light,
+    {"lavanta",
+     "Lavanta",
+     B::Light,
      {0xFF7C3AED, 0xFFDB2777, 0xFFFFFFFF, 0xFFF3F0FB, 0xFF6B6585, 0xFF1E1B3A, 0xFFF1EEF9, 0xFFFFFFFF, 0xFFE1DBF1,
       0xFF6B6585, 0xFF3B3656, 0xFFECE8F6, 0xFF1E1B3A, 0xFF1E1B3A, 0xFF16A34A, 0xFFDC2626, 0xFFA1A1B5, 0xFFDAD4EC}},
 };
@@ -65,10 +86,12 @@ QList<AppColors> buildAll()
         c.id = QString::fromUtf8(r.id);
         c.label = QString::fromUtf8(r.label);
         c.brightness = r.brightness;
-        QColor* fields[] = {&c.primary, &c.accent, &c.sidebarBackground, &c.sidebarHover, &c.sidebarMuted,
-                            &c.sidebarText, &c.pageBackground, &c.surface, &c.border, &c.mutedText,
-                            &c.secondaryText, &c.gridLine, &c.text, &c.overlay, &c.ok, &c.danger, &c.stateOff,
-                            &c.timelineOff};
+        QColor* fields[] = {&c.primary,        &c.accent,        &c.sidebarBackground,
+                            &c.sidebarHover,   &c.sidebarMuted,  &c.sidebarText,
+                            &c.pageBackground, &c.surface,       &c.border,
+                            &c.mutedText,      &c.secondaryText, &c.gridLine,
+                            &c.text,           &c.overlay,       &c.ok,
+                            &c.danger,         &c.stateOff,      &c.timelineOff};
         for (int i = 0; i < 18; ++i)
             *fields[i] = argb(r.c[i]);
         sets.append(c);
@@ -78,7 +101,9 @@ QList<AppColors> buildAll()
 
 QColor mix(const QColor& a, const QColor& b, double t)
 {
-    const auto lerp = [t](double x, double y) { return x + (y - x) * t; };
+    const auto lerp = [t](double x, double y) {
+        return x + (y - x) * t;
+    };
     return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
                             float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
 }
@@ -103,11 +128,10 @@ bool operator==(const AppColors& a, const AppColors& b)
 {
     return a.id == b.id && a.label == b.label && a.brightness == b.brightness && a.primary == b.primary
         && a.accent == b.accent && a.sidebarBackground == b.sidebarBackground && a.sidebarHover == b.sidebarHover
-        && a.sidebarMuted == b.sidebarMuted && a.sidebarText == b.sidebarText
-        && a.pageBackground == b.pageBackground && a.surface == b.surface && a.border == b.border
-        && a.mutedText == b.mutedText && a.secondaryText == b.secondaryText && a.gridLine == b.gridLine
-        && a.text == b.text && a.overlay == b.overlay && a.ok == b.ok && a.danger == b.danger
-        && a.stateOff == b.stateOff && a.timelineOff == b.timelineOff;
+        && a.sidebarMuted == b.sidebarMuted && a.sidebarText == b.sidebarText && a.pageBackground == b.pageBackground
+        && a.surface == b.surface && a.border == b.border && a.mutedText == b.mutedText
+        && a.secondaryText == b.secondaryText && a.gridLine == b.gridLine && a.text == b.text && a.overlay == b.overlay
+        && a.ok == b.ok && a.danger == b.danger && a.stateOff == b.stateOff && a.timelineOff == b.timelineOff;
 }
 
 QColor AppColors::withOpacity(const QColor& colour, double opacity)
@@ -190,12 +214,12 @@ AppTheme buildAppTheme(const AppColors& colors)
     const QString border = css(colors.border);
     const QString primary = css(colors.primary);
     const QString muted = css(colors.mutedText);
-    theme.styleSheet =
-        QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
-                       " padding: 4px 8px; }\n")
-            .arg(css(colors.pageBackground), text, border)
-        + QStringLiteral("QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 0; }\n"
-                         "QMenu::item { padding: 8px 16px; } QMenu::item:selected { background: %4; }\n")
+    theme.styleSheet = QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                                      " padding: 4px 8px; }\n")
+                           .arg(css(colors.pageBackground), text, border)
+        + QStringLiteral(
+              "QMenu { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 6px 0; }\n"
+              "QMenu::item { padding: 8px 16px; } QMenu::item:selected { background: %4; }\n")
               .arg(surface, text, border, css(AppColors::withOpacity(colors.primary, 0.12)))
         + QStringLiteral("QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }\n"
                          "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }\n"

@@ -52,8 +52,8 @@ bool operator==(const AppColors& a, const AppColors& b);
 struct AppTheme {
     AppColors colors;
     QPalette palette;
-    QColor error;        // error colour of the generated scheme (inline error texts, danger menu entries)
-    QString styleSheet;  // application-wide style of the standard widgets
+    QColor error;       // error colour of the generated scheme (inline error texts, danger menu entries)
+    QString styleSheet; // application-wide style of the standard widgets
 };
 
 AppTheme buildAppTheme(const AppColors& colors);

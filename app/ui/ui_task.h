@@ -60,8 +60,8 @@ using AwaitResult = QCoro::detail::awaitable_return_type_t<Awaitable>;
 // Awaits the awaitable, then checks that the run may go on, whether it answered or failed. The awaitable lives in
 // the awaiting frame.
 template <typename Awaitable>
-    requires std::is_void_v<AwaitResult<Awaitable&>>
-QCoro::Task<void> guardedAwait(Awaitable& awaitable, const UiTaskState* state)
+requires std::is_void_v<AwaitResult<Awaitable&>> QCoro::Task<void> guardedAwait(Awaitable& awaitable,
+                                                                                const UiTaskState* state)
 {
     std::exception_ptr failure;
     try {
@@ -75,8 +75,8 @@ QCoro::Task<void> guardedAwait(Awaitable& awaitable, const UiTaskState* state)
 }
 
 template <typename Awaitable>
-    requires(!std::is_void_v<AwaitResult<Awaitable&>>)
-QCoro::Task<AwaitResult<Awaitable&>> guardedAwait(Awaitable& awaitable, const UiTaskState* state)
+requires(!std::is_void_v<AwaitResult<Awaitable&>>) QCoro::Task<AwaitResult<Awaitable&>> guardedAwait(
+    Awaitable& awaitable, const UiTaskState* state)
 {
     std::optional<AwaitResult<Awaitable&>> value;
     std::exception_ptr failure;
@@ -101,10 +101,7 @@ class UiTask {
 public:
     class promise_type {
     public:
-        UiTask get_return_object() noexcept
-        {
-            return UiTask(std::coroutine_handle<promise_type>::from_promise(*this));
-        }
+        UiTask get_return_object() noexcept { return UiTask(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() const noexcept { return {}; }
         auto final_suspend() const noexcept
         {

@@ -57,14 +57,12 @@ TEST(CalendarTest, IsoWeeksAtYearEnds)
         int week;
     };
     const std::vector<Case> cases{
-        {QDate(2025, 12, 29), 1},  // Monday, week 1 of 2026
-        {QDate(2021, 1, 1), 53},   // Friday, week 53 of 2020
-        {QDate(2024, 12, 31), 1},  // Tuesday
-        {QDate(2026, 12, 28), 53}, // Monday
-        {QDate(2027, 1, 3), 53},   // Sunday of that week
-        {QDate(2027, 1, 4), 1},
-        {QDate(2024, 1, 1), 1},
-        {QDate(2023, 1, 1), 52},   // Sunday
+        {QDate(2025, 12, 29), 1},                                                   // Monday, week 1 of 2026
+        {QDate(2021, 1, 1), 53},                                                    // Friday, week 53 of 2020
+        {QDate(2024, 12, 31), 1},                                                   // Tuesday
+        {QDate(2026, 12, 28), 53},                                                  // Monday
+        {QDate(2027, 1, 3), 53},                                                    // Sunday of that week
+        {QDate(2027, 1, 4), 1},    {QDate(2024, 1, 1), 1}, {QDate(2023, 1, 1), 52}, // Sunday
         {QDate(2024, 6, 15), 24},
     };
     for (const auto& c : cases) {
@@ -90,10 +88,20 @@ TEST(TypedInputTest, ParseTimeInput)
         std::optional<int> want;
     };
     const std::vector<Case> cases{
-        {u" 7:30 "_s, 27000},  {u"7:30:15"_s, 27015},   {u"7:05"_s, 25500},     {u"07:05"_s, 25500},
-        {u"23:59:59"_s, 86399}, {u"0:00"_s, 0},         {u""_s, std::nullopt},  {u"24:00"_s, std::nullopt},
-        {u"7:5"_s, std::nullopt}, {u"7:60"_s, std::nullopt}, {u"07:05:60"_s, std::nullopt},
-        {u"07.05"_s, std::nullopt}, {u"123:00"_s, std::nullopt}, {u"7:30:1"_s, std::nullopt},
+        {u" 7:30 "_s, 27000},
+        {u"7:30:15"_s, 27015},
+        {u"7:05"_s, 25500},
+        {u"07:05"_s, 25500},
+        {u"23:59:59"_s, 86399},
+        {u"0:00"_s, 0},
+        {u""_s, std::nullopt},
+        {u"24:00"_s, std::nullopt},
+        {u"7:5"_s, std::nullopt},
+        {u"7:60"_s, std::nullopt},
+        {u"07:05:60"_s, std::nullopt},
+        {u"07.05"_s, std::nullopt},
+        {u"123:00"_s, std::nullopt},
+        {u"7:30:1"_s, std::nullopt},
         {u"\u0667:30"_s, std::nullopt}, // an Arabic-Indic digit is no hour
     };
     for (const auto& c : cases) {

@@ -162,9 +162,10 @@ TEST(CoefficientTest, FormatCoeff)
         QString want;
     };
     const std::vector<Case> cases{
-        {1, u"1"_s},        {1.5, u"1,5"_s},      {0.25, u"0,25"_s},    {10, u"10"_s},
-        {100, u"100"_s},    {0.0001, u"0,0001"_s}, {2.125, u"2,125"_s}, {0.00004, u"0"_s},
-        {1.23456, u"1,2346"_s}, {2.00005, u"2"_s}, // 2.00004999…: below the half
+        {1, u"1"_s},         {1.5, u"1,5"_s},   {0.25, u"0,25"_s},
+        {10, u"10"_s},       {100, u"100"_s},   {0.0001, u"0,0001"_s},
+        {2.125, u"2,125"_s}, {0.00004, u"0"_s}, {1.23456, u"1,2346"_s},
+        {2.00005, u"2"_s}, // 2.00004999…: below the half
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString::number(c.k, 'g', 17).toStdString());

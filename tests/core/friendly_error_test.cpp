@@ -25,18 +25,37 @@ TEST(FriendlyError, ServerCodesMapToTheirSentences)
         QString sentence;
     };
     const Case cases[] = {
-        {1040, kConnect}, {1053, kConnect}, {1077, kConnect}, {1152, kConnect},
+        {1040, kConnect},
+        {1053, kConnect},
+        {1077, kConnect},
+        {1152, kConnect},
         {1153, QStringLiteral("Gönderilen veri sunucunun kabul ettiği boyuttan büyük.")},
-        {1158, kConnect}, {1159, kConnect}, {1160, kConnect}, {1161, kConnect},
-        {1044, kRights},  {1045, kRights},  {1142, kRights},  {1143, kRights},  {1370, kRights},
-        {1048, kInvalid}, {1264, kInvalid}, {1292, kInvalid}, {1366, kInvalid}, {3819, kInvalid},
-        {1054, kNotReady}, {1146, kNotReady}, {1305, kNotReady},
+        {1158, kConnect},
+        {1159, kConnect},
+        {1160, kConnect},
+        {1161, kConnect},
+        {1044, kRights},
+        {1045, kRights},
+        {1142, kRights},
+        {1143, kRights},
+        {1370, kRights},
+        {1048, kInvalid},
+        {1264, kInvalid},
+        {1292, kInvalid},
+        {1366, kInvalid},
+        {3819, kInvalid},
+        {1054, kNotReady},
+        {1146, kNotReady},
+        {1305, kNotReady},
         {1062, QStringLiteral("Bu kayıt zaten var.")},
-        {1205, kBusy}, {1213, kBusy},
+        {1205, kBusy},
+        {1213, kBusy},
         {1406, QStringLiteral("Girilen metin çok uzun.")},
         {1451, QStringLiteral("Bu kayıt kullanıldığı için silinemez.")},
         {1452, QStringLiteral("Seçilen değer listede yok.")},
-        {1064, kUnexpected}, {1927, kUnexpected}, {0, kUnexpected},
+        {1064, kUnexpected},
+        {1927, kUnexpected},
+        {0, kUnexpected},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -52,16 +71,22 @@ TEST(FriendlyError, OtherKindsOfFailure)
         QString sentence;
     };
     const Case cases[] = {
-        {"app error passes through", std::make_exception_ptr(AppError(QStringLiteral("İndirilen paket bozuk. Tekrar deneyin."))),
+        {"app error passes through",
+         std::make_exception_ptr(AppError(QStringLiteral("İndirilen paket bozuk. Tekrar deneyin."))),
          QStringLiteral("İndirilen paket bozuk. Tekrar deneyin.")},
         {"dropped", std::make_exception_ptr(DbStateError(kConnectionLost)), kConnect},
         {"missing", std::make_exception_ptr(DbStateError(kNoConnection)), kConnect},
         {"state without the word", std::make_exception_ptr(DbStateError(QStringLiteral("Sorgu iptal"))), kUnexpected},
-        {"socket", std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Socket, QStringLiteral("refused"))), kConnect},
-        {"tls", std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Tls, QStringLiteral("bad cert"))), kConnect},
-        {"timeout", std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Timeout, QStringLiteral("slow"))), kConnect},
-        {"client, closed connection", std::make_exception_ptr(DbClientError(QStringLiteral("Cannot Connect: connection closed"))), kConnect},
-        {"client, missing parameter", std::make_exception_ptr(DbClientError(QStringLiteral("There is no parameter with name: X"))), kUnexpected},
+        {"socket", std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Socket, QStringLiteral("refused"))),
+         kConnect},
+        {"tls", std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Tls, QStringLiteral("bad cert"))),
+         kConnect},
+        {"timeout", std::make_exception_ptr(DbTransportError(DbTransportError::Kind::Timeout, QStringLiteral("slow"))),
+         kConnect},
+        {"client, closed connection",
+         std::make_exception_ptr(DbClientError(QStringLiteral("Cannot Connect: connection closed"))), kConnect},
+        {"client, missing parameter",
+         std::make_exception_ptr(DbClientError(QStringLiteral("There is no parameter with name: X"))), kUnexpected},
         {"plain std exception", std::make_exception_ptr(std::runtime_error("format")), kUnexpected},
         {"not an exception", std::make_exception_ptr(42), kUnexpected},
         {"nothing", std::exception_ptr(), kUnexpected},
@@ -83,7 +108,8 @@ TEST(FriendlyError, WritesTheDetailLineAndReturnsTheSentence)
 {
     captured.clear();
     auto previous = qInstallMessageHandler(capture);
-    const QString sentence = friendlyError(DbServerError(1062, QStringLiteral("23000"), QStringLiteral("Duplicate entry 'x'")));
+    const QString sentence =
+        friendlyError(DbServerError(1062, QStringLiteral("23000"), QStringLiteral("Duplicate entry 'x'")));
     const QString again = friendlyError(std::make_exception_ptr(AppError(QStringLiteral("Hazır cümle."))));
     qInstallMessageHandler(previous);
     EXPECT_EQ(sentence, QStringLiteral("Bu kayıt zaten var."));

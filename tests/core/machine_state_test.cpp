@@ -85,8 +85,8 @@ TEST(DecideState, TierBoundaries)
 TEST(RoundHalfEven, Table)
 {
     const std::vector<std::pair<double, double>> cases = {
-        {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {10.5, 10}, {11.5, 12}, {84.5, 84}, {85.5, 86},
-        {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {7, 7}, {-3.2, -3}, {-3.7, -4},
+        {0.5, 0},  {1.5, 2},   {2.5, 2},   {3.5, 4},    {10.5, 10},  {11.5, 12}, {84.5, 84}, {85.5, 86},
+        {-0.5, 0}, {-1.5, -2}, {-2.5, -2}, {2.4999, 2}, {2.5001, 3}, {7, 7},     {-3.2, -3}, {-3.7, -4},
     };
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in);
@@ -103,8 +103,9 @@ TEST(ActiveCoeff, Table)
 {
     const std::vector<std::pair<std::optional<QString>, double>> cases = {
         {QStringLiteral("2.5"), 2.5}, {QStringLiteral(" 2 "), 2.0}, {QStringLiteral("0"), 1.0},
-        {QStringLiteral("-1"), 1.0}, {QStringLiteral("abc"), 1.0}, {QString(), 1.0}, {std::nullopt, 1.0},
-        {QStringLiteral("1,5"), 1.0}, {QStringLiteral("0.5000"), 0.5}, {QStringLiteral("nan"), 1.0},
+        {QStringLiteral("-1"), 1.0},  {QStringLiteral("abc"), 1.0}, {QString(), 1.0},
+        {std::nullopt, 1.0},          {QStringLiteral("1,5"), 1.0}, {QStringLiteral("0.5000"), 0.5},
+        {QStringLiteral("nan"), 1.0},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text.value_or(QStringLiteral("<null>")).toStdString());

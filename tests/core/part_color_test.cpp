@@ -30,8 +30,8 @@ TEST(PartColorTest, StoredIntegerIsBlueGreenRed)
 
 TEST(PartColorTest, RoundTripDropsHighBits)
 {
-    for (const qint64 t : {qint64(0), qint64(1), qint64(0xFFFFFF), qint64(0x1000000), qint64(0x80ABCDEF),
-                           qint64(-1), qint64(0x00C08040), qint64(0x7FFFFFFF)}) {
+    for (const qint64 t : {qint64(0), qint64(1), qint64(0xFFFFFF), qint64(0x1000000), qint64(0x80ABCDEF), qint64(-1),
+                           qint64(0x00C08040), qint64(0x7FFFFFFF)}) {
         SCOPED_TRACE(t);
         EXPECT_EQ(tColorFromColor(colorFromTColor(t)), t & 0xFFFFFF);
     }
@@ -45,7 +45,7 @@ TEST(PartColorTest, FallbackColourFromTheTextHash)
         RgbColor want;
     };
     const std::vector<Case> cases{
-        {u""_s, {211, 105, 105}},  // h 0, hue 0
+        {u""_s, {211, 105, 105}},    // h 0, hue 0
         {u"ABC"_s, {105, 211, 137}}, // h 64578, hue 138
     };
     for (const auto& c : cases) {

@@ -27,8 +27,8 @@ QString text(const QList<PreviewRow>& rows)
 {
     QStringList out;
     for (const PreviewRow& r : rows)
-        out << r.day.toString(u"dd"_s) + u": "_s + r.start.toString(u"dd HH:mm"_s) + u"-"_s +
-                   r.end.toString(u"dd HH:mm"_s);
+        out << r.day.toString(u"dd"_s) + u": "_s + r.start.toString(u"dd HH:mm"_s) + u"-"_s
+                + r.end.toString(u"dd HH:mm"_s);
     return out.join(u" | "_s);
 }
 
@@ -46,12 +46,18 @@ TEST(ShiftWindow, InShift)
         bool in;
     };
     const std::vector<Case> cases{
-        {kMorning, 5, 59, false}, {kMorning, 6, 0, true},  {kMorning, 13, 59, true}, {kMorning, 14, 0, false},
-        {kNight, 23, 0, true},    {kNight, 3, 0, true},    {kNight, 6, 0, false},    {kNight, 21, 59, false},
-        {{{}, 480, 480}, 0, 0, true}, {{{}, 480, 480}, 7, 59, true}, {{{}, 480, 480}, 8, 0, true},
+        {kMorning, 5, 59, false},      {kMorning, 6, 0, true},       {kMorning, 13, 59, true},
+        {kMorning, 14, 0, false},      {kNight, 23, 0, true},        {kNight, 3, 0, true},
+        {kNight, 6, 0, false},         {kNight, 21, 59, false},      {{{}, 480, 480}, 0, 0, true},
+        {{{}, 480, 480}, 7, 59, true}, {{{}, 480, 480}, 8, 0, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(QString(u"%1-%2 at %3:%4"_s).arg(c.w.startMinute).arg(c.w.endMinute).arg(c.hour).arg(c.minute).toStdString());
+        SCOPED_TRACE(QString(u"%1-%2 at %3:%4"_s)
+                         .arg(c.w.startMinute)
+                         .arg(c.w.endMinute)
+                         .arg(c.hour)
+                         .arg(c.minute)
+                         .toStdString());
         EXPECT_EQ(inShift(QDateTime(QDate(2026, 12, 14), QTime(c.hour, c.minute, 59)), c.w), c.in);
     }
 }
@@ -76,7 +82,11 @@ TEST(ShiftWindow, Ranges)
          u"Fri 11 22:00-12 06:00"_s},
         {"period ending at midnight adds nothing for that day", at(14, 8), at(15, 0), kDay, false,
          u"Mon 14 08:00-14 16:00"_s},
-        {"24-hour shift", at(14, 12), at(15, 12), {{}, 480, 480}, true,
+        {"24-hour shift",
+         at(14, 12),
+         at(15, 12),
+         {{}, 480, 480},
+         true,
          u"Mon 14 12:00-15 08:00 | Tue 15 08:00-15 12:00"_s},
         {"empty period", at(14, 9), at(14, 9), kDay, true, u""_s},
     };
@@ -102,8 +112,7 @@ TEST(ShiftWindow, Preview)
          u"14: 14 08:00-14 16:00"_s},
         {"at the shift's end it is offered", at(14, 8), std::nullopt, kDay, at(15, 16), false,
          u"14: 14 08:00-14 16:00 | 15: 15 08:00-15 16:00"_s},
-        {"end after now behaves as open", at(14, 8), at(20, 0), kDay, at(15, 12), false,
-         u"14: 14 08:00-14 16:00"_s},
+        {"end after now behaves as open", at(14, 8), at(20, 0), kDay, at(15, 12), false, u"14: 14 08:00-14 16:00"_s},
         {"ended span offers partial first and last shifts", at(14, 10), at(15, 12), kDay, at(16, 0), false,
          u"14: 14 10:00-14 16:00 | 15: 15 08:00-15 12:00"_s},
         {"night rows belong to the evening they began", at(15, 2), at(16, 7), kNight, at(20, 0), false,

@@ -139,7 +139,10 @@ TEST(SingleInstanceTest, MisbehavingClientsGetNoAnswerAndTheListenerGoesOn)
         {"garbage", "GET / HTTP/1.0\r\n\r\n", false, false},
         {"lower case", "talvoro-activate\n", false, false},
         {"trailing blanks", "TALVORO-ACTIVATE  \n", false, false},
-        {"invalid UTF-8", "TALVORO-\xff\xfe" "ACTIVATE\n", false, false},
+        {"invalid UTF-8",
+         "TALVORO-\xff\xfe"
+         "ACTIVATE\n",
+         false, false},
         {"truncated UTF-8 at the end of the stream", "TALVORO-ACTIVATE\xc3", true, false},
         {"long line without end", QByteArray(5000, 'A'), false, false},
         {"half-closed without line feed", "TALVORO-ACTIVATE", true, true},

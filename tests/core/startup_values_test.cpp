@@ -41,12 +41,15 @@ TEST(StartupValues, CentringOnTheDisplayUnderTheCursor)
     };
     const Case cases[] = {
         {"cursor on the primary", {left, right}, QPointF(100, 100), QPointF(960 - 281.5, 520 - 153.5)},
-        {"cursor on the second: its visible area", {left, right}, QPointF(2000, 500),
+        {"cursor on the second: its visible area",
+         {left, right},
+         QPointF(2000, 500),
          QPointF(1920 + 640 - 281.5, 40 + 492 - 153.5)},
-        {"cursor outside every display: primary", {left, right}, QPointF(5000, 5000),
+        {"cursor outside every display: primary",
+         {left, right},
+         QPointF(5000, 5000),
          QPointF(960 - 281.5, 520 - 153.5)},
-        {"right and bottom edges do not belong", {left, right}, QPointF(3200, 100),
-         QPointF(960 - 281.5, 520 - 153.5)},
+        {"right and bottom edges do not belong", {left, right}, QPointF(3200, 100), QPointF(960 - 281.5, 520 - 153.5)},
         {"left and top edges belong", {left, right}, QPointF(1920, 40), QPointF(1920 + 640 - 281.5, 40 + 492 - 153.5)},
         // Without a work area the hit rectangle starts at (0, 0) and the full size counts.
         {"no work area reported", {noWorkArea}, QPointF(10, 10), QPointF(500 - 281.5, 400 - 153.5)},

@@ -70,7 +70,9 @@ QList<WorkSegment> naiveBuild(int minMinutes, int minSeconds, const QList<HelloR
                               const QList<WorkRecord>& records)
 {
     std::vector<S> grid(86400, S::gray);
-    auto clamp = [](qint64 s) { return int(std::clamp<qint64>(s, 0, 86399)); };
+    auto clamp = [](qint64 s) {
+        return int(std::clamp<qint64>(s, 0, 86399));
+    };
     auto fill = [&](qint64 a, qint64 b, S s) {
         for (int i = clamp(a); i <= clamp(b); ++i)
             grid[size_t(i)] = s;
@@ -140,10 +142,7 @@ TEST(WorkTimeline, RunsAndLeadIn)
          {{1000, 900}, {1000, 5000}},
          {},
          {{S::gray, 990}, {S::red, 4011}, {S::gray, 81399}}},
-        {"a run ending where it starts paints nothing but its lead-in",
-         {{40000, 40000}},
-         {},
-         {{S::gray, 86400}}},
+        {"a run ending where it starts paints nothing but its lead-in", {{40000, 40000}}, {}, {{S::gray, 86400}}},
         {"runs outside the day are clamped",
          {{-5000, 600}, {86000, 999999}},
          {},
@@ -167,8 +166,8 @@ TEST(WorkTimeline, RecordPaceBoundaries)
         WorkState state;
     };
     const Case cases[] = {
-        {30, 10, S::green},    {30.001, 10, S::yellow}, {80, 10, S::yellow}, {80.001, 10, S::red},
-        {0, 0, S::green},      {1, 0, S::red},          {nan, 10, S::green}, {30, nan, S::green},
+        {30, 10, S::green}, {30.001, 10, S::yellow}, {80, 10, S::yellow}, {80.001, 10, S::red},
+        {0, 0, S::green},   {1, 0, S::red},          {nan, 10, S::green}, {30, nan, S::green},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.duration << " / " << c.average);
@@ -189,10 +188,10 @@ TEST(WorkTimeline, FilterSettings)
         const std::vector<Seg>& want;
     };
     const Case cases[] = {
-        {1, 15, absorbed},  // 15 s and below mean 300
-        {1, 16, kept},      // 16 s means 16
-        {1, 0, absorbed},   {1, -4, absorbed}, {1, 100, kept}, {1, 101, absorbed},
-        {0, 16, absorbed},  // 0 minutes mean 5
+        {1, 15, absorbed}, // 15 s and below mean 300
+        {1, 16, kept},     // 16 s means 16
+        {1, 0, absorbed},   {1, -4, absorbed}, {1, 100, kept},
+        {1, 101, absorbed}, {0, 16, absorbed}, // 0 minutes mean 5
         {-3, 16, absorbed}, {2, 16, absorbed}, {1, 16, kept},
     };
     for (const auto& c : cases) {
@@ -212,9 +211,9 @@ TEST(WorkTimeline, ShortStopsAndAbsorbDirection)
     expectSegments(buildWorkTimeline(0, 0, runs, day(200)),
                    {{S::red, 1000}, {S::green, 10000 + 200 + 8801}, {S::red, 10000}, {S::gray, 56399}});
     // 400 s: survives the defaults...
-    expectSegments(buildWorkTimeline(0, 0, runs, day(400)),
-                   {{S::red, 1000}, {S::green, 10000}, {S::red, 400}, {S::green, 8601}, {S::red, 10000},
-                    {S::gray, 56399}});
+    expectSegments(
+        buildWorkTimeline(0, 0, runs, day(400)),
+        {{S::red, 1000}, {S::green, 10000}, {S::red, 400}, {S::green, 8601}, {S::red, 10000}, {S::gray, 56399}});
     // ...but 10 minutes hand it to the green stretch before it.
     expectSegments(buildWorkTimeline(10, 0, runs, day(400)),
                    {{S::red, 1000}, {S::green, 19001}, {S::red, 10000}, {S::gray, 56399}});
@@ -282,10 +281,8 @@ TEST(WorkTimeline, SegmentSpans)
                                       {S::red, 0, 0.004}, // 0.24 s: rounds away, keeps its index
                                       {S::red, 0, 480.1833333333333},
                                       {S::gray, 0, 480.0}};
-    const QList<SegmentSpan> want{{0, S::gray, 0, 28790},
-                                  {1, S::red, 28790, 28790},
-                                  {2, S::red, 28790, 57601},
-                                  {3, S::gray, 57601, 86400}};
+    const QList<SegmentSpan> want{
+        {0, S::gray, 0, 28790}, {1, S::red, 28790, 28790}, {2, S::red, 28790, 57601}, {3, S::gray, 57601, 86400}};
     EXPECT_EQ(segmentSpans(segments), want);
     EXPECT_TRUE(segmentSpans({}).isEmpty());
     // A list longer than the day is cut at 24:00.

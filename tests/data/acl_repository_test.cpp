@@ -20,14 +20,15 @@ protected:
     static void SetUpTestSuite() { resetDatabase(); }
     void SetUp() override
     {
-        for (const char* table : {"users", "aclblocks", "aclsections", "userlogs", "tags", "ekranlar", "machines",
-                                  "machinetypes"})
+        for (const char* table :
+             {"users", "aclblocks", "aclsections", "userlogs", "tags", "ekranlar", "machines", "machinetypes"})
             admin.exec(u"DELETE FROM %1"_s.arg(QLatin1String(table)));
         admin.exec(u"DROP TRIGGER IF EXISTS fail_here"_s);
-        admin.exec(u"INSERT INTO users (USERNAME, TANIM, YETKIKODU, SHOW_PARTID, SHOW_PARTTEXT, SHOW_TARGETDURATION, "
-                   "SHOW_UNIT, UPDATE_INTERVAL, ONLY_TV) VALUES "
-                   "('ALI', 'Ali Usta', 'BIRIM AMIRI', 1, 0, 1, 0, 12000, 1), ('SERVIS', NULL, NULL, 0, 1, 0, 1, 30000, 0), "
-                   "('BERK', 'Berk', 'YONETICI', 0, 1, 0, 1, 30000, 0)"_s);
+        admin.exec(
+            u"INSERT INTO users (USERNAME, TANIM, YETKIKODU, SHOW_PARTID, SHOW_PARTTEXT, SHOW_TARGETDURATION, "
+            "SHOW_UNIT, UPDATE_INTERVAL, ONLY_TV) VALUES "
+            "('ALI', 'Ali Usta', 'BIRIM AMIRI', 1, 0, 1, 0, 12000, 1), ('SERVIS', NULL, NULL, 0, 1, 0, 1, 30000, 0), "
+            "('BERK', 'Berk', 'YONETICI', 0, 1, 0, 1, 30000, 0)"_s);
         admin.exec(u"INSERT INTO aclblocks (USERNAME, TAGID) VALUES ('ALI', -1), ('ALI', 1000), ('ALI', 2020), "
                    "('SERVIS', -1), ('BERK', -1)"_s);
         admin.exec(u"INSERT INTO aclsections (USERNAME, MACHINETYPE) VALUES ('ALI', 'CNC'), ('ALI', 'O''Neil'), "
@@ -57,7 +58,8 @@ protected:
     }
     Table screensOf(const QString& user)
     {
-        return rowsOf(u"SELECT EKRANID, MACHINEID FROM ekranlar WHERE USERID = '%1' ORDER BY EKRANID, MACHINEID"_s.arg(user));
+        return rowsOf(
+            u"SELECT EKRANID, MACHINEID FROM ekranlar WHERE USERID = '%1' ORDER BY EKRANID, MACHINEID"_s.arg(user));
     }
     Table userRow(const QString& user)
     {
@@ -68,10 +70,11 @@ protected:
     Table everything()
     {
         Table all;
-        for (const char* sql : {"SELECT USERNAME, TANIM, YETKIKODU FROM users ORDER BY USERNAME",
-                                "SELECT USERNAME, TAGID FROM aclblocks ORDER BY USERNAME, TAGID",
-                                "SELECT USERNAME, MACHINETYPE FROM aclsections ORDER BY USERNAME, MACHINETYPE",
-                                "SELECT USERID, EKRANID, MACHINEID FROM ekranlar ORDER BY USERID, EKRANID, MACHINEID"}) {
+        for (const char* sql :
+             {"SELECT USERNAME, TANIM, YETKIKODU FROM users ORDER BY USERNAME",
+              "SELECT USERNAME, TAGID FROM aclblocks ORDER BY USERNAME, TAGID",
+              "SELECT USERNAME, MACHINETYPE FROM aclsections ORDER BY USERNAME, MACHINETYPE",
+              "SELECT USERID, EKRANID, MACHINEID FROM ekranlar ORDER BY USERID, EKRANID, MACHINEID"}) {
             const Table part = rowsOf(QString::fromLatin1(sql));
             all.insert(all.end(), part.begin(), part.end());
             all.push_back({u"--"_s});
@@ -178,7 +181,8 @@ TEST_F(AclRepositoryTest, AddUserWritesTheDefaultsOnce)
     admin.exec(u"INSERT INTO aclblocks (USERNAME, TAGID) VALUES ('YENI', 1000)"_s);
 
     EXPECT_TRUE(run(repo.addUser({u"YENI"_s, u"Yeni Kişi"_s, u"OPERATOR"_s})));
-    EXPECT_EQ(userRow(u"YENI"_s), (Table{{u"Yeni Kişi"_s, u"OPERATOR"_s, u"0"_s, u"1"_s, u"0"_s, u"1"_s, u"30000"_s, u"0"_s}}));
+    EXPECT_EQ(userRow(u"YENI"_s),
+              (Table{{u"Yeni Kişi"_s, u"OPERATOR"_s, u"0"_s, u"1"_s, u"0"_s, u"1"_s, u"30000"_s, u"0"_s}}));
     EXPECT_EQ(blocksOf(u"YENI"_s), col({"-1", "1070", "3010"}));
     EXPECT_TRUE(sectionsOf(u"YENI"_s).empty());
 
@@ -289,8 +293,9 @@ TEST_F(AclRepositoryTest, FailureInsideATransactionRollsEverythingBack)
         std::function<QCoro::Task<void>(AclRepository&)> change;
     };
     const std::vector<Case> cases{
-        {"save fails at its last insert", u"BEFORE INSERT ON aclsections FOR EACH ROW IF NEW.MACHINETYPE = 'Son' THEN "
-                                          "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s,
+        {"save fails at its last insert",
+         u"BEFORE INSERT ON aclsections FOR EACH ROW IF NEW.MACHINETYPE = 'Son' THEN "
+         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s,
          [](AclRepository& r) -> QCoro::Task<void> {
              UserAcl rights;
              rights.block(1090);
@@ -298,17 +303,24 @@ TEST_F(AclRepositoryTest, FailureInsideATransactionRollsEverythingBack)
              rights.allowType(u"Son"_s);
              co_await r.save(u"ALI"_s, rights);
          }},
-        {"addUser fails at its last block", u"BEFORE INSERT ON aclblocks FOR EACH ROW IF NEW.TAGID = 3010 THEN "
-                                            "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s,
-         [](AclRepository& r) -> QCoro::Task<void> { co_await r.addUser({u"YENI"_s, u"Yeni"_s, u""_s}); }},
-        {"copyUser fails at the screens", u"BEFORE INSERT ON ekranlar FOR EACH ROW "
-                                          "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s,
+        {"addUser fails at its last block",
+         u"BEFORE INSERT ON aclblocks FOR EACH ROW IF NEW.TAGID = 3010 THEN "
+         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s,
+         [](AclRepository& r) -> QCoro::Task<void> {
+             co_await r.addUser({u"YENI"_s, u"Yeni"_s, u""_s});
+         }},
+        {"copyUser fails at the screens",
+         u"BEFORE INSERT ON ekranlar FOR EACH ROW "
+         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s,
          [](AclRepository& r) -> QCoro::Task<void> {
              co_await r.copyUser(u"ALI"_s, {u"KOPYA"_s, u"Kopya"_s, u""_s}, true);
          }},
-        {"deleteUser fails at the user row", u"BEFORE DELETE ON users FOR EACH ROW "
-                                             "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s,
-         [](AclRepository& r) -> QCoro::Task<void> { co_await r.deleteUser(u"ALI"_s); }},
+        {"deleteUser fails at the user row",
+         u"BEFORE DELETE ON users FOR EACH ROW "
+         "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s,
+         [](AclRepository& r) -> QCoro::Task<void> {
+             co_await r.deleteUser(u"ALI"_s);
+         }},
     };
     AclRepository repo(*db);
     for (const Case& c : cases) {

@@ -16,7 +16,9 @@ RowValues logRow(int id, const QString& user, const QString& machine, const QStr
                  const QString& part, const QString& oldCoeff, const QString& coeff, const QString& start,
                  const QString& end)
 {
-    const auto n = [](const QString& v) { return v.isEmpty() ? QVariant() : QVariant(v); };
+    const auto n = [](const QString& v) {
+        return v.isEmpty() ? QVariant() : QVariant(v);
+    };
     return RowValues::fromMap({{u"ID"_s, id},
                                {u"USERNAME"_s, user},
                                {u"MACHINEID"_s, machine},
@@ -42,7 +44,9 @@ TEST(HoursOf, Ranges)
         QList<QDateTime> hours;
     };
     const Case cases[] = {
-        {"inside one hour", {{at(u"2024-03-05 10:15:00"_s), at(u"2024-03-05 10:15:00"_s)}}, {at(u"2024-03-05 10:00:00"_s)}},
+        {"inside one hour",
+         {{at(u"2024-03-05 10:15:00"_s), at(u"2024-03-05 10:15:00"_s)}},
+         {at(u"2024-03-05 10:00:00"_s)}},
         {"ends on the hour",
          {{at(u"2024-03-05 10:59:59"_s), at(u"2024-03-05 11:00:00"_s)}},
          {at(u"2024-03-05 10:00:00"_s), at(u"2024-03-05 11:00:00"_s)}},
@@ -198,12 +202,9 @@ TEST(AssignMinDate, ByRightsCode)
     };
     const QDateTime now = at(u"2024-03-05 15:20:00"_s);
     const Case cases[] = {
-        {u"YONETICI"_s, 365, u"2023-03-06 00:00:00"_s},
-        {u"BIRIM AMIRI"_s, 3, u"2024-03-02 00:00:00"_s},
-        {u"birim amiri"_s, 1, u"2024-03-04 00:00:00"_s},
-        {u"YONETICI "_s, 1, u"2024-03-04 00:00:00"_s},
-        {u"OPERATOR"_s, 1, u"2024-03-04 00:00:00"_s},
-        {u""_s, 1, u"2024-03-04 00:00:00"_s},
+        {u"YONETICI"_s, 365, u"2023-03-06 00:00:00"_s},  {u"BIRIM AMIRI"_s, 3, u"2024-03-02 00:00:00"_s},
+        {u"birim amiri"_s, 1, u"2024-03-04 00:00:00"_s}, {u"YONETICI "_s, 1, u"2024-03-04 00:00:00"_s},
+        {u"OPERATOR"_s, 1, u"2024-03-04 00:00:00"_s},    {u""_s, 1, u"2024-03-04 00:00:00"_s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code.toStdString());
@@ -224,8 +225,9 @@ TEST(LiveRowUpsert, OnlyPlainColumnNamesEnterTheStatement)
     ASSERT_TRUE(upsert);
     const QString& sql = upsert->first;
     // fromMap orders the columns by name: "A B", "CCC…", KATSAYI, MACHINEID, PARTID, "X`…".
-    EXPECT_EQ(sql, u"INSERT INTO vclekran_vardiya (`KATSAYI`, `MACHINEID`, `PARTID`) VALUES (:V2X, :V3X, :V4X) "
-                   "ON DUPLICATE KEY UPDATE `KATSAYI`=VALUES(`KATSAYI`), `PARTID`=VALUES(`PARTID`)"_s);
+    EXPECT_EQ(sql,
+              u"INSERT INTO vclekran_vardiya (`KATSAYI`, `MACHINEID`, `PARTID`) VALUES (:V2X, :V3X, :V4X) "
+              "ON DUPLICATE KEY UPDATE `KATSAYI`=VALUES(`KATSAYI`), `PARTID`=VALUES(`PARTID`)"_s);
     EXPECT_FALSE(sql.contains(u"DROP"_s));
     EXPECT_FALSE(sql.contains(u"A B"_s));
     EXPECT_FALSE(sql.contains(u"P'1"_s));

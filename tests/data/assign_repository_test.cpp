@@ -29,8 +29,9 @@ void seed(AdminConnection& admin, const QList<Rec>& recs, const QString& machine
     for (const Rec& r : recs) {
         const QString t = r.time.size() == 8 ? u"2024-03-05 "_s + r.time : r.time;
         for (const QString& table : {u"mylog"_s, u"mylogdaily"_s})
-            admin.exec(u"INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI) VALUES ('%2', DATE('%3'), '%3', %4, %5)"_s
-                           .arg(table, machine, t, sqlValue(r.part), sqlValue(r.coeff)));
+            admin.exec(
+                u"INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI) VALUES ('%2', DATE('%3'), '%3', %4, %5)"_s
+                    .arg(table, machine, t, sqlValue(r.part), sqlValue(r.coeff)));
     }
 }
 
@@ -38,10 +39,10 @@ void seed(AdminConnection& admin, const QList<Rec>& recs, const QString& machine
 QStringList dump(AdminConnection& admin, const QString& table, const QString& machine = u"M1"_s)
 {
     QStringList out;
-    for (const auto& row : admin.rows(
-             u"SELECT CONCAT_WS(' ', TIME(TIMEID), IFNULL(CONCAT('[', PARTID, ']'), 'NULL'), IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM KATSAYI)), 'NULL')) "
-             "FROM %1 WHERE MACHINEID = '%2' ORDER BY TIMEID, INDEXALANI"_s
-                 .arg(table, machine)))
+    for (
+        const auto& row : admin.rows(
+            u"SELECT CONCAT_WS(' ', TIME(TIMEID), IFNULL(CONCAT('[', PARTID, ']'), 'NULL'), IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM KATSAYI)), 'NULL')) "
+            "FROM %1 WHERE MACHINEID = '%2' ORDER BY TIMEID, INDEXALANI"_s.arg(table, machine)))
         out.append(row[0]);
     return out;
 }
@@ -62,10 +63,9 @@ QStringList calls(AdminConnection& admin, const QString& proc)
 class AssignRepositoryTest : public DbFixture {
 protected:
     AssignRepositoryTest()
-        : DbFixture({u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"vclekran_vardiya"_s,
-                     u"vardiya"_s})
-    {
-    }
+        : DbFixture(
+            {u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"vclekran_vardiya"_s, u"vardiya"_s})
+    {}
 
     void SetUp() override
     {
@@ -131,8 +131,9 @@ TEST_F(AssignRepositoryTest, SetActivePartWritesJournalAndMachine)
         u"SELECT IFNULL(OLDPARTID,'NULL'), PARTID, IFNULL(OLDKATSAYI,'NULL'), IFNULL(KATSAYI,'NULL'), STARTTIME, "
         "ENDTIME, ZAMANDAMGASI FROM partassignlog ORDER BY ID"_s);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (std::vector<QString>{u"X"_s, u"Y"_s, u"NULL"_s, u"NULL"_s, u"1970-01-01 00:00:00"_s,
-                                             u"1970-01-01 00:00:00"_s, u"2024-03-05 10:00:00"_s}));
+    EXPECT_EQ(rows[0],
+              (std::vector<QString>{u"X"_s, u"Y"_s, u"NULL"_s, u"NULL"_s, u"1970-01-01 00:00:00"_s,
+                                    u"1970-01-01 00:00:00"_s, u"2024-03-05 10:00:00"_s}));
     EXPECT_EQ(rows[1][2], u"1.0000"_s);
     EXPECT_EQ(rows[1][3], u"2.1250"_s);
     EXPECT_EQ(run(repo->activePart(u"M1"_s)).coeff, 2.125);
@@ -143,7 +144,7 @@ TEST_F(AssignRepositoryTest, SetActivePartWritesJournalAndMachine)
 
 TEST_F(AssignRepositoryTest, ChangeRangeTouchesExactlyTheMatchingRecordsInBothTables)
 {
-    const QList<Rec> base{{u"09:59:59"_s, u"X"_s, u"1"_s},    {u"10:00:00"_s, u"X"_s, u"1.1"_s},
+    const QList<Rec> base{{u"09:59:59"_s, u"X"_s, u"1"_s},     {u"10:00:00"_s, u"X"_s, u"1.1"_s},
                           {u"10:10:00"_s, u"X"_s, u"2.125"_s}, {u"10:20:00"_s, u"X"_s, u"NULL"_s},
                           {u"10:30:00"_s, u"NULL"_s, u"1"_s},  {u"10:40:00"_s, u""_s, u"1"_s},
                           {u"10:50:00"_s, u"X"_s, u"1"_s},     {u"10:50:01"_s, u"X"_s, u"1"_s}};
@@ -157,19 +158,38 @@ TEST_F(AssignRepositoryTest, ChangeRangeTouchesExactlyTheMatchingRecordsInBothTa
     };
     const Case cases[] = {
         {"bounds: end included, end + 1 s not; coefficients kept without a new one",
-         u"X"_s, 1.1, std::nullopt, 4,
+         u"X"_s,
+         1.1,
+         std::nullopt,
+         4,
          {u"09:59:59 [X] 1"_s, u"10:00:00 [Y] 1.1"_s, u"10:10:00 [Y] 2.125"_s, u"10:20:00 [Y] NULL"_s,
           u"10:30:00 NULL 1"_s, u"10:40:00 [] 1"_s, u"10:50:00 [Y] 1"_s, u"10:50:01 [X] 1"_s}},
-        {"coefficient 1.1", u"X"_s, 1.1, 3.0, 1,
+        {"coefficient 1.1",
+         u"X"_s,
+         1.1,
+         3.0,
+         1,
          {u"09:59:59 [X] 1"_s, u"10:00:00 [Y] 3"_s, u"10:10:00 [X] 2.125"_s, u"10:20:00 [X] NULL"_s,
           u"10:30:00 NULL 1"_s, u"10:40:00 [] 1"_s, u"10:50:00 [X] 1"_s, u"10:50:01 [X] 1"_s}},
-        {"coefficient 2.125", u"X"_s, 2.125, 1.0, 1,
-         {u"09:59:59 [X] 1"_s, u"10:00:00 [X] 1.1"_s, u"10:10:00 [Y] 1"_s, u"10:20:00 [X] NULL"_s,
-          u"10:30:00 NULL 1"_s, u"10:40:00 [] 1"_s, u"10:50:00 [X] 1"_s, u"10:50:01 [X] 1"_s}},
-        {"records without a coefficient", u"X"_s, CoeffMatch::nullCoeff(), 2.0, 1,
+        {"coefficient 2.125",
+         u"X"_s,
+         2.125,
+         1.0,
+         1,
+         {u"09:59:59 [X] 1"_s, u"10:00:00 [X] 1.1"_s, u"10:10:00 [Y] 1"_s, u"10:20:00 [X] NULL"_s, u"10:30:00 NULL 1"_s,
+          u"10:40:00 [] 1"_s, u"10:50:00 [X] 1"_s, u"10:50:01 [X] 1"_s}},
+        {"records without a coefficient",
+         u"X"_s,
+         CoeffMatch::nullCoeff(),
+         2.0,
+         1,
          {u"09:59:59 [X] 1"_s, u"10:00:00 [X] 1.1"_s, u"10:10:00 [X] 2.125"_s, u"10:20:00 [Y] 2"_s,
           u"10:30:00 NULL 1"_s, u"10:40:00 [] 1"_s, u"10:50:00 [X] 1"_s, u"10:50:01 [X] 1"_s}},
-        {"empty old part: only records without a part", u""_s, CoeffMatch(), std::nullopt, 1,
+        {"empty old part: only records without a part",
+         u""_s,
+         CoeffMatch(),
+         std::nullopt,
+         1,
          {u"09:59:59 [X] 1"_s, u"10:00:00 [X] 1.1"_s, u"10:10:00 [X] 2.125"_s, u"10:20:00 [X] NULL"_s,
           u"10:30:00 [Y] 1"_s, u"10:40:00 [] 1"_s, u"10:50:00 [X] 1"_s, u"10:50:01 [X] 1"_s}},
     };
@@ -179,9 +199,9 @@ TEST_F(AssignRepositoryTest, ChangeRangeTouchesExactlyTheMatchingRecordsInBothTa
         admin.exec(u"DELETE FROM mylogdaily"_s);
         seed(admin, base);
         seed(admin, {{u"10:10:00"_s, u"X"_s, u"1.1"_s}}, u"M2"_s);
-        const quint64 n = run(repo->changeRange(u"M1"_s, at(u"2024-03-05 10:00:00"_s), at(u"2024-03-05 10:50:00"_s),
-                                                c.oldPart, u"Y"_s, c.oldCoeff, c.newCoeff,
-                                                at(u"2024-03-05 12:00:00"_s), u"ali"_s));
+        const quint64 n =
+            run(repo->changeRange(u"M1"_s, at(u"2024-03-05 10:00:00"_s), at(u"2024-03-05 10:50:00"_s), c.oldPart,
+                                  u"Y"_s, c.oldCoeff, c.newCoeff, at(u"2024-03-05 12:00:00"_s), u"ali"_s));
         EXPECT_EQ(n, c.changed);
         EXPECT_EQ(dump(admin, u"mylog"_s), c.after);
         EXPECT_EQ(dump(admin, u"mylogdaily"_s), c.after);
@@ -190,7 +210,8 @@ TEST_F(AssignRepositoryTest, ChangeRangeTouchesExactlyTheMatchingRecordsInBothTa
     // Without a new coefficient the journal keeps neither.
     const auto first = admin.rows(u"SELECT IFNULL(OLDKATSAYI,'NULL'), IFNULL(KATSAYI,'NULL'), STARTTIME, ENDTIME "
                                   "FROM partassignlog ORDER BY ID LIMIT 1"_s);
-    EXPECT_EQ(first[0], (std::vector<QString>{u"NULL"_s, u"NULL"_s, u"2024-03-05 10:00:00"_s, u"2024-03-05 10:50:00"_s}));
+    EXPECT_EQ(first[0],
+              (std::vector<QString>{u"NULL"_s, u"NULL"_s, u"2024-03-05 10:00:00"_s, u"2024-03-05 10:50:00"_s}));
 }
 
 TEST_F(AssignRepositoryTest, ChangeRangeFailingMidwayLeavesNothingChanged)
@@ -211,11 +232,12 @@ TEST_F(AssignRepositoryTest, ChangeRangeFailingMidwayLeavesNothingChanged)
 
 TEST_F(AssignRepositoryTest, HistoryUndoAndRedoRestoreExactly)
 {
-    seed(admin, {{u"09:50:00"_s, u"X"_s, u"1"_s},
-                 {u"10:00:00"_s, u"X"_s, u"1"_s},
-                 {u"10:30:00"_s, u"X"_s, u"1"_s},
-                 {u"11:00:00"_s, u"X"_s, u"1"_s},
-                 {u"11:10:00"_s, u"X"_s, u"1"_s}});
+    seed(admin,
+         {{u"09:50:00"_s, u"X"_s, u"1"_s},
+          {u"10:00:00"_s, u"X"_s, u"1"_s},
+          {u"10:30:00"_s, u"X"_s, u"1"_s},
+          {u"11:00:00"_s, u"X"_s, u"1"_s},
+          {u"11:10:00"_s, u"X"_s, u"1"_s}});
     freezeServerClock(at(u"2024-03-05 12:00:00"_s));
     const QDateTime r1 = at(u"2024-03-05 10:00:00"_s), r2 = at(u"2024-03-05 11:00:00"_s);
     const QStringList original = dump(admin, u"mylog"_s);
@@ -225,8 +247,9 @@ TEST_F(AssignRepositoryTest, HistoryUndoAndRedoRestoreExactly)
     run(repo->changeRange(u"M1"_s, r1, r2, u"X"_s, u"Y"_s, 1.0, 1.5, sa, u"ali"_s));
     run(repo->setActivePart(u"M1"_s, u"X"_s, u"Y"_s, 1.0, 1.5, sa, u"ali"_s));
     const QStringList afterA = dump(admin, u"mylog"_s);
-    EXPECT_EQ(afterA, (QStringList{u"09:50:00 [X] 1"_s, u"10:00:00 [Y] 1.5"_s, u"10:30:00 [Y] 1.5"_s,
-                                   u"11:00:00 [Y] 1.5"_s, u"11:10:00 [X] 1"_s}));
+    EXPECT_EQ(afterA,
+              (QStringList{u"09:50:00 [X] 1"_s, u"10:00:00 [Y] 1.5"_s, u"10:30:00 [Y] 1.5"_s, u"11:00:00 [Y] 1.5"_s,
+                           u"11:10:00 [X] 1"_s}));
 
     const QDateTime from = at(u"2024-03-05 00:00:00"_s), to = at(u"2024-03-06 00:00:00"_s);
     AssignHistory h = run(repo->history(from, to));
@@ -242,8 +265,10 @@ TEST_F(AssignRepositoryTest, HistoryUndoAndRedoRestoreExactly)
     EXPECT_EQ(hours, (QList<QDateTime>{r1, r2}));
     EXPECT_EQ(dump(admin, u"mylog"_s), original);
     EXPECT_EQ(dump(admin, u"mylogdaily"_s), original);
-    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', LASTPART, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI))) FROM machines WHERE MACHINEID='M1'"_s),
-              u"X 1"_s);
+    EXPECT_EQ(
+        admin.scalar(
+            u"SELECT CONCAT_WS(' ', LASTPART, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI))) FROM machines WHERE MACHINEID='M1'"_s),
+        u"X 1"_s);
     h = run(repo->history(from, to));
     ASSERT_EQ(h.size(), 2u);
     EXPECT_EQ(h[0]->undoes, h[1].get());
@@ -256,8 +281,10 @@ TEST_F(AssignRepositoryTest, HistoryUndoAndRedoRestoreExactly)
     const QDateTime sc = run(repo->newStamp(u"ali"_s));
     run(repo->undo(*h[0], sc, u"ali"_s));
     EXPECT_EQ(dump(admin, u"mylog"_s), afterA);
-    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', LASTPART, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI))) FROM machines WHERE MACHINEID='M1'"_s),
-              u"Y 1.5"_s);
+    EXPECT_EQ(
+        admin.scalar(
+            u"SELECT CONCAT_WS(' ', LASTPART, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI))) FROM machines WHERE MACHINEID='M1'"_s),
+        u"Y 1.5"_s);
     h = run(repo->history(from, to));
     ASSERT_EQ(h.size(), 3u);
     EXPECT_EQ(h[0]->undoes, h[1].get());
@@ -290,7 +317,9 @@ TEST_F(AssignRepositoryTest, CombineCallsEachHourInOrderWithProgress)
 {
     const QList<QDateTime> hours = hoursOf({{at(u"2024-03-05 23:30:00"_s), at(u"2024-03-06 01:10:00"_s)}});
     QList<double> progress;
-    std::function<void(double)> report = [&progress](double f) { progress.append(f); };
+    std::function<void(double)> report = [&progress](double f) {
+        progress.append(f);
+    };
     run(repo->combine(hours, report));
     EXPECT_EQ(calls(admin, u"COMBINEDLOG"_s),
               (QStringList{u"2024-03-05 23 0"_s, u"2024-03-06 0 0"_s, u"2024-03-06 1 0"_s}));
@@ -299,14 +328,15 @@ TEST_F(AssignRepositoryTest, CombineCallsEachHourInOrderWithProgress)
 
 TEST_F(AssignRepositoryTest, RunsSplitByPartCoefficientAndGap)
 {
-    seed(admin, {{u"08:00:00"_s, u"X"_s, u"1"_s},
-                 {u"08:10:00"_s, u"X"_s, u"1"_s},
-                 {u"08:41:00"_s, u"X"_s, u"1"_s},
-                 {u"09:00:00"_s, u"X"_s, u"NULL"_s},
-                 {u"09:05:00"_s, u"X"_s, u"NULL"_s},
-                 {u"09:10:00"_s, u"Y"_s, u"1"_s},
-                 {u"09:20:00"_s, u"X"_s, u"1"_s},
-                 {u"2024-03-04 08:00:00"_s, u"X"_s, u"1"_s}});
+    seed(admin,
+         {{u"08:00:00"_s, u"X"_s, u"1"_s},
+          {u"08:10:00"_s, u"X"_s, u"1"_s},
+          {u"08:41:00"_s, u"X"_s, u"1"_s},
+          {u"09:00:00"_s, u"X"_s, u"NULL"_s},
+          {u"09:05:00"_s, u"X"_s, u"NULL"_s},
+          {u"09:10:00"_s, u"Y"_s, u"1"_s},
+          {u"09:20:00"_s, u"X"_s, u"1"_s},
+          {u"2024-03-04 08:00:00"_s, u"X"_s, u"1"_s}});
     const auto text = [](const QList<PartRun>& runs) {
         QStringList out;
         for (const auto& r : runs)
@@ -326,18 +356,19 @@ TEST_F(AssignRepositoryTest, RunsSplitByPartCoefficientAndGap)
 
 TEST_F(AssignRepositoryTest, BlocksAreWholeStretchesOfOnePart)
 {
-    seed(admin, {{u"07:00:00"_s, u"Z"_s, u"1"_s},
-                 {u"07:30:00"_s, u"X"_s, u"1"_s},
-                 {u"08:00:00"_s, u"X"_s, u"1"_s},
-                 {u"08:30:00"_s, u"NULL"_s, u"1"_s},
-                 {u"09:00:00"_s, u"Y"_s, u"1"_s},
-                 {u"10:00:00"_s, u"X"_s, u"1"_s},
-                 {u"10:30:00"_s, u"X"_s, u"2"_s},
-                 {u"11:00:00"_s, u"X"_s, u"1"_s},
-                 {u"12:00:00"_s, u"Z"_s, u"1"_s}});
-    const QList<PartBlock> blocks = run(repo->blocksIn(u"M1"_s, at(u"2024-03-05 08:00:00"_s),
-                                                       at(u"2024-03-05 10:30:00"_s), at(u"2024-03-05 00:00:00"_s),
-                                                       at(u"2024-03-05 13:00:00"_s)));
+    seed(admin,
+         {{u"07:00:00"_s, u"Z"_s, u"1"_s},
+          {u"07:30:00"_s, u"X"_s, u"1"_s},
+          {u"08:00:00"_s, u"X"_s, u"1"_s},
+          {u"08:30:00"_s, u"NULL"_s, u"1"_s},
+          {u"09:00:00"_s, u"Y"_s, u"1"_s},
+          {u"10:00:00"_s, u"X"_s, u"1"_s},
+          {u"10:30:00"_s, u"X"_s, u"2"_s},
+          {u"11:00:00"_s, u"X"_s, u"1"_s},
+          {u"12:00:00"_s, u"Z"_s, u"1"_s}});
+    const QList<PartBlock> blocks =
+        run(repo->blocksIn(u"M1"_s, at(u"2024-03-05 08:00:00"_s), at(u"2024-03-05 10:30:00"_s),
+                           at(u"2024-03-05 00:00:00"_s), at(u"2024-03-05 13:00:00"_s)));
     ASSERT_EQ(blocks.size(), 3); // the block without a part is left out
     EXPECT_EQ(blocks[0].start(), at(u"2024-03-05 07:30:00"_s));
     EXPECT_EQ(blocks[0].end(), at(u"2024-03-05 08:00:00"_s));
@@ -363,21 +394,26 @@ TEST_F(AssignRepositoryTest, BlocksAreWholeStretchesOfOnePart)
 
 TEST_F(AssignRepositoryTest, SetBlockCoeffOnTheOpenBlockAlsoSetsTheActiveCoefficient)
 {
-    seed(admin, {{u"07:00:00"_s, u"Z"_s, u"1"_s},
-                 {u"08:00:00"_s, u"X"_s, u"1"_s},
-                 {u"08:10:00"_s, u"X"_s, u"NULL"_s},
-                 {u"08:20:00"_s, u"X"_s, u"1.5"_s},
-                 {u"09:10:00"_s, u"X"_s, u"1"_s}});
+    seed(admin,
+         {{u"07:00:00"_s, u"Z"_s, u"1"_s},
+          {u"08:00:00"_s, u"X"_s, u"1"_s},
+          {u"08:10:00"_s, u"X"_s, u"NULL"_s},
+          {u"08:20:00"_s, u"X"_s, u"1.5"_s},
+          {u"09:10:00"_s, u"X"_s, u"1"_s}});
     freezeServerClock(at(u"2024-03-05 09:30:00"_s));
     const QList<QDateTime> hours =
         run(repo->setBlockCoeff(u"M1"_s, u"X"_s, at(u"2024-03-05 08:00:00"_s), at(u"2024-03-05 08:30:00"_s),
                                 at(u"2024-03-05 00:00:00"_s), 1.5, u"ali"_s));
     // Records without a coefficient are re-coded too.
-    EXPECT_EQ(dump(admin, u"mylog"_s), (QStringList{u"07:00:00 [Z] 1"_s, u"08:00:00 [X] 1.5"_s, u"08:10:00 [X] 1.5"_s,
-                                                   u"08:20:00 [X] 1.5"_s, u"09:10:00 [X] 1.5"_s}));
+    EXPECT_EQ(dump(admin, u"mylog"_s),
+              (QStringList{u"07:00:00 [Z] 1"_s, u"08:00:00 [X] 1.5"_s, u"08:10:00 [X] 1.5"_s, u"08:20:00 [X] 1.5"_s,
+                           u"09:10:00 [X] 1.5"_s}));
     EXPECT_EQ(dump(admin, u"mylogdaily"_s), dump(admin, u"mylog"_s));
     EXPECT_EQ(hours, (QList<QDateTime>{at(u"2024-03-05 08:00:00"_s), at(u"2024-03-05 09:00:00"_s)}));
-    EXPECT_EQ(admin.scalar(u"SELECT TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI)) FROM machines WHERE MACHINEID='M1'"_s), u"1.5"_s);
+    EXPECT_EQ(
+        admin.scalar(
+            u"SELECT TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI)) FROM machines WHERE MACHINEID='M1'"_s),
+        u"1.5"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(DISTINCT ZAMANDAMGASI) FROM partassignlog"_s), u"1"_s);
     EXPECT_EQ(journalCount(admin), 4); // the active coefficient and three runs
 }
@@ -395,12 +431,20 @@ TEST_F(AssignRepositoryTest, SetActiveCoeff)
         int hours;
     };
     const Case cases[] = {
-        {"already in force: nothing written", 2.0,
-         {{u"10:00:00"_s, u"X"_s, u"2"_s}, {u"11:00:00"_s, u"X"_s, u"2"_s}}, 2.0,
-         {u"10:00:00 [X] 2"_s, u"11:00:00 [X] 2"_s}, 0, 0},
-        {"records without a coefficient are re-coded", 2.0,
-         {{u"09:00:00"_s, u"Y"_s, u"1"_s}, {u"10:00:00"_s, u"X"_s, u"NULL"_s}, {u"11:00:00"_s, u"X"_s, u"1"_s}}, 2.0,
-         {u"09:00:00 [Y] 1"_s, u"10:00:00 [X] 2"_s, u"11:00:00 [X] 2"_s}, 2, 2},
+        {"already in force: nothing written",
+         2.0,
+         {{u"10:00:00"_s, u"X"_s, u"2"_s}, {u"11:00:00"_s, u"X"_s, u"2"_s}},
+         2.0,
+         {u"10:00:00 [X] 2"_s, u"11:00:00 [X] 2"_s},
+         0,
+         0},
+        {"records without a coefficient are re-coded",
+         2.0,
+         {{u"09:00:00"_s, u"Y"_s, u"1"_s}, {u"10:00:00"_s, u"X"_s, u"NULL"_s}, {u"11:00:00"_s, u"X"_s, u"1"_s}},
+         2.0,
+         {u"09:00:00 [Y] 1"_s, u"10:00:00 [X] 2"_s, u"11:00:00 [X] 2"_s},
+         2,
+         2},
         {"new active coefficient", 1.0, {{u"10:00:00"_s, u"X"_s, u"1"_s}}, 1.1, {u"10:00:00 [X] 1.1"_s}, 2, 1},
     };
     for (const auto& c : cases) {
@@ -410,8 +454,7 @@ TEST_F(AssignRepositoryTest, SetActiveCoeff)
         admin.exec(u"DELETE FROM partassignlog"_s);
         admin.exec(u"UPDATE machines SET LASTPART='X', LASTKATSAYI=%1 WHERE MACHINEID='M1'"_s.arg(c.machineCoeff));
         seed(admin, c.recs);
-        const QList<QDateTime> hours =
-            run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), c.k, u"ali"_s));
+        const QList<QDateTime> hours = run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), c.k, u"ali"_s));
         EXPECT_EQ(dump(admin, u"mylog"_s), c.after);
         EXPECT_EQ(journalCount(admin), c.journal);
         EXPECT_EQ(hours.size(), c.hours);
@@ -467,13 +510,16 @@ TEST_F(AssignRepositoryTest, RefreshLiveRowUpserts)
     admin.exec(u"INSERT INTO test_live VALUES ('M0', 'Q', 1), ('M1', 'O''Brien', 1.5)"_s);
     run(repo->refreshLiveRow(u"M1"_s));
     EXPECT_EQ(calls(admin, u"VCLEKRAN_PREPARE_VARDIYA"_s), QStringList{u"10.0.0.5 0"_s});
-    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', MACHINEID, PARTID, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM KATSAYI))) FROM vclekran_vardiya"_s),
-              u"M1 O'Brien 1.5"_s);
+    EXPECT_EQ(
+        admin.scalar(
+            u"SELECT CONCAT_WS(' ', MACHINEID, PARTID, TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM KATSAYI))) FROM vclekran_vardiya"_s),
+        u"M1 O'Brien 1.5"_s);
     admin.exec(u"UPDATE test_live SET PARTID = 'Z', KATSAYI = NULL WHERE MACHINEID = 'M1'"_s);
     run(repo->refreshLiveRow(u"M1"_s));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM vclekran_vardiya"_s), u"1"_s);
-    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', MACHINEID, PARTID, IFNULL(KATSAYI, 'NULL')) FROM vclekran_vardiya"_s),
-              u"M1 Z NULL"_s);
+    EXPECT_EQ(
+        admin.scalar(u"SELECT CONCAT_WS(' ', MACHINEID, PARTID, IFNULL(KATSAYI, 'NULL')) FROM vclekran_vardiya"_s),
+        u"M1 Z NULL"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM machines"_s), u"2"_s);
 
     // No collecting server: no call at all.

@@ -18,10 +18,7 @@ const QDateTime kNow = at(u"2026-03-10 12:30:00"_s);
 
 class AssignRunTest : public DbFixture {
 protected:
-    AssignRunTest()
-        : DbFixture({u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"proc_calls"_s})
-    {
-    }
+    AssignRunTest() : DbFixture({u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"proc_calls"_s}) {}
     void SetUp() override
     {
         DbFixture::SetUp();
@@ -43,23 +40,27 @@ protected:
     QStringList journal()
     {
         QStringList out;
-        for (const auto& r : admin.rows(
-                 u"SELECT CONCAT_WS(' ', MACHINEID, IFNULL(OLDPARTID,'-'), PARTID, IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM OLDKATSAYI)),'-'), "
-                 "IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM KATSAYI)),'-'), TIME(STARTTIME), TIME(ENDTIME), ZAMANDAMGASI) FROM partassignlog ORDER BY ID"_s))
+        for (
+            const auto& r : admin.rows(
+                u"SELECT CONCAT_WS(' ', MACHINEID, IFNULL(OLDPARTID,'-'), PARTID, IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM OLDKATSAYI)),'-'), "
+                "IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM KATSAYI)),'-'), TIME(STARTTIME), TIME(ENDTIME), ZAMANDAMGASI) FROM partassignlog ORDER BY ID"_s))
             out << r[0];
         return out;
     }
     QStringList hours()
     {
         QStringList out;
-        for (const auto& r : admin.rows(u"SELECT CONCAT(JSON_VALUE(ARGS,'$[0]'), ' ', JSON_VALUE(ARGS,'$[1]'), ' ', "
-                                        "JSON_VALUE(ARGS,'$[2]')) FROM proc_calls WHERE PROC_NAME='COMBINEDLOG' ORDER BY ID"_s))
+        for (const auto& r :
+             admin.rows(u"SELECT CONCAT(JSON_VALUE(ARGS,'$[0]'), ' ', JSON_VALUE(ARGS,'$[1]'), ' ', "
+                        "JSON_VALUE(ARGS,'$[2]')) FROM proc_calls WHERE PROC_NAME='COMBINEDLOG' ORDER BY ID"_s))
             out << r[0];
         return out;
     }
     QString active(const QString& machine)
     {
-        return admin.scalar(u"SELECT CONCAT(LASTPART, 'x', TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI))) FROM machines WHERE MACHINEID='%1'"_s.arg(machine));
+        return admin.scalar(
+            u"SELECT CONCAT(LASTPART, 'x', TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI))) FROM machines WHERE MACHINEID='%1'"_s
+                .arg(machine));
     }
     AssignRequest request(AssignMode mode)
     {
@@ -79,11 +80,11 @@ protected:
 
 TEST_F(AssignRunTest, RangeRunOverTwoMachinesUnderOneStamp)
 {
-    seed(u"M1"_s, u"08:00:00"_s, 30, u"A"_s, u"2"_s);    // 08:00:00 – 08:04:50
+    seed(u"M1"_s, u"08:00:00"_s, 30, u"A"_s, u"2"_s);      // 08:00:00 – 08:04:50
     seed(u"M1"_s, u"08:30:00"_s, 2, u"NULL"_s, u"NULL"_s); // each its own run
-    seed(u"M1"_s, u"09:00:00"_s, 10, u"C"_s, u"2"_s);    // the chosen part keeps ×2
-    seed(u"M1"_s, u"09:59:10"_s, 6, u"B"_s, u"1.5"_s);   // ends 10:00:00 on the hour
-    seed(u"M1"_s, u"10:00:10"_s, 5, u"B"_s, u"1.5"_s);   // outside the range
+    seed(u"M1"_s, u"09:00:00"_s, 10, u"C"_s, u"2"_s);      // the chosen part keeps ×2
+    seed(u"M1"_s, u"09:59:10"_s, 6, u"B"_s, u"1.5"_s);     // ends 10:00:00 on the hour
+    seed(u"M1"_s, u"10:00:10"_s, 5, u"B"_s, u"1.5"_s);     // outside the range
     seed(u"M2"_s, u"08:10:00"_s, 12, u"A"_s, u"1"_s);
     AssignRequest r = request(AssignMode::range);
     r.alsoActive = true;
@@ -95,14 +96,15 @@ TEST_F(AssignRunTest, RangeRunOverTwoMachinesUnderOneStamp)
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), m1);
     EXPECT_EQ(records(u"mylogdaily"_s, u"M1"_s), m1);
     EXPECT_EQ(records(u"mylog"_s, u"M2"_s), u"Cx1:12"_s);
-    EXPECT_EQ(journal(), (QStringList{
-                             u"M1 A C 2 1 08:00:00 08:04:50 2026-03-10 12:30:00"_s,
-                             u"M1 - C - 1 08:30:00 08:30:00 2026-03-10 12:30:00"_s,
-                             u"M1 - C - 1 08:30:10 08:30:10 2026-03-10 12:30:00"_s,
-                             u"M1 B C 1.5 1 09:59:10 10:00:00 2026-03-10 12:30:00"_s,
-                             u"M1 A C 1 1 00:00:00 00:00:00 2026-03-10 12:30:00"_s,
-                             u"M2 A C 1 1 08:10:00 08:11:50 2026-03-10 12:30:00"_s,
-                         }));
+    EXPECT_EQ(journal(),
+              (QStringList{
+                  u"M1 A C 2 1 08:00:00 08:04:50 2026-03-10 12:30:00"_s,
+                  u"M1 - C - 1 08:30:00 08:30:00 2026-03-10 12:30:00"_s,
+                  u"M1 - C - 1 08:30:10 08:30:10 2026-03-10 12:30:00"_s,
+                  u"M1 B C 1.5 1 09:59:10 10:00:00 2026-03-10 12:30:00"_s,
+                  u"M1 A C 1 1 00:00:00 00:00:00 2026-03-10 12:30:00"_s,
+                  u"M2 A C 1 1 08:10:00 08:11:50 2026-03-10 12:30:00"_s,
+              }));
     // M1 took the chosen part; M2 was already on it and keeps ×3.
     EXPECT_EQ(active(u"M1"_s), u"Cx1"_s);
     EXPECT_EQ(active(u"M2"_s), u"Cx3"_s);
@@ -128,8 +130,8 @@ TEST_F(AssignRunTest, ActivePartSkipRules)
         {"active: same part and coefficient writes nothing", AssignMode::active, false, 1.0, u"C"_s, 1.0, u"Cx1"_s, 0},
         {"active: same part, other coefficient", AssignMode::active, false, 2.0, u"C"_s, 1.0, u"Cx2"_s, 1},
         {"active: another part", AssignMode::active, false, 1.5, u"A"_s, 3.0, u"Cx1.5"_s, 1},
-        {"range + also active: machine already on the part keeps its coefficient", AssignMode::range, true, 1.0,
-         u"C"_s, 3.0, u"Cx3"_s, 0},
+        {"range + also active: machine already on the part keeps its coefficient", AssignMode::range, true, 1.0, u"C"_s,
+         3.0, u"Cx3"_s, 0},
         {"range + also active: another part", AssignMode::range, true, 1.0, u"A"_s, 3.0, u"Cx1"_s, 1},
         {"range without also active", AssignMode::range, false, 1.0, u"A"_s, 3.0, u"Ax3"_s, 0},
     };
@@ -214,7 +216,7 @@ TEST_F(AssignRunTest, RecomputeFailingAtHourKLeavesTheRestPendingForTheRetry)
     admin.exec(u"DELETE FROM proc_calls"_s);
     const QDateTime retry = run(writer.run(r, {}));
     EXPECT_EQ(retry, kNow.addSecs(1)); // a new stamp
-    EXPECT_EQ(journal().size(), 3);     // nothing left to re-code
+    EXPECT_EQ(journal().size(), 3);    // nothing left to re-code
     EXPECT_EQ(hours(), (QStringList{u"2026-03-10 9 0"_s, u"2026-03-10 10 0"_s}));
     EXPECT_TRUE(writer.pendingHours().isEmpty());
 }

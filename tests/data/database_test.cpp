@@ -78,8 +78,8 @@ protected:
     {
         AdminConnection admin;
         return admin
-            .scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1'"_s
-                        .arg(TestDbInfo::get().user))
+            .scalar(
+                u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE USER = '%1'"_s.arg(TestDbInfo::get().user))
             .toInt();
     }
 
@@ -124,8 +124,7 @@ TEST_F(DatabaseTest, CallFollowedByStatementWorks)
 {
     AdminConnection admin;
     admin.exec(u"DROP PROCEDURE IF EXISTS two_results"_s);
-    admin.exec(QStringLiteral(
-        "CREATE PROCEDURE two_results(IN n INT) BEGIN SELECT n AS A; SELECT n + 1 AS B; END"));
+    admin.exec(QStringLiteral("CREATE PROCEDURE two_results(IN n INT) BEGIN SELECT n AS A; SELECT n + 1 AS B; END"));
     const Rows rows = run(db->query(u"CALL two_results(:N)"_s, {{u"N"_s, 41}}));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].intOf(u"A"_s), 41);
@@ -311,19 +310,12 @@ TEST_F(DatabaseTest, OpenWhileConnectedDoesNothing)
 TEST_F(DatabaseTest, ParameterTextsReachTheServerUnchanged)
 {
     const QString values[] = {
-        u"O'Reilly"_s,
-        u"back\\slash"_s,
-        QString::fromUtf8("nul\0byte", 8),
-        u"emoji 😀"_s,
-        u"şİğüçöı"_s,
-        u"değer :X içinde"_s,
-        u"\"çift\" ve `ters`"_s,
-        u"--;/* yorum */"_s,
+        u"O'Reilly"_s, u"back\\slash"_s,     QString::fromUtf8("nul\0byte", 8), u"emoji 😀"_s,
+        u"şİğüçöı"_s,  u"değer :X içinde"_s, u"\"çift\" ve `ters`"_s,           u"--;/* yorum */"_s,
     };
     for (const QString& v : values) {
         SCOPED_TRACE(v.toStdString());
-        const Rows r = run(db->query(u"SELECT :V AS V, :X AS X"_s,
-                                     {{u"V"_s, v}, {u"X"_s, u"x"_s}}));
+        const Rows r = run(db->query(u"SELECT :V AS V, :X AS X"_s, {{u"V"_s, v}, {u"X"_s, u"x"_s}}));
         EXPECT_EQ(r[0].str(u"V"_s), v);
         EXPECT_EQ(r[0].str(u"X"_s), u"x"_s);
     }
@@ -331,8 +323,7 @@ TEST_F(DatabaseTest, ParameterTextsReachTheServerUnchanged)
 
 TEST_F(DatabaseTest, PlaceholderInsideQuotedLiteralIsLeftAlone)
 {
-    const Rows r = run(db->query(u"SELECT ':V' AS A, \":V\" AS B, 'it''s :V' AS C, :V AS D"_s,
-                                 {{u"V"_s, u"dolu"_s}}));
+    const Rows r = run(db->query(u"SELECT ':V' AS A, \":V\" AS B, 'it''s :V' AS C, :V AS D"_s, {{u"V"_s, u"dolu"_s}}));
     EXPECT_EQ(r[0].str(u"A"_s), u":V"_s);
     EXPECT_EQ(r[0].str(u"B"_s), u":V"_s);
     EXPECT_EQ(r[0].str(u"C"_s), u"it's :V"_s);
@@ -362,14 +353,20 @@ TEST_F(DatabaseTest, NumbersCompareEqualToDecimalColumns)
         QVariant value;
         const char* column;
     } cases[] = {
-        {1.1, "1.1000"}, {1234567, "1234567.0000"}, {0.1, "0.1000"}, {2.125, "2.1250"}, {-0.5, "-0.5000"},
-        {1e-4, "0.0001"}, {qint64(9007199254740993LL), "9007199254740993.0000"},
+        {1.1, "1.1000"},
+        {1234567, "1234567.0000"},
+        {0.1, "0.1000"},
+        {2.125, "2.1250"},
+        {-0.5, "-0.5000"},
+        {1e-4, "0.0001"},
+        {qint64(9007199254740993LL), "9007199254740993.0000"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
-        const Rows r = run(db->query(
-            u"SELECT CAST('%1' AS DECIMAL(30,4)) = :V AS EQ, CAST(:V AS DECIMAL(30,4)) AS D"_s.arg(QLatin1String(c.column)),
-            {{u"V"_s, c.value}}));
+        const Rows r =
+            run(db->query(u"SELECT CAST('%1' AS DECIMAL(30,4)) = :V AS EQ, CAST(:V AS DECIMAL(30,4)) AS D"_s.arg(
+                              QLatin1String(c.column)),
+                          {{u"V"_s, c.value}}));
         EXPECT_EQ(r[0].str(u"EQ"_s), u"1"_s);
         EXPECT_EQ(r[0].str(u"D"_s), QLatin1String(c.column));
     }
@@ -385,14 +382,13 @@ TEST_F(DatabaseTest, NonFiniteNumbersAreRefused)
 
 TEST_F(DatabaseTest, NullBoolDateAndBytesParameters)
 {
-    const Rows r = run(db->query(
-        u"SELECT :N IS NULL AS N, :T AS T, :F AS F, :D AS D, :DT AS DT, HEX(:B) AS B"_s,
-        {{u"N"_s, QVariant()},
-         {u"T"_s, true},
-         {u"F"_s, false},
-         {u"D"_s, QDate(2026, 3, 7)},
-         {u"DT"_s, QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9, 900))},
-         {u"B"_s, QByteArray("\x00\xff'\\", 4)}}));
+    const Rows r = run(db->query(u"SELECT :N IS NULL AS N, :T AS T, :F AS F, :D AS D, :DT AS DT, HEX(:B) AS B"_s,
+                                 {{u"N"_s, QVariant()},
+                                  {u"T"_s, true},
+                                  {u"F"_s, false},
+                                  {u"D"_s, QDate(2026, 3, 7)},
+                                  {u"DT"_s, QDateTime(QDate(2026, 3, 7), QTime(8, 5, 9, 900))},
+                                  {u"B"_s, QByteArray("\x00\xff'\\", 4)}}));
     EXPECT_EQ(r[0].str(u"N"_s), u"1"_s);
     EXPECT_EQ(r[0].str(u"T"_s), u"1"_s);
     EXPECT_EQ(r[0].str(u"F"_s), u"0"_s);
@@ -403,7 +399,8 @@ TEST_F(DatabaseTest, NullBoolDateAndBytesParameters)
 
 TEST_F(DatabaseTest, RowsKeepNullsAndLaterDuplicateLabelWins)
 {
-    const Rows r = run(db->query(u"SELECT NULL AS A, 1 AS B, 2 AS B, '2026-03-07 08:05:09' + INTERVAL 0 SECOND AS T"_s));
+    const Rows r =
+        run(db->query(u"SELECT NULL AS A, 1 AS B, 2 AS B, '2026-03-07 08:05:09' + INTERVAL 0 SECOND AS T"_s));
     EXPECT_TRUE(r[0].isNull(u"A"_s));
     EXPECT_EQ(r[0].str(u"A"_s), QString());
     EXPECT_EQ(r[0].intOf(u"B"_s), 2);
@@ -413,10 +410,10 @@ TEST_F(DatabaseTest, RowsKeepNullsAndLaterDuplicateLabelWins)
 
 TEST_F(DatabaseTest, ConnectionUsesUtf8mb4GeneralCi)
 {
-    const Rows r = run(db->query(QStringLiteral(
-        "SELECT @@character_set_client AS C, @@character_set_results AS R, @@collation_connection AS K, "
-        "'ş' = 'S' AS SAME, (SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE "
-        "VARIABLE_NAME = 'SSL_VERSION') AS TLS")));
+    const Rows r = run(db->query(
+        QStringLiteral("SELECT @@character_set_client AS C, @@character_set_results AS R, @@collation_connection AS K, "
+                       "'ş' = 'S' AS SAME, (SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS WHERE "
+                       "VARIABLE_NAME = 'SSL_VERSION') AS TLS")));
     EXPECT_EQ(r[0].str(u"C"_s), u"utf8mb4"_s);
     EXPECT_EQ(r[0].str(u"R"_s), u"utf8mb4"_s);
     EXPECT_EQ(r[0].str(u"K"_s), u"utf8mb4_general_ci"_s);

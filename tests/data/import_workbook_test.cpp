@@ -43,8 +43,8 @@ const QByteArray kSheetRel =
 
 QByteArray workbookRels(const QByteArray& extra = {}, const QByteArray& sheetRel = kSheetRel)
 {
-    return R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
-           sheetRel + extra + "</Relationships>";
+    return R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        + sheetRel + extra + "</Relationships>";
 }
 
 QByteArray escaped(const QString& s)
@@ -55,14 +55,15 @@ QByteArray escaped(const QString& s)
 // A sheet of inline-string cells; an empty text leaves the cell out.
 QByteArray sheetOf(const QList<QStringList>& rows)
 {
-    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    QByteArray xml =
+        R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
     for (qsizetype r = 0; r < rows.size(); ++r) {
         xml += "<row r=\"" + QByteArray::number(r + 1) + "\">";
         for (qsizetype c = 0; c < rows[r].size(); ++c) {
             if (rows[r][c].isEmpty())
                 continue;
-            xml += "<c r=\"" + QByteArray(1, char('A' + c)) + QByteArray::number(r + 1) +
-                   "\" t=\"inlineStr\"><is><t>" + escaped(rows[r][c]) + "</t></is></c>";
+            xml += "<c r=\"" + QByteArray(1, char('A' + c)) + QByteArray::number(r + 1) + "\" t=\"inlineStr\"><is><t>"
+                + escaped(rows[r][c]) + "</t></is></c>";
         }
         xml += "</row>";
     }
@@ -79,7 +80,7 @@ QByteArray bookOf(const QByteArray& sheet, const Parts& more = {}, const QByteAr
     return zipOf(parts);
 }
 
-const QStringList kHeaders{u"İş Emri No"_s, u"Müşteri"_s, u"İş Kodu"_s, u"Hedef Adet"_s,
+const QStringList kHeaders{u"İş Emri No"_s, u"Müşteri"_s,   u"İş Kodu"_s, u"Hedef Adet"_s,
                            u"Termin"_s,     u"Makinalar"_s, u"Not"_s};
 
 QString failureOf(const std::function<void()>& f)
@@ -153,9 +154,9 @@ TEST(ImportCells, TextNumberAndDate)
         QString text;
         std::optional<double> value;
     };
-    const std::vector<NumberCase> numbers{{u"1,5"_s, 1.5},      {u"1 500"_s, 1500},  {u"1.500,5"_s, std::nullopt},
-                                          {u"abc"_s, std::nullopt}, {u"-3"_s, -3},   {u"2e3"_s, 2000},
-                                          {u""_s, std::nullopt},    {u"1e999"_s, std::nullopt}};
+    const std::vector<NumberCase> numbers{
+        {u"1,5"_s, 1.5}, {u"1 500"_s, 1500}, {u"1.500,5"_s, std::nullopt}, {u"abc"_s, std::nullopt},
+        {u"-3"_s, -3},   {u"2e3"_s, 2000},   {u""_s, std::nullopt},        {u"1e999"_s, std::nullopt}};
     for (const NumberCase& c : numbers) {
         SCOPED_TRACE(c.text.toStdString());
         const XlsxCell cell = textCell(c.text);
@@ -169,11 +170,11 @@ TEST(ImportCells, TextNumberAndDate)
         std::optional<QDate> value;
     };
     const QDate may3(2026, 5, 3);
-    const std::vector<DateCase> dates{{u"3.5.2026"_s, may3},         {u"03/05/2026"_s, may3},
-                                      {u"3-5-2026"_s, may3},         {u"3.5/2026"_s, may3},
+    const std::vector<DateCase> dates{{u"3.5.2026"_s, may3},           {u"03/05/2026"_s, may3},
+                                      {u"3-5-2026"_s, may3},           {u"3.5/2026"_s, may3},
                                       {u"31.02.2026"_s, std::nullopt}, {u"2026-05-03"_s, may3},
-                                      {u"2026-05-03 08:00"_s, may3}, {u"2026-05-03T08:00:00"_s, may3},
-                                      {u"5/3/26"_s, std::nullopt},   {u"yarın"_s, std::nullopt}};
+                                      {u"2026-05-03 08:00"_s, may3},   {u"2026-05-03T08:00:00"_s, may3},
+                                      {u"5/3/26"_s, std::nullopt},     {u"yarın"_s, std::nullopt}};
     for (const DateCase& c : dates) {
         SCOPED_TRACE(c.text.toStdString());
         const XlsxCell cell = textCell(c.text);
@@ -186,7 +187,8 @@ TEST(ImportCells, TextNumberAndDate)
 TEST(ImportWorkbook, RowsAndTheirChecks)
 {
     const QList<QStringList> rows{
-        {u"İŞ EMRİ NO"_s, u"MÜŞTERİ"_s, u"İŞ KODU"_s, u"HEDEF ADET"_s, u"TERMİN"_s, u"MAKİNALAR"_s, u"NOT"_s, u"fazla"_s},
+        {u"İŞ EMRİ NO"_s, u"MÜŞTERİ"_s, u"İŞ KODU"_s, u"HEDEF ADET"_s, u"TERMİN"_s, u"MAKİNALAR"_s, u"NOT"_s,
+         u"fazla"_s},
         {u"IE-1"_s, u"acme MAKINA"_s, u"PARCA-01"_s, u"500"_s, u"3.5.2026"_s, u"A01; a02, ,X9"_s, u""_s},
         {u"IE-1"_s, u"Yeni"_s, u"PARCA-01"_s, u"1,5"_s, u"2026-05-03"_s, u"pres 1;A01"_s, u"not"_s},
         {u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u""_s, u"sekizinci sütun yok sayılır"_s},
@@ -207,13 +209,16 @@ TEST(ImportWorkbook, RowsAndTheirChecks)
     const std::vector<Expect> expected{
         {2, ImportAction::error, {u"Bilinmeyen makina: X9."_s}},
         {3, ImportAction::error, {u"İş emri no dosyada tekrar ediyor."_s}},
-        {5, ImportAction::error,
+        {5,
+         ImportAction::error,
          {u"Bilinmeyen iş kodu: parca-01."_s, u"Hedef adet sıfırdan büyük bir sayı olmalı."_s,
           u"Termin tarihi okunamadı."_s}},
-        {6, ImportAction::error,
+        {6,
+         ImportAction::error,
          {u"Hedef adet sıfırdan büyük bir sayı olmalı."_s, u"Termin tarihi okunamadı."_s,
           u"İş emri tamamlandı; değiştirilemez."_s}},
-        {7, ImportAction::error,
+        {7,
+         ImportAction::error,
          {u"İş emri no boş."_s, u"İş kodu boş."_s, u"Hedef adet sıfırdan büyük bir sayı olmalı."_s,
           u"Termin tarihi okunamadı."_s}},
         {8, ImportAction::error, {u"Hedef adet sıfırdan büyük bir sayı olmalı."_s}},
@@ -303,10 +308,7 @@ TEST(ImportWorkbook, WorkbookSavedByLibreOffice)
     EXPECT_EQ(got[2].note, u"boşluklu not"_s);
     EXPECT_TRUE(got[2].newCustomer);
 
-    EXPECT_EQ(failureOf([] {
-                  Lookups().read(fixture(u"lo_swapped_headers.xlsx"_s));
-              }),
-              kHeaderMessage);
+    EXPECT_EQ(failureOf([] { Lookups().read(fixture(u"lo_swapped_headers.xlsx"_s)); }), kHeaderMessage);
 }
 
 namespace {
@@ -334,7 +336,8 @@ QByteArray zipBomb(bool lyingHeader)
 
 QByteArray manyRows(int count)
 {
-    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    QByteArray xml =
+        R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
     xml.reserve(count * 40);
     for (int r = 1; r <= count; ++r)
         xml += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>1</v></c></row>";
@@ -355,7 +358,8 @@ QByteArray deepSheet(int depth)
 
 QByteArray manySharedStrings(int count)
 {
-    QByteArray xml = R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    QByteArray xml =
+        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
     xml.reserve(count * 20);
     for (int i = 0; i < count; ++i)
         xml += "<si><t>a</t></si>";
@@ -382,17 +386,21 @@ TEST(ImportWorkbook, UnusableFilesAreRefusedWithTheirText)
         {{u"_rels/.rels"_s, kRootRels},
          {u"xl/workbook.xml"_s, kWorkbook},
          {u"xl/_rels/workbook.xml.rels"_s,
-          workbookRels({}, R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="file:///etc/passwd" TargetMode="External"/>)")}});
+          workbookRels(
+              {},
+              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="file:///etc/passwd" TargetMode="External"/>)")}});
     const QByteArray escapingSheet = zipOf(
         {{u"_rels/.rels"_s, kRootRels},
          {u"xl/workbook.xml"_s, kWorkbook},
          {u"xl/_rels/workbook.xml.rels"_s,
-          workbookRels({}, R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="../../../etc/passwd"/>)")}});
-    const QByteArray noSheets = zipOf(
-        {{u"_rels/.rels"_s, kRootRels},
-         {u"xl/workbook.xml"_s,
-          R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)"},
-         {u"xl/_rels/workbook.xml.rels"_s, workbookRels()}});
+          workbookRels(
+              {},
+              R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="../../../etc/passwd"/>)")}});
+    const QByteArray noSheets =
+        zipOf({{u"_rels/.rels"_s, kRootRels},
+               {u"xl/workbook.xml"_s,
+                R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheets/></workbook>)"},
+               {u"xl/_rels/workbook.xml.rels"_s, workbookRels()}});
     const QByteArray badSharedIndex = bookOf(
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1" t="s"><v>5</v></c></row></sheetData></worksheet>)",
         {{u"xl/sharedStrings.xml"_s, manySharedStrings(1)}}, kSharedStringsRel);
@@ -414,8 +422,8 @@ TEST(ImportWorkbook, UnusableFilesAreRefusedWithTheirText)
         {"header row not first", bookOf(sheetOf({{}, kHeaders})), kHeaderMessage},
         {"malformed XML", bookOf("<worksheet><sheetData><row>"), kWorkbookDamaged},
         {"DOCTYPE with entities", bookOf(doctype), kWorkbookDamaged},
-        {"external DTD in shared strings", bookOf(sheetOf({kHeaders}), {{u"xl/sharedStrings.xml"_s, externalDoctype}},
-                                                  kSharedStringsRel),
+        {"external DTD in shared strings",
+         bookOf(sheetOf({kHeaders}), {{u"xl/sharedStrings.xml"_s, externalDoctype}}, kSharedStringsRel),
          kWorkbookDamaged},
         {"external sheet relationship", externalSheet, kWorkbookDamaged},
         {"relationship leaving the package", escapingSheet, kWorkbookDamaged},
@@ -423,13 +431,17 @@ TEST(ImportWorkbook, UnusableFilesAreRefusedWithTheirText)
         {"zip bomb", zipBomb(false), kWorkbookTooLarge},
         {"zip bomb with a lying header", zipBomb(true), kWorkbookTooLarge},
         {"200,000 rows", bookOf(manyRows(200000)), kWorkbookTooLarge},
-        {"huge shared strings", bookOf(sheetOf({kHeaders}), {{u"xl/sharedStrings.xml"_s, manySharedStrings(1000001)}},
-                                       kSharedStringsRel),
+        {"huge shared strings",
+         bookOf(sheetOf({kHeaders}), {{u"xl/sharedStrings.xml"_s, manySharedStrings(1000001)}}, kSharedStringsRel),
          kWorkbookTooLarge},
         {"deeply nested elements", bookOf(deepSheet(200000)), u"Dosyada sayfa yok."_s},
-        {"column beyond XFD", bookOf(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="XFE1"><v>1</v></c></row></sheetData></worksheet>)"),
+        {"column beyond XFD",
+         bookOf(
+             R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="XFE1"><v>1</v></c></row></sheetData></worksheet>)"),
          kWorkbookDamaged},
-        {"row number zero", bookOf(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="0"><c><v>1</v></c></row></sheetData></worksheet>)"),
+        {"row number zero",
+         bookOf(
+             R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="0"><c><v>1</v></c></row></sheetData></worksheet>)"),
          kWorkbookDamaged},
         {"file over the size cap", QByteArray((16 << 20) + 1, 'x'), kWorkbookTooLarge},
     };

@@ -70,9 +70,11 @@ TEST_F(LookupRepositoryTest, ItemsCountTheirUsesInOrder)
         QList<LookupItem> items;
     };
     const std::vector<Case> cases{
-        {"units", LookupList::units(),
+        {"units",
+         LookupList::units(),
          {{u"adet"_s, 10, 0, 2}, {u"kg"_s, 20, 3, 5}, {u"m"_s, 20, 2, 0}, {u"Kas"_s, 30, 0, 1}}},
-        {"stop reasons", LookupList::stopReasons(),
+        {"stop reasons",
+         LookupList::stopReasons(),
          {{u"Ayar"_s, 1, 0, 0}, {u"Mola"_s, 1, 0, 1}, {u"Arıza"_s, 2, 0, 1}}},
         {"scrap reasons", LookupList::scrapReasons(), {{u"Çapak"_s, 1, 0, 3}}},
     };
@@ -103,10 +105,11 @@ TEST_F(LookupRepositoryTest, InsertChangeOrderAndDelete)
 
     run(repo.remove(LookupList::units(), u"kg"_s));
     run(repo.remove(LookupList::stopReasons(), u"Temizlik"_s));
-    EXPECT_EQ(unitRows(), (Table{{u"[Kas]"_s, u"0"_s, u"30"_s},
-                                 {u"[adet]"_s, u"0"_s, u"10"_s},
-                                 {u"[lt]"_s, u"1"_s, u"40"_s},
-                                 {u"[m]"_s, u"2"_s, u"20"_s}}));
+    EXPECT_EQ(unitRows(),
+              (Table{{u"[Kas]"_s, u"0"_s, u"30"_s},
+                     {u"[adet]"_s, u"0"_s, u"10"_s},
+                     {u"[lt]"_s, u"1"_s, u"40"_s},
+                     {u"[m]"_s, u"2"_s, u"20"_s}}));
     // The records that used the name keep it.
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE UNIT = 'kg'"_s), u"5"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stop_reasons WHERE REASON = 'Temizlik'"_s), u"0"_s);
@@ -118,8 +121,7 @@ TEST_F(LookupRepositoryTest, RenameMovesTheRecordsThatUseTheEntry)
     run(repo.update(LookupList::units(), u"kg"_s, {u"kilogram"_s, 25, 2, 0}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE UNIT = 'kilogram'"_s), u"5"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM units WHERE UNIT = 'kg'"_s), u"0"_s);
-    EXPECT_EQ(admin.rows(u"SELECT DECIMALS, SIRA FROM units WHERE UNIT = 'kilogram'"_s),
-              (Table{{u"2"_s, u"25"_s}}));
+    EXPECT_EQ(admin.rows(u"SELECT DECIMALS, SIRA FROM units WHERE UNIT = 'kilogram'"_s), (Table{{u"2"_s, u"25"_s}}));
 
     run(repo.update(LookupList::stopReasons(), u"Arıza"_s, {u"Makine Arızası"_s, 2, 0, 0}));
     EXPECT_EQ(admin.rows(u"SELECT REASON FROM stopnotes ORDER BY STARTTIME"_s),
@@ -143,7 +145,7 @@ TEST_F(LookupRepositoryTest, RenameToACollationEqualNameIsDoneInPlace)
         const char* name;
         QString oldName;
         QString newName;
-        QString stored;  // [exact bytes] of the unit row afterwards
+        QString stored; // [exact bytes] of the unit row afterwards
         int parts;
     };
     const std::vector<Case> cases{
@@ -163,10 +165,11 @@ TEST_F(LookupRepositoryTest, RenameToACollationEqualNameIsDoneInPlace)
         // The records follow the new spelling.
         const QString bytes = c.stored.mid(1, c.stored.size() - 2);
         const QVariantMap p{{u"U"_s, bytes}};
-        EXPECT_EQ(run(db->query(u"SELECT COUNT(*) AS N FROM parts WHERE CAST(UNIT AS BINARY) = CAST(:U AS BINARY)"_s, p))
-                      .first()
-                      .intOf(u"N"_s),
-                  c.parts);
+        EXPECT_EQ(
+            run(db->query(u"SELECT COUNT(*) AS N FROM parts WHERE CAST(UNIT AS BINARY) = CAST(:U AS BINARY)"_s, p))
+                .first()
+                .intOf(u"N"_s),
+            c.parts);
         admin.exec(u"UPDATE units SET SIRA = 20 WHERE SIRA = 77"_s);
     }
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts"_s), u"8"_s);

@@ -21,10 +21,9 @@ const QDate kSun(2026, 3, 22);
 class SummaryLoadTest : public DbFixture {
 protected:
     SummaryLoadTest()
-        : DbFixture({u"proc_calls"_s, u"stopnotes"_s, u"scrap"_s, u"combinedlog"_s, u"vardiya"_s, u"parts"_s,
-                     u"machines"_s})
-    {
-    }
+        : DbFixture(
+            {u"proc_calls"_s, u"stopnotes"_s, u"scrap"_s, u"combinedlog"_s, u"vardiya"_s, u"parts"_s, u"machines"_s})
+    {}
 
     void SetUp() override
     {
@@ -96,7 +95,7 @@ TEST_F(SummaryLoadTest, OneStatementEachAndACallPerShiftPeriod)
     EXPECT_DOUBLE_EQ(a1.processSeconds, 3 * 3000);
     EXPECT_EQ(a1.produced.format(), u"20 adet · 2,50 kg"_s);
     EXPECT_EQ(a1.scrap.format(), u"4 adet"_s); // the 23rd lies after the period
-    EXPECT_TRUE(s.lines[0].scrap.isEmpty());    // scrap is never read for C1
+    EXPECT_TRUE(s.lines[0].scrap.isEmpty());   // scrap is never read for C1
     EXPECT_EQ(s.total.produced.format(), u"24 adet · 2,50 kg"_s);
 }
 

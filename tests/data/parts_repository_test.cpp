@@ -104,7 +104,8 @@ TEST_F(PartsRepositoryTest, CountFormatsUnitsAndUse)
 {
     admin.exec(u"INSERT INTO parts (PARTID, UNIT, COUNTDECIMALS) VALUES ('A', '  ', 9), ('B', 'kg', 2)"_s);
     admin.exec(u"INSERT INTO units (UNIT, DECIMALS, SIRA) VALUES ('', 9, 10), ('litre', 3, 5)"_s);
-    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', '2024-03-05', '2024-03-05 10:00:00', 'B')"_s);
+    admin.exec(
+        u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', '2024-03-05', '2024-03-05 10:00:00', 'B')"_s);
     const auto formats = run(repo->countFormats());
     EXPECT_EQ(formats.value(u"A"_s), CountFormat(4, u"adet"_s));
     EXPECT_EQ(formats.value(u"B"_s), CountFormat(2, u"kg"_s));
@@ -223,8 +224,8 @@ TEST_F(PartsRepositoryTest, LargeAttachmentUnderASmallPacketLimit)
 {
     const QByteArray bytes = randomBytes(20 * 1024 * 1024, 7);
     // Stored through the admin connection, which keeps the larger limit it connected with.
-    admin.exec(u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES ('P', X'"_s + QString::fromLatin1(bytes.toHex())
-               + u"', 'PDF')"_s);
+    admin.exec(u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES ('P', X'"_s
+               + QString::fromLatin1(bytes.toHex()) + u"', 'PDF')"_s);
     const qint64 id = admin.scalar(u"SELECT MAX(INDEXALANI) FROM partdetails"_s).toLongLong();
     PacketLimit limit(admin, u"16777216"_s);
     TempFolder otherFolder;

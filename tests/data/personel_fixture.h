@@ -35,10 +35,9 @@ inline PersonelAssignment row(qint64 id, QDateTime start, std::optional<QDateTim
 class PersonelFixture : public DbFixture {
 protected:
     PersonelFixture()
-        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s,
-                     u"machines"_s, u"vardiya"_s, u"proc_calls"_s})
-    {
-    }
+        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s, u"machines"_s,
+                     u"vardiya"_s, u"proc_calls"_s})
+    {}
 
     void SetUp() override
     {
@@ -48,8 +47,8 @@ protected:
                    "(8, 'Ali Demir', NULL)"_s);
     }
 
-    qint64 insertRow(qint64 person, const QString& machine, const QDateTime& start,
-                     const std::optional<QDateTime>& end, const QString& plan = u"NULL"_s)
+    qint64 insertRow(qint64 person, const QString& machine, const QDateTime& start, const std::optional<QDateTime>& end,
+                     const QString& plan = u"NULL"_s)
     {
         admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, PLANID) "
                    "VALUES (%1, '%2', '%3', %4, 'ahmet', %5)"_s.arg(person)

@@ -28,8 +28,8 @@ TEST_F(PersonelPlansTest, CreateWithoutIntervalsWritesOnlyThePlan)
     EXPECT_EQ(statements[2], u"CALL PERSONEL_PLAN_FILL()"_s);
     EXPECT_EQ(admin.rows(u"SELECT PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, IFNULL(ENDTIME, '-'), "
                          "IFNULL(FILLED_UNTIL, '-'), USERNAME FROM personel_plan"_s),
-              (std::vector<std::vector<QString>>{{u"7"_s, u"M1"_s, u"Sabah"_s, u"0"_s, u"2026-12-14 08:00:00"_s,
-                                                  u"-"_s, u"-"_s, u"ahmet"_s}}));
+              (std::vector<std::vector<QString>>{
+                  {u"7"_s, u"M1"_s, u"Sabah"_s, u"0"_s, u"2026-12-14 08:00:00"_s, u"-"_s, u"-"_s, u"ahmet"_s}}));
 }
 
 TEST_F(PersonelPlansTest, CreateWritesThePreviewedIntervalsWithThePlanId)
@@ -43,10 +43,10 @@ TEST_F(PersonelPlansTest, CreateWritesThePreviewedIntervalsWithThePlanId)
     EXPECT_NE(planId, u"40"_s);
     EXPECT_EQ(admin.rows(u"SELECT HAFTASONU, ENDTIME, FILLED_UNTIL FROM personel_plan WHERE PLANID = "_s + planId),
               (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-20 00:00:00"_s, u"2026-12-11"_s}}));
-    EXPECT_EQ(admin.rows(u"SELECT STARTTIME, ENDTIME, ENDED_BY, PLANID FROM personelmachines ORDER BY STARTTIME"_s),
-              (std::vector<std::vector<QString>>{
-                  {u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"ahmet"_s, planId},
-                  {u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"ahmet"_s, planId}}));
+    EXPECT_EQ(
+        admin.rows(u"SELECT STARTTIME, ENDTIME, ENDED_BY, PLANID FROM personelmachines ORDER BY STARTTIME"_s),
+        (std::vector<std::vector<QString>>{{u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"ahmet"_s, planId},
+                                           {u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"ahmet"_s, planId}}));
     EXPECT_EQ(fillCalls(), 1);
 
     // An overlapping interval stops the next plan before anything is written.
@@ -70,8 +70,8 @@ TEST_F(PersonelPlansTest, IntervalsTakeThePlanIdOfTheirOwnInsert)
         other.emplace(db->execute(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, "
                                   "USERNAME) VALUES (7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s));
     });
-    run(repo.createPlan(at(10, 8), at(20, 0), QDate(2026, 12, 10), u"M1"_s, 7, {{at(10, 8), at(10, 16)}},
-                        u"Sabah"_s, false, u"ahmet"_s));
+    run(repo.createPlan(at(10, 8), at(20, 0), QDate(2026, 12, 10), u"M1"_s, 7, {{at(10, 8), at(10, 16)}}, u"Sabah"_s,
+                        false, u"ahmet"_s));
     QObject::disconnect(hook);
     ASSERT_TRUE(other.has_value());
     run(std::move(*other));
@@ -95,11 +95,11 @@ TEST_F(PersonelPlansTest, EndCutsTheRunningIntervalAndRemovesLaterOnes)
 
     EXPECT_EQ(admin.rows(u"SELECT ENDTIME, ENDED_BY FROM personel_plan"_s),
               (std::vector<std::vector<QString>>{{u"2026-12-11 12:00:00"_s, u"mehmet"_s}}));
-    EXPECT_EQ(admin.rows(u"SELECT STARTTIME, ENDTIME, IFNULL(PLANID, '-') FROM personelmachines ORDER BY STARTTIME, ID"_s),
-              (std::vector<std::vector<QString>>{
-                  {u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"5"_s},
-                  {u"2026-12-11 08:00:00"_s, u"2026-12-11 12:00:00"_s, u"5"_s},
-                  {u"2026-12-12 08:00:00"_s, u"2026-12-12 16:00:00"_s, u"-"_s}}));
+    EXPECT_EQ(
+        admin.rows(u"SELECT STARTTIME, ENDTIME, IFNULL(PLANID, '-') FROM personelmachines ORDER BY STARTTIME, ID"_s),
+        (std::vector<std::vector<QString>>{{u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"5"_s},
+                                           {u"2026-12-11 08:00:00"_s, u"2026-12-11 12:00:00"_s, u"5"_s},
+                                           {u"2026-12-12 08:00:00"_s, u"2026-12-12 16:00:00"_s, u"-"_s}}));
     EXPECT_EQ(admin.rows(u"SELECT ID, DELETED_BY FROM personelmachines_log ORDER BY ID"_s),
               (std::vector<std::vector<QString>>{{QString::number(later), u"mehmet"_s},
                                                  {QString::number(atEnd), u"mehmet"_s}}));
@@ -252,8 +252,7 @@ TEST_F(PlanFillTest, FillWritesWhatThePreviewShows)
     for (int i = 0; i < int(cases.size()); ++i) {
         const PlanCase& c = cases[i];
         SCOPED_TRACE(c.name);
-        const QList<PreviewRow> preview =
-            assignmentPreview(c.start, c.end, shifts.value(c.shift), now, c.weekends);
+        const QList<PreviewRow> preview = assignmentPreview(c.start, c.end, shifts.value(c.shift), now, c.weekends);
         ASSERT_FALSE(preview.isEmpty());
         EXPECT_EQ(textOf(written(100 + i)), textOf(rangesOf(preview)));
         EXPECT_EQ(admin.scalar(u"SELECT FILLED_UNTIL FROM personel_plan WHERE PLANID = %1"_s.arg(100 + i)),
@@ -274,8 +273,7 @@ TEST_F(PlanFillTest, PlanMadeFromThePreviewIsContinuedByTheFill)
         const PlanCase& c = cases[i];
         if (c.end && *c.end <= created)
             continue; // the page writes an ended span with assign, not as a plan
-        const QList<PreviewRow> preview =
-            assignmentPreview(c.start, c.end, shifts.value(c.shift), created, c.weekends);
+        const QList<PreviewRow> preview = assignmentPreview(c.start, c.end, shifts.value(c.shift), created, c.weekends);
         const std::optional<QDate> filled = preview.isEmpty() ? std::nullopt : std::optional(preview.last().day);
         run(repo.createPlan(c.start, c.end, filled, u"C%1"_s.arg(i), 7, rangesOf(preview), c.shift, c.weekends,
                             u"ahmet"_s));
@@ -289,8 +287,7 @@ TEST_F(PlanFillTest, PlanMadeFromThePreviewIsContinuedByTheFill)
     for (qsizetype k = 0; k < made.size(); ++k) {
         const PlanCase& c = cases[made[k]];
         SCOPED_TRACE(c.name);
-        const QList<PreviewRow> preview =
-            assignmentPreview(c.start, c.end, shifts.value(c.shift), later, c.weekends);
+        const QList<PreviewRow> preview = assignmentPreview(c.start, c.end, shifts.value(c.shift), later, c.weekends);
         EXPECT_EQ(textOf(written(plans[k].intOf(u"PLANID"_s))), textOf(rangesOf(preview)));
     }
 }

@@ -77,9 +77,10 @@ TEST_F(PersonelRepositoryTest, UpdateMayOverlapOnlyItsOwnInterval)
     ASSERT_EQ(own.id, first);
 
     run(repo.update(own, at(10, 7), at(10, 17), u"mehmet"_s));
-    EXPECT_EQ(admin.rows(u"SELECT STARTTIME, ENDTIME, ENDED_BY, USERNAME FROM personelmachines WHERE ID = %1"_s.arg(first)),
-              (std::vector<std::vector<QString>>{
-                  {u"2026-12-10 07:00:00"_s, u"2026-12-10 17:00:00"_s, u"mehmet"_s, u"ahmet"_s}}));
+    EXPECT_EQ(
+        admin.rows(u"SELECT STARTTIME, ENDTIME, ENDED_BY, USERNAME FROM personelmachines WHERE ID = %1"_s.arg(first)),
+        (std::vector<std::vector<QString>>{
+            {u"2026-12-10 07:00:00"_s, u"2026-12-10 17:00:00"_s, u"mehmet"_s, u"ahmet"_s}}));
     EXPECT_THROW(run(repo.update(own, at(10, 7), at(10, 19), u"mehmet"_s)), AssignmentConflict);
 }
 
@@ -111,9 +112,12 @@ TEST_F(PersonelRepositoryTest, DeletionsAreLoggedBeforeTheyHappen)
     EXPECT_EQ(admin.rows(u"SELECT ID, PERSONELID, MACHINEID, STARTTIME, IFNULL(ENDTIME, '-'), USERNAME, DELETED_BY "
                          "FROM personelmachines_log ORDER BY ID"_s),
               (std::vector<std::vector<QString>>{
-                  {QString::number(a), u"7"_s, u"M1"_s, u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"ahmet"_s, u"mehmet"_s},
-                  {QString::number(b), u"7"_s, u"M1"_s, u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"ahmet"_s, u"zeynep"_s},
-                  {QString::number(c), u"8"_s, u"M1"_s, u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"ahmet"_s, u"zeynep"_s},
+                  {QString::number(a), u"7"_s, u"M1"_s, u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"ahmet"_s,
+                   u"mehmet"_s},
+                  {QString::number(b), u"7"_s, u"M1"_s, u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"ahmet"_s,
+                   u"zeynep"_s},
+                  {QString::number(c), u"8"_s, u"M1"_s, u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"ahmet"_s,
+                   u"zeynep"_s},
                   {QString::number(d), u"8"_s, u"M2"_s, u"2026-12-11 08:00:00"_s, u"-"_s, u"ahmet"_s, u"zeynep"_s}}));
 }
 
@@ -149,8 +153,8 @@ TEST_F(PersonelRepositoryTest, PersonsAndDuplicateRegistryNumbers)
     edit.sicilNo = std::nullopt;
     edit.note = u"gece"_s;
     run(repo.save(edit, u"mehmet"_s));
-    EXPECT_EQ(admin.rows(u"SELECT IFNULL(SICILNO, '-'), ACIKLAMA, UPDATED_BY FROM personel WHERE PERSONELID = %1"_s
-                             .arg(*edit.id)),
+    EXPECT_EQ(admin.rows(u"SELECT IFNULL(SICILNO, '-'), ACIKLAMA, UPDATED_BY FROM personel WHERE PERSONELID = %1"_s.arg(
+                  *edit.id)),
               (std::vector<std::vector<QString>>{{u"-"_s, u"gece"_s, u"mehmet"_s}}));
 }
 
@@ -175,11 +179,12 @@ TEST_F(PersonelRepositoryTest, DeactivationEndsOpenRowsAndPlansAndFills)
               (std::vector<std::vector<QString>>{{u"7"_s, u"M1"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
                                                  {u"7"_s, u"M2"_s, u"2026-12-13 16:00:00"_s, u"-"_s},
                                                  {u"8"_s, u"M1"_s, u"-"_s, u"-"_s}}));
-    EXPECT_EQ(admin.rows(u"SELECT PLANID, IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personel_plan ORDER BY PLANID"_s),
-              (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
-                                                 {u"2"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
-                                                 {u"3"_s, u"2026-11-30 00:00:00"_s, u"-"_s},
-                                                 {u"4"_s, u"-"_s, u"-"_s}}));
+    EXPECT_EQ(
+        admin.rows(u"SELECT PLANID, IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personel_plan ORDER BY PLANID"_s),
+        (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
+                                           {u"2"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
+                                           {u"3"_s, u"2026-11-30 00:00:00"_s, u"-"_s},
+                                           {u"4"_s, u"-"_s, u"-"_s}}));
     EXPECT_EQ(fillCalls(), 1);
     EXPECT_EQ(statements.last(), u"CALL PERSONEL_PLAN_FILL()"_s);
 
@@ -212,7 +217,8 @@ TEST_F(PersonelRepositoryTest, MachineHistoryAndPeriod)
 TEST_F(PersonelRepositoryTest, BrokenStartFailsTheRead)
 {
     admin.exec(u"SET SESSION sql_mode = ''"_s);
-    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME) VALUES (7, 'M1', '0000-00-00 00:00:00')"_s);
+    admin.exec(
+        u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME) VALUES (7, 'M1', '0000-00-00 00:00:00')"_s);
     PersonelRepository repo(*db);
     EXPECT_THROW(run(repo.machineHistory(u"M1"_s)), RowFormatError);
 }

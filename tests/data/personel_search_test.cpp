@@ -45,19 +45,34 @@ TEST(AssignmentWhere, TermsAndParametersPerFilter)
     };
     const std::vector<Case> cases{
         {"no machines", AssignmentFilter{}, u"A"_s, u"1 = 0"_s, {}},
-        {"every term", full, u"A"_s,
+        {"every term",
+         full,
+         u"A"_s,
          u"A.MACHINEID IN (:M0, :M1) AND A.PERSONELID = :PERSONELID AND (A.ENDTIME IS NULL OR A.ENDTIME > :FROM) "
          "AND A.STARTTIME < :TO AND A.USERNAME = :USERNAME AND A.PLANID IS NOT NULL"_s,
-         {{u"M0"_s, u"M1"_s}, {u"M1"_s, u"M2"_s}, {u"PERSONELID"_s, qint64(7)},
-          {u"FROM"_s, u"2026-12-01 00:00:00"_s}, {u"TO"_s, u"2026-12-08 00:00:00"_s}, {u"USERNAME"_s, u"ahmet"_s}}},
-        {"every term on plans", full, u"L"_s,
+         {{u"M0"_s, u"M1"_s},
+          {u"M1"_s, u"M2"_s},
+          {u"PERSONELID"_s, qint64(7)},
+          {u"FROM"_s, u"2026-12-01 00:00:00"_s},
+          {u"TO"_s, u"2026-12-08 00:00:00"_s},
+          {u"USERNAME"_s, u"ahmet"_s}}},
+        {"every term on plans",
+         full,
+         u"L"_s,
          u"L.MACHINEID IN (:M0, :M1) AND L.PERSONELID = :PERSONELID AND (L.ENDTIME IS NULL OR L.ENDTIME > :FROM) "
          "AND L.STARTTIME < :TO AND L.USERNAME = :USERNAME"_s,
-         {{u"M0"_s, u"M1"_s}, {u"M1"_s, u"M2"_s}, {u"PERSONELID"_s, qint64(7)},
-          {u"FROM"_s, u"2026-12-01 00:00:00"_s}, {u"TO"_s, u"2026-12-08 00:00:00"_s}, {u"USERNAME"_s, u"ahmet"_s}}},
+         {{u"M0"_s, u"M1"_s},
+          {u"M1"_s, u"M2"_s},
+          {u"PERSONELID"_s, qint64(7)},
+          {u"FROM"_s, u"2026-12-01 00:00:00"_s},
+          {u"TO"_s, u"2026-12-08 00:00:00"_s},
+          {u"USERNAME"_s, u"ahmet"_s}}},
         {"hand rows", manual, u"A"_s, u"A.MACHINEID IN (:M0) AND A.PLANID IS NULL"_s, {{u"M0"_s, u"M1"_s}}},
         {"hand rows among plans", manual, u"L"_s, u"L.MACHINEID IN (:M0) AND 1 = 0"_s, {{u"M0"_s, u"M1"_s}}},
-        {"machine id that looks like SQL", machines({u"x') OR 1=1 --"_s}), u"A"_s, u"A.MACHINEID IN (:M0)"_s,
+        {"machine id that looks like SQL",
+         machines({u"x') OR 1=1 --"_s}),
+         u"A"_s,
+         u"A.MACHINEID IN (:M0)"_s,
          {{u"M0"_s, u"x') OR 1=1 --"_s}}},
     };
     for (const Case& c : cases) {
@@ -214,21 +229,21 @@ TEST_F(PersonelSearchTest, PagesEqualThePlainSortedListingForEverySortAndFilter)
     one.personelId = 8;
 
     PersonelRepository repo(*db);
-    const std::vector<std::pair<const char*, AssignmentFilter>> filters{{"all", all}, {"narrow", narrow},
-                                                                        {"one", one}};
-    const std::vector<AssignmentSort> sorts{AssignmentSort::start, AssignmentSort::end,     AssignmentSort::person,
+    const std::vector<std::pair<const char*, AssignmentFilter>> filters{{"all", all}, {"narrow", narrow}, {"one", one}};
+    const std::vector<AssignmentSort> sorts{AssignmentSort::start,   AssignmentSort::end,  AssignmentSort::person,
                                             AssignmentSort::machine, AssignmentSort::user, AssignmentSort::duration};
     for (const auto& [name, filter] : filters) {
         for (AssignmentSort sort : sorts) {
             for (bool ascending : {true, false}) {
-                SCOPED_TRACE(u"%1 sort %2 %3"_s.arg(QString::fromUtf8(name)).arg(int(sort)).arg(ascending).toStdString());
+                SCOPED_TRACE(
+                    u"%1 sort %2 %3"_s.arg(QString::fromUtf8(name)).arg(int(sort)).arg(ascending).toStdString());
                 const SqlCondition where = assignmentWhere(filter);
                 const Rows plain = run(db->query(
                     u"SELECT A.ID, A.PERSONELID, P.ADSOYAD, A.MACHINEID, M.MACHINETEXT, A.STARTTIME, A.ENDTIME, "
                     "A.USERNAME, A.ENDED_BY, A.PLANID, L.VARDIYA_NAME FROM personelmachines A JOIN personel P ON "
                     "P.PERSONELID = A.PERSONELID JOIN machines M ON M.MACHINEID = A.MACHINEID LEFT JOIN "
-                    "personel_plan L ON L.PLANID = A.PLANID WHERE "_s +
-                        where.text + u" ORDER BY "_s + assignmentOrder(sort, ascending),
+                    "personel_plan L ON L.PLANID = A.PLANID WHERE "_s
+                        + where.text + u" ORDER BY "_s + assignmentOrder(sort, ascending),
                     where.params));
                 QStringList expected;
                 for (const RowValues& r : plain)

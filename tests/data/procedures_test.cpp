@@ -97,10 +97,7 @@ protected:
         run(db->execute(u"SET timestamp = UNIX_TIMESTAMP(:T)"_s, {{u"T"_s, localTime}}));
     }
 
-    Rows call(const QString& statement, const QVariantMap& params = {})
-    {
-        return run(db->query(statement, params));
-    }
+    Rows call(const QString& statement, const QVariantMap& params = {}) { return run(db->query(statement, params)); }
 
     // The live procedure as the live page calls it.
     Rows liveScreen(const QVariant& user, const QVariant& screen)
@@ -139,10 +136,21 @@ protected:
 // Live values
 // ---------------------------------------------------------------------------
 
-const QStringList kLiveColumns{u"MACHINEID"_s,     u"MACHINETEXT"_s,      u"PARTID"_s,       u"PARCA"_s,
-                               u"YUZDELIK"_s,      u"ADET2"_s,            u"UNIT"_s,         u"COUNTDECIMALS"_s,
-                               u"KATSAYI"_s,       u"LASTDURATION"_s,     u"TARGETDURATION"_s, u"ORTALAMA"_s,
-                               u"LASTHELLO_EPOCH"_s, u"LASTPARTDATE_EPOCH"_s, u"ZAMAN_EPOCH"_s};
+const QStringList kLiveColumns{u"MACHINEID"_s,
+                               u"MACHINETEXT"_s,
+                               u"PARTID"_s,
+                               u"PARCA"_s,
+                               u"YUZDELIK"_s,
+                               u"ADET2"_s,
+                               u"UNIT"_s,
+                               u"COUNTDECIMALS"_s,
+                               u"KATSAYI"_s,
+                               u"LASTDURATION"_s,
+                               u"TARGETDURATION"_s,
+                               u"ORTALAMA"_s,
+                               u"LASTHELLO_EPOCH"_s,
+                               u"LASTPARTDATE_EPOCH"_s,
+                               u"ZAMAN_EPOCH"_s};
 
 // Screen E1 of "ali": Pres 1 runs P-1 (target 20 s, kg with 1 decimal) under coefficient 2 in the shift
 // 06:00-14:00; M2 has nothing at all; M3 is inactive; M4 exists only on another screen.
@@ -283,10 +291,17 @@ TEST_F(ProceduresTest, LiveShiftRunsFromTheStartOfTheShiftHoldingNow)
         {"the mean covers the last 10 cycles",
          u"('Sabah', '06:00', '14:00', '2024-01-01', NULL)"_s,
          u"2024-03-05 12:00:00"_s,
-         {{u"2024-03-05 08:00:00"_s, 1000}, {u"2024-03-05 09:00:00"_s, 36}, {u"2024-03-05 09:01:00"_s, 36},
-          {u"2024-03-05 09:02:00"_s, 36}, {u"2024-03-05 09:03:00"_s, 36}, {u"2024-03-05 09:04:00"_s, 36},
-          {u"2024-03-05 09:05:00"_s, 36}, {u"2024-03-05 09:06:00"_s, 36}, {u"2024-03-05 09:07:00"_s, 36},
-          {u"2024-03-05 09:08:00"_s, 36}, {u"2024-03-05 09:09:00"_s, 36}},
+         {{u"2024-03-05 08:00:00"_s, 1000},
+          {u"2024-03-05 09:00:00"_s, 36},
+          {u"2024-03-05 09:01:00"_s, 36},
+          {u"2024-03-05 09:02:00"_s, 36},
+          {u"2024-03-05 09:03:00"_s, 36},
+          {u"2024-03-05 09:04:00"_s, 36},
+          {u"2024-03-05 09:05:00"_s, 36},
+          {u"2024-03-05 09:06:00"_s, 36},
+          {u"2024-03-05 09:07:00"_s, 36},
+          {u"2024-03-05 09:08:00"_s, 36},
+          {u"2024-03-05 09:09:00"_s, 36}},
          "6.3",
          "22",
          "36"},
@@ -298,10 +313,12 @@ TEST_F(ProceduresTest, LiveShiftRunsFromTheStartOfTheShiftHoldingNow)
         admin.exec(u"DELETE FROM vardiya"_s);
         admin.exec(u"DELETE FROM mylog"_s);
         admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI, BITIS_TARIHI) "
-                   "VALUES "_s + c.shifts);
+                   "VALUES "_s
+                   + c.shifts);
         for (const Record& r : c.records)
             admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES "
-                       "('M1', DATE('%1'), '%1', 'P-1', 2, %2)"_s.arg(r.time).arg(r.duration));
+                       "('M1', DATE('%1'), '%1', 'P-1', 2, %2)"_s.arg(r.time)
+                           .arg(r.duration));
         freezeClock(c.now);
         const Rows rows = liveScreen(u"ali"_s, u"E1"_s);
         ASSERT_EQ(rows.size(), 1);
@@ -367,8 +384,8 @@ TEST_F(ProceduresTest, PrepareGivesRowsThatUpsertIntoTheLiveTable)
         if (columns[i] != u"MACHINEID"_s)
             updates.append(columns[i] + u"=VALUES("_s + columns[i] + u")"_s);
     }
-    const QString upsert = u"INSERT INTO vclekran_vardiya ("_s + columns.join(u", "_s) + u") VALUES ("_s +
-                           names.join(u", "_s) + u") ON DUPLICATE KEY UPDATE "_s + updates.join(u", "_s);
+    const QString upsert = u"INSERT INTO vclekran_vardiya ("_s + columns.join(u", "_s) + u") VALUES ("_s
+        + names.join(u", "_s) + u") ON DUPLICATE KEY UPDATE "_s + updates.join(u", "_s);
     run(db->execute(upsert, params));
     run(db->execute(upsert, params));
     EXPECT_EQ(admin.rows(u"SELECT MACHINEID, PARCA, YUZDELIK, ADET2, ORTALAMA FROM vclekran_vardiya"_s),
@@ -388,9 +405,8 @@ TEST_F(ProceduresTest, PrepareGivesRowsThatUpsertIntoTheLiveTable)
 // Hourly summaries
 // ---------------------------------------------------------------------------
 
-const QStringList kCombinedColumns{u"MACHINEID"_s, u"TARIH"_s,      u"SAAT"_s,       u"PARTID"_s,
-                                   u"ADET"_s,      u"ADET2"_s,      u"ORTALAMA_SURE"_s, u"POWERON_SN"_s,
-                                   u"YESIL_SN"_s,  u"KIRMIZI_SN"_s};
+const QStringList kCombinedColumns{u"MACHINEID"_s, u"TARIH"_s,         u"SAAT"_s,       u"PARTID"_s,   u"ADET"_s,
+                                   u"ADET2"_s,     u"ORTALAMA_SURE"_s, u"POWERON_SN"_s, u"YESIL_SN"_s, u"KIRMIZI_SN"_s};
 
 TEST_F(ProceduresTest, CombinedLogRecomputesOneHourFromHellosAndRecords)
 {
@@ -467,15 +483,15 @@ void seedSummaries(AdminConnection& admin)
                "('M1', '2024-03-04', 9, 'P-1', 4, 4, 10, 40), "
                "('M1', '2024-03-05', 10, 'P-1', 2, 4, 40, 80), "
                "('M1', '2024-03-05', 10, 'P-2', 1, 1, 20, 20), "
-               "('M1', '2024-03-05', 11, 'P-1', 3, 6, 50, 4000), "   // more cycle time than the hour has
-               "('M1', '2024-03-05', 12, NULL, 0, 0, NULL, 0), "     // powered on without records
-               "('M1', '2024-03-05', 13, NULL, 1, 1, 30, 30), "      // records without a part
+               "('M1', '2024-03-05', 11, 'P-1', 3, 6, 50, 4000), " // more cycle time than the hour has
+               "('M1', '2024-03-05', 12, NULL, 0, 0, NULL, 0), "   // powered on without records
+               "('M1', '2024-03-05', 13, NULL, 1, 1, 30, 30), "    // records without a part
                "('M1', '2024-03-05', 14, '', 1, 1, 30, 30), "
                "('M1', '2024-03-06', 8, 'P-1', 1, 2, 36, 36), "
                "('M1', '2024-03-11', 9, 'P-3', 1, 1, 10, 10), "
                "('M2', '2024-03-05', 10, 'P-1', 5, 5, 10, 50), "
-               "('M2', '2024-03-05', 10, 'P-1', 1, 2, 10, 10), "     // a second row of the same hour adds up
-               "('M2', '2024-03-05', 15, 'P-1', 1, 0, 10, 10)"_s);   // pieces 0: no work-order hour
+               "('M2', '2024-03-05', 10, 'P-1', 1, 2, 10, 10), "   // a second row of the same hour adds up
+               "('M2', '2024-03-05', 15, 'P-1', 1, 0, 10, 10)"_s); // pieces 0: no work-order hour
 }
 
 TEST_F(ProceduresTest, GraphAndWorkOrderProceduresSumTheHourlySummaries)
@@ -496,31 +512,58 @@ TEST_F(ProceduresTest, GraphAndWorkOrderProceduresSumTheHourlySummaries)
 
     const std::vector<CallCase> cases{
         // P-1 over the week: 16 pieces, 306 s of cycles (4x10 + 2x40 + 3x50 + 1x36): 19.125 s a piece.
-        {"parts of a week, most pieces first", parts, period(mon, sun, u"M1"_s), partCols,
+        {"parts of a week, most pieces first",
+         parts,
+         period(mon, sun, u"M1"_s),
+         partCols,
          {{"P-1", "Flanş", "16", "19.125"}, {"P-2", "P-2", "1", "20"}},
          R"(["2024-03-04", "2024-03-10", "M1"])"},
-        {"parts of a day without production", parts, period(QDate(2024, 3, 7), QDate(2024, 3, 7), u"M1"_s),
-         partCols, {}, R"(["2024-03-07", "2024-03-07", "M1"])"},
+        {"parts of a day without production",
+         parts,
+         period(QDate(2024, 3, 7), QDate(2024, 3, 7), u"M1"_s),
+         partCols,
+         {},
+         R"(["2024-03-07", "2024-03-07", "M1"])"},
         // Three rows, 7 pieces, 70 s of cycles.
-        {"parts of another machine", parts, period(tue, tue, u"M2"_s), partCols,
-         {{"P-1", "Flanş", "7", "10"}}, R"(["2024-03-05", "2024-03-05", "M2"])"},
+        {"parts of another machine",
+         parts,
+         period(tue, tue, u"M2"_s),
+         partCols,
+         {{"P-1", "Flanş", "7", "10"}},
+         R"(["2024-03-05", "2024-03-05", "M2"])"},
         // Hour 10: 80 s of the hour's 3600 = 2.2222 %; hour 11 is capped at 100 %.
-        {"a day by hours", daily, {{u"TARIHIN"_s, tue}, {u"MACHINEIDIN"_s, u"M1"_s}}, dailyCols,
+        {"a day by hours",
+         daily,
+         {{u"TARIHIN"_s, tue}, {u"MACHINEIDIN"_s, u"M1"_s}},
+         dailyCols,
          {{"P-1", "10", "2.2222", "4", "20"}, {"P-2", "10", "0.5556", "1", "20"}, {"P-1", "11", "100", "6", "25"}},
          R"(["2024-03-05", "M1"])"},
-        {"a day without production", daily, {{u"TARIHIN"_s, QDate(2024, 3, 7)}, {u"MACHINEIDIN"_s, u"M1"_s}},
-         dailyCols, {}, R"(["2024-03-07", "M1"])"},
+        {"a day without production",
+         daily,
+         {{u"TARIHIN"_s, QDate(2024, 3, 7)}, {u"MACHINEIDIN"_s, u"M1"_s}},
+         dailyCols,
+         {},
+         R"(["2024-03-07", "M1"])"},
         // Hours of cycles per day: 4080 s on Tuesday are 1.1333 h.
-        {"a week by days", twoDates, period(mon, sun, u"M1"_s), twoDatesCols,
+        {"a week by days",
+         twoDates,
+         period(mon, sun, u"M1"_s),
+         twoDatesCols,
          {{"P-1", "2024-03-04", "4", "0.0111", "4", "10"},
           {"P-1", "2024-03-05", "5", "1.1333", "10", "23"},
           {"P-2", "2024-03-05", "5", "0.0056", "1", "20"},
           {"P-1", "2024-03-06", "6", "0.01", "2", "18"}},
          R"(["2024-03-04", "2024-03-10", "M1"])"},
-        {"a month by days", twoDates, period(QDate(2024, 3, 6), QDate(2024, 3, 31), u"M1"_s), twoDatesCols,
+        {"a month by days",
+         twoDates,
+         period(QDate(2024, 3, 6), QDate(2024, 3, 31), u"M1"_s),
+         twoDatesCols,
          {{"P-1", "2024-03-06", "6", "0.01", "2", "18"}, {"P-3", "2024-03-11", "11", "0.0028", "1", "10"}},
          R"(["2024-03-06", "2024-03-31", "M1"])"},
-        {"work-order hours from a day on", hours, {{u"D1"_s, tue}}, hourCols,
+        {"work-order hours from a day on",
+         hours,
+         {{u"D1"_s, tue}},
+         hourCols,
          {{"M1", "P-1", "2024-03-05", "10", "4"},
           {"M1", "P-2", "2024-03-05", "10", "1"},
           {"M2", "P-1", "2024-03-05", "10", "7"},
@@ -528,7 +571,11 @@ TEST_F(ProceduresTest, GraphAndWorkOrderProceduresSumTheHourlySummaries)
           {"M1", "P-1", "2024-03-06", "8", "2"},
           {"M1", "P-3", "2024-03-11", "9", "1"}},
          R"(["2024-03-05"])"},
-        {"work-order hours after the last summary", hours, {{u"D1"_s, QDate(2024, 3, 12)}}, hourCols, {},
+        {"work-order hours after the last summary",
+         hours,
+         {{u"D1"_s, QDate(2024, 3, 12)}},
+         hourCols,
+         {},
          R"(["2024-03-12"])"},
     };
     expectCalls(cases);
@@ -575,10 +622,13 @@ TEST_F(ProceduresTest, WorkingProceduresGiveRunsAndRecordsInSecondsOfTheDay)
     auto partsOf = [&](const QVariant& type, const QVariant& machine) {
         return QVariantMap{{u"TARIH"_s, day}, {u"MACHINETYPE"_s, type}, {u"MACHINEID"_s, machine}};
     };
-    const Table m1Runs{{"M1", "28800", "1", "0"}, {"M1", "28890", "0", "1"}, {"M1", "28951", "1", "0"},
-                       {"M1", "28980", "0", "1"}, {"M1", "32400", "1", "1"}};
+    const Table m1Runs{{"M1", "28800", "1", "0"},
+                       {"M1", "28890", "0", "1"},
+                       {"M1", "28951", "1", "0"},
+                       {"M1", "28980", "0", "1"},
+                       {"M1", "32400", "1", "1"}};
     const Table m2Runs{{"M2", "36000", "1", "0"}, {"M2", "36010", "0", "1"}};
-    const Table m1Parts{{"M1", "0", "10", "30", "43.3333"},       {"M1", "28800", "28840", "40", "43.3333"},
+    const Table m1Parts{{"M1", "0", "10", "30", "43.3333"},        {"M1", "28800", "28840", "40", "43.3333"},
                         {"M1", "28840", "28900", "60", "43.3333"}, {"M1", "28915", "28920", "5", "43.3333"},
                         {"M1", "32300", "32400", "100", "100"},    {"M1", "34200", "34200", "NULL", "NULL"}};
     const Table m2Parts{{"M2", "35987", "36000", "12.5", "12.5"}, {"M2", "39596", "39600", "4", "4"}};
@@ -590,15 +640,26 @@ TEST_F(ProceduresTest, WorkingProceduresGiveRunsAndRecordsInSecondsOfTheDay)
     const std::vector<CallCase> cases{
         {"runs of every machine", hello, runsOf(60, QVariant(), QVariant()), runCols, joined(m1Runs, m2Runs),
          R"(["2024-03-05", 60, null, null])"},
-        {"a smaller gap splits more", hello, runsOf(30, QVariant(), u"M1"_s), runCols,
-         {{"M1", "28800", "1", "0"}, {"M1", "28830", "0", "1"}, {"M1", "28890", "1", "1"}, {"M1", "28951", "1", "0"},
-          {"M1", "28980", "0", "1"}, {"M1", "32400", "1", "1"}},
+        {"a smaller gap splits more",
+         hello,
+         runsOf(30, QVariant(), u"M1"_s),
+         runCols,
+         {{"M1", "28800", "1", "0"},
+          {"M1", "28830", "0", "1"},
+          {"M1", "28890", "1", "1"},
+          {"M1", "28951", "1", "0"},
+          {"M1", "28980", "0", "1"},
+          {"M1", "32400", "1", "1"}},
          R"(["2024-03-05", 30, null, "M1"])"},
         {"runs of one type", hello, runsOf(60, u"CNC"_s, QVariant()), runCols, m2Runs,
          R"(["2024-03-05", 60, "CNC", null])"},
         {"runs of one machine", hello, runsOf(60, QVariant(), u"M1"_s), runCols, m1Runs,
          R"(["2024-03-05", 60, null, "M1"])"},
-        {"type and machine that do not match", hello, runsOf(60, u"Pres"_s, u"M2"_s), runCols, {},
+        {"type and machine that do not match",
+         hello,
+         runsOf(60, u"Pres"_s, u"M2"_s),
+         runCols,
+         {},
          R"(["2024-03-05", 60, "Pres", "M2"])"},
         {"records of every machine", parts, partsOf(QVariant(), QVariant()), partCols, joined(m1Parts, m2Parts),
          R"(["2024-03-05", null, null])"},
@@ -609,12 +670,16 @@ TEST_F(ProceduresTest, WorkingProceduresGiveRunsAndRecordsInSecondsOfTheDay)
     };
     expectCalls(cases);
     // A day without hellos or records.
-    EXPECT_TRUE(call(hello, QVariantMap{{u"TARIH"_s, QDate(2024, 3, 7)}, {u"MAXGAP"_s, 60},
-                                        {u"MACHINETYPE"_s, QVariant()}, {u"MACHINEID"_s, QVariant()}})
+    EXPECT_TRUE(call(hello,
+                     QVariantMap{{u"TARIH"_s, QDate(2024, 3, 7)},
+                                 {u"MAXGAP"_s, 60},
+                                 {u"MACHINETYPE"_s, QVariant()},
+                                 {u"MACHINEID"_s, QVariant()}})
                     .isEmpty());
-    EXPECT_TRUE(call(parts, QVariantMap{{u"TARIH"_s, QDate(2024, 3, 7)}, {u"MACHINETYPE"_s, QVariant()},
-                                        {u"MACHINEID"_s, QVariant()}})
-                    .isEmpty());
+    EXPECT_TRUE(
+        call(parts,
+             QVariantMap{{u"TARIH"_s, QDate(2024, 3, 7)}, {u"MACHINETYPE"_s, QVariant()}, {u"MACHINEID"_s, QVariant()}})
+            .isEmpty());
 }
 
 // ---------------------------------------------------------------------------
@@ -646,31 +711,55 @@ TEST_F(ProceduresTest, PlanFillWritesTheEndedShiftsAfterFilledUntil)
           "('Öğle', '08:00', '16:00', '2024-01-01', '2024-03-03'), ('Öğle', '07:00', '15:00', '2024-03-04', NULL)"_s});
     const std::vector<FillCase> cases{
         {"day shift on weekdays, running on",
-         u"Sabah"_s, false, u"2024-03-01 10:00:00"_s, {}, {}, {},
+         u"Sabah"_s,
+         false,
+         u"2024-03-01 10:00:00"_s,
+         {},
+         {},
+         {},
          {{u"2024-03-04 12:00:00"_s, {{"2024-03-01 10:00:00", "2024-03-01 16:00:00"}}, "2024-03-01"},
           {u"2024-03-04 12:00:00"_s, {{"2024-03-01 10:00:00", "2024-03-01 16:00:00"}}, "2024-03-01"},
           {u"2024-03-04 16:00:00"_s,
            {{"2024-03-01 10:00:00", "2024-03-01 16:00:00"}, {"2024-03-04 08:00:00", "2024-03-04 16:00:00"}},
            "2024-03-04"}}},
         {"day shift with weekends",
-         u"Sabah"_s, true, u"2024-03-01 10:00:00"_s, {}, {}, {},
+         u"Sabah"_s,
+         true,
+         u"2024-03-01 10:00:00"_s,
+         {},
+         {},
+         {},
          {{u"2024-03-04 12:00:00"_s,
            {{"2024-03-01 10:00:00", "2024-03-01 16:00:00"},
             {"2024-03-02 08:00:00", "2024-03-02 16:00:00"},
             {"2024-03-03 08:00:00", "2024-03-03 16:00:00"}},
            "2024-03-03"}}},
         {"night shift on weekdays: Friday night counts, Saturday and Sunday nights do not",
-         u"Gece"_s, false, u"2024-03-01 20:00:00"_s, {}, {}, {},
+         u"Gece"_s,
+         false,
+         u"2024-03-01 20:00:00"_s,
+         {},
+         {},
+         {},
          {{u"2024-03-05 07:00:00"_s,
            {{"2024-03-01 22:00:00", "2024-03-02 06:00:00"}, {"2024-03-04 22:00:00", "2024-03-05 06:00:00"}},
            "2024-03-04"}}},
         {"night shift from after midnight belongs to the evening before",
-         u"Gece"_s, true, u"2024-03-02 02:00:00"_s, {}, {}, {},
+         u"Gece"_s,
+         true,
+         u"2024-03-02 02:00:00"_s,
+         {},
+         {},
+         {},
          {{u"2024-03-03 07:00:00"_s,
            {{"2024-03-02 02:00:00", "2024-03-02 06:00:00"}, {"2024-03-02 22:00:00", "2024-03-03 06:00:00"}},
            "2024-03-02"}}},
         {"a day trimmed when the plan was made stays trimmed",
-         u"Sabah"_s, true, u"2024-03-01 10:00:00"_s, {}, u"2024-03-01"_s,
+         u"Sabah"_s,
+         true,
+         u"2024-03-01 10:00:00"_s,
+         {},
+         u"2024-03-01"_s,
          {{"2024-03-01 11:00:00", "2024-03-01 12:00:00"}},
          {{u"2024-03-03 17:00:00"_s,
            {{"2024-03-01 11:00:00", "2024-03-01 12:00:00"},
@@ -678,15 +767,30 @@ TEST_F(ProceduresTest, PlanFillWritesTheEndedShiftsAfterFilledUntil)
             {"2024-03-03 08:00:00", "2024-03-03 16:00:00"}},
            "2024-03-03"}}},
         {"a day left out when the plan was made stays out",
-         u"Sabah"_s, false, u"2024-03-01 10:00:00"_s, {}, u"2024-03-01"_s, {},
+         u"Sabah"_s,
+         false,
+         u"2024-03-01 10:00:00"_s,
+         {},
+         u"2024-03-01"_s,
+         {},
          {{u"2024-03-04 16:00:00"_s, {{"2024-03-04 08:00:00", "2024-03-04 16:00:00"}}, "2024-03-04"}}},
         {"an ended plan: the last shift is cut at the end",
-         u"Sabah"_s, false, u"2024-03-04 08:00:00"_s, u"2024-03-05 10:00:00"_s, {}, {},
+         u"Sabah"_s,
+         false,
+         u"2024-03-04 08:00:00"_s,
+         u"2024-03-05 10:00:00"_s,
+         {},
+         {},
          {{u"2024-03-06 12:00:00"_s,
            {{"2024-03-04 08:00:00", "2024-03-04 16:00:00"}, {"2024-03-05 08:00:00", "2024-03-05 10:00:00"}},
            "2024-03-05"}}},
         {"an end in the future: ended shifts only until the end has passed",
-         u"Sabah"_s, false, u"2024-03-04 08:00:00"_s, u"2024-03-06 12:00:00"_s, {}, {},
+         u"Sabah"_s,
+         false,
+         u"2024-03-04 08:00:00"_s,
+         u"2024-03-06 12:00:00"_s,
+         {},
+         {},
          {{u"2024-03-06 11:00:00"_s,
            {{"2024-03-04 08:00:00", "2024-03-04 16:00:00"}, {"2024-03-05 08:00:00", "2024-03-05 16:00:00"}},
            "2024-03-05"},
@@ -701,16 +805,33 @@ TEST_F(ProceduresTest, PlanFillWritesTheEndedShiftsAfterFilledUntil)
             {"2024-03-06 08:00:00", "2024-03-06 12:00:00"}},
            "2024-03-06"}}},
         {"the shift as defined on each day",
-         u"Öğle"_s, false, u"2024-03-01 08:00:00"_s, {}, {}, {},
+         u"Öğle"_s,
+         false,
+         u"2024-03-01 08:00:00"_s,
+         {},
+         {},
+         {},
          {{u"2024-03-05 16:00:00"_s,
            {{"2024-03-01 08:00:00", "2024-03-01 16:00:00"},
             {"2024-03-04 07:00:00", "2024-03-04 15:00:00"},
             {"2024-03-05 07:00:00", "2024-03-05 15:00:00"}},
            "2024-03-05"}}},
         {"a shift name without definition writes nothing",
-         u"Yok"_s, true, u"2024-03-01 08:00:00"_s, {}, {}, {}, {{u"2024-03-05 12:00:00"_s, {}, "NULL"}}},
+         u"Yok"_s,
+         true,
+         u"2024-03-01 08:00:00"_s,
+         {},
+         {},
+         {},
+         {{u"2024-03-05 12:00:00"_s, {}, "NULL"}}},
         {"a plan that starts later writes nothing yet",
-         u"Sabah"_s, true, u"2024-03-06 08:00:00"_s, {}, {}, {}, {{u"2024-03-05 20:00:00"_s, {}, "NULL"}}},
+         u"Sabah"_s,
+         true,
+         u"2024-03-06 08:00:00"_s,
+         {},
+         {},
+         {},
+         {{u"2024-03-05 20:00:00"_s, {}, "NULL"}}},
     };
     for (const FillCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -732,10 +853,10 @@ TEST_F(ProceduresTest, PlanFillWritesTheEndedShiftsAfterFilledUntil)
                                    "ORDER BY STARTTIME"_s,
                                    {{u"ID"_s, plan.toInt()}});
             EXPECT_EQ(table(rows, {u"STARTTIME"_s, u"ENDTIME"_s}), step.intervals);
-            EXPECT_EQ(cell(call(u"SELECT FILLED_UNTIL FROM personel_plan WHERE PLANID = :ID"_s,
-                                {{u"ID"_s, plan.toInt()}})[0],
-                           u"FILLED_UNTIL"_s),
-                      step.filledUntil);
+            EXPECT_EQ(
+                cell(call(u"SELECT FILLED_UNTIL FROM personel_plan WHERE PLANID = :ID"_s, {{u"ID"_s, plan.toInt()}})[0],
+                     u"FILLED_UNTIL"_s),
+                step.filledUntil);
         }
     }
 }
@@ -754,8 +875,9 @@ TEST_F(ProceduresTest, PlanFillWritesEveryPlansPersonMachineAndUser)
     const Rows rows = call(u"SELECT A.PERSONELID, A.MACHINEID, A.STARTTIME, A.ENDTIME, A.USERNAME, A.ENDED_BY, "
                            "A.PLANID = L.PLANID AS SAMEPLAN FROM personelmachines A JOIN personel_plan L "
                            "ON L.PERSONELID = A.PERSONELID ORDER BY A.PERSONELID"_s);
-    EXPECT_EQ(table(rows, {u"PERSONELID"_s, u"MACHINEID"_s, u"STARTTIME"_s, u"ENDTIME"_s, u"USERNAME"_s,
-                           u"ENDED_BY"_s, u"SAMEPLAN"_s}),
+    EXPECT_EQ(table(rows,
+                    {u"PERSONELID"_s, u"MACHINEID"_s, u"STARTTIME"_s, u"ENDTIME"_s, u"USERNAME"_s, u"ENDED_BY"_s,
+                     u"SAMEPLAN"_s}),
               (Table{{"7", "M1", "2024-03-04 08:00:00", "2024-03-04 16:00:00", "ali", "ali", "1"},
                      {"8", "M2", "2024-03-04 12:00:00", "2024-03-04 16:00:00", "veli", "veli", "1"}}));
     EXPECT_EQ(recordedCalls(), (Table{{"PERSONEL_PLAN_FILL", "[]"}}));

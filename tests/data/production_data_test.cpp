@@ -60,7 +60,12 @@ protected:
     void hour(const QString& day, int saat, const QString& part, double adet, double avg, int greenSeconds)
     {
         admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, YESIL_SN) "
-                   "VALUES ('M1', '%1', %2, '%3', %4, %4, %5, %6)"_s.arg(day).arg(saat).arg(part).arg(adet).arg(avg).arg(greenSeconds));
+                   "VALUES ('M1', '%1', %2, '%3', %4, %4, %5, %6)"_s.arg(day)
+                       .arg(saat)
+                       .arg(part)
+                       .arg(adet)
+                       .arg(avg)
+                       .arg(greenSeconds));
     }
 };
 
@@ -77,7 +82,8 @@ TEST_F(ProductionStandIn, NoPartsGivesNoneAndAsksNothingFurther)
 
 TEST_F(ProductionStandIn, DailyChartOfOneMachine)
 {
-    admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, COLOR, COUNTDECIMALS, UNIT) VALUES ('P1', 'Flanş', 255, 0, 'adet')"_s);
+    admin.exec(
+        u"INSERT INTO parts (PARTID, PARTTEXT, COLOR, COUNTDECIMALS, UNIT) VALUES ('P1', 'Flanş', 255, 0, 'adet')"_s);
     hour(u"2025-03-12"_s, 7, u"P1"_s, 120, 28.5, 2304);
     hour(u"2025-03-12"_s, 8, u"P1"_s, 100, 30, 1800);
     hour(u"2025-03-12"_s, 8, u"P2"_s, 30, 60, 1800);
@@ -85,8 +91,9 @@ TEST_F(ProductionStandIn, DailyChartOfOneMachine)
     const PartColors colors{{u"P1"_s, 255}, {u"P2"_s, std::nullopt}};
     const auto data = load(at(u"2025-03-12 15:40:00"_s), ChartPeriod::daily, formats, colors);
     ASSERT_TRUE(data);
-    EXPECT_EQ(calls(), (QStringList{u"GRAPH_PARTS [\"2025-03-12\",\"2025-03-12\",\"M1\"]"_s,
-                                    u"GRAPH_DAILY_NEW [\"2025-03-12\",\"M1\"]"_s}));
+    EXPECT_EQ(calls(),
+              (QStringList{u"GRAPH_PARTS [\"2025-03-12\",\"2025-03-12\",\"M1\"]"_s,
+                           u"GRAPH_DAILY_NEW [\"2025-03-12\",\"M1\"]"_s}));
     EXPECT_EQ(data->start, at(u"2025-03-12 00:00:00"_s));
     EXPECT_EQ(data->labels.size(), 24);
     EXPECT_EQ(data->labels.first(), u"0"_s);
@@ -154,9 +161,10 @@ protected:
         admin.exec(u"CREATE OR REPLACE PROCEDURE GRAPH_DAILY_NEW(IN d DATE, IN m VARCHAR(255)) BEGIN "
                    "INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('GRAPH_DAILY_NEW', JSON_ARRAY(d, m)); "
                    "SELECT PARTID, SAAT, YUZDELIK, ADET2, ORTALAMA_SURE FROM graph_bucket_rows ORDER BY ORD; END"_s);
-        admin.exec(u"CREATE OR REPLACE PROCEDURE GRAPH_TWO_DATES_NEW(IN a DATE, IN b DATE, IN m VARCHAR(255)) BEGIN "
-                   "INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('GRAPH_TWO_DATES_NEW', JSON_ARRAY(a, b, m)); "
-                   "SELECT PARTID, TARIH, GUN, YUZDELIK, ADET2, ORTALAMA_SURE FROM graph_bucket_rows ORDER BY ORD; END"_s);
+        admin.exec(
+            u"CREATE OR REPLACE PROCEDURE GRAPH_TWO_DATES_NEW(IN a DATE, IN b DATE, IN m VARCHAR(255)) BEGIN "
+            "INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('GRAPH_TWO_DATES_NEW', JSON_ARRAY(a, b, m)); "
+            "SELECT PARTID, TARIH, GUN, YUZDELIK, ADET2, ORTALAMA_SURE FROM graph_bucket_rows ORDER BY ORD; END"_s);
     }
     static void TearDownTestSuite() { resetDatabase(); }
 
@@ -171,16 +179,17 @@ protected:
 
     void part(const char* id, const char* name, const char* adet2, const char* avg)
     {
-        admin.exec(u"INSERT INTO graph_parts_rows (PARTID, PARTNAME, ADET2, ORTALAMA_SURE) VALUES (%1, %2, %3, %4)"_s
-                       .arg(lit(id), lit(name), lit(adet2), lit(avg)));
+        admin.exec(
+            u"INSERT INTO graph_parts_rows (PARTID, PARTNAME, ADET2, ORTALAMA_SURE) VALUES (%1, %2, %3, %4)"_s.arg(
+                lit(id), lit(name), lit(adet2), lit(avg)));
     }
     // SAAT, TARIH or GUN as the bucket; the others NULL.
     void bucket(const char* id, const char* saat, const char* tarih, const char* gun, const char* yuzdelik,
                 const char* adet2, const char* avg)
     {
         admin.exec(u"INSERT INTO graph_bucket_rows (PARTID, SAAT, TARIH, GUN, YUZDELIK, ADET2, ORTALAMA_SURE) "
-                   "VALUES (%1, %2, %3, %4, %5, %6, %7)"_s
-                       .arg(lit(id), lit(saat), lit(tarih), lit(gun), lit(yuzdelik), lit(adet2), lit(avg)));
+                   "VALUES (%1, %2, %3, %4, %5, %6, %7)"_s.arg(lit(id), lit(saat), lit(tarih), lit(gun), lit(yuzdelik),
+                                                               lit(adet2), lit(avg)));
     }
 };
 
@@ -242,9 +251,9 @@ TEST_F(ProductionRows, NoBucketRowWithAPartGivesZeroTotals)
 TEST_F(ProductionRows, WeeklyAndMonthlyBuckets)
 {
     part("A", "Alfa", "10", "30");
-    bucket("A", nullptr, "2025-03-12", "12", "8.5", "4", "30");          // Wednesday → bucket 2
-    bucket("A", nullptr, "2025-03-17 00:00:00", "17", "3", "9", "30");   // the next Monday → bucket 7: skipped
-    bucket("Z", nullptr, "kötü", "x", "3", "1", "30");                   // unknown part: its date is never read
+    bucket("A", nullptr, "2025-03-12", "12", "8.5", "4", "30");        // Wednesday → bucket 2
+    bucket("A", nullptr, "2025-03-17 00:00:00", "17", "3", "9", "30"); // the next Monday → bucket 7: skipped
+    bucket("Z", nullptr, "kötü", "x", "3", "1", "30");                 // unknown part: its date is never read
     const auto week = load(at(u"2025-03-13 00:00:00"_s), ChartPeriod::weekly);
     ASSERT_TRUE(week);
     EXPECT_DOUBLE_EQ(week->values[2][0], 8.5);
@@ -257,8 +266,8 @@ TEST_F(ProductionRows, WeeklyAndMonthlyBuckets)
 
     admin.exec(u"DELETE FROM graph_bucket_rows"_s);
     bucket("A", nullptr, "2024-02-29", "29", "6", "4", "30");
-    bucket("A", nullptr, "2024-03-01", "30", "6", "4", "30");  // past February 2024: skipped
-    bucket("A", nullptr, "2024-02-01", "x", "6", "4", "30");   // unreadable day → 0 → skipped
+    bucket("A", nullptr, "2024-03-01", "30", "6", "4", "30"); // past February 2024: skipped
+    bucket("A", nullptr, "2024-02-01", "x", "6", "4", "30");  // unreadable day → 0 → skipped
     const auto month = load(at(u"2024-02-05 00:00:00"_s), ChartPeriod::monthly);
     ASSERT_TRUE(month);
     EXPECT_EQ(month->labels.size(), 29);

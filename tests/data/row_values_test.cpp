@@ -18,9 +18,9 @@ TEST(RowValues, ReadHelpers)
         {QStringLiteral("12.5"), 13, 12.5},
         {QStringLiteral("-2.5"), -3, -2.5},
         {QStringLiteral("2.4999"), 2, 2.4999},
-        {QStringLiteral("3,5"), 0, 0.0},   // a decimal comma is not a number here
+        {QStringLiteral("3,5"), 0, 0.0}, // a decimal comma is not a number here
         {QStringLiteral("abc"), 0, 0.0},
-        {QStringLiteral("1,000"), 0, 0.0},  // group separators are not a plain number either
+        {QStringLiteral("1,000"), 0, 0.0}, // group separators are not a plain number either
         {QStringLiteral("12,345"), 0, 0.0},
         {QStringLiteral("1,234.5"), 0, 0.0},
         {QStringLiteral("1e3"), 1000, 1000.0},

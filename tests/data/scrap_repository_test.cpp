@@ -40,9 +40,10 @@ TEST_F(ScrapRepositoryTest, InsertOneRowPerShiftAndReadTheDay)
     EXPECT_EQ(day[0].note, std::nullopt);
 
     run(repo.update(day[1], 2.5, std::nullopt, u"düzeltildi"_s, u"mehmet"_s));
-    EXPECT_EQ(admin.rows(u"SELECT VARDIYA_NAME, ADET, IFNULL(REASON, '-'), NOTE, UPDATED_BY, USERNAME FROM scrap "
-                         "WHERE ID = %1"_s.arg(day[1].id)),
-              (std::vector<std::vector<QString>>{{u"V2"_s, u"2.5000"_s, u"-"_s, u"düzeltildi"_s, u"mehmet"_s, u"ahmet"_s}}));
+    EXPECT_EQ(
+        admin.rows(u"SELECT VARDIYA_NAME, ADET, IFNULL(REASON, '-'), NOTE, UPDATED_BY, USERNAME FROM scrap "
+                   "WHERE ID = %1"_s.arg(day[1].id)),
+        (std::vector<std::vector<QString>>{{u"V2"_s, u"2.5000"_s, u"-"_s, u"düzeltildi"_s, u"mehmet"_s, u"ahmet"_s}}));
 }
 
 TEST_F(ScrapRepositoryTest, DeleteCopiesTheRecordFirst)

@@ -59,8 +59,8 @@ protected:
     };
     static Snapshot snapshot(const UserSession& s)
     {
-        return {s.userName(), s.rightsCode(), s.firstUserName(), s.allUserNames(), s.allowedMachineTypes(),
-                s.blockedTags()};
+        return {s.userName(),     s.rightsCode(),          s.firstUserName(),
+                s.allUserNames(), s.allowedMachineTypes(), s.blockedTags()};
     }
 
     TempFolder folder;
@@ -100,8 +100,7 @@ TEST_F(SessionTest, LoadFillsTheSessionAndKeepsTheFirstUser)
     EXPECT_FALSE(session.isAllowed(Acl::kMarkerTag));
 
     run(session.logUser(true));
-    EXPECT_EQ(activityRows(),
-              (QStringList{u"ALI/2.0.30.31/0"_s, u"VELI/2.0.30.31/0"_s, u"VELI/2.0.30.31/1"_s}));
+    EXPECT_EQ(activityRows(), (QStringList{u"ALI/2.0.30.31/0"_s, u"VELI/2.0.30.31/0"_s, u"VELI/2.0.30.31/1"_s}));
 }
 
 TEST_F(SessionTest, PrivilegedAccountIsRecognisedByItsExactName)
@@ -138,8 +137,7 @@ TEST_F(SessionTest, RefusedLoadNamesTheReasonLogsTheAttemptAndChangesNothing)
     const std::vector<Case> cases{
         {"no users row", {}, u"GHOST"_s, u"GHOST kullanıcısı tanımlı değil."_s, {}},
         {"two users rows",
-         {u"ALTER TABLE users DROP PRIMARY KEY"_s,
-          u"INSERT INTO users (USERNAME) VALUES ('IKIZ'), ('IKIZ')"_s,
+         {u"ALTER TABLE users DROP PRIMARY KEY"_s, u"INSERT INTO users (USERNAME) VALUES ('IKIZ'), ('IKIZ')"_s,
           u"INSERT INTO aclblocks (USERNAME, TAGID) VALUES ('IKIZ', -1)"_s,
           u"INSERT INTO aclsections (USERNAME, MACHINETYPE) VALUES ('IKIZ', 'CNC')"_s},
          u"IKIZ"_s,
@@ -241,8 +239,8 @@ TEST_F(SessionTest, UpdateTagsWritesOnlyForThePrivilegedAccountWhileConnected)
         const char* name;
         QString user;
     };
-    const std::vector<Case> refused{{"another user", u"ALI"_s}, {"name in other letter case", u"servis"_s},
-                                    {"empty name", u""_s}};
+    const std::vector<Case> refused{
+        {"another user", u"ALI"_s}, {"name in other letter case", u"servis"_s}, {"empty name", u""_s}};
     QSignalSpy statements(db.get(), &AppDatabase::statementStarted);
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -256,8 +254,9 @@ TEST_F(SessionTest, UpdateTagsWritesOnlyForThePrivilegedAccountWhileConnected)
     ASSERT_EQ(after.size(), size_t(Acl::mainTags().size()));
     for (size_t i = 0; i < after.size(); ++i) {
         const AclTag& tag = Acl::mainTags()[qsizetype(i)];
-        EXPECT_EQ(after[i], (std::vector<QString>{QString::number(tag.id), tag.formName, u"TALVORO 2.0, 2026"_s,
-                                                          tag.componentName, tag.caption}));
+        EXPECT_EQ(after[i],
+                  (std::vector<QString>{QString::number(tag.id), tag.formName, u"TALVORO 2.0, 2026"_s,
+                                        tag.componentName, tag.caption}));
     }
 
     run(db->close());

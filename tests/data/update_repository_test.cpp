@@ -145,12 +145,14 @@ TEST_F(UpdateRepositoryTest, UpdateFolderIsTheUsersOwn)
 {
     const QString dir = UpdateRepository::updateFolder();
     EXPECT_TRUE(dir.startsWith(tmp.path()));
-    EXPECT_EQ(QFileInfo(dir).permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+    EXPECT_EQ(QFileInfo(dir).permissions()
+                  & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                     | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions());
     // Opened up by somebody: closed again before use.
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                   QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
     UpdateRepository::updateFolder();
     EXPECT_FALSE(QFileInfo(dir).permissions() & QFileDevice::ReadOther);
 
@@ -222,10 +224,8 @@ TEST_F(UpdateRepositoryTest, MinimumVersionIsKeptUntilReplaced)
         std::optional<QString> inForce;
     };
     const std::vector<Step> steps{
-        {u"2.0.1"_s, std::nullopt, std::nullopt},
-        {u"2.0.2"_s, u"2.0.1"_s, u"2.0.1"_s},
-        {u"2.0.3"_s, std::nullopt, u"2.0.1"_s},
-        {u"2.0.4"_s, u"2.0.3"_s, u"2.0.3"_s},
+        {u"2.0.1"_s, std::nullopt, std::nullopt}, {u"2.0.2"_s, u"2.0.1"_s, u"2.0.1"_s},
+        {u"2.0.3"_s, std::nullopt, u"2.0.1"_s},   {u"2.0.4"_s, u"2.0.3"_s, u"2.0.3"_s},
         {u"2.0.4"_s, std::nullopt, u"2.0.3"_s},
     };
     UpdateRepository repo(*db);

@@ -151,10 +151,16 @@ TEST(WorkTimelineRows, RunPairingByOrderAlone)
 
 TEST(WorkTimelineRows, RecordsWithUnreadableNumbers)
 {
-    const Rows rows{RowValues::fromMap({{u"MACHINEID"_s, u"A"_s}, {u"STARTSEC"_s, 10}, {u"TIMEIDSEC"_s, 70},
-                                        {u"DURATION"_s, u"60.5"_s}, {u"ORTALAMA"_s, u"12.25"_s}}),
-                    RowValues::fromMap({{u"MACHINEID"_s, u"A"_s}, {u"STARTSEC"_s, u"?"_s}, {u"TIMEIDSEC"_s, QVariant()},
-                                        {u"DURATION"_s, QVariant()}, {u"ORTALAMA"_s, u"abc"_s}})};
+    const Rows rows{RowValues::fromMap({{u"MACHINEID"_s, u"A"_s},
+                                        {u"STARTSEC"_s, 10},
+                                        {u"TIMEIDSEC"_s, 70},
+                                        {u"DURATION"_s, u"60.5"_s},
+                                        {u"ORTALAMA"_s, u"12.25"_s}}),
+                    RowValues::fromMap({{u"MACHINEID"_s, u"A"_s},
+                                        {u"STARTSEC"_s, u"?"_s},
+                                        {u"TIMEIDSEC"_s, QVariant()},
+                                        {u"DURATION"_s, QVariant()},
+                                        {u"ORTALAMA"_s, u"abc"_s}})};
     const QList<WorkRecord> got = groupWorkRecords(rows).value(u"A"_s);
     ASSERT_EQ(got.size(), 2);
     EXPECT_EQ(got[0].start, 10);

@@ -262,10 +262,12 @@ TEST_F(WorkOrderRepositoryTest, CloseSetsStatusAndServerTimeOnce)
         const QString before = admin.scalar(u"SELECT NOW()"_s);
         run(repo->close(id, c.status, u"mehmet"_s));
         EXPECT_EQ(scalar(u"SELECT CONCAT_WS('|', STATUS, UPDATED_BY, KAPANIS >= '%1', KAPANIS <= NOW()) FROM "
-                         u"workorders WHERE ID = %2"_s.arg(before).arg(id)),
+                         u"workorders WHERE ID = %2"_s.arg(before)
+                             .arg(id)),
                   c.letter + u"|mehmet|1|1"_s);
-        EXPECT_EQ(scalar(u"SELECT CONCAT_WS('|', ACTION, STATUS, CHANGED_BY) FROM workorders_log WHERE ID = %1"_s.arg(id)),
-                  u"U|A|mehmet"_s);
+        EXPECT_EQ(
+            scalar(u"SELECT CONCAT_WS('|', ACTION, STATUS, CHANGED_BY) FROM workorders_log WHERE ID = %1"_s.arg(id)),
+            u"U|A|mehmet"_s);
         EXPECT_THROW(run(repo->close(id, c.status, u"mehmet"_s)), AppError);
         EXPECT_EQ(count(u"workorders_log"_s, u"ID = %1"_s.arg(id)), 1);
     }

@@ -83,8 +83,8 @@ protected:
     QString loginLines() const { return u"userid=ALI\nuserpass="_s + userPassFor(u"ALI"_s); }
 
     // Waits until the process shows a window that satisfies the predicate; the largest such window.
-    std::optional<XDisplay::Window> waitForWindow(QProcess& process,
-                                                 const std::function<bool(const QRect&)>& fits, int limitMs = 30000)
+    std::optional<XDisplay::Window> waitForWindow(QProcess& process, const std::function<bool(const QRect&)>& fits,
+                                                  int limitMs = 30000)
     {
         std::optional<XDisplay::Window> found;
         spinUntil(
@@ -171,7 +171,9 @@ TEST_F(HostProcessTest, LeavingAMandatoryUpdateEndsWithZero)
     start(first, loginLines());
     ASSERT_TRUE(waitForWindow(first, isMainWindow));
     // The dialog is the smaller window over the main one.
-    const auto isDialog = [](const QRect& r) { return !isMainWindow(r); };
+    const auto isDialog = [](const QRect& r) {
+        return !isMainWindow(r);
+    };
     ASSERT_TRUE(waitForWindow(first, isDialog)) << first.readAllStandardError().toStdString();
     spinUntil(
         [&] {

@@ -102,8 +102,8 @@ TEST_F(QtServices, WindowMovedToAScreenOfAnotherScaleKeepsItsLogicalSize)
         ASSERT_EQ(window.screen(), screen);
         EXPECT_EQ(window.size(), QSize(1280, 720));
         EXPECT_DOUBLE_EQ(window.devicePixelRatio(), screen->devicePixelRatio());
-        EXPECT_EQ(devicePixels(window), QSize(qRound(1280 * screen->devicePixelRatio()),
-                                              qRound(720 * screen->devicePixelRatio())));
+        EXPECT_EQ(devicePixels(window),
+                  QSize(qRound(1280 * screen->devicePixelRatio()), qRound(720 * screen->devicePixelRatio())));
     }
 }
 
@@ -113,11 +113,11 @@ TEST_F(QtServices, CloseRequestWhileAHoldStandsRunsTheHoldInstead)
 {
     struct Case {
         const char* name;
-        int holds;           // stand-ins that hold the close, newest last
-        bool releaseNewest;  // the newest ends its hold before the close
-        bool destroyNewest;  // the newest is destroyed before the close
+        int holds;          // stand-ins that hold the close, newest last
+        bool releaseNewest; // the newest ends its hold before the close
+        bool destroyNewest; // the newest is destroyed before the close
         bool windowCloses;
-        int closedStandIn;   // index of the stand-in whose callback ran, -1 none
+        int closedStandIn; // index of the stand-in whose callback ran, -1 none
     };
     const Case cases[] = {
         {"no hold: the window closes", 0, false, false, true, -1},
@@ -198,8 +198,8 @@ TEST_F(QtServices, SaveDialogAddsTheSuffixBeforeItAsks)
             }
         }
     });
-    const std::optional<QString> path =
-        Platform::files().saveFile(nullptr, u"Excel kaydet"_s, u"Fire_2026.xlsx"_s, {{u"Excel dosyaları"_s, {u"xlsx"_s}}});
+    const std::optional<QString> path = Platform::files().saveFile(nullptr, u"Excel kaydet"_s, u"Fire_2026.xlsx"_s,
+                                                                   {{u"Excel dosyaları"_s, {u"xlsx"_s}}});
     EXPECT_EQ(suffix, u"xlsx"_s);
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, dir.filePath(u"rapor.xlsx"_s)); // the name the overwrite question was asked for
@@ -222,8 +222,7 @@ TEST(HostValues, IconVersionAndArguments)
     // The version of this build, from the one CMake value.
     EXPECT_EQ(QStringLiteral(TALVORO_PRODUCT_VERSION), u"2.0.30+31"_s);
     EXPECT_EQ(versionText(QStringLiteral(TALVORO_PRODUCT_VERSION)), u"2.0.30.31"_s);
-    EXPECT_EQ(mainWindowTitle(versionText(QStringLiteral(TALVORO_PRODUCT_VERSION))),
-              u"TALVORO 2.0, 2026 (2.0.30)"_s);
+    EXPECT_EQ(mainWindowTitle(versionText(QStringLiteral(TALVORO_PRODUCT_VERSION))), u"TALVORO 2.0, 2026 (2.0.30)"_s);
     EXPECT_EQ(versionText(u"2.0.30"_s), u"2.0.30.0"_s);
 
     // The arguments reach the application byte for byte and in order.

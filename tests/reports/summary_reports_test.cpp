@@ -55,7 +55,7 @@ TEST(MachineSummary, SecondsOfDurationTexts)
         double seconds;
     };
     const QList<Case> cases{
-        {u"-1:30:00"_s, -5400}, {u"12:05"_s, 0},      {std::nullopt, 0},   {u"0:01:30.5"_s, 90.5},
+        {u"-1:30:00"_s, -5400}, {u"12:05"_s, 0},          {std::nullopt, 0},    {u"0:01:30.5"_s, 90.5},
         {u"x:10:00"_s, 600},    {u"100:00:00"_s, 360000}, {u"1:2:3:4"_s, 3723}, {u""_s, 0},
     };
     for (const Case& c : cases) {
@@ -148,7 +148,9 @@ TEST(StopReport, SecondsInShifts)
     const QList<DatedShift> three{{QDate(2026, 1, 1), {u"S1"_s, 360, 840}, std::nullopt},
                                   {QDate(2026, 1, 1), {u"S2"_s, 840, 1320}, std::nullopt},
                                   {QDate(2026, 1, 1), {u"S3"_s, 1320, 360}, std::nullopt}};
-    const auto at = [](int day, int h, int m) { return QDateTime(QDate(2026, 3, day), QTime(h, m)); };
+    const auto at = [](int day, int h, int m) {
+        return QDateTime(QDate(2026, 3, day), QTime(h, m));
+    };
     struct Case {
         QDateTime from, to;
         QList<DatedShift> defs;
@@ -172,8 +174,12 @@ TEST(StopReport, SecondsInShifts)
         // Days before the period's start are not counted.
         {at(15, 9, 0), at(16, 9, 0), dayOnly, QDate(2026, 3, 16), QDate(2026, 3, 31), 3600},
         // Not valid yet.
-        {at(16, 9, 0), at(16, 10, 0), {{QDate(2026, 3, 17), {u"G"_s, 480, 1020}, std::nullopt}}, QDate(2026, 3, 16),
-         QDate(2026, 3, 22), 0},
+        {at(16, 9, 0),
+         at(16, 10, 0),
+         {{QDate(2026, 3, 17), {u"G"_s, 480, 1020}, std::nullopt}},
+         QDate(2026, 3, 16),
+         QDate(2026, 3, 22),
+         0},
         // A fraction of a second is dropped.
         {at(16, 9, 0), at(16, 9, 0).addMSecs(1500), dayOnly, QDate(2026, 3, 16), QDate(2026, 3, 16), 1},
     };
@@ -198,12 +204,10 @@ TEST(StopReport, ReasonsByTotalAndExplainedShare)
     b.workSeconds = 8 * 3600;
     b.processSeconds = 10 * 3600; // no stop
     s.lines = {a, b};
-    const QList<NoteSeconds> notes{{u"A"_s, u"Arıza"_s, 3600},
-                                   {u"A"_s, kNoReason, 1800},
-                                   {u"A"_s, u"Arıza"_s, 5400},     // 2,5 h Arıza: explains more than the stop
-                                   {u"B"_s, u"Ayar"_s, 600},
-                                   {u"Z"_s, u"Ayar"_s, 99999},     // no line
-                                   {u"A"_s, u"Mola"_s, 0}};        // no seconds
+    const QList<NoteSeconds> notes{{u"A"_s, u"Arıza"_s, 3600}, {u"A"_s, kNoReason, 1800},
+                                   {u"A"_s, u"Arıza"_s, 5400}, // 2,5 h Arıza: explains more than the stop
+                                   {u"B"_s, u"Ayar"_s, 600},   {u"Z"_s, u"Ayar"_s, 99999}, // no line
+                                   {u"A"_s, u"Mola"_s, 0}};                                // no seconds
     const StopReport r = computeStopReport(s, notes);
     EXPECT_EQ(r.reasons, (QStringList{u"Arıza"_s, kNoReason, u"Ayar"_s}));
     EXPECT_DOUBLE_EQ(r.lines[0].stopSeconds, 7200);
@@ -215,8 +219,9 @@ TEST(StopReport, ReasonsByTotalAndExplainedShare)
 
     const PdfDocument pdf = ReportPdf::stopReportDocument(u"T"_s, r);
     const PdfTable& machines = std::get<PdfTable>(pdf.flows[0].content[0]);
-    EXPECT_EQ(machines.headers, (QStringList{u"MAKİNA"_s, u"DURUŞ (sa)"_s, u"ARIZA (sa)"_s, u"NEDENI SEÇILMEMIŞ (sa)"_s,
-                                             u"AYAR (sa)"_s, u"AÇIKLANMAMIŞ (sa)"_s, u"AÇIKLANAN"_s}));
+    EXPECT_EQ(machines.headers,
+              (QStringList{u"MAKİNA"_s, u"DURUŞ (sa)"_s, u"ARIZA (sa)"_s, u"NEDENI SEÇILMEMIŞ (sa)"_s, u"AYAR (sa)"_s,
+                           u"AÇIKLANMAMIŞ (sa)"_s, u"AÇIKLANAN"_s}));
     EXPECT_EQ(machines.rows[0], (QStringList{u"A"_s, u"2,0"_s, u"2,5"_s, u"0,5"_s, u"0,0"_s, u"0,0"_s, u"%100,0"_s}));
     EXPECT_EQ(machines.rows[1].last(), QString()); // no stop: the explained share is empty
     const PdfTable& reasons = std::get<PdfTable>(pdf.flows[0].content[2]);
@@ -286,7 +291,8 @@ TEST(ScrapReport, PairLinesRatesAndReasons)
     ASSERT_EQ(machines.rows.size(), 3); // Pres, Torna and X9, which has a line through its rows
     EXPECT_EQ(machines.rows[1], (QStringList{u"Torna"_s, u"1050 adet"_s, u"29 adet"_s, u"1021 adet"_s, u"%2,8"_s}));
     const PdfTable& parts = std::get<PdfTable>(pdf.flows[0].content[2]);
-    EXPECT_EQ(parts.rows[1], (QStringList{u"Torna"_s, u"P1"_s, u"P1 metni"_s, u"1000 adet"_s, u"25 adet"_s, u"%2,5"_s}));
+    EXPECT_EQ(parts.rows[1],
+              (QStringList{u"Torna"_s, u"P1"_s, u"P1 metni"_s, u"1000 adet"_s, u"25 adet"_s, u"%2,5"_s}));
     EXPECT_EQ(parts.rows[2].last(), u"—"_s);
 }
 
@@ -383,8 +389,8 @@ TEST(SummaryDocuments, MachineSummaryPdfAndWorkbook)
 TEST(SummaryDocuments, StopReportPdfAndWorkbook)
 {
     MachineSummary s = sampleSummary(); // Pres 0,1 h stop, Torna 0 (process exceeds work)
-    const StopReport r = computeStopReport(
-        s, {{u"M2"_s, kNoReason, 200}, {u"M2"_s, u"Arıza"_s, 100}, {u"M2"_s, u"Arıza"_s, 200}});
+    const StopReport r =
+        computeStopReport(s, {{u"M2"_s, kNoReason, 200}, {u"M2"_s, u"Arıza"_s, 100}, {u"M2"_s, u"Arıza"_s, 200}});
     const PdfFile pdf(run(ReportPdf::stopReport(u"DURUŞ NEDENLERİ RAPORU (AYLIK) / MART-2026"_s, r)),
                       u"stop_report.pdf"_s);
     EXPECT_TRUE(pdf.info().contains(u"842 x 595"_s)); // landscape
@@ -418,8 +424,8 @@ TEST(SummaryDocuments, ScrapWorkbookWithAndWithoutScrap)
     ShiftRows rows;
     rows.machines = {{u"M1"_s, u"Torna"_s}};
     rows.rows = {row(0, u"M1"_s, kMon, 3600, 3000, 1000, kAdet, u"P1"_s)};
-    const XlsxSheet sheet = sheetOf(
-        ReportExcel::scrapReport(u"T"_s, computeScrapReport(rows, {scrap(u"M1"_s, u"P1"_s, 25, u"Çapak"_s)})));
+    const XlsxSheet sheet =
+        sheetOf(ReportExcel::scrapReport(u"T"_s, computeScrapReport(rows, {scrap(u"M1"_s, u"P1"_s, 25, u"Çapak"_s)})));
     EXPECT_EQ(sheet.name, u"Fire"_s);
     EXPECT_EQ(textAt(sheet, 1, 2), u"1000 adet"_s);
     EXPECT_DOUBLE_EQ(sheet.cell(4, 2)->real, 2.5);

@@ -17,8 +17,8 @@ inline void seedPartRecords(AdminConnection& admin, const QString& machine, cons
     const QString p = part == u"NULL"_s ? part : u"'"_s + part + u"'"_s;
     for (const char* table : {"mylog", "mylogdaily"})
         admin.exec(u"INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) WITH RECURSIVE "
-                 "s (I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM s WHERE I < %2) SELECT '%3', DATE(T), "
-                 "T, %4, %5, 10 FROM (SELECT TIMESTAMP('%6') + INTERVAL I * 10 SECOND AS T FROM s) X"_s
+                   "s (I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM s WHERE I < %2) SELECT '%3', DATE(T), "
+                   "T, %4, %5, 10 FROM (SELECT TIMESTAMP('%6') + INTERVAL I * 10 SECOND AS T FROM s) X"_s
                        .arg(QString::fromLatin1(table))
                        .arg(n - 1)
                        .arg(machine, p, coeff, from));
@@ -28,10 +28,10 @@ inline void seedPartRecords(AdminConnection& admin, const QString& machine, cons
 inline QString partRecords(AdminConnection& admin, const QString& table, const QString& machine)
 {
     QStringList out;
-    for (const auto& r : admin.rows(
-             u"SELECT CONCAT(IFNULL(PARTID,'-'), 'x', IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' "
-                 "FROM KATSAYI)),'-')), COUNT(*) FROM %1 WHERE MACHINEID='%2' GROUP BY 1 ORDER BY MIN(TIMEID)"_s
-                 .arg(table, machine)))
+    for (const auto& r :
+         admin.rows(u"SELECT CONCAT(IFNULL(PARTID,'-'), 'x', IFNULL(TRIM(TRAILING '.' FROM TRIM(TRAILING '0' "
+                    "FROM KATSAYI)),'-')), COUNT(*) FROM %1 WHERE MACHINEID='%2' GROUP BY 1 ORDER BY MIN(TIMEID)"_s.arg(
+                        table, machine)))
         out << r[0] + u':' + r[1];
     return out.join(u' ');
 }
@@ -40,9 +40,9 @@ inline QString partRecords(AdminConnection& admin, const QString& table, const Q
 inline QStringList combinedHours(AdminConnection& admin)
 {
     QStringList out;
-    for (const auto& r : admin.rows(
-             u"SELECT CONCAT(JSON_VALUE(ARGS,'$[0]'), ' ', JSON_VALUE(ARGS,'$[1]')) FROM proc_calls WHERE "
-             "PROC_NAME='COMBINEDLOG' ORDER BY ID"_s))
+    for (const auto& r :
+         admin.rows(u"SELECT CONCAT(JSON_VALUE(ARGS,'$[0]'), ' ', JSON_VALUE(ARGS,'$[1]')) FROM proc_calls WHERE "
+                    "PROC_NAME='COMBINEDLOG' ORDER BY ID"_s))
         out << r[0];
     return out;
 }

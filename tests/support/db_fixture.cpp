@@ -6,7 +6,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro::test {
 
-DbFixture::DbFixture(QStringList tables) : m_tables(std::move(tables)) {}
+DbFixture::DbFixture(QStringList tables) : m_tables(std::move(tables))
+{}
 
 void DbFixture::SetUp()
 {

@@ -30,8 +30,9 @@ const TestDbInfo& TestDbInfo::get()
         i.ca = env("TALVORO_TEST_DB_CA");
         i.otherCa = env("TALVORO_TEST_DB_OTHER_CA");
         if (i.dir.isEmpty() || i.port == 0) {
-            fprintf(stderr, "The test database is not running: start it with scripts/testdb.sh and source its "
-                            "env.sh (scripts/run-tests.sh does both).\n");
+            fprintf(stderr,
+                    "The test database is not running: start it with scripts/testdb.sh and source its "
+                    "env.sh (scripts/run-tests.sh does both).\n");
             std::abort();
         }
         return i;
@@ -44,7 +45,8 @@ void resetDatabase()
     const auto& info = TestDbInfo::get();
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("bash"), {sourcePath(QStringLiteral("scripts/testdb.sh")), QStringLiteral("load"), info.dir});
+    p.start(QStringLiteral("bash"),
+            {sourcePath(QStringLiteral("scripts/testdb.sh")), QStringLiteral("load"), info.dir});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error("loading the test schema failed: " + p.readAll().toStdString());
 }
@@ -52,10 +54,11 @@ void resetDatabase()
 AppSettings makeTestSettings(const TempFolder& folder, const QString& extraLines)
 {
     const auto& info = TestDbInfo::get();
-    const QString text = QStringLiteral("[Settings]\nserverip=%1\ndbport=%2\ndbuser=%3\ndbpass=%4\ndbname=Talvoro\n%5\n")
-                             .arg(info.host)
-                             .arg(info.port)
-                             .arg(info.user, info.pass, extraLines);
+    const QString text =
+        QStringLiteral("[Settings]\nserverip=%1\ndbport=%2\ndbuser=%3\ndbpass=%4\ndbname=Talvoro\n%5\n")
+            .arg(info.host)
+            .arg(info.port)
+            .arg(info.user, info.pass, extraLines);
     folder.write(QStringLiteral("SETTINGS.INI"), text.toUtf8());
     AppSettings::setSearchFoldersForTesting({folder.path()});
     AppSettings s = AppSettings::load();
@@ -95,8 +98,8 @@ std::vector<std::vector<QString>> AdminConnection::rows(const QString& sql)
 {
     const QByteArray q = sql.toUtf8();
     if (mysql_real_query(m_mysql, q.constData(), static_cast<unsigned long>(q.size())) != 0)
-        throw std::runtime_error("admin statement failed: " + std::string(mysql_error(m_mysql)) + " in " +
-                                 q.toStdString());
+        throw std::runtime_error("admin statement failed: " + std::string(mysql_error(m_mysql)) + " in "
+                                 + q.toStdString());
     std::vector<std::vector<QString>> out;
     do {
         MYSQL_RES* res = mysql_store_result(m_mysql);

@@ -9,16 +9,19 @@ namespace talvoro::test {
 // What the shell lends a page, for tests: records the messages shown and the graphs asked for.
 class PageEnv : public MessageSink {
 public:
-    PageEnv(AppDatabase& db, UserSession& session, bool active = true)
-        : activeFlag(active)
+    PageEnv(AppDatabase& db, UserSession& session, bool active = true) : activeFlag(active)
     {
         services.db = &db;
         services.session = &session;
         services.messages = this;
         services.graphTarget = &graphTarget;
         services.shellTarget = &shellTarget;
-        services.openGraph = [this](const QString& machineId) { graphs << machineId; };
-        services.openPart = [this](const QString& partId) { parts << partId; };
+        services.openGraph = [this](const QString& machineId) {
+            graphs << machineId;
+        };
+        services.openPart = [this](const QString& partId) {
+            parts << partId;
+        };
     }
     PageEnv(const PageEnv&) = delete;
 

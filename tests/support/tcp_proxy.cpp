@@ -64,17 +64,17 @@ namespace {
 QByteArray greetingPacket()
 {
     QByteArray p;
-    p.append(char(10));                          // protocol version
-    p.append("5.5.5-10.11.0-Plain");             // server version
+    p.append(char(10));              // protocol version
+    p.append("5.5.5-10.11.0-Plain"); // server version
     p.append(char(0));
-    p.append(QByteArray::fromHex("01000000"));  // connection id
-    p.append("abcdefgh");                        // scramble, first part
+    p.append(QByteArray::fromHex("01000000")); // connection id
+    p.append("abcdefgh");                      // scramble, first part
     p.append(char(0));
     const quint32 caps = 0x0000F7DF & ~0x00000800u; // everything usual but CLIENT_SSL
     p.append(char(caps & 0xff));
     p.append(char((caps >> 8) & 0xff));
-    p.append(char(45));                          // utf8mb4_general_ci
-    p.append(QByteArray::fromHex("0200"));      // status
+    p.append(char(45));                                  // utf8mb4_general_ci
+    p.append(QByteArray::fromHex("0200"));               // status
     p.append(char(((caps | 0x000A0000u) >> 16) & 0xff)); // upper capabilities: plugin auth, secure conn
     p.append(char(((caps | 0x000A0000u) >> 24) & 0xff));
     p.append(char(21));

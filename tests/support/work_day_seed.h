@@ -14,17 +14,14 @@ inline void seedWorkingDay(AdminConnection& admin, const QString& machine)
     using namespace Qt::Literals::StringLiterals;
     QStringList hellos;
     for (int n = 0; n <= 960; ++n)
-        hellos.append(u"('%1', '2024-03-05', '2024-03-05 08:00:00' + INTERVAL %2 SECOND)"_s
-                          .arg(machine)
-                          .arg(n * 30));
+        hellos.append(u"('%1', '2024-03-05', '2024-03-05 08:00:00' + INTERVAL %2 SECOND)"_s.arg(machine).arg(n * 30));
     admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) VALUES "_s + hellos.join(u", "_s));
     QStringList parts;
     for (int n = 1; n <= 60; ++n)
-        parts.append(u"('%1', '2024-03-05', '2024-03-05 10:00:00' + INTERVAL %2 MINUTE, 'X', 1, 60)"_s
-                         .arg(machine)
-                         .arg(n));
-    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES "_s +
-               parts.join(u", "_s));
+        parts.append(
+            u"('%1', '2024-03-05', '2024-03-05 10:00:00' + INTERVAL %2 MINUTE, 'X', 1, 60)"_s.arg(machine).arg(n));
+    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES "_s
+               + parts.join(u", "_s));
 }
 
 } // namespace talvoro::test

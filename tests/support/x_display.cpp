@@ -57,7 +57,9 @@ QList<XDisplay::Window> XDisplay::windowsOf(qint64 pid)
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         if (XGetWindowProperty(m_display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success && data) {
+                               &after, &data)
+                == Success
+            && data) {
             const long windowPid = items == 1 ? *reinterpret_cast<long*>(data) : -1;
             XFree(data);
             if (windowPid == pid)

@@ -113,7 +113,8 @@ TEST_F(ThemeTest, SelectSwitchesAtOnceAndWritesThemeKeepingLineEnds)
         QByteArray after;
     };
     const Case cases[] = {
-        {"CR LF kept", "[Settings]\r\nserverip=a\r\nTheme=grafit\r\n", "[Settings]\r\nserverip=a\r\nTHEME = lavanta\r\n"},
+        {"CR LF kept", "[Settings]\r\nserverip=a\r\nTheme=grafit\r\n",
+         "[Settings]\r\nserverip=a\r\nTHEME = lavanta\r\n"},
         {"LF kept, key added", "[Settings]\nserverip=a\n", "[Settings]\nserverip=a\nTHEME = lavanta\n"},
     };
     for (const Case& c : cases) {

@@ -146,24 +146,27 @@ QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook loo
     b->setMinimumHeight(34);
     auto apply = [b, icon, look] {
         const AppColors c = AppColors::of(b);
-        const QColor ink = look == ButtonLook::filled   ? QColor(Qt::white)
-                           : look == ButtonLook::danger ? schemeErrorColor(c)
-                                                        : c.primary;
+        const QColor ink = look == ButtonLook::filled ? QColor(Qt::white)
+            : look == ButtonLook::danger              ? schemeErrorColor(c)
+                                                      : c.primary;
         if (!icon.isEmpty())
             b->setIcon(materialIcon(icon, ink, 18));
-        const QString base = u"QPushButton { color: %1; border-radius: 8px; padding: 6px 14px; font-weight: 600; "_s
-                                 .arg(ink.name());
+        const QString base =
+            u"QPushButton { color: %1; border-radius: 8px; padding: 6px 14px; font-weight: 600; "_s.arg(ink.name());
         QString sheet;
         if (look == ButtonLook::filled)
-            sheet = base + u"background: %1; border: none; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
-                               c.primary.name(), AppColors::withOpacity(c.overlay, 0.12).name(QColor::HexArgb),
-                               c.mutedText.name());
+            sheet = base
+                + u"background: %1; border: none; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
+                    c.primary.name(), AppColors::withOpacity(c.overlay, 0.12).name(QColor::HexArgb),
+                    c.mutedText.name());
         else if (look == ButtonLook::outlined)
-            sheet = base + u"background: transparent; border: 1px solid %1; } QPushButton:disabled { color: %2; }"_s.arg(
-                               c.border.name(), c.mutedText.name());
+            sheet = base
+                + u"background: transparent; border: 1px solid %1; } QPushButton:disabled { color: %2; }"_s.arg(
+                    c.border.name(), c.mutedText.name());
         else
-            sheet = base + u"background: transparent; border: none; } QPushButton:disabled { color: %1; }"_s.arg(
-                               c.mutedText.name());
+            sheet = base
+                + u"background: transparent; border: none; } QPushButton:disabled { color: %1; }"_s.arg(
+                    c.mutedText.name());
         b->setStyleSheet(sheet);
     };
     apply();

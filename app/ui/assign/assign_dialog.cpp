@@ -57,8 +57,7 @@ AssignDialog::AssignDialog(PageContext context, QList<AssignTarget> targets, QLi
     setWindowTitle(assignDialogTitle(m_targets, m_segment.has_value()));
     m_previewTimer = new QTimer(this);
     m_previewTimer->setSingleShot(true);
-    connect(m_previewTimer, &QTimer::timeout, this,
-            [this] { m_context.run(this, {}, loadPreview(m_timerNumber)); });
+    connect(m_previewTimer, &QTimer::timeout, this, [this] { m_context.run(this, {}, loadPreview(m_timerNumber)); });
     build();
     m_coeffField->setText(firstCoeffText(m_targets));
     rebuildPartList();
@@ -234,7 +233,8 @@ void AssignDialog::build()
         hv->addWidget(sectionTitle(historyTitle(historyDays(m_context.session().rightsCode())), m_historyPanel));
         auto* frame = new QFrame(m_historyPanel);
         frame->setObjectName(u"historyFrame"_s);
-        frame->setStyleSheet(u"#historyFrame { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
+        frame->setStyleSheet(
+            u"#historyFrame { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
         auto* fs = new QScrollArea(frame);
         fs->setWidgetResizable(true);
         fs->setFrameShape(QFrame::NoFrame);

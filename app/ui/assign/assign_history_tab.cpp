@@ -36,8 +36,8 @@ QString dt(const QDateTime& t)
 
 AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString, QString>> machines, QWidget* parent)
     : QWidget(parent), m_context(std::move(context)), m_machines(std::move(machines)),
-      m_writer(std::make_shared<AssignUndoWriter>(m_context.repository<AssignUndoWriter>())),
-      m_allUsers(isManager()), m_serverTime(Clock::now())
+      m_writer(std::make_shared<AssignUndoWriter>(m_context.repository<AssignUndoWriter>())), m_allUsers(isManager()),
+      m_serverTime(Clock::now())
 {
     const AppColors colors = AppColors::of(this);
     auto* v = new QVBoxLayout(this);
@@ -63,12 +63,10 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
     filters->setSpacing(12);
     m_period = new GroupChips({u"Bugün"_s, u"7 gün"_s, u"30 gün"_s, u"90 gün"_s}, 1, this);
     filters->addWidget(m_period);
-    m_machineCard = new SelectorCard<QString>(u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {},
-                                              [this](const QString& id) {
-                                                  setMachineFilter(id.isEmpty() ? std::nullopt
-                                                                                : std::optional<QString>(id));
-                                              },
-                                              this);
+    m_machineCard = new SelectorCard<QString>(
+        u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {},
+        [this](const QString& id) { setMachineFilter(id.isEmpty() ? std::nullopt : std::optional<QString>(id)); },
+        this);
     m_machineCard->setFixedWidth(240);
     filters->addWidget(m_machineCard);
     m_own = new QPushButton(u"Yalnızca benim atamalarım"_s, this);
@@ -215,7 +213,9 @@ void AssignHistoryTab::rebuild()
     c.emptyText = u"Bu dönemde atama yok."_s;
     const bool filtered = m_machine || m_allUsers != isManager() || m_days != 7;
     if (filtered)
-        c.onClearFilter = [this] { clearFilter(); };
+        c.onClearFilter = [this] {
+            clearFilter();
+        };
     c.rowCount = m_loading || m_error ? 0 : int(m_ops.size());
     c.cells = [this, colors](int row) {
         const AssignOp& op = *m_ops.at(size_t(row));
@@ -251,11 +251,16 @@ void AssignHistoryTab::rebuild()
                 action.bold = true;
             }
         }
-        return QList<GridCell>{GridCell(dt(op.stamp)), GridCell(op.userName), GridCell(op.machineText), what,
+        return QList<GridCell>{GridCell(dt(op.stamp)),      GridCell(op.userName),
+                               GridCell(op.machineText),    what,
                                GridCell(assignOpRange(op)), action};
     };
-    c.selected = [this](int row) { return m_selected == row; };
-    c.onTap = [this](int row) { onTap(row); };
+    c.selected = [this](int row) {
+        return m_selected == row;
+    };
+    c.onTap = [this](int row) {
+        onTap(row);
+    };
     m_grid->setConfig(c);
 }
 

@@ -64,8 +64,8 @@ QString cycleText(std::optional<double> seconds)
 
 MachineTile::MachineTile(AssignMachine machine, QColor partColour, std::optional<MachineState> state, QDateTime now,
                          bool selected, QWidget* parent)
-    : QWidget(parent), m_machine(std::move(machine)), m_partColour(partColour), m_state(state),
-      m_now(std::move(now)), m_selected(selected)
+    : QWidget(parent), m_machine(std::move(machine)), m_partColour(partColour), m_state(state), m_now(std::move(now)),
+      m_selected(selected)
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(kTileHeight);
@@ -248,17 +248,18 @@ MachinePanel::MachinePanel(PageContext context, AssignMachine machine, std::opti
 
     // Selection box
     m_selection = new QStackedWidget;
-    QLabel* hint = makeLabel(u"Bir bölümün iş kodunu değiştirmek için çizelgede üzerine tıklayın."_s, 12,
-                             QFont::Normal, TextRole::muted);
+    QLabel* hint = makeLabel(u"Bir bölümün iş kodunu değiştirmek için çizelgede üzerine tıklayın."_s, 12, QFont::Normal,
+                             TextRole::muted);
     hint->setWordWrap(true);
     m_selection->addWidget(hint);
     auto* selected = new QFrame;
     selected->setObjectName(u"selectionBox"_s);
     auto applySelected = [selected] {
         const AppColors c = AppColors::of(selected);
-        selected->setStyleSheet(u"QFrame#selectionBox { background: %1; border: 1px solid %2; border-radius: 10px; }"_s
-                                    .arg(AppColors::withOpacity(c.primary, 0.08).name(QColor::HexArgb),
-                                         AppColors::withOpacity(c.primary, 0.45).name(QColor::HexArgb)));
+        selected->setStyleSheet(
+            u"QFrame#selectionBox { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
+                AppColors::withOpacity(c.primary, 0.08).name(QColor::HexArgb),
+                AppColors::withOpacity(c.primary, 0.45).name(QColor::HexArgb)));
     };
     applySelected();
     connect(&AppThemes::instance(), &AppThemes::applied, selected, applySelected);
@@ -338,9 +339,8 @@ QString MachinePanel::infoLine() const
 
 QString MachinePanel::runTooltip(const PartRun& run) const
 {
-    QString text = partLabel(run.partId) + u'\n' + run.start.toString(u"dd.MM.yyyy HH:mm:ss"_s) + u" – "_s +
-                   run.end.toString(u"dd.MM.yyyy HH:mm:ss"_s) + u'\n' + QString::number(run.rowCount) +
-                   u" parça kaydı"_s;
+    QString text = partLabel(run.partId) + u'\n' + run.start.toString(u"dd.MM.yyyy HH:mm:ss"_s) + u" – "_s
+        + run.end.toString(u"dd.MM.yyyy HH:mm:ss"_s) + u'\n' + QString::number(run.rowCount) + u" parça kaydı"_s;
     const double k = run.coeff.value_or(0);
     if (k != 1.0)
         text += u" · katsayı ×"_s + formatCoeff(k);
@@ -357,8 +357,8 @@ QString MachinePanel::selectionText() const
     if (m_selected < 0 || m_selected >= m_runs.size())
         return {};
     const PartRun& run = m_runs[m_selected];
-    QString text = run.start.toString(u"dd.MM.yyyy HH:mm:ss"_s) + u" – "_s +
-                   run.end.toString(u"dd.MM.yyyy HH:mm:ss"_s) + u" · "_s + QString::number(run.rowCount) + u" kayıt"_s;
+    QString text = run.start.toString(u"dd.MM.yyyy HH:mm:ss"_s) + u" – "_s + run.end.toString(u"dd.MM.yyyy HH:mm:ss"_s)
+        + u" · "_s + QString::number(run.rowCount) + u" kayıt"_s;
     const double k = run.coeff.value_or(0);
     if (k != 1.0)
         text += u" · ×"_s + formatCoeff(k);
@@ -414,7 +414,8 @@ void MachinePanel::showTimeline()
         row->setContentsMargins(0, 0, 8, 0);
         row->setSpacing(4);
         row->addWidget(new Swatch(colourOf(run.partId), 10));
-        row->addWidget(makeLabel(run.partId.isEmpty() ? u"(boş)"_s : run.partId, 12, QFont::Normal, TextRole::tableText));
+        row->addWidget(
+            makeLabel(run.partId.isEmpty() ? u"(boş)"_s : run.partId, 12, QFont::Normal, TextRole::tableText));
         wrap->addWidget(item);
     }
     column->addWidget(legend);
@@ -549,8 +550,8 @@ MachinesTab::MachinesTab(PageContext context, AssignPageData* data, QWidget* par
 
 bool MachinesTab::assignWired() const
 {
-    return isSignalConnected(QMetaMethod::fromSignal(&MachinesTab::assignRequested)) ||
-           isSignalConnected(QMetaMethod::fromSignal(&MachinesTab::recodeRunRequested));
+    return isSignalConnected(QMetaMethod::fromSignal(&MachinesTab::assignRequested))
+        || isSignalConnected(QMetaMethod::fromSignal(&MachinesTab::recodeRunRequested));
 }
 
 bool MachinesTab::coeffWired() const

@@ -22,8 +22,8 @@ enum class AssignPreset { active, shift, today, lastHour, custom };
 struct AssignPreviewInput {
     QList<AssignTarget> targets;
     AssignMode mode = AssignMode::active;
-    std::optional<QString> partId;        // the chosen part
-    std::optional<double> coeff;          // none: an invalid coefficient text (active mode)
+    std::optional<QString> partId; // the chosen part
+    std::optional<double> coeff;   // none: an invalid coefficient text (active mode)
     bool busy = false;
     bool serverTimeKnown = false;
     std::optional<QString> rangeError;

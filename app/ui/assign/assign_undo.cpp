@@ -84,14 +84,14 @@ QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::share
         lines.append(QString::number(count) + u" parça kaydı eski iş koduna ve katsayısına dönecek."_s);
     for (const AssignOp& op : undoable) {
         if (const std::optional<AssignLogRow> a = op.activePartRow())
-            lines.append(op.machineText + u": aktif iş "_s + withCoeff(a->oldPartId, a->oldCoeff) + u" olacak (makina hâlâ "_s
-                         + withCoeff(a->partId, a->coeff) + u" üzerindeyse)."_s);
+            lines.append(op.machineText + u": aktif iş "_s + withCoeff(a->oldPartId, a->oldCoeff)
+                         + u" olacak (makina hâlâ "_s + withCoeff(a->partId, a->coeff) + u" üzerindeyse)."_s);
     }
     if (!owner)
         co_return false;
 
-    DialogHandle<QMessageBox> confirm(new QMessageBox(QMessageBox::Question, u"Atamayı geri al"_s,
-                                                      lines.join(u'\n'), QMessageBox::NoButton, owner->window()));
+    DialogHandle<QMessageBox> confirm(new QMessageBox(QMessageBox::Question, u"Atamayı geri al"_s, lines.join(u'\n'),
+                                                      QMessageBox::NoButton, owner->window()));
     QPushButton* no = confirm->addButton(u"Hayır"_s, QMessageBox::RejectRole);
     QPushButton* yes = confirm->addButton(u"Evet"_s, QMessageBox::AcceptRole);
     confirm->setDefaultButton(no);

@@ -49,8 +49,7 @@ const AssignPreset kPresets[] = {AssignPreset::shift, AssignPreset::today, Assig
 CoeffRangeDialog::CoeffRangeDialog(PageContext context, QString machineId, QString machineText, QList<Part> parts,
                                    QWidget* parent)
     : AppDialog(parent), m_context(std::move(context)), m_machineId(std::move(machineId)),
-      m_machineText(std::move(machineText)), m_parts(std::move(parts)),
-      m_pending(std::make_shared<QList<QDateTime>>())
+      m_machineText(std::move(machineText)), m_parts(std::move(parts)), m_pending(std::make_shared<QList<QDateTime>>())
 {
     setModal(true);
     setWindowTitle(m_machineText + u" · Geçmişe katsayı uygula"_s);
@@ -147,8 +146,9 @@ void CoeffRangeDialog::build()
     m_summary->setObjectName(u"summaryBox"_s);
     QColor bg = colors.overlay;
     bg.setAlphaF(0.05f);
-    m_summary->setStyleSheet(u"#summaryBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 10px 12px; }"_s
-                                 .arg(bg.name(QColor::HexArgb), colors.border.name()));
+    m_summary->setStyleSheet(
+        u"#summaryBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 10px 12px; }"_s.arg(
+            bg.name(QColor::HexArgb), colors.border.name()));
     v->addWidget(m_summary);
     m_bar = recomputeBar(form);
     v->addWidget(m_bar);
@@ -562,8 +562,8 @@ void CoeffRangeDialog::redraw()
 QCoro::Task<bool> showCoeffRangeDialog(QWidget* parent, PageContext context, QString machineId, QString machineText,
                                        QList<Part> parts)
 {
-    DialogHandle<CoeffRangeDialog> dialog(
-        new CoeffRangeDialog(std::move(context), std::move(machineId), std::move(machineText), std::move(parts), parent));
+    DialogHandle<CoeffRangeDialog> dialog(new CoeffRangeDialog(std::move(context), std::move(machineId),
+                                                               std::move(machineText), std::move(parts), parent));
     co_await openAndWait(dialog.get());
     co_return dialog && dialog->applied();
 }

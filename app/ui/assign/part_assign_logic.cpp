@@ -80,7 +80,7 @@ double hourLabelLeft(int hour, double width)
 
 QString dayLabel(const QDate& day)
 {
-    static const QStringList names{u"Pazartesi"_s, u"Salı"_s,  u"Çarşamba"_s, u"Perşembe"_s,
+    static const QStringList names{u"Pazartesi"_s, u"Salı"_s,      u"Çarşamba"_s, u"Perşembe"_s,
                                    u"Cuma"_s,      u"Cumartesi"_s, u"Pazar"_s};
     const QString two = u"%1.%2 "_s.arg(day.day(), 2, 10, QChar(u'0')).arg(day.month(), 2, 10, QChar(u'0'));
     return two + names.value(day.dayOfWeek() - 1).left(3);
@@ -118,8 +118,8 @@ std::optional<ActiveSince> activeSince(const QList<PartRun>& runs, const QString
 
 QString activeSinceText(const ActiveSince& since, const QDateTime& now)
 {
-    const QString time = since.start.date() == now.date() ? since.start.toString(u"HH:mm"_s)
-                                                          : since.start.toString(u"dd.MM HH:mm"_s);
+    const QString time =
+        since.start.date() == now.date() ? since.start.toString(u"HH:mm"_s) : since.start.toString(u"dd.MM HH:mm"_s);
     return (since.atLeast ? u"en az "_s : QString()) + time + u"'den beri"_s;
 }
 
@@ -146,8 +146,8 @@ MachineState liveStateOfRow(const RowValues& row)
     double k = 1.0;
     if (const std::optional<double> read = coeffOfText(row.value(u"KATSAYI"_s)); read && *read > 0)
         k = *read;
-    return decideState(row.intOf(u"LASTHELLO_EPOCH"_s), row.intOf(u"LASTPARTDATE_EPOCH"_s),
-                       row.intOf(u"ZAMAN_EPOCH"_s), row.dbl(u"ORTALAMA"_s), row.dbl(u"TARGETDURATION"_s) * k);
+    return decideState(row.intOf(u"LASTHELLO_EPOCH"_s), row.intOf(u"LASTPARTDATE_EPOCH"_s), row.intOf(u"ZAMAN_EPOCH"_s),
+                       row.dbl(u"ORTALAMA"_s), row.dbl(u"TARGETDURATION"_s) * k);
 }
 
 QHash<QString, MachineState> liveStates(const Rows& rows)

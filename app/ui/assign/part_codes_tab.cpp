@@ -24,8 +24,7 @@ enum class PartAction { edit, remove, add };
 
 } // namespace
 
-PartCodesTab::PartCodesTab(PageContext context, AssignPageData* data, std::function<UiTask()> refresh,
-                           QWidget* parent)
+PartCodesTab::PartCodesTab(PageContext context, AssignPageData* data, std::function<UiTask()> refresh, QWidget* parent)
     : QWidget(parent), m_context(std::move(context)), m_data(data), m_refresh(std::move(refresh))
 {
     auto* body = new QWidget;
@@ -68,9 +67,9 @@ void PartCodesTab::showData()
     const bool canEdit = m_context.session().isAllowed(Acl::kTagPartEditor);
 
     DataGridConfig config;
-    config.columns = {{u"İş Kodu"_s, 3, false, {}},    {u"İş Tanımı"_s, 6, false, {}}, {u"Hedef (sn)"_s, 2, true, {}},
-                      {u"Birim"_s, 2, false, {}},      {u"Hane"_s, 1, true, {}},
-                      {u"Şu an çalıştığı makinalar"_s, 6, false, {}}};
+    config.columns = {{u"İş Kodu"_s, 3, false, {}},   {u"İş Tanımı"_s, 6, false, {}},
+                      {u"Hedef (sn)"_s, 2, true, {}}, {u"Birim"_s, 2, false, {}},
+                      {u"Hane"_s, 1, true, {}},       {u"Şu an çalıştığı makinalar"_s, 6, false, {}}};
     config.rowCount = int(m_filtered.size());
     config.cells = [this, byId](int row) {
         const Part& part = m_filtered.at(row);
@@ -98,11 +97,19 @@ void PartCodesTab::showData()
                                GridCell(QString::number(part.countFormat.decimals())),
                                machines};
     };
-    config.selected = [this](int row) { return m_data->selectedPart == m_filtered.at(row).partId; };
-    config.onTap = [this](int row) { selectRow(row); };
+    config.selected = [this](int row) {
+        return m_data->selectedPart == m_filtered.at(row).partId;
+    };
+    config.onTap = [this](int row) {
+        selectRow(row);
+    };
     if (canEdit)
-        config.onDoubleTap = [this](int row) { editPart(m_filtered.at(row)); };
-    config.onSecondaryTap = [this](int row, QPoint pos) { rowMenu(row, pos); };
+        config.onDoubleTap = [this](int row) {
+            editPart(m_filtered.at(row));
+        };
+    config.onSecondaryTap = [this](int row, QPoint pos) {
+        rowMenu(row, pos);
+    };
     config.emptyText = u"Aramaya uyan iş kodu yok."_s;
     m_grid->setConfig(std::move(config));
 }

@@ -18,8 +18,7 @@ class DataGrid;
 class PartCodesTab : public QWidget {
     Q_OBJECT
 public:
-    PartCodesTab(PageContext context, AssignPageData* data, std::function<UiTask()> refresh,
-                 QWidget* parent = nullptr);
+    PartCodesTab(PageContext context, AssignPageData* data, std::function<UiTask()> refresh, QWidget* parent = nullptr);
 
     void showData();
     QLineEdit* searchField() const { return m_search; }

@@ -47,8 +47,9 @@ protected:
                        Qt::AlignLeft | Qt::AlignVCenter, dayLabel(day.day.date()));
             if (w <= 0)
                 continue;
-            const QRectF bar(PartTimeline::kLabelWidth, top + (PartTimeline::kRowHeight - PartTimeline::kBarHeight) / 2.0,
-                             w, PartTimeline::kBarHeight);
+            const QRectF bar(PartTimeline::kLabelWidth,
+                             top + (PartTimeline::kRowHeight - PartTimeline::kBarHeight) / 2.0, w,
+                             PartTimeline::kBarHeight);
             p.setPen(Qt::NoPen);
             p.setBrush(AppColors::withOpacity(c.overlay, 0.05));
             p.drawRoundedRect(bar, 4, 4);
@@ -58,7 +59,8 @@ protected:
                 p.drawLine(QPointF(x, bar.top()), QPointF(x, bar.bottom()));
             }
             for (const RunPiece& piece : day.pieces) {
-                const QRectF r = pieceRect(piece.startMinute, piece.endMinute, w, bar.height()).translated(bar.topLeft());
+                const QRectF r =
+                    pieceRect(piece.startMinute, piece.endMinute, w, bar.height()).translated(bar.topLeft());
                 p.setBrush(m_owner->m_colourOf(piece.run.partId));
                 p.setPen(piece.runIndex == m_owner->m_selected ? QPen(c.text, 2) : QPen(Qt::NoPen));
                 p.drawRoundedRect(piece.runIndex == m_owner->m_selected ? r.adjusted(1, 1, -1, -1) : r, 3, 3);

@@ -133,8 +133,8 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(10);
-    m_typeCard = new SelectorCard<QString>(u"BİRİM"_s, u"factory"_s, QString(), {},
-                                           [this](const QString& type) { selectType(type); }, left);
+    m_typeCard = new SelectorCard<QString>(
+        u"BİRİM"_s, u"factory"_s, QString(), {}, [this](const QString& type) { selectType(type); }, left);
     leftLayout->addWidget(m_typeCard);
     m_countLabel = new QLabel(u"MAKİNALAR"_s, left);
     m_countLabel->setObjectName(u"MachinesHeading"_s);
@@ -326,9 +326,15 @@ void GraphsPage::showMachineListError(const QString& friendly)
     rebuildContent();
 }
 
-QToolButton* GraphsPage::tabButton(Tab tab) const { return m_tabButtons.value(int(tab)); }
+QToolButton* GraphsPage::tabButton(Tab tab) const
+{
+    return m_tabButtons.value(int(tab));
+}
 
-void GraphsPage::init() { m_context.run(this, QString(), initBody()); }
+void GraphsPage::init()
+{
+    m_context.run(this, QString(), initBody());
+}
 
 UiTask GraphsPage::initBody()
 {
@@ -348,7 +354,10 @@ UiTask GraphsPage::initBody()
         reload();
 }
 
-void GraphsPage::refresh() { m_context.run(this, QString(), refreshBody()); }
+void GraphsPage::refresh()
+{
+    m_context.run(this, QString(), refreshBody());
+}
 
 UiTask GraphsPage::refreshBody()
 {
@@ -394,8 +403,8 @@ bool GraphsPage::takeTarget()
         return false; // a target that comes before the machines is taken when they are loaded
     const QString id = *holder.value();
     holder.set(std::nullopt);
-    const auto found = std::find_if(m_machines.cbegin(), m_machines.cend(),
-                                    [&id](const GraphMachine& m) { return m.id == id; });
+    const auto found =
+        std::find_if(m_machines.cbegin(), m_machines.cend(), [&id](const GraphMachine& m) { return m.id == id; });
     if (found == m_machines.cend())
         return true; // consumed; changes nothing
     m_type = found->type;
@@ -607,21 +616,25 @@ void GraphsPage::changeEvent(QEvent* event)
 void GraphsPage::restyle()
 {
     const AppColors c = AppColors::of(this);
-    m_countLabel->setStyleSheet(u"color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.6px; padding: 4px 4px 0 4px;"_s
-                                    .arg(c.mutedText.name()));
-    const QString tabCss = u"QWidget#GraphTabs { background: %1; border: 1px solid %2; border-radius: 10px; }"
-                           "QToolButton { border: none; border-radius: 8px; padding: 6px 12px; color: %3; font-weight: 600; }"
-                           "QToolButton:hover { background: %4; }"
-                           "QToolButton:checked { background: %5; color: white; }"_s
-                               .arg(c.surface.name(), c.border.name(), c.secondaryText.name(),
-                                    AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb), c.primary.name());
+    m_countLabel->setStyleSheet(
+        u"color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.6px; padding: 4px 4px 0 4px;"_s.arg(
+            c.mutedText.name()));
+    const QString tabCss =
+        u"QWidget#GraphTabs { background: %1; border: 1px solid %2; border-radius: 10px; }"
+        "QToolButton { border: none; border-radius: 8px; padding: 6px 12px; color: %3; font-weight: 600; }"
+        "QToolButton:hover { background: %4; }"
+        "QToolButton:checked { background: %5; color: white; }"_s.arg(
+            c.surface.name(), c.border.name(), c.secondaryText.name(),
+            AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb), c.primary.name());
     m_tabButtons.first()->parentWidget()->setStyleSheet(tabCss);
     for (int i = 0; i < m_tabButtons.size(); ++i) {
         const bool checked = m_tabButtons.at(i)->isChecked();
-        m_tabButtons.at(i)->setIcon(materialIcon(tabInfo(Tab(i)).icon, checked ? QColor(Qt::white) : c.secondaryText, 18));
+        m_tabButtons.at(i)->setIcon(
+            materialIcon(tabInfo(Tab(i)).icon, checked ? QColor(Qt::white) : c.secondaryText, 18));
     }
-    const QString navCss = u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
-                           "QToolButton:hover { border-color: %3; }"_s.arg(c.surface.name(), c.border.name(), c.primary.name());
+    const QString navCss =
+        u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
+        "QToolButton:hover { border-color: %3; }"_s.arg(c.surface.name(), c.border.name(), c.primary.name());
     m_prev->setStyleSheet(navCss);
     m_next->setStyleSheet(navCss);
     m_prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
@@ -644,7 +657,8 @@ void GraphsPage::restyle()
     }
     if (auto* text = m_noData->findChild<QLabel*>(u"NoDataText"_s))
         text->setStyleSheet(u"color: %1; font-size: 14px;"_s.arg(c.mutedText.name()));
-    m_titleIcon->setStyleSheet(u"background: %1; border-radius: 8px;"_s.arg(AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+    m_titleIcon->setStyleSheet(
+        u"background: %1; border-radius: 8px;"_s.arg(AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
     m_titleIcon->setPixmap(materialIcon(tabInfo(m_tab).icon, c.primary, 18).pixmap(18, 18));
     update();
 }
@@ -663,8 +677,8 @@ void GraphsPage::rebuildPanel()
     const QList<GraphMachine> ofType = machinesOfType();
     m_typeCard->setHint(QString::number(ofType.size()) + u" makina"_s);
     // On the timeline tab no machine shows as selected.
-    m_list->setMachines(ofType, m_tab != Tab::timeline && m_machine ? std::optional<QString>(m_machine->id)
-                                                                    : std::nullopt);
+    m_list->setMachines(ofType,
+                        m_tab != Tab::timeline && m_machine ? std::optional<QString>(m_machine->id) : std::nullopt);
 }
 
 void GraphsPage::rebuildToolbar()
@@ -716,7 +730,7 @@ void GraphsPage::rebuildContent()
 
 namespace {
 constexpr int kRowHeight = 36;
-}
+} // namespace
 
 MachineListView::MachineListView(QWidget* parent) : QWidget(parent)
 {
@@ -732,9 +746,15 @@ void MachineListView::setMachines(QList<GraphMachine> machines, std::optional<QS
     update();
 }
 
-QSize MachineListView::sizeHint() const { return {240, int(m_machines.size()) * (kRowHeight + 2)}; }
+QSize MachineListView::sizeHint() const
+{
+    return {240, int(m_machines.size()) * (kRowHeight + 2)};
+}
 
-QRect MachineListView::rowRect(int index) const { return QRect(0, index * (kRowHeight + 2), width(), kRowHeight); }
+QRect MachineListView::rowRect(int index) const
+{
+    return QRect(0, index * (kRowHeight + 2), width(), kRowHeight);
+}
 
 int MachineListView::rowAt(QPoint pos) const
 {
@@ -763,7 +783,8 @@ void MachineListView::paintEvent(QPaintEvent*)
         }
         p.setFont(iconFont(18));
         p.setPen(selected ? c.primary : c.mutedText);
-        p.drawText(QRectF(r.left() + 8, r.top(), 22, r.height()), Qt::AlignCenter, iconGlyph(u"precision_manufacturing"_s));
+        p.drawText(QRectF(r.left() + 8, r.top(), 22, r.height()), Qt::AlignCenter,
+                   iconGlyph(u"precision_manufacturing"_s));
         QFont f = font();
         f.setPixelSize(13);
         f.setBold(selected);

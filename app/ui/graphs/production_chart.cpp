@@ -21,7 +21,10 @@ constexpr double kCaptionWidth = 18;
 constexpr double kAxisLabelWidth = 30;
 constexpr double kTooltipWidth = 120;
 
-QColor rgb(const RgbColor& c) { return QColor(c.red, c.green, c.blue); }
+QColor rgb(const RgbColor& c)
+{
+    return QColor(c.red, c.green, c.blue);
+}
 
 // A box with rounded top corners. The straight body is a whole-pixel rectangle (the raster engine's fast fill:
 // tall antialiased shapes are slow); only the cap of the corners is an antialiased path.
@@ -185,7 +188,8 @@ void ProductionChart::paintBreakdown(QPainter& p) const
         const QString nameText = name.elidedText(part.partName, Qt::ElideRight, 180);
         p.setFont(nameFont);
         p.setPen(c.secondaryText);
-        p.drawText(QRectF(x, box.top(), name.horizontalAdvance(nameText) + 1, box.height()), Qt::AlignVCenter, nameText);
+        p.drawText(QRectF(x, box.top(), name.horizontalAdvance(nameText) + 1, box.height()), Qt::AlignVCenter,
+                   nameText);
         x += name.horizontalAdvance(nameText) + 8;
         const QString count = m_model.legendCount(e.part);
         p.setFont(boldFont);
@@ -272,7 +276,8 @@ void ProductionChart::paintEvent(QPaintEvent*)
                 else
                     fillRoundedTop(p, slice, radius, colour);
                 if (i > 0)
-                    p.fillRect(QRect(slice.toRect().left(), slice.toRect().bottom(), slice.toRect().width(), 1), c.surface);
+                    p.fillRect(QRect(slice.toRect().left(), slice.toRect().bottom(), slice.toRect().width(), 1),
+                               c.surface);
                 const QString label = m_model.sliceLabel(b, part);
                 if (!label.isEmpty() && slice.height() >= 12 && m_progress >= 1)
                     labels.append({slice, label, colour});
@@ -307,8 +312,8 @@ void ProductionChart::paintEvent(QPaintEvent*)
                 p.setPen(c.secondaryText);
                 const double lineHeight = 13;
                 for (int i = 0; i < lines.size(); ++i)
-                    p.drawText(QRectF(bar.center().x() - slot / 2 - 12,
-                                      bar.top() - 3 - lineHeight * (lines.size() - i), slot + 24, lineHeight),
+                    p.drawText(QRectF(bar.center().x() - slot / 2 - 12, bar.top() - 3 - lineHeight * (lines.size() - i),
+                                      slot + 24, lineHeight),
                                Qt::AlignHCenter | Qt::AlignBottom, lines.at(i));
             }
         }

@@ -11,8 +11,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString oneDecimal(double value) { return formatFixed(value, 1); }
-QString rounded(double value) { return QString::number(qint64(roundHalfAway(value))); }
+QString oneDecimal(double value)
+{
+    return formatFixed(value, 1);
+}
+QString rounded(double value)
+{
+    return QString::number(qint64(roundHalfAway(value)));
+}
 
 // The general notation with a point and at least one fraction digit: 12.0, 7.5.
 QString pointDecimal(double value)
@@ -129,8 +135,9 @@ ChartTooltip ProductionChartModel::tooltip(int bucket) const
         const QString detail = daily
             ? u"%"_s + rounded(value) + u" • "_s + oneDecimal(m_data.avgSeconds.at(bucket).at(p)) + u" sn"_s
             : oneDecimal(value) + u" saat"_s;
-        tip.lines.append({part.color, part.partName + u": "_s + part.format.format(count) + u" "_s
-                                          + part.format.unit() + u" ("_s + detail + u")"_s});
+        tip.lines.append({part.color,
+                          part.partName + u": "_s + part.format.format(count) + u" "_s + part.format.unit() + u" ("_s
+                              + detail + u")"_s});
     }
     if (tip.lines.isEmpty())
         tip.lines.append({std::nullopt, u"Kayıt yok"_s});
@@ -189,8 +196,8 @@ std::optional<ChartHit> ProductionChartModel::hitTest(const QRectF& plot, QPoint
         for (int i = 0; i < slices.size(); ++i) {
             const QRectF s = sliceRect(plot, b, i).adjusted(-kHitMargin, 0, kHitMargin, 0);
             // Slices meet edge to edge: the lower one owns its top edge.
-            if (point.y() >= s.top() && point.y() <= s.bottom() + (i == 0 ? kHitMargin : 0)
-                && point.x() >= s.left() && point.x() <= s.right()) {
+            if (point.y() >= s.top() && point.y() <= s.bottom() + (i == 0 ? kHitMargin : 0) && point.x() >= s.left()
+                && point.x() <= s.right()) {
                 hit.partId = m_data.parts.at(slices.at(i)).partId;
                 break;
             }
@@ -261,8 +268,8 @@ QList<StatTile> ProductionChartModel::stats(const ProductionChartData& data)
     if (data.period == ChartPeriod::daily) {
         tiles.append({u"ORTALAMA VERİM"_s, u"%"_s + rounded(m.workedAverage()), u"çalışılan saatlerde"_s, u"speed"_s,
                       StatAccent::green});
-        tiles.append({u"ÇALIŞILAN SAAT"_s, QString::number(m.workedBuckets()), u"/ 24"_s, u"schedule"_s,
-                      StatAccent::amber});
+        tiles.append(
+            {u"ÇALIŞILAN SAAT"_s, QString::number(m.workedBuckets()), u"/ 24"_s, u"schedule"_s, StatAccent::amber});
         double weighted = 0, counts = 0;
         for (const PartLegend& p : data.parts) {
             weighted += p.avgSeconds * p.count;
@@ -286,8 +293,7 @@ QList<StatTile> ProductionChartModel::stats(const ProductionChartData& data)
     tiles.append({u"TOPLAM ÇALIŞMA"_s, oneDecimal(hours), u"saat"_s, u"speed"_s, StatAccent::green});
     tiles.append({u"ÇALIŞILAN GÜN"_s, QString::number(m.workedBuckets()), u"/ "_s + QString::number(m.bucketCount()),
                   u"event_available"_s, StatAccent::amber});
-    tiles.append({u"GÜNLÜK ORTALAMA"_s,
-                  m.workedBuckets() > 0 ? data.totals.formatCompact(m.workedBuckets()) : u"—"_s,
+    tiles.append({u"GÜNLÜK ORTALAMA"_s, m.workedBuckets() > 0 ? data.totals.formatCompact(m.workedBuckets()) : u"—"_s,
                   data.totals.singleUnit(), u"bar_chart"_s, StatAccent::violet});
     tiles.append({u"GÜNLÜK ÇALIŞMA"_s, oneDecimal(m.workedAverage()), u"saat"_s, u"schedule"_s, StatAccent::cyan});
     return tiles;

@@ -48,6 +48,9 @@ RenameMachineDialog::RenameMachineDialog(const QString& text, QWidget* parent) :
     m_field->selectAll();
 }
 
-QString RenameMachineDialog::text() const { return m_field->text(); }
+QString RenameMachineDialog::text() const
+{
+    return m_field->text();
+}
 
 } // namespace talvoro

@@ -63,7 +63,8 @@ void makeFilled(QPushButton* button)
     const QColor ink = colors.primary.lightnessF() > 0.6 ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
     button->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %1; }"
                           "QPushButton:disabled { background: %3; color: %4; border-color: %3; }"_s.arg(
-                              colors.primary.name(), ink.name(), AppColors::withOpacity(colors.primary, 0.35).name(QColor::HexArgb),
+                              colors.primary.name(), ink.name(),
+                              AppColors::withOpacity(colors.primary, 0.35).name(QColor::HexArgb),
                               AppColors::withOpacity(ink, 0.7).name(QColor::HexArgb)));
 }
 
@@ -495,10 +496,9 @@ StopNotesList::StopNotesList(PageContext context, QString machineId, QString mac
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(10);
     outer->addWidget(titleLabel(title, this));
-    const QString sub =
-        m_span ? u"Duruş: "_s + stopNoteClock(m_span->start) + u" – "_s + stopNoteClock(m_span->end) + u"  ("_s +
-                     QString::number(qint64(roundHalfAway((m_span->end - m_span->start) / 60.0))) + u" dk)"_s
-               : u"Bu açıklamaların aralığı artık duruş (bekliyor) olarak görünmüyor."_s;
+    const QString sub = m_span ? u"Duruş: "_s + stopNoteClock(m_span->start) + u" – "_s + stopNoteClock(m_span->end)
+            + u"  ("_s + QString::number(qint64(roundHalfAway((m_span->end - m_span->start) / 60.0))) + u" dk)"_s
+                               : u"Bu açıklamaların aralığı artık duruş (bekliyor) olarak görünmüyor."_s;
     m_subtitle = mutedLabel(sub, this);
     outer->addWidget(m_subtitle);
 
@@ -593,8 +593,8 @@ QWidget* StopNotesList::buildTile(const NoteMatch& match)
     if (!match.span)
         warning = u"Bu aralık artık duruş olarak görünmüyor."_s;
     else if (match.changed && n.segmentStart && n.segmentEnd)
-        warning = u"Duruş aralığı değişti; yazıldığında "_s + timeText(*n.segmentStart) + u" – "_s +
-                  timeText(*n.segmentEnd) + u" idi."_s;
+        warning = u"Duruş aralığı değişti; yazıldığında "_s + timeText(*n.segmentStart) + u" – "_s
+            + timeText(*n.segmentEnd) + u" idi."_s;
     if (warning) {
         auto* line = new QHBoxLayout();
         line->setSpacing(4);

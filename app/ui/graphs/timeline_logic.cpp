@@ -98,9 +98,9 @@ LaneSize timelineLaneSize(int timelineCount, double availableHeight)
 
 QString segmentHoverText(const WorkSegment& segment, double startMinutes, bool clickable, bool noted)
 {
-    QString text = workStateLabel(segment.state) + u'\n' + timelineClockOfMinutes(startMinutes) + u" - "_s +
-                   timelineClockOfMinutes(startMinutes + segment.minutes - 1.0 / 60.0) + u'\n' +
-                   formatFixed(segment.minutes, 1) + u" dakika"_s;
+    QString text = workStateLabel(segment.state) + u'\n' + timelineClockOfMinutes(startMinutes) + u" - "_s
+        + timelineClockOfMinutes(startMinutes + segment.minutes - 1.0 / 60.0) + u'\n' + formatFixed(segment.minutes, 1)
+        + u" dakika"_s;
     if (clickable && segment.state == WorkState::red)
         text += noted ? u"\nAçıklamalar için tıklayın"_s : u"\nAçıklama eklemek için tıklayın"_s;
     return text;
@@ -168,8 +168,8 @@ QList<TimelineTile> timelineStats(const QList<MachineTimeline>& timelines)
             bestWork = w;
         }
     }
-    const QString fill = work + wait > 0 ? u"%"_s + QString::number(roundedSeconds(work / (work + wait) * 100))
-                                         : u"—"_s;
+    const QString fill =
+        work + wait > 0 ? u"%"_s + QString::number(roundedSeconds(work / (work + wait) * 100)) : u"—"_s;
     return {
         {u"TOPLAM ÇALIŞMA"_s, timelineHours(work), u"saat"_s, u"speed"_s, StatAccent::green},
         {u"ORTALAMA DOLULUK"_s, fill, QString::number(timelines.size()) + u" makina"_s, u"donut_large"_s,

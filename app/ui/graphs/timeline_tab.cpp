@@ -190,8 +190,7 @@ QCoro::Task<void> TimelineTab::openNotes(MachineTimeline timeline, std::optional
     return m_context.run(this, u""_s, openNotesBody(std::move(timeline), std::move(span), std::move(matches)));
 }
 
-UiTask TimelineTab::openNotesBody(MachineTimeline timeline, std::optional<SegmentSpan> span,
-                                  QList<NoteMatch> matches)
+UiTask TimelineTab::openNotesBody(MachineTimeline timeline, std::optional<SegmentSpan> span, QList<NoteMatch> matches)
 {
     const QDateTime day = m_day;
     const bool changed =
@@ -245,13 +244,11 @@ void TimelineTab::redraw()
     } else {
         m_stack->setCurrentIndex(3);
         const bool withNotes = m_notes.has_value();
-        m_timeline->setData(*m_timelines, m_day, m_notes,
-                            withNotes ? OpenNotesHandler([this](const MachineTimeline& t,
-                                                                const std::optional<SegmentSpan>& span,
-                                                                const QList<NoteMatch>& matches) {
-                                openNotes(t, span, matches);
-                            })
-                                      : OpenNotesHandler());
+        m_timeline->setData(
+            *m_timelines, m_day, m_notes,
+            withNotes ? OpenNotesHandler([this](const MachineTimeline& t, const std::optional<SegmentSpan>& span,
+                                                const QList<NoteMatch>& matches) { openNotes(t, span, matches); })
+                      : OpenNotesHandler());
     }
     const bool content = !m_loading && !m_error;
     m_titleRow->setVisible(content);

@@ -168,7 +168,9 @@ protected:
         p.drawLine(band.topRight(), band.bottomRight());
         if (width >= 90) {
             const double w = m_view->barWidth();
-            auto at = [&](double x) { return timelineSecondAt(x, w, m_view->viewStart(), m_view->viewEnd()); };
+            auto at = [&](double x) {
+                return timelineSecondAt(x, w, m_view->viewStart(), m_view->viewEnd());
+            };
             const QString text = timelineHhmm(at(lo)) + u" - "_s + timelineHhmm(at(lo + width));
             const QFont font = pixelFont(11, QFont::DemiBold);
             const double textWidth = QFontMetricsF(font).horizontalAdvance(text) + 14;
@@ -379,7 +381,8 @@ void WorkingTimeline::pointerReleased(QPoint pos)
         return;
     }
     const QPoint inLanes = m_lanes->mapFrom(this, press);
-    if (m_lanes->rect().contains(inLanes) && m_scroll->viewport()->rect().contains(m_scroll->viewport()->mapFrom(this, press)))
+    if (m_lanes->rect().contains(inLanes)
+        && m_scroll->viewport()->rect().contains(m_scroll->viewport()->mapFrom(this, press)))
         m_lanes->tapAt(inLanes);
 }
 

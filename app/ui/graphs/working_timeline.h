@@ -47,8 +47,8 @@ public:
 
     // `notes` is none when they failed to load: then nothing can be clicked and no marker shows. A new day
     // returns to the whole day; the same day keeps the zoom.
-    void setData(QList<MachineTimeline> timelines, QDateTime day,
-                 std::optional<QHash<QString, QList<StopNote>>> notes, OpenNotesHandler onOpenNotes);
+    void setData(QList<MachineTimeline> timelines, QDateTime day, std::optional<QHash<QString, QList<StopNote>>> notes,
+                 OpenNotesHandler onOpenNotes);
 
     static QList<TimelineTile> stats(const QList<MachineTimeline>& timelines) { return timelineStats(timelines); }
 
@@ -123,11 +123,11 @@ public:
     struct Lane {
         bool built = false;
         double worked = 0;
-        QList<double> starts;       // minutes before each segment
-        QList<int> cellSeconds;     // each segment's rounded length; 0 draws no cell
+        QList<double> starts;   // minutes before each segment
+        QList<int> cellSeconds; // each segment's rounded length; 0 draws no cell
         QList<SegmentSpan> spans;
         QList<NoteMatch> matches;
-        QList<int> noted;           // span indexes with notes
+        QList<int> noted; // span indexes with notes
         QList<LaneMarker> markers;
     };
 

@@ -174,8 +174,7 @@ qint64 CoeffDialog::changeCount() const
 bool CoeffDialog::canRun() const
 {
     const std::optional<double> k = coeff();
-    return !busy() && m_active && !m_active->partId.isEmpty() && k &&
-           (*k != m_active->coeff || changeCount() > 0);
+    return !busy() && m_active && !m_active->partId.isEmpty() && k && (*k != m_active->coeff || changeCount() > 0);
 }
 
 QString CoeffDialog::explanation() const
@@ -183,12 +182,12 @@ QString CoeffDialog::explanation() const
     const std::optional<double> k = coeff();
     if (!k)
         return QStringLiteral("Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5).");
-    const QString second = QStringLiteral("bundan sonra gelen her parça kaydı da ×") + formatCoeff(*k) +
-                           QStringLiteral(" adet sayılır. Verim değişmez.");
+    const QString second = QStringLiteral("bundan sonra gelen her parça kaydı da ×") + formatCoeff(*k)
+        + QStringLiteral(" adet sayılır. Verim değişmez.");
     const qint64 n = changeCount();
     if (n >= 1)
-        return QStringLiteral("Aktif iş bloğundaki ") + QString::number(n) + QStringLiteral(" kayıt ×") +
-               formatCoeff(*k) + QStringLiteral(" sayılacak; ") + second;
+        return QStringLiteral("Aktif iş bloğundaki ") + QString::number(n) + QStringLiteral(" kayıt ×")
+            + formatCoeff(*k) + QStringLiteral(" sayılacak; ") + second;
     return second;
 }
 
@@ -217,17 +216,17 @@ void CoeffDialog::redraw()
             qint64 rows = 0;
             for (const PartRun& run : *m_runs)
                 rows += run.rowCount;
-            m_blockValue->setText(dt(m_runs->first().start) + QStringLiteral(" – ") + dt(m_runs->last().end) +
-                                  QStringLiteral(" · ") + QString::number(rows) + QStringLiteral(" kayıt"));
+            m_blockValue->setText(dt(m_runs->first().start) + QStringLiteral(" – ") + dt(m_runs->last().end)
+                                  + QStringLiteral(" · ") + QString::number(rows) + QStringLiteral(" kayıt"));
         }
         m_fieldError->setVisible(!coeff());
         m_explain->setText(explanation());
         const bool note = !m_runs->isEmpty() && m_earliest && m_runs->first().start <= *m_earliest;
         m_daysNote->setVisible(note);
         if (note)
-            m_daysNote->setText(QStringLiteral("Yetkiniz gereği en fazla ") +
-                                QString::number(assignDaysBack(m_context.session().rightsCode())) +
-                                QStringLiteral(" gün geriye uygulanır."));
+            m_daysNote->setText(QStringLiteral("Yetkiniz gereği en fazla ")
+                                + QString::number(assignDaysBack(m_context.session().rightsCode()))
+                                + QStringLiteral(" gün geriye uygulanır."));
     }
     m_field->setEnabled(!busy());
     m_bar->setVisible(m_progress.has_value());

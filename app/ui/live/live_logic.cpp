@@ -45,8 +45,8 @@ const OrderView* orderOf(const QList<OrderView>& orders, const QString& machineI
 
 QString orderLineOf(const OrderView& view)
 {
-    return view.order.orderNo + QStringLiteral(" · %") + formatFixed(view.percent(), 0) +
-           QStringLiteral(" · Termin ") + formatDmy(view.order.due);
+    return view.order.orderNo + QStringLiteral(" · %") + formatFixed(view.percent(), 0) + QStringLiteral(" · Termin ")
+        + formatDmy(view.order.due);
 }
 
 QHash<QString, const RowValues*> indexRowsByMachine(const Rows& rows)
@@ -86,11 +86,10 @@ void applyRow(MachineCardData& card, const RowValues* row, const LiveDisplayFlag
     card.near = order && order->risk == OrderRisk::Near;
 
     // The coefficient counts in the decision's target, whatever the card shows.
-    card.state = row ? decideState(r.intOf(QStringLiteral("LASTHELLO_EPOCH")),
-                                   r.intOf(QStringLiteral("LASTPARTDATE_EPOCH")),
-                                   r.intOf(QStringLiteral("ZAMAN_EPOCH")), r.dbl(QStringLiteral("ORTALAMA")),
-                                   target * k)
-                     : decideState(-1, -1, -1, -1, -1);
+    card.state = row
+        ? decideState(r.intOf(QStringLiteral("LASTHELLO_EPOCH")), r.intOf(QStringLiteral("LASTPARTDATE_EPOCH")),
+                      r.intOf(QStringLiteral("ZAMAN_EPOCH")), r.dbl(QStringLiteral("ORTALAMA")), target * k)
+        : decideState(-1, -1, -1, -1, -1);
     card.loaded = true;
 }
 

@@ -60,10 +60,7 @@ public:
         m_selected = selected;
         update();
     }
-    QSize sizeHint() const override
-    {
-        return QSize(fontMetrics().horizontalAdvance(text()) + 32, 34);
-    }
+    QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(text()) + 32, 34); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -74,8 +71,9 @@ protected:
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(m_selected ? QPen(c.primary) : QPen(c.border));
         // Only the selected chip is filled; the others show the page through, with a faint tint on hover.
-        p.setBrush(m_selected ? QBrush(c.primary)
-                              : underMouse() ? QBrush(AppColors::withOpacity(c.overlay, 0.05)) : QBrush(Qt::NoBrush));
+        p.setBrush(m_selected         ? QBrush(c.primary)
+                       : underMouse() ? QBrush(AppColors::withOpacity(c.overlay, 0.05))
+                                      : QBrush(Qt::NoBrush));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         p.setPen(m_selected ? QColor(Qt::white) : c.mutedText);
         p.drawText(rect(), Qt::AlignCenter, text());

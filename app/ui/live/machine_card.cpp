@@ -118,8 +118,7 @@ struct MachineCard::Layout {
     QFont titleFont, chipFont, lineFont, labelFont, valueFont;
 };
 
-MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap, MenuCallback onMenu,
-                         QWidget* parent)
+MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap, MenuCallback onMenu, QWidget* parent)
     : QWidget(parent), m_data(std::move(data)), m_onDoubleTap(std::move(onDoubleTap)), m_onMenu(std::move(onMenu))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -179,8 +178,8 @@ void MachineCard::setData(const MachineCardData& data)
         m_accent.setEndValue(target);
         m_accent.start();
     }
-    if (effChanged || (m_data.loaded && m_ring.state() != QAbstractAnimation::Running &&
-                       m_shownEfficiency != m_data.efficiency)) {
+    if (effChanged
+        || (m_data.loaded && m_ring.state() != QAbstractAnimation::Running && m_shownEfficiency != m_data.efficiency)) {
         m_ring.stop();
         m_ring.setStartValue(m_shownEfficiency);
         m_ring.setEndValue(double(m_data.efficiency));
@@ -470,8 +469,8 @@ void MachineCard::paintEvent(QPaintEvent*)
             p.drawArc(arc, 90 * 16, -int(std::lround(fraction * 360 * 16)));
         }
         const QString value = m_data.efficiency <= 0
-                                  ? QStringLiteral("—")
-                                  : QStringLiteral("%") + QString::number(qint64(roundHalfAway(m_shownEfficiency)));
+            ? QStringLiteral("—")
+            : QStringLiteral("%") + QString::number(qint64(roundHalfAway(m_shownEfficiency)));
         const double innerW = (side - 2 * stroke) * 0.72;
         QFont vf = fitted(fontOf(side * 0.22, QFont::ExtraBold), value, innerW);
         QFont cf = fitted(fontOf(std::max(6.0, side * 0.085), QFont::DemiBold), QStringLiteral("VERİM"), innerW);
@@ -507,9 +506,9 @@ void MachineCard::paintEvent(QPaintEvent*)
     const bool hasTarget = m_data.targetDuration > 0;
     QString duration = QStringLiteral("—");
     if (m_data.count > 0)
-        duration = hasTarget ? formatOneDecimal(m_data.lastDuration) + QStringLiteral(" / ") +
-                                   formatOneDecimal(m_data.targetDuration)
-                             : formatOneDecimal(m_data.lastDuration);
+        duration = hasTarget
+            ? formatOneDecimal(m_data.lastDuration) + QStringLiteral(" / ") + formatOneDecimal(m_data.targetDuration)
+            : formatOneDecimal(m_data.lastDuration);
     tile(l.durationTile, hasTarget ? QStringLiteral("SON / HEDEF (sn)") : QStringLiteral("SON SÜRE (sn)"), duration);
 }
 

@@ -11,11 +11,16 @@ using namespace Qt::Literals::StringLiterals;
 QString maintenanceRangeLabel(MaintenanceRange range)
 {
     switch (range) {
-    case MaintenanceRange::today: return u"Bugün"_s;
-    case MaintenanceRange::yesterday: return u"Dün"_s;
-    case MaintenanceRange::week: return u"Bu Hafta"_s;
-    case MaintenanceRange::month: return u"Bu Ay"_s;
-    case MaintenanceRange::selectedMonth: return u"Seçilen Ay"_s;
+    case MaintenanceRange::today:
+        return u"Bugün"_s;
+    case MaintenanceRange::yesterday:
+        return u"Dün"_s;
+    case MaintenanceRange::week:
+        return u"Bu Hafta"_s;
+    case MaintenanceRange::month:
+        return u"Bu Ay"_s;
+    case MaintenanceRange::selectedMonth:
+        return u"Seçilen Ay"_s;
     }
     return {};
 }
@@ -63,9 +68,9 @@ QString maintenanceConfirmText(const QDate& first, const QDate& last, const QLis
 {
     const QString period = first == last ? formatDmy(first) : formatDmy(first) + u" – "_s + formatDmy(last);
     return period + u" için eksik hello kayıtları tamamlanacak ve "_s + QString::number(steps.size())
-           + (hasHourSteps(steps) ? u" saatlik"_s : u" günlük"_s) + u" özet yeniden hesaplanacak.\n\n"_s
-           + u"Raporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça kayıtları değişmez. "
-             u"Devam edilsin mi?"_s;
+        + (hasHourSteps(steps) ? u" saatlik"_s : u" günlük"_s) + u" özet yeniden hesaplanacak.\n\n"_s
+        + u"Raporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça kayıtları değişmez. "
+          u"Devam edilsin mi?"_s;
 }
 
 QString maintenanceProgressText(double progress)

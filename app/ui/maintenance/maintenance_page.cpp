@@ -87,8 +87,8 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
 
     auto* buttonsBox = new QWidget(main);
     auto* wrap = new WrapLayout(buttonsBox, 8);
-    for (MaintenanceRange range : {MaintenanceRange::today, MaintenanceRange::yesterday, MaintenanceRange::week,
-                                   MaintenanceRange::month}) {
+    for (MaintenanceRange range :
+         {MaintenanceRange::today, MaintenanceRange::yesterday, MaintenanceRange::week, MaintenanceRange::month}) {
         auto* button = new QPushButton(maintenanceRangeLabel(range), buttonsBox);
         styleFilledButton(button);
         connect(button, &QPushButton::clicked, this, [this, range] { (void)start(range); });
@@ -99,8 +99,9 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
 
     auto* monthRow = new QHBoxLayout();
     monthRow->setSpacing(12);
-    m_monthCard = new SelectorCard<QDate>(u"Ay"_s, u"calendar_month"_s, m_selectedMonth, {},
-                                          [this](const QDate& month) { setSelectedMonth(month); }, main);
+    m_monthCard = new SelectorCard<QDate>(
+        u"Ay"_s, u"calendar_month"_s, m_selectedMonth, {}, [this](const QDate& month) { setSelectedMonth(month); },
+        main);
     m_monthCard->setMinimumWidth(240);
     monthRow->addWidget(m_monthCard);
     auto* monthButton = new QPushButton(maintenanceRangeLabel(MaintenanceRange::selectedMonth), main);
@@ -138,9 +139,10 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(u"QProgressBar { background: %1; border: none; border-radius: 4px; }"
-                         "QProgressBar::chunk { background: %2; border-radius: 4px; }"_s.arg(
-                             AppColors::withOpacity(colors.primary, 0.18).name(QColor::HexArgb), colors.primary.name()));
+    m_bar->setStyleSheet(
+        u"QProgressBar { background: %1; border: none; border-radius: 4px; }"
+        "QProgressBar::chunk { background: %2; border-radius: 4px; }"_s.arg(
+            AppColors::withOpacity(colors.primary, 0.18).name(QColor::HexArgb), colors.primary.name()));
     runLayout->addWidget(m_bar);
     auto* stopRow = new QHBoxLayout();
     stopRow->addStretch();
@@ -267,7 +269,7 @@ void MaintenancePage::refresh()
         m_bar->setValue(int(m_progress * 1000));
         m_stop->setEnabled(!m_stopRequested);
         m_stop->setText(!m_stopRequested ? u"Durdur"_s
-                        : m_hourly       ? u"Saat bitince duracak"_s
+                            : m_hourly   ? u"Saat bitince duracak"_s
                                          : u"Gün bitince duracak"_s);
     }
 }

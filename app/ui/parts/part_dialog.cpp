@@ -249,7 +249,8 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     applyCode();
     connect(&AppThemes::instance(), &AppThemes::applied, m_code, applyCode);
     column->addWidget(m_code);
-    m_codeHint = makeLabel(u"İş kodu daha önce kullanıldığı için değiştirilemez."_s, 12, QFont::Normal, TextRole::muted);
+    m_codeHint =
+        makeLabel(u"İş kodu daha önce kullanıldığı için değiştirilemez."_s, 12, QFont::Normal, TextRole::muted);
     m_codeHint->hide();
     column->addWidget(m_codeHint);
     column->addSpacing(6);
@@ -310,8 +311,8 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     m_errorLabel = new QLabel;
     m_errorLabel->setWordWrap(true);
     auto applyError = [this] {
-        m_errorLabel->setStyleSheet(u"color: %1; font-weight: 600; margin-top: 12px;"_s.arg(
-            schemeErrorColor(AppColors::of(this)).name()));
+        m_errorLabel->setStyleSheet(
+            u"color: %1; font-weight: 600; margin-top: 12px;"_s.arg(schemeErrorColor(AppColors::of(this)).name()));
     };
     applyError();
     connect(&AppThemes::instance(), &AppThemes::applied, m_errorLabel, applyError);
@@ -430,8 +431,7 @@ UiTask PartDialog::loadUnits()
         QList<SelectorItem<QString>> items;
         for (const CountFormat& f : m_units)
             items.append(SelectorItem<QString>{
-                f.unit(), f.unit(),
-                f.decimals() == 0 ? u"tam sayı"_s : QString::number(f.decimals()) + u" hane"_s});
+                f.unit(), f.unit(), f.decimals() == 0 ? u"tam sayı"_s : QString::number(f.decimals()) + u" hane"_s});
         m_unitCard->setItems(items);
         m_unitCard->setValue(unitFormat() ? m_unit : QString());
     } catch (const std::exception& e) {
@@ -479,14 +479,15 @@ void PartDialog::showAttachments()
         line->setSpacing(10);
         auto* icon = new QLabel;
         const bool pdf = a.type == AttachmentType::pdf;
-        icon->setPixmap(materialIcon(pdf ? u"picture_as_pdf"_s : u"image"_s, pdf ? QColor(0xDC, 0x26, 0x26) : c.primary, 22)
-                            .pixmap(22, 22));
+        icon->setPixmap(
+            materialIcon(pdf ? u"picture_as_pdf"_s : u"image"_s, pdf ? QColor(0xDC, 0x26, 0x26) : c.primary, 22)
+                .pixmap(22, 22));
         line->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(makeLabel(kindName(a.type), 13, QFont::DemiBold));
-        texts->addWidget(makeLabel(QString::number(qint64(std::llround(a.size / 1024.0))) + u" KB"_s, 12,
-                                   QFont::Normal, TextRole::muted));
+        texts->addWidget(makeLabel(QString::number(qint64(std::llround(a.size / 1024.0))) + u" KB"_s, 12, QFont::Normal,
+                                   TextRole::muted));
         line->addLayout(texts, 1);
         auto* del = new QToolButton;
         del->setToolTip(u"Sil"_s);
@@ -605,8 +606,8 @@ UiTask PartDialog::addBody(AttachmentType type)
         co_return;
     }
     const QList<FileTypeGroup> groups = type == AttachmentType::pdf
-                                            ? QList<FileTypeGroup>{{u"PDF"_s, {u"pdf"_s}}}
-                                            : QList<FileTypeGroup>{{u"Resim"_s, {u"png"_s, u"jpg"_s, u"jpeg"_s}}};
+        ? QList<FileTypeGroup>{{u"PDF"_s, {u"pdf"_s}}}
+        : QList<FileTypeGroup>{{u"Resim"_s, {u"png"_s, u"jpg"_s, u"jpeg"_s}}};
     const std::optional<QString> path = m_context.files().openFile(this, kindName(type), groups);
     if (!path)
         co_return;
@@ -655,9 +656,9 @@ UiTask PartDialog::openBody(PartAttachment attachment)
         Q_EMIT pictureOpened(viewer);
         co_return;
     }
-    const QString path = QDir(attachmentFolder())
-                             .filePath(u"talvoro_"_s + safeFileStem(m_part->partId) + u'_' +
-                                       QString::number(attachment.id) + u".pdf"_s);
+    const QString path =
+        QDir(attachmentFolder())
+            .filePath(u"talvoro_"_s + safeFileStem(m_part->partId) + u'_' + QString::number(attachment.id) + u".pdf"_s);
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw AppError(u"Geçici dosya yazılamadı."_s);
@@ -714,7 +715,7 @@ QCoro::Task<bool> confirmQuestion(QWidget* parent, QString text)
     raw->setMinimumWidth(320);
     DialogHandle<AppDialog> dialog(raw);
     const int result = co_await openAndWait(dialog.get());
-    co_return dialog && result == QDialog::Accepted;
+    co_return dialog&& result == QDialog::Accepted;
 }
 
 } // namespace talvoro

@@ -136,9 +136,9 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     setObjectName(u"machineCard"_s);
     const AppColors c = AppColors::of(this);
     setStyleSheet(selected ? u"#machineCard { background: %1; border: 1.5px solid %2; border-radius: 12px; }"_s.arg(
-                                 AppColors::withOpacity(c.primary, 0.10).name(QColor::HexArgb), c.primary.name())
+                      AppColors::withOpacity(c.primary, 0.10).name(QColor::HexArgb), c.primary.name())
                            : u"#machineCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-                                 AppColors::withOpacity(c.overlay, 0.03).name(QColor::HexArgb), c.border.name()));
+                               AppColors::withOpacity(c.overlay, 0.03).name(QColor::HexArgb), c.border.name()));
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(12, 8, 6, 8);
     v->setSpacing(4);
@@ -148,8 +148,8 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
     icon->setStyleSheet(u"background: transparent; border: none;"_s);
     auto* title = new QLabel(this);
-    title->setStyleSheet(u"background: transparent; border: none; font-weight: 700; font-size: 15px; color: %1;"_s.arg(
-        c.text.name()));
+    title->setStyleSheet(
+        u"background: transparent; border: none; font-weight: 700; font-size: 15px; color: %1;"_s.arg(c.text.name()));
     title->setText(m_machine.text);
     title->setMinimumWidth(20);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -164,8 +164,8 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     v->addLayout(head);
     if (plans.isEmpty()) {
         auto* none = new QLabel(u"Personel atanmamış"_s, this);
-        none->setStyleSheet(u"background: transparent; border: none; font-size: 12.5px; color: %1;"_s.arg(
-            c.mutedText.name()));
+        none->setStyleSheet(
+            u"background: transparent; border: none; font-size: 12.5px; color: %1;"_s.arg(c.mutedText.name()));
         v->addWidget(none);
         v->addStretch(1);
         return;
@@ -203,8 +203,8 @@ void AssignMachineCard::mouseDoubleClickEvent(QMouseEvent* event)
 
 // ---- tab ----
 
-AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<PersonelGroup> groups,
-                     Reload reload, ShowHistory showHistory, QWidget* parent)
+AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<PersonelGroup> groups, Reload reload,
+                     ShowHistory showHistory, QWidget* parent)
     : QWidget(parent), m_context(std::move(context)), m_machines(std::move(machines)), m_groups(std::move(groups)),
       m_pageReload(std::move(reload)), m_showHistory(std::move(showHistory))
 {
@@ -248,8 +248,7 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
     m_searchField->setFixedWidth(200);
     m_searchField->setPlaceholderText(u"Ad veya sicil ara"_s);
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(materialIcon(u"search"_s, AppColors::of(this).mutedText, 18),
-                             QLineEdit::LeadingPosition);
+    m_searchField->addAction(materialIcon(u"search"_s, AppColors::of(this).mutedText, 18), QLineEdit::LeadingPosition);
     connect(m_searchField, &QLineEdit::textChanged, this, &AssignTab::setSearch);
     personPanel->tools()->addWidget(m_searchField);
 
@@ -460,8 +459,8 @@ void AssignTab::rebuildPersons()
         name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
         auto* sub = new QLabel(machines.isEmpty() ? u"Atanmamış"_s : machines, row);
         sub->setObjectName(u"personMachines"_s);
-        sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(machines.isEmpty() ? c.mutedText.name()
-                                                                                    : c.secondaryText.name()));
+        sub->setStyleSheet(
+            u"font-size: 12px; color: %1;"_s.arg(machines.isEmpty() ? c.mutedText.name() : c.secondaryText.name()));
         texts->addWidget(name);
         texts->addWidget(sub);
         h->addLayout(texts, 1);
@@ -551,9 +550,11 @@ UiTask AssignTab::assignPersonBody(Personel person)
         if (!taken.contains(m.id))
             choices.append({m.id, m.text, m.type});
     ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable { return reports.shifts(day); };
-    DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, person.name + u"  •  Makina ata"_s, choices,
-                                                       u"Atanabilecek makina yok."_s, loader, this));
+    ShiftLoader loader = [reports](QDate day) mutable {
+        return reports.shifts(day);
+    };
+    DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(
+        m_context, person.name + u"  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s, loader, this));
     co_await openAndWait(dialog.get());
     if (dialog->result() && person.id) {
         QList<AssignPair> pairs;
@@ -581,9 +582,12 @@ UiTask AssignTab::assignToMachineBody(GraphMachine machine)
         choices.append({QString::number(*p.id), p.name, sub.join(u" • "_s)});
     }
     ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable { return reports.shifts(day); };
-    DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, machine.text + u"  •  Personel ata"_s, choices,
-                                                       u"Atanabilecek aktif personel yok."_s, loader, this));
+    ShiftLoader loader = [reports](QDate day) mutable {
+        return reports.shifts(day);
+    };
+    DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, machine.text + u"  •  Personel ata"_s,
+                                                                       choices, u"Atanabilecek aktif personel yok."_s,
+                                                                       loader, this));
     co_await openAndWait(dialog.get());
     if (dialog->result()) {
         QList<AssignPair> pairs;
@@ -596,15 +600,14 @@ UiTask AssignTab::assignToMachineBody(GraphMachine machine)
 
 UiTask AssignTab::writeBody(QList<AssignPair> pairs, AssignResult result)
 {
-    const AssignOutcome outcome = co_await writeAssignments(m_context.repository<PersonelRepository>(), pairs,
-                                                            result, m_context.session().userName());
+    const AssignOutcome outcome = co_await writeAssignments(m_context.repository<PersonelRepository>(), pairs, result,
+                                                            m_context.session().userName());
     if (outcome.failure)
         m_context.showMessage(u"Atama yapılamadı: "_s + *outcome.failure);
     co_await m_pageReload();
     if (!outcome.conflicts.isEmpty()) {
-        DialogHandle<PersonelConfirmDialog> note(new PersonelConfirmDialog(u"Bazı atamalar yapılmadı"_s,
-                                                           conflictsMessage(outcome.conflicts), QString(),
-                                                           u"Tamam"_s, false, this));
+        DialogHandle<PersonelConfirmDialog> note(new PersonelConfirmDialog(
+            u"Bazı atamalar yapılmadı"_s, conflictsMessage(outcome.conflicts), QString(), u"Tamam"_s, false, this));
         note->cancelButton()->hide();
         co_await openAndWait(note.get());
     }
@@ -618,8 +621,8 @@ UiTask AssignTab::changeBody(QString prefix, QCoro::Task<void> action)
     try {
         co_await action;
     } catch (const AssignmentConflict& conflict) {
-        failure = u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s
-                  + personel::conflictText(conflict.existing());
+        failure =
+            u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
     } catch (const std::exception& e) {
         failure = prefix + u": "_s + friendlyError(e);
     }
@@ -633,8 +636,7 @@ UiTask AssignTab::planMenuBody(PersonelPlan plan, QPoint global)
     const QList<AppMenuItem<PlanAction>> items{
         appMenuItem(u"Çalışmayı bitir"_s, PlanAction::end, menuOptions(u"stop_circle"_s)),
         appMenuItem(u"Sil"_s, PlanAction::remove, menuOptions(u"delete"_s, true))};
-    const std::optional<PlanAction> action =
-        co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
+    const std::optional<PlanAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
     if (action == PlanAction::end)
         endPlan(plan);
     else if (action == PlanAction::remove)
@@ -643,11 +645,9 @@ UiTask AssignTab::planMenuBody(PersonelPlan plan, QPoint global)
 
 UiTask AssignTab::rowMenuBody(PersonelAssignment row, QPoint global)
 {
-    const QList<AppMenuItem<RowAction>> items{
-        appMenuItem(u"Düzenle"_s, RowAction::edit, menuOptions(u"edit"_s)),
-        appMenuItem(u"Sil"_s, RowAction::remove, menuOptions(u"delete"_s, true))};
-    const std::optional<RowAction> action =
-        co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
+    const QList<AppMenuItem<RowAction>> items{appMenuItem(u"Düzenle"_s, RowAction::edit, menuOptions(u"edit"_s)),
+                                              appMenuItem(u"Sil"_s, RowAction::remove, menuOptions(u"delete"_s, true))};
+    const std::optional<RowAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
     if (action == RowAction::edit)
         editRow(row);
     else if (action == RowAction::remove)
@@ -665,8 +665,9 @@ UiTask AssignTab::editRowBody(PersonelAssignment row)
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted) {
         const auto [start, end] = dialog->range();
-        co_await changeBody(u"Kayıt düzenlenemedi"_s, m_context.repository<PersonelRepository>().update(
-                                                           row, start, end, m_context.session().userName()));
+        co_await changeBody(
+            u"Kayıt düzenlenemedi"_s,
+            m_context.repository<PersonelRepository>().update(row, start, end, m_context.session().userName()));
     }
     Q_EMIT changeFinished();
 }
@@ -678,12 +679,13 @@ QCoro::Task<void> AssignTab::deleteRow(PersonelAssignment row)
 
 UiTask AssignTab::deleteRowBody(PersonelAssignment row)
 {
-    const QString message = row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row)
-                            + u"\n\nBu kayıt silinsin mi?"_s;
+    const QString message =
+        row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes)
-        co_await changeBody(u"Kayıt silinemedi"_s, m_context.repository<PersonelRepository>().deleteOne(
-                                                        row.id, m_context.session().userName()));
+        co_await changeBody(
+            u"Kayıt silinemedi"_s,
+            m_context.repository<PersonelRepository>().deleteOne(row.id, m_context.session().userName()));
     Q_EMIT changeFinished();
 }
 
@@ -697,8 +699,9 @@ UiTask AssignTab::endPlanBody(PersonelPlan plan)
     DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted)
-        co_await changeBody(u"Çalışma bitirilemedi"_s, m_context.repository<PersonelRepository>().endPlan(
-                                                            plan, dialog->end(), m_context.session().userName()));
+        co_await changeBody(
+            u"Çalışma bitirilemedi"_s,
+            m_context.repository<PersonelRepository>().endPlan(plan, dialog->end(), m_context.session().userName()));
     Q_EMIT changeFinished();
 }
 
@@ -711,8 +714,9 @@ UiTask AssignTab::deletePlanBody(PersonelPlan plan)
 {
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes)
-        co_await changeBody(u"Çalışma silinemedi"_s, m_context.repository<PersonelRepository>().deletePlan(
-                                                          plan, m_context.session().userName()));
+        co_await changeBody(
+            u"Çalışma silinemedi"_s,
+            m_context.repository<PersonelRepository>().deletePlan(plan, m_context.session().userName()));
     Q_EMIT changeFinished();
 }
 

@@ -98,8 +98,7 @@ QList<AppMenuItem<PlanAction>> planItems(bool ended)
 } // namespace
 
 HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload pageReload, QWidget* parent)
-    : QWidget(parent), m_context(std::move(context)), m_groups(std::move(groups)),
-      m_pageReload(std::move(pageReload))
+    : QWidget(parent), m_context(std::move(context)), m_groups(std::move(groups)), m_pageReload(std::move(pageReload))
 {
     setObjectName(u"HistoryTab"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -115,8 +114,8 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     auto* fl = new QVBoxLayout(filterBody);
     fl->setContentsMargins(12, 12, 12, 12);
     fl->setSpacing(10);
-    m_groupCard = new SelectorCard<int>(u"GRUP"_s, u"category"_s, m_group, {},
-                                        [this](const int& v) { setGroup(v); }, filterBody);
+    m_groupCard = new SelectorCard<int>(
+        u"GRUP"_s, u"category"_s, m_group, {}, [this](const int& v) { setGroup(v); }, filterBody);
     m_machineCard = new SelectorCard<std::optional<QString>>(
         u"MAKİNA"_s, u"precision_manufacturing"_s, std::nullopt, {},
         [this](const std::optional<QString>& v) { setMachine(v); }, filterBody);
@@ -466,8 +465,7 @@ UiTask HistoryTab::skippedBody()
 
 UiTask HistoryTab::rowMenuBody(PersonelAssignment row, QPoint global)
 {
-    const std::optional<RowAction> action =
-        co_await showAppMenu(window(), window()->mapFromGlobal(global), rowItems());
+    const std::optional<RowAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), rowItems());
     if (action == RowAction::edit)
         edit(row);
     else if (action == RowAction::remove)
@@ -539,8 +537,8 @@ UiTask HistoryTab::runChange(QString prefix, QCoro::Task<void> action)
     try {
         co_await action;
     } catch (const AssignmentConflict& conflict) {
-        failure = u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s
-                  + personel::conflictText(conflict.existing());
+        failure =
+            u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
     } catch (const std::exception& e) {
         failure = prefix + u": "_s + friendlyError(e);
     }
@@ -561,8 +559,7 @@ UiTask HistoryTab::editBody(PersonelAssignment row)
     if (result == QDialog::Accepted) {
         const auto [start, end] = dialog->range();
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(u"Kayıt düzenlenemedi"_s,
-                           repo.update(row, start, end, m_context.session().userName()));
+        co_await runChange(u"Kayıt düzenlenemedi"_s, repo.update(row, start, end, m_context.session().userName()));
     }
     Q_EMIT changeFinished();
 }
@@ -574,8 +571,8 @@ QCoro::Task<void> HistoryTab::remove(PersonelAssignment row)
 
 UiTask HistoryTab::removeBody(PersonelAssignment row)
 {
-    const QString message = row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row)
-                            + u"\n\nBu kayıt silinsin mi?"_s;
+    const QString message =
+        row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
@@ -597,8 +594,8 @@ UiTask HistoryTab::removePickedBody()
         Q_EMIT changeFinished();
         co_return;
     }
-    const bool yes = co_await confirmDelete(this, u"Seçilenleri sil"_s,
-                                            u"%1 kayıt silinecek. Devam edilsin mi?"_s.arg(ids.size()));
+    const bool yes =
+        co_await confirmDelete(this, u"Seçilenleri sil"_s, u"%1 kayıt silinecek. Devam edilsin mi?"_s.arg(ids.size()));
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
         co_await runChange(u"Kayıtlar silinemedi"_s, repo.deleteMany(ids, m_context.session().userName()));
@@ -614,13 +611,14 @@ QCoro::Task<void> HistoryTab::editPlan(PersonelPlan plan)
 UiTask HistoryTab::editPlanBody(PersonelPlan plan)
 {
     ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable { return reports.shifts(day); };
+    ShiftLoader loader = [reports](QDate day) mutable {
+        return reports.shifts(day);
+    };
     DialogHandle<PlanEditDialog> dialog(new PlanEditDialog(m_context, plan, loader, this));
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(u"Çalışma düzenlenemedi"_s,
-                           repo.updatePlan(plan, dialog->shiftName(), dialog->weekends()));
+        co_await runChange(u"Çalışma düzenlenemedi"_s, repo.updatePlan(plan, dialog->shiftName(), dialog->weekends()));
     }
     Q_EMIT changeFinished();
 }
@@ -761,7 +759,9 @@ void HistoryTab::refreshGrid()
 {
     const AppColors c = AppColors::of(this);
     DataGridConfig config;
-    auto key = [](AssignmentSort s) { return std::optional<int>(int(s)); };
+    auto key = [](AssignmentSort s) {
+        return std::optional<int>(int(s));
+    };
     config.columns = {{u"Tarih"_s, 12, false, key(AssignmentSort::start)},
                       {u"Personel"_s, 22, false, key(AssignmentSort::person)},
                       {u"Makina"_s, 12, false, key(AssignmentSort::machine)},
@@ -772,13 +772,25 @@ void HistoryTab::refreshGrid()
                       {u"Giren"_s, 11, false, key(AssignmentSort::user)},
                       {u"Kaynak"_s, 7, false, std::nullopt}};
     config.rowCount = int(m_rows.size());
-    config.cells = [this](int row) { return cellsOf(row); };
-    config.selected = [this](int row) { return m_picked.contains(m_rows.at(row).id); };
+    config.cells = [this](int row) {
+        return cellsOf(row);
+    };
+    config.selected = [this](int row) {
+        return m_picked.contains(m_rows.at(row).id);
+    };
     config.checked = config.selected;
-    config.onTap = [this](int row) { togglePick(m_rows.at(row).id); };
-    config.onCheck = [this](int row, bool) { togglePick(m_rows.at(row).id); };
-    config.onCheckAll = [this](bool on) { pickAll(on); };
-    config.onDoubleTap = [this](int row) { edit(m_rows.at(row)); };
+    config.onTap = [this](int row) {
+        togglePick(m_rows.at(row).id);
+    };
+    config.onCheck = [this](int row, bool) {
+        togglePick(m_rows.at(row).id);
+    };
+    config.onCheckAll = [this](bool on) {
+        pickAll(on);
+    };
+    config.onDoubleTap = [this](int row) {
+        edit(m_rows.at(row));
+    };
     const QColor muted = c.mutedText;
     config.trailing = [muted](int) {
         GridCell cell;
@@ -792,7 +804,9 @@ void HistoryTab::refreshGrid()
     };
     config.sortKey = int(m_sort);
     config.ascending = m_ascending;
-    config.onSort = [this](int k) { sortBy(static_cast<AssignmentSort>(k)); };
+    config.onSort = [this](int k) {
+        sortBy(static_cast<AssignmentSort>(k));
+    };
     config.loading = m_loading;
     if (!m_fromValid || !m_toValid)
         config.error = u"Tarihleri düzeltin."_s;
@@ -800,11 +814,15 @@ void HistoryTab::refreshGrid()
         config.error = m_error;
     config.emptyText = u"Bu filtrede kayıt yok."_s;
     config.clearFilterLabel = u"Filtreyi sıfırla"_s;
-    config.onClearFilter = [this] { resetFilters(); };
+    config.onClearFilter = [this] {
+        resetFilters();
+    };
     config.loadMoreLabel = personel::historyLoadMoreLabel(m_totals.count, m_rows.size());
     config.loadingMore = m_loadingMore;
     if (config.loadMoreLabel)
-        config.onLoadMore = [this] { loadMore(); };
+        config.onLoadMore = [this] {
+            loadMore();
+        };
     config.rowHeight = 40;
     m_grid->setConfig(std::move(config));
 
@@ -826,7 +844,9 @@ void HistoryTab::refreshPlans()
     m_heightHandle->setVisible(!m_plans.isEmpty());
 
     DataGridConfig config;
-    auto key = [](personel::PlanCol k) { return std::optional<int>(int(k)); };
+    auto key = [](personel::PlanCol k) {
+        return std::optional<int>(int(k));
+    };
     config.columns = {{u"Durum"_s, 7, false, key(personel::PlanCol::status)},
                       {u"Personel"_s, 20, false, key(personel::PlanCol::person)},
                       {u"Makina"_s, 10, false, key(personel::PlanCol::machine)},
@@ -842,9 +862,9 @@ void HistoryTab::refreshPlans()
         const personel::PlanStatus status = personel::planStatusAt(p, now);
         GridCell state(personel::planStatusText(status));
         state.bold = true;
-        state.color = status == personel::PlanStatus::open      ? ok
-                      : status == personel::PlanStatus::planned ? primary
-                                                                : muted;
+        state.color = status == personel::PlanStatus::open ? ok
+            : status == personel::PlanStatus::planned      ? primary
+                                                           : muted;
         return QList<GridCell>{state,
                                GridCell(p.name),
                                GridCell(p.machineText),
@@ -868,7 +888,9 @@ void HistoryTab::refreshPlans()
     };
     config.sortKey = int(m_planSort);
     config.ascending = m_planAscending;
-    config.onSort = [this](int k) { sortPlans(static_cast<personel::PlanCol>(k)); };
+    config.onSort = [this](int k) {
+        sortPlans(static_cast<personel::PlanCol>(k));
+    };
     config.emptyText = u"Bu süzgeçte plan yok."_s;
     if (m_planStatus || !m_planSearch.isEmpty()) {
         config.clearFilterLabel = u"Süzgeci temizle"_s;

@@ -20,8 +20,8 @@ QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<Assig
             if (past)
                 co_await repo.assign(pair.machineId, pair.personelId, result.rows, userName);
             else
-                co_await repo.createPlan(result.start, result.end, result.filledUntil, pair.machineId,
-                                         pair.personelId, result.rows, result.shift.name, result.weekends, userName);
+                co_await repo.createPlan(result.start, result.end, result.filledUntil, pair.machineId, pair.personelId,
+                                         result.rows, result.shift.name, result.weekends, userName);
             ++outcome.written;
         } catch (const AssignmentConflict& e) {
             conflict = e.existing();

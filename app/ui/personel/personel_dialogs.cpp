@@ -157,10 +157,11 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(8);
-    auto* intro = new QLabel(u"Vardiya: "_s + shiftName +
-                                 u". Yazılmasını istemediğiniz günün işaretini kaldırın; saatleri değiştirebilirsiniz "
-                                 "(ör. 07:00 – 19:00)."_s,
-                             this);
+    auto* intro =
+        new QLabel(u"Vardiya: "_s + shiftName
+                       + u". Yazılmasını istemediğiniz günün işaretini kaldırın; saatleri değiştirebilirsiniz "
+                         "(ör. 07:00 – 19:00)."_s,
+                   this);
     intro->setWordWrap(true);
     intro->setStyleSheet(muted);
     layout->addWidget(intro);
@@ -313,9 +314,8 @@ PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoad
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(12);
-    layout->addWidget(new QLabel(m_plan.name + u" → "_s + m_plan.machineText + u"\nBaşlangıç: "_s +
-                                     personel::dateTimeText(m_plan.start),
-                                 this));
+    layout->addWidget(new QLabel(
+        m_plan.name + u" → "_s + m_plan.machineText + u"\nBaşlangıç: "_s + personel::dateTimeText(m_plan.start), this));
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -328,15 +328,16 @@ PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoad
     m_choice = new QWidget(this);
     auto* row = new QHBoxLayout(m_choice);
     row->setContentsMargins(0, 0, 0, 0);
-    m_selector = new SelectorCard<QString>(u"VARDİYA"_s, u"schedule"_s, m_shift, {},
-                                           [this](const QString& name) { chooseShift(name); }, m_choice);
+    m_selector = new SelectorCard<QString>(
+        u"VARDİYA"_s, u"schedule"_s, m_shift, {}, [this](const QString& name) { chooseShift(name); }, m_choice);
     m_weekendsBox = new QCheckBox(u"Hafta sonu"_s, m_choice);
     m_weekendsBox->setChecked(m_weekends);
     connect(m_weekendsBox, &QCheckBox::toggled, this, [this](bool on) { m_weekends = on; });
     row->addWidget(m_selector, 1);
     row->addWidget(m_weekendsBox);
     layout->addWidget(m_choice);
-    auto* note = new QLabel(u"Yazılmış kayıtlar değişmez; değişiklik bundan sonra yazılacak günlere uygulanır."_s, this);
+    auto* note =
+        new QLabel(u"Yazılmış kayıtlar değişmez; değişiklik bundan sonra yazılacak günlere uygulanır."_s, this);
     note->setWordWrap(true);
     note->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
     layout->addWidget(note);
@@ -385,8 +386,8 @@ void PlanEditDialog::refresh()
     m_save->setEnabled(!m_loading && !m_loadError);
 }
 
-PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
-                           ShiftLoader loader, QWidget* parent)
+PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices,
+                                           QString emptyText, ShiftLoader loader, QWidget* parent)
     : AppDialog(parent), m_context(std::move(context)), m_title(std::move(title)), m_choices(std::move(choices)),
       m_loader(std::move(loader))
 {
@@ -409,8 +410,8 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
     layout->addWidget(m_searchField);
     m_list = new QListWidget(this);
     for (const AssignChoice& choice : m_choices) {
-        auto* item = new QListWidgetItem(choice.subtitle.isEmpty() ? choice.title
-                                                                   : choice.title + u"\n"_s + choice.subtitle);
+        auto* item =
+            new QListWidgetItem(choice.subtitle.isEmpty() ? choice.title : choice.title + u"\n"_s + choice.subtitle);
         item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
         item->setCheckState(Qt::Unchecked);
         item->setData(Qt::UserRole, choice.id);
@@ -454,8 +455,8 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
     auto* shiftLayout = new QVBoxLayout(m_shiftRow);
     shiftLayout->setContentsMargins(0, 0, 0, 0);
     auto* choice = new QHBoxLayout;
-    m_shiftCard = new SelectorCard<int>(u"VARDİYA"_s, u"schedule"_s, -1, {}, [this](const int& i) { chooseShift(i); },
-                                        m_shiftRow);
+    m_shiftCard = new SelectorCard<int>(
+        u"VARDİYA"_s, u"schedule"_s, -1, {}, [this](const int& i) { chooseShift(i); }, m_shiftRow);
     m_weekendsBox = new QCheckBox(u"Hafta sonu"_s, m_shiftRow);
     connect(m_weekendsBox, &QCheckBox::toggled, this, &PersonelAssignDialog::setWeekends);
     choice->addWidget(m_shiftCard, 1);
@@ -516,8 +517,8 @@ void PersonelAssignDialog::setSearch(const QString& text)
     m_search = simpleLower(text.trimmed());
     for (int i = 0; i < m_list->count(); ++i) {
         const AssignChoice& c = m_choices[i];
-        const bool listed = m_search.isEmpty() || simpleLower(c.title).contains(m_search) ||
-                            simpleLower(c.subtitle).contains(m_search);
+        const bool listed =
+            m_search.isEmpty() || simpleLower(c.title).contains(m_search) || simpleLower(c.subtitle).contains(m_search);
         m_list->item(i)->setHidden(!listed);
     }
 }
@@ -593,8 +594,7 @@ void PersonelAssignDialog::refresh()
     const personel::SummaryLine summary = personel::assignSummary(personel::assignRanges(m_form), now);
     const AppColors c = AppColors::of(this);
     m_summary->setText(summary.text);
-    m_summary->setStyleSheet(
-        u"color: %1;"_s.arg(summary.error ? schemeErrorColor(c).name() : c.mutedText.name()));
+    m_summary->setStyleSheet(u"color: %1;"_s.arg(summary.error ? schemeErrorColor(c).name() : c.mutedText.name()));
     m_assign->setText(personel::assignButtonText(m_form.selected));
     m_assign->setEnabled(personel::assignEnabled(m_form));
 }
@@ -617,8 +617,12 @@ UiTask PersonelAssignDialog::previewBody()
     const int answer = co_await openAndWait(dialog.get());
     if (answer != QDialog::Accepted || !dialog)
         co_return;
-    m_result = AssignResult{m_selected,       m_form.start,   m_form.end,
-                            shift,            m_form.weekends, dialog->result(),
+    m_result = AssignResult{m_selected,
+                            m_form.start,
+                            m_form.end,
+                            shift,
+                            m_form.weekends,
+                            dialog->result(),
                             personel::filledUntil(preview, continuing)};
     accept();
 }

@@ -186,7 +186,7 @@ class PersonelAssignDialog : public AppDialog {
     Q_OBJECT
 public:
     PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
-                 ShiftLoader loader, QWidget* parent);
+                         ShiftLoader loader, QWidget* parent);
 
     const std::optional<AssignResult>& result() const { return m_result; }
     const personel::AssignForm& form() const { return m_form; }

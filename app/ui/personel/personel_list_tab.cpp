@@ -37,8 +37,7 @@ std::optional<QString> textOf(const QLineEdit* field)
     return t;
 }
 
-QLineEdit* labelledField(const QString& label, const QString& text, int maxLength, QVBoxLayout* into,
-                         QWidget* parent)
+QLineEdit* labelledField(const QString& label, const QString& text, int maxLength, QVBoxLayout* into, QWidget* parent)
 {
     auto* caption = new QLabel(label, parent);
     caption->setStyleSheet(u"font-size: 12px; font-weight: 600;"_s);
@@ -74,8 +73,7 @@ private:
 
 // ---- the person dialog ----
 
-PersonelDialog::PersonelDialog(PageContext context, QStringList units, std::optional<Personel> person,
-                               QWidget* parent)
+PersonelDialog::PersonelDialog(PageContext context, QStringList units, std::optional<Personel> person, QWidget* parent)
     : AppDialog(parent), m_context(std::move(context)), m_units(std::move(units)), m_person(std::move(person))
 {
     setObjectName(u"PersonelDialog"_s);
@@ -96,8 +94,8 @@ PersonelDialog::PersonelDialog(PageContext context, QStringList units, std::opti
     pair->setSpacing(10);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
-    m_sicil = labelledField(u"Sicil No"_s, m_person ? m_person->sicilNo.value_or(QString()) : QString(), 30, left,
-                            this);
+    m_sicil =
+        labelledField(u"Sicil No"_s, m_person ? m_person->sicilNo.value_or(QString()) : QString(), 30, left, this);
     m_gorev = labelledField(u"Görev"_s, m_person ? m_person->gorev.value_or(QString()) : QString(), 50, right, this);
     pair->addLayout(left, 1);
     pair->addLayout(right, 1);
@@ -112,8 +110,7 @@ PersonelDialog::PersonelDialog(PageContext context, QStringList units, std::opti
         u"BİRİM"_s, u"factory"_s, m_type, items, [this](const std::optional<QString>& v) { setUnit(v); }, this);
     layout->addWidget(m_unit);
     layout->addSpacing(6);
-    m_note = labelledField(u"Açıklama"_s, m_person ? m_person->note.value_or(QString()) : QString(), 255, layout,
-                           this);
+    m_note = labelledField(u"Açıklama"_s, m_person ? m_person->note.value_or(QString()) : QString(), 255, layout, this);
 
     m_error = new QLabel(this);
     m_error->setWordWrap(true);
@@ -289,8 +286,8 @@ QStringList PersonelListTab::openMachinesOf(qint64 personId) const
 
 void PersonelListTab::rebuild()
 {
-    const qsizetype active = std::count_if(m_persons.cbegin(), m_persons.cend(),
-                                           [](const Personel& p) { return p.active; });
+    const qsizetype active =
+        std::count_if(m_persons.cbegin(), m_persons.cend(), [](const Personel& p) { return p.active; });
     m_panel->setTitle(u"Personel Listesi  (%1 aktif)"_s.arg(active));
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
         delete item->widget();

@@ -103,8 +103,7 @@ std::optional<QString> assignProblem(const AssignForm& form)
 
 bool assignEnabled(const AssignForm& form)
 {
-    if (form.loading || !form.startValid || !form.endValid || assignProblem(form) || !form.shift ||
-        form.selected < 1)
+    if (form.loading || !form.startValid || !form.endValid || assignProblem(form) || !form.shift || form.selected < 1)
         return false;
     const std::optional<QList<TimeRange>> ranges = assignRanges(form);
     return !ranges || !ranges->isEmpty();
@@ -261,9 +260,12 @@ PlanStatus planStatusAt(const PersonelPlan& plan, const QDateTime& t)
 QString planStatusText(PlanStatus status)
 {
     switch (status) {
-    case PlanStatus::open: return u"Açık"_s;
-    case PlanStatus::planned: return u"Planlı"_s;
-    case PlanStatus::ended: return u"Bitti"_s;
+    case PlanStatus::open:
+        return u"Açık"_s;
+    case PlanStatus::planned:
+        return u"Planlı"_s;
+    case PlanStatus::ended:
+        return u"Bitti"_s;
     }
     return {};
 }
@@ -279,16 +281,26 @@ const QDateTime& openEnd()
 // Negative, zero or positive as a sorts before, with or after b under the key.
 int comparePlans(const PersonelPlan& a, const PersonelPlan& b, PlanCol key, const QDateTime& t)
 {
-    const auto order = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    const auto order = [](const auto& x, const auto& y) {
+        return x < y ? -1 : (y < x ? 1 : 0);
+    };
     switch (key) {
-    case PlanCol::status: return order(int(planStatusAt(a, t)), int(planStatusAt(b, t)));
-    case PlanCol::person: return order(a.name, b.name);
-    case PlanCol::machine: return order(a.machineText, b.machineText);
-    case PlanCol::shift: return order(a.shiftName, b.shiftName);
-    case PlanCol::weekends: return order(int(a.weekends), int(b.weekends));
-    case PlanCol::start: return order(a.start, b.start);
-    case PlanCol::end: return order(a.end.value_or(openEnd()), b.end.value_or(openEnd()));
-    case PlanCol::user: return order(a.userName, b.userName);
+    case PlanCol::status:
+        return order(int(planStatusAt(a, t)), int(planStatusAt(b, t)));
+    case PlanCol::person:
+        return order(a.name, b.name);
+    case PlanCol::machine:
+        return order(a.machineText, b.machineText);
+    case PlanCol::shift:
+        return order(a.shiftName, b.shiftName);
+    case PlanCol::weekends:
+        return order(int(a.weekends), int(b.weekends));
+    case PlanCol::start:
+        return order(a.start, b.start);
+    case PlanCol::end:
+        return order(a.end.value_or(openEnd()), b.end.value_or(openEnd()));
+    case PlanCol::user:
+        return order(a.userName, b.userName);
     }
     return 0;
 }
@@ -303,9 +315,9 @@ QList<PersonelPlan> visiblePlans(const QList<PersonelPlan>& plans, std::optional
     for (const PersonelPlan& plan : plans) {
         if (status && planStatusAt(plan, t) != *status)
             continue;
-        if (!needle.isEmpty() && !simpleLower(plan.name).contains(needle) &&
-            !simpleLower(plan.machineText).contains(needle) && !simpleLower(plan.shiftName).contains(needle) &&
-            !simpleLower(plan.userName).contains(needle))
+        if (!needle.isEmpty() && !simpleLower(plan.name).contains(needle)
+            && !simpleLower(plan.machineText).contains(needle) && !simpleLower(plan.shiftName).contains(needle)
+            && !simpleLower(plan.userName).contains(needle))
             continue;
         out.append(plan);
     }
@@ -388,17 +400,24 @@ Period presetPeriod(RangePreset preset, const QDateTime& now)
 {
     const QDateTime day(now.date(), QTime(0, 0));
     const QDate first(now.date().year(), now.date().month(), 1);
-    const auto month = [&](int offset) { return QDateTime(first.addMonths(offset), QTime(0, 0)); };
+    const auto month = [&](int offset) {
+        return QDateTime(first.addMonths(offset), QTime(0, 0));
+    };
     switch (preset) {
-    case RangePreset::today: return {day, day.addDays(1)};
+    case RangePreset::today:
+        return {day, day.addDays(1)};
     case RangePreset::thisWeek: {
         const QDateTime monday = startOfWeek(now);
         return {monday, monday.addDays(7)};
     }
-    case RangePreset::thisMonth: return {month(0), month(1)};
-    case RangePreset::lastMonth: return {month(-1), month(0)};
-    case RangePreset::last3Months: return {month(-2), month(1)};
-    case RangePreset::all: return {};
+    case RangePreset::thisMonth:
+        return {month(0), month(1)};
+    case RangePreset::lastMonth:
+        return {month(-1), month(0)};
+    case RangePreset::last3Months:
+        return {month(-2), month(1)};
+    case RangePreset::all:
+        return {};
     }
     return {};
 }
@@ -406,12 +425,18 @@ Period presetPeriod(RangePreset preset, const QDateTime& now)
 QString presetLabel(RangePreset preset)
 {
     switch (preset) {
-    case RangePreset::today: return u"Bugün"_s;
-    case RangePreset::thisWeek: return u"Bu hafta"_s;
-    case RangePreset::thisMonth: return u"Bu ay"_s;
-    case RangePreset::lastMonth: return u"Geçen ay"_s;
-    case RangePreset::last3Months: return u"Son 3 ay"_s;
-    case RangePreset::all: return u"Tümü"_s;
+    case RangePreset::today:
+        return u"Bugün"_s;
+    case RangePreset::thisWeek:
+        return u"Bu hafta"_s;
+    case RangePreset::thisMonth:
+        return u"Bu ay"_s;
+    case RangePreset::lastMonth:
+        return u"Geçen ay"_s;
+    case RangePreset::last3Months:
+        return u"Son 3 ay"_s;
+    case RangePreset::all:
+        return u"Tümü"_s;
     }
     return {};
 }
@@ -425,8 +450,8 @@ bool personShown(const Personel& person, const QString& search, bool showInactiv
     const QString needle = simpleLower(search.trimmed());
     if (needle.isEmpty())
         return true;
-    return simpleLower(person.name).contains(needle) || simpleLower(person.sicilNo.value_or(QString())).contains(needle) ||
-           simpleLower(person.gorev.value_or(QString())).contains(needle);
+    return simpleLower(person.name).contains(needle) || simpleLower(person.sicilNo.value_or(QString())).contains(needle)
+        || simpleLower(person.gorev.value_or(QString())).contains(needle);
 }
 
 QString deactivateQuestion(const QString& name, qsizetype openPlans)
@@ -603,9 +628,11 @@ QString duration(qint64 seconds)
 
 bool isLightColor(const QColor& color)
 {
-    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
-    const double l = 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-                     0.0722 * channel(color.blueF());
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double l =
+        0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
     return (l + 0.05) * (l + 0.05) > 0.15;
 }
 

@@ -92,15 +92,15 @@ QPushButton* filledButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     const AppColors c = AppColors::of(parent);
-    button->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                          "padding: 6px 14px; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
-                              c.primary.name(), AppColors::withOpacity(c.text, 0.12).name(QColor::HexArgb),
-                              c.mutedText.name()));
+    button->setStyleSheet(
+        u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
+        "padding: 6px 14px; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
+            c.primary.name(), AppColors::withOpacity(c.text, 0.12).name(QColor::HexArgb), c.mutedText.name()));
     return button;
 }
 
 PersonelConfirmDialog::PersonelConfirmDialog(const QString& title, const QString& message, const QString& cancelText,
-                             const QString& okText, bool danger, QWidget* parent)
+                                             const QString& okText, bool danger, QWidget* parent)
     : AppDialog(parent)
 {
     setObjectName(u"PersonelConfirmDialog"_s);
@@ -135,7 +135,8 @@ PersonelConfirmDialog::PersonelConfirmDialog(const QString& title, const QString
 
 QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
 {
-    DialogHandle<PersonelConfirmDialog> dialog(new PersonelConfirmDialog(title, message, u"İptal"_s, u"Sil"_s, true, parent));
+    DialogHandle<PersonelConfirmDialog> dialog(
+        new PersonelConfirmDialog(title, message, u"İptal"_s, u"Sil"_s, true, parent));
     const int result = co_await openAndWait(dialog.get());
     co_return result == QDialog::Accepted;
 }
@@ -159,8 +160,7 @@ QCoro::Task<bool> confirmPlanDelete(PageContext context, QWidget* parent, Person
     if (!view)
         co_return false;
     const QString message = plan.name + u" → "_s + plan.machineText + u"\n"_s + personel::dateTimeText(plan.start)
-                            + u" tarihinden beri  •  "_s + plan.shiftName + u"\n\n"_s
-                            + personel::planRowsText(*info);
+        + u" tarihinden beri  •  "_s + plan.shiftName + u"\n\n"_s + personel::planRowsText(*info);
     const bool yes = co_await confirmDelete(view, u"Çalışmayı sil"_s, message);
     co_return yes;
 }
@@ -201,8 +201,7 @@ void SegmentedChoice::restyle()
         const bool first = i == 0;
         const bool last = i == m_buttons.size() - 1;
         const QString radius = u"border-top-left-radius: %1px; border-bottom-left-radius: %1px; "
-                               "border-top-right-radius: %2px; border-bottom-right-radius: %2px;"_s
-                                   .arg(first ? 8 : 0)
+                               "border-top-right-radius: %2px; border-bottom-right-radius: %2px;"_s.arg(first ? 8 : 0)
                                    .arg(last ? 8 : 0);
         m_buttons[i]->setStyleSheet(
             u"QPushButton { padding: 4px 10px; border: 1px solid %1; %2 %3 background: %4; color: %5; "

@@ -56,8 +56,8 @@ private:
 class PersonelConfirmDialog : public AppDialog {
     Q_OBJECT
 public:
-    PersonelConfirmDialog(const QString& title, const QString& message, const QString& cancelText, const QString& okText,
-                  bool danger, QWidget* parent);
+    PersonelConfirmDialog(const QString& title, const QString& message, const QString& cancelText,
+                          const QString& okText, bool danger, QWidget* parent);
     QPushButton* okButton() const { return m_ok; }
     QPushButton* cancelButton() const { return m_cancel; }
     QLabel* messageLabel() const { return m_message; }

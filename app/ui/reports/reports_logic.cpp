@@ -18,47 +18,98 @@ using O = ReportOutput;
 using P = ReportPeriod;
 using N = ReportNeed;
 
-ReportOutputs pdfOnly(O o) { return {o, std::nullopt}; }
-ReportOutputs xlsxOnly(O o) { return {std::nullopt, o}; }
-ReportOutputs both(O pdf, O xlsx) { return {pdf, xlsx}; }
+ReportOutputs pdfOnly(O o)
+{
+    return {o, std::nullopt};
+}
+ReportOutputs xlsxOnly(O o)
+{
+    return {std::nullopt, o};
+}
+ReportOutputs both(O pdf, O xlsx)
+{
+    return {pdf, xlsx};
+}
 
 QList<ReportKind> makeKinds()
 {
     return {
-        {u"calisma"_s, u"Üretim"_s, u"today"_s, u"Çalışma Raporu"_s,
-         u"Birim makinalarının adet, süre ve verim tablosu; haftalık ve aylıkta gün gün."_s, {N::unit, N::shift},
+        {u"calisma"_s,
+         u"Üretim"_s,
+         u"today"_s,
+         u"Çalışma Raporu"_s,
+         u"Birim makinalarının adet, süre ve verim tablosu; haftalık ve aylıkta gün gün."_s,
+         {N::unit, N::shift},
          {{P::day, pdfOnly(O::daily)}, {P::week, pdfOnly(O::weekly)}, {P::month, pdfOnly(O::monthly)}}},
-        {u"genel"_s, u"Üretim"_s, u"summarize"_s, u"Makina Genel Raporu"_s,
-         u"Tüm makinalar: vardiyalardaki çalışma ve işleme süresi, üretilen, fire ve sağlam adet."_s, {},
+        {u"genel"_s,
+         u"Üretim"_s,
+         u"summarize"_s,
+         u"Makina Genel Raporu"_s,
+         u"Tüm makinalar: vardiyalardaki çalışma ve işleme süresi, üretilen, fire ve sağlam adet."_s,
+         {},
          {{P::week, both(O::summaryWeekly, O::summaryWeeklyExcel)},
           {P::month, both(O::summaryMonthly, O::summaryMonthlyExcel)},
           {P::year, both(O::summaryYearly, O::summaryYearlyExcel)}}},
-        {u"capraz"_s, u"Üretim"_s, u"grid_on"_s, u"Çapraz Tablo"_s, u"Parça × makina üretim adetleri (tüm birimler)."_s,
-         {}, {{P::week, xlsxOnly(O::crossWeekly)}, {P::month, xlsxOnly(O::crossMonthly)}}},
-        {u"detay"_s, u"Üretim"_s, u"list_alt"_s, u"Makina Günlük Detay"_s,
-         u"Seçili makinanın gün içindeki tüm üretim kayıtları."_s, {N::unit, N::machine},
+        {u"capraz"_s,
+         u"Üretim"_s,
+         u"grid_on"_s,
+         u"Çapraz Tablo"_s,
+         u"Parça × makina üretim adetleri (tüm birimler)."_s,
+         {},
+         {{P::week, xlsxOnly(O::crossWeekly)}, {P::month, xlsxOnly(O::crossMonthly)}}},
+        {u"detay"_s,
+         u"Üretim"_s,
+         u"list_alt"_s,
+         u"Makina Günlük Detay"_s,
+         u"Seçili makinanın gün içindeki tüm üretim kayıtları."_s,
+         {N::unit, N::machine},
          {{P::day, xlsxOnly(O::machineDetail)}}},
-        {u"oee"_s, u"Verimlilik"_s, u"speed"_s, u"OEE Raporu"_s,
-         u"Birim makinalarının kullanılabilirlik, performans ve OEE değerleri."_s, {N::unit},
+        {u"oee"_s,
+         u"Verimlilik"_s,
+         u"speed"_s,
+         u"OEE Raporu"_s,
+         u"Birim makinalarının kullanılabilirlik, performans ve OEE değerleri."_s,
+         {N::unit},
          {{P::week, pdfOnly(O::oeeWeekly)}, {P::month, pdfOnly(O::oeeMonthly)}}},
-        {u"durus"_s, u"Verimlilik"_s, u"report_problem"_s, u"Duruş Nedenleri Raporu"_s,
-         u"Tüm makinalar: vardiyalardaki duruş süresi, nedenlere göre ve açıklanmamış kısmı."_s, {},
+        {u"durus"_s,
+         u"Verimlilik"_s,
+         u"report_problem"_s,
+         u"Duruş Nedenleri Raporu"_s,
+         u"Tüm makinalar: vardiyalardaki duruş süresi, nedenlere göre ve açıklanmamış kısmı."_s,
+         {},
          {{P::week, both(O::stopWeekly, O::stopWeeklyExcel)},
           {P::month, both(O::stopMonthly, O::stopMonthlyExcel)},
           {P::year, both(O::stopYearly, O::stopYearlyExcel)}}},
-        {u"fire"_s, u"Verimlilik"_s, u"delete_sweep"_s, u"Fire Raporu"_s,
-         u"Tüm makinalar: üretilen, fire ve sağlam adet; firesi olan iş kodları ve nedenler."_s, {},
+        {u"fire"_s,
+         u"Verimlilik"_s,
+         u"delete_sweep"_s,
+         u"Fire Raporu"_s,
+         u"Tüm makinalar: üretilen, fire ve sağlam adet; firesi olan iş kodları ve nedenler."_s,
+         {},
          {{P::week, both(O::scrapWeekly, O::scrapWeeklyExcel)},
           {P::month, both(O::scrapMonthly, O::scrapMonthlyExcel)},
           {P::year, both(O::scrapYearly, O::scrapYearlyExcel)}}},
-        {u"hedef"_s, u"Verimlilik"_s, u"rule"_s, u"Hedef Süre Denetimi"_s,
-         u"Parça hedef sürelerinin gerçekleşenle karşılaştırması."_s, {N::unit, N::threshold},
+        {u"hedef"_s,
+         u"Verimlilik"_s,
+         u"rule"_s,
+         u"Hedef Süre Denetimi"_s,
+         u"Parça hedef sürelerinin gerçekleşenle karşılaştırması."_s,
+         {N::unit, N::threshold},
          {{P::month, pdfOnly(O::targetAudit)}}},
-        {u"personel"_s, u"Personel"_s, u"groups"_s, u"Personel Raporu"_s,
-         u"Birim personelinin makinada süresi, vardiya dışı süresi ve adedi."_s, {N::unit},
+        {u"personel"_s,
+         u"Personel"_s,
+         u"groups"_s,
+         u"Personel Raporu"_s,
+         u"Birim personelinin makinada süresi, vardiya dışı süresi ve adedi."_s,
+         {N::unit},
          {{P::week, pdfOnly(O::personelWeekly)}, {P::month, both(O::personelMonthly, O::personelExcel)}}},
-        {u"kisi"_s, u"Personel"_s, u"person"_s, u"Kişi Raporu"_s, u"Seçili personelin gün gün ve makina makina çalışması."_s,
-         {N::person}, {{P::week, pdfOnly(O::personWeekly)}, {P::month, pdfOnly(O::personMonthly)}}},
+        {u"kisi"_s,
+         u"Personel"_s,
+         u"person"_s,
+         u"Kişi Raporu"_s,
+         u"Seçili personelin gün gün ve makina makina çalışması."_s,
+         {N::person},
+         {{P::week, pdfOnly(O::personWeekly)}, {P::month, pdfOnly(O::personMonthly)}}},
     };
 }
 
@@ -185,14 +236,38 @@ bool isWorkbook(ReportOutput output)
 
 QString outputName(ReportOutput output)
 {
-    static const QStringList names{
-        u"daily"_s,           u"weekly"_s,           u"monthly"_s,          u"crossWeekly"_s,       u"crossMonthly"_s,
-        u"machineDetail"_s,   u"personelWeekly"_s,   u"personelMonthly"_s,  u"personelExcel"_s,     u"personWeekly"_s,
-        u"personMonthly"_s,   u"oeeWeekly"_s,        u"oeeMonthly"_s,       u"targetAudit"_s,       u"summaryWeekly"_s,
-        u"summaryMonthly"_s,  u"summaryYearly"_s,    u"summaryWeeklyExcel"_s, u"summaryMonthlyExcel"_s,
-        u"summaryYearlyExcel"_s, u"stopWeekly"_s,    u"stopMonthly"_s,      u"stopYearly"_s,        u"stopWeeklyExcel"_s,
-        u"stopMonthlyExcel"_s, u"stopYearlyExcel"_s, u"scrapWeekly"_s,      u"scrapMonthly"_s,      u"scrapYearly"_s,
-        u"scrapWeeklyExcel"_s, u"scrapMonthlyExcel"_s, u"scrapYearlyExcel"_s};
+    static const QStringList names{u"daily"_s,
+                                   u"weekly"_s,
+                                   u"monthly"_s,
+                                   u"crossWeekly"_s,
+                                   u"crossMonthly"_s,
+                                   u"machineDetail"_s,
+                                   u"personelWeekly"_s,
+                                   u"personelMonthly"_s,
+                                   u"personelExcel"_s,
+                                   u"personWeekly"_s,
+                                   u"personMonthly"_s,
+                                   u"oeeWeekly"_s,
+                                   u"oeeMonthly"_s,
+                                   u"targetAudit"_s,
+                                   u"summaryWeekly"_s,
+                                   u"summaryMonthly"_s,
+                                   u"summaryYearly"_s,
+                                   u"summaryWeeklyExcel"_s,
+                                   u"summaryMonthlyExcel"_s,
+                                   u"summaryYearlyExcel"_s,
+                                   u"stopWeekly"_s,
+                                   u"stopMonthly"_s,
+                                   u"stopYearly"_s,
+                                   u"stopWeeklyExcel"_s,
+                                   u"stopMonthlyExcel"_s,
+                                   u"stopYearlyExcel"_s,
+                                   u"scrapWeekly"_s,
+                                   u"scrapMonthly"_s,
+                                   u"scrapYearly"_s,
+                                   u"scrapWeeklyExcel"_s,
+                                   u"scrapMonthlyExcel"_s,
+                                   u"scrapYearlyExcel"_s};
     return names.value(int(output));
 }
 
@@ -300,7 +375,7 @@ QString outputTitle(ReportOutput output, const QDate& date, const TitleInputs& i
     if (const std::optional<SummaryKind> kind = summaryKindOf(output)) {
         const SummaryPieces s = summaryPieces(periodOfOutput(output), d);
         const QString head = *kind == SummaryKind::machines ? u"MAKİNA GENEL RAPORU ("_s
-                             : *kind == SummaryKind::stops  ? u"DURUŞ NEDENLERİ RAPORU ("_s
+            : *kind == SummaryKind::stops                   ? u"DURUŞ NEDENLERİ RAPORU ("_s
                                                             : u"FİRE RAPORU ("_s;
         return head + s.word + u") / "_s + s.text;
     }
@@ -345,7 +420,7 @@ QString outputFileName(ReportOutput output, const QDate& date, const TitleInputs
         if (!isWorkbook(output))
             return {};
         const QString head = *kind == SummaryKind::machines ? u"Makina_Genel_"_s
-                             : *kind == SummaryKind::stops  ? u"Durus_Nedenleri_"_s
+            : *kind == SummaryKind::stops                   ? u"Durus_Nedenleri_"_s
                                                             : u"Fire_"_s;
         return safeFileName(head + summaryPieces(periodOfOutput(output), d).stem, xlsx);
     }

@@ -313,8 +313,8 @@ void ReportsPage::applyPeople(QList<Personel> all)
     for (Personel& p : all)
         if (p.active && p.id)
             m_people.append(std::move(p));
-    const bool keep = m_personId && std::any_of(m_people.cbegin(), m_people.cend(),
-                                                [this](const Personel& p) { return p.id == m_personId; });
+    const bool keep = m_personId
+        && std::any_of(m_people.cbegin(), m_people.cend(), [this](const Personel& p) { return p.id == m_personId; });
     if (!keep)
         m_personId = m_people.isEmpty() ? std::nullopt : m_people.first().id;
 }
@@ -326,7 +326,7 @@ UiTask ReportsPage::refreshBody()
         ReportRepository repo = m_context.repository<ReportRepository>();
         const QStringList units = co_await repo.machineTypes(m_context.session().allowedMachineTypes());
         std::optional<QString> unit = m_unit && units.contains(*m_unit) ? m_unit
-                                      : units.isEmpty()                 ? std::nullopt
+            : units.isEmpty()                                           ? std::nullopt
                                                                         : std::optional<QString>(units.first());
         QStringList machines;
         if (unit)
@@ -551,14 +551,16 @@ UiTask ReportsPage::produce(ReportOutput output, QString unit, int startMinute, 
     ReportRepository repo = m_context.repository<ReportRepository>();
     switch (output) {
     case ReportOutput::daily: {
-        const QList<ReportRow> rows = co_await repo.dailyReport(range.first, range.second, startMinute, endMinute, unit);
+        const QList<ReportRow> rows =
+            co_await repo.dailyReport(range.first, range.second, startMinute, endMinute, unit);
         const QByteArray pdf = co_await ReportPdf::daily(title, rows);
         co_await preview(title, pdf);
         co_return;
     }
     case ReportOutput::weekly:
     case ReportOutput::monthly: {
-        const QList<ReportRow> rows = co_await repo.dailyReport(range.first, range.second, startMinute, endMinute, unit);
+        const QList<ReportRow> rows =
+            co_await repo.dailyReport(range.first, range.second, startMinute, endMinute, unit);
         const QList<ActiveMachine> machines = co_await repo.activeMachines(unit);
         const QByteArray pdf = co_await ReportPdf::period(title, machines, rows, output == ReportOutput::monthly);
         co_await preview(title, pdf);
@@ -846,8 +848,8 @@ void ReportsPage::buildView()
     dateRow->addWidget(m_next);
     col->addLayout(dateRow);
 
-    m_unitCard = new SelectorCard<QString>(u"BİRİM"_s, u"factory"_s, QString(), {},
-                                           [this](const QString& unit) { selectUnit(unit); }, column);
+    m_unitCard = new SelectorCard<QString>(
+        u"BİRİM"_s, u"factory"_s, QString(), {}, [this](const QString& unit) { selectUnit(unit); }, column);
     col->addWidget(m_unitCard);
 
     m_timeBox = new QWidget(column);
@@ -875,8 +877,8 @@ void ReportsPage::buildView()
     connect(m_allDay, &QToolButton::clicked, this, [this] { setUseShift(false); });
     connect(m_byShift, &QToolButton::clicked, this, [this] { setUseShift(true); });
     timeLayout->addWidget(modeRow);
-    m_shiftCard = new SelectorCard<int>(u"VARDİYA"_s, u"schedule"_s, -1, {}, [this](const int& i) { selectShift(i); },
-                                        m_timeBox);
+    m_shiftCard = new SelectorCard<int>(
+        u"VARDİYA"_s, u"schedule"_s, -1, {}, [this](const int& i) { selectShift(i); }, m_timeBox);
     timeLayout->addWidget(m_shiftCard);
     m_noShift = new QLabel(u"Bu tarihte tanımlı vardiya yok."_s, m_timeBox);
     m_noShift->setObjectName(u"ReportHint"_s);
@@ -884,8 +886,9 @@ void ReportsPage::buildView()
     timeLayout->addWidget(m_noShift);
     col->addWidget(m_timeBox);
 
-    m_machineCard = new SelectorCard<QString>(u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {},
-                                              [this](const QString& m) { selectMachine(m); }, column);
+    m_machineCard = new SelectorCard<QString>(
+        u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {}, [this](const QString& m) { selectMachine(m); },
+        column);
     col->addWidget(m_machineCard);
 
     m_thresholdBox = new QWidget(column);
@@ -914,8 +917,8 @@ void ReportsPage::buildView()
     m_personSearch->setClearButtonEnabled(true);
     connect(m_personSearch, &QLineEdit::textChanged, this, &ReportsPage::setPersonQuery);
     personLayout->addWidget(m_personSearch);
-    m_personCard = new SelectorCard<qint64>(u"PERSONEL"_s, u"person"_s, -1, {},
-                                            [this](const qint64& id) { selectPerson(id); }, m_personBox);
+    m_personCard = new SelectorCard<qint64>(
+        u"PERSONEL"_s, u"person"_s, -1, {}, [this](const qint64& id) { selectPerson(id); }, m_personBox);
     personLayout->addWidget(m_personCard);
     col->addWidget(m_personBox);
     col->addStretch(1);
@@ -987,8 +990,8 @@ void ReportsPage::updateSettings()
     m_prev->setToolTip(previousTooltip(m_period));
     const std::optional<ReportOutput> shown = outputs.pdf ? outputs.pdf : outputs.xlsx;
     const QString text = shown ? periodText(*shown, m_date) : formatDmy(m_date);
-    m_dateButton->setText(m_dateButton->fontMetrics().elidedText(text, Qt::ElideRight,
-                                                                 std::max(60, m_dateButton->width() - 40)));
+    m_dateButton->setText(
+        m_dateButton->fontMetrics().elidedText(text, Qt::ElideRight, std::max(60, m_dateButton->width() - 40)));
     m_dateButton->setToolTip(text);
 
     m_unitCard->setVisible(kind.has(ReportNeed::unit));
@@ -1063,8 +1066,9 @@ void ReportsPage::restyle()
 {
     const AppColors c = AppColors::of(this);
     for (QLabel* t : m_groupTitles)
-        t->setStyleSheet(u"color: %1; font-size: 12px; font-weight: 700; letter-spacing: 0.8px; padding: 4px 2px 0 2px;"_s
-                             .arg(c.mutedText.name()));
+        t->setStyleSheet(
+            u"color: %1; font-size: 12px; font-weight: 700; letter-spacing: 0.8px; padding: 4px 2px 0 2px;"_s.arg(
+                c.mutedText.name()));
     m_panel->setStyleSheet(
         u"QWidget#ReportSettings { background: %1; border: 1px solid %2; border-radius: 14px; }"
         "QLabel#ReportKindTitle { color: %3; font-size: 15px; font-weight: 700; }"
@@ -1084,16 +1088,16 @@ void ReportsPage::restyle()
         "QPushButton#ReportPdfButton:disabled, QPushButton#ReportExcelButton:disabled { color: %4; }"_s.arg(
             c.surface.name(), c.border.name(), c.text.name(), c.mutedText.name(), c.pageBackground.name(),
             c.secondaryText.name(), c.primary.name()));
-    const QString navCss = u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
-                           "QToolButton:hover { border-color: %3; }"_s.arg(c.pageBackground.name(), c.border.name(),
-                                                                          c.primary.name());
+    const QString navCss =
+        u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
+        "QToolButton:hover { border-color: %3; }"_s.arg(c.pageBackground.name(), c.border.name(), c.primary.name());
     m_prev->setStyleSheet(navCss);
     m_next->setStyleSheet(navCss);
     m_prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
     m_next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
     m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
-    m_kindIcon->setStyleSheet(u"background: %1; border-radius: 9px;"_s.arg(
-        AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+    m_kindIcon->setStyleSheet(
+        u"background: %1; border-radius: 9px;"_s.arg(AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
     for (ReportCard* card : m_cards)
         if (card)
             card->update();

@@ -57,7 +57,9 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
     }
     std::function<void(const QString&)> onPart;
     if (!m_editing)
-        onPart = [this](const QString& id) { choosePart(id); };
+        onPart = [this](const QString& id) {
+            choosePart(id);
+        };
     m_partCard = new SelectorCard<QString>(u"İŞ KODU"_s, u"inventory_2"_s, m_partId, partItems, onPart, this);
     m_partCard->setEnabled(!m_editing);
     layout->addWidget(m_partCard);
@@ -69,9 +71,11 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
         shiftItems.append({s.name, s.name, shiftSpanText(s)});
     std::function<void(const std::optional<QString>&)> onShift;
     if (!m_editing)
-        onShift = [this](const std::optional<QString>& s) { chooseShift(s); };
-    m_shiftCard = new SelectorCard<std::optional<QString>>(u"VARDİYA"_s, u"schedule"_s, m_shift, shiftItems, onShift,
-                                                           this);
+        onShift = [this](const std::optional<QString>& s) {
+            chooseShift(s);
+        };
+    m_shiftCard =
+        new SelectorCard<std::optional<QString>>(u"VARDİYA"_s, u"schedule"_s, m_shift, shiftItems, onShift, this);
     m_shiftCard->setEnabled(!m_editing);
     layout->addWidget(m_shiftCard);
 

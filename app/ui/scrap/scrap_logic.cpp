@@ -101,7 +101,9 @@ QString scrapDayText(const QDate& day)
 
 QString shiftSpanText(const Shift& shift)
 {
-    const auto clock = [](int m) { return two(m / 60) + u':' + two(m % 60); };
+    const auto clock = [](int m) {
+        return two(m / 60) + u':' + two(m % 60);
+    };
     return clock(shift.startMinute) + u" – "_s + clock(shift.endMinute);
 }
 

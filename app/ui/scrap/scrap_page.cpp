@@ -77,8 +77,8 @@ ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), 
     connect(m_next, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(1)); });
     connect(m_dayButton, &QPushButton::clicked, this, &ScrapPage::pickDay);
 
-    m_unitCard = new SelectorCard<QString>(u"BİRİM"_s, u"factory"_s, QString(), {},
-                                           [this](const QString& unit) { selectUnit(unit); }, left);
+    m_unitCard = new SelectorCard<QString>(
+        u"BİRİM"_s, u"factory"_s, QString(), {}, [this](const QString& unit) { selectUnit(unit); }, left);
     leftColumn->addWidget(m_unitCard);
     auto* divider = new QFrame(left);
     divider->setFixedHeight(1);
@@ -131,7 +131,9 @@ ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), 
 std::function<CountFormat(const QString&)> ScrapPage::formatLookup() const
 {
     const QMap<QString, CountFormat> formats = m_formats;
-    return [formats](const QString& partId) { return countFormatOf(formats, partId); };
+    return [formats](const QString& partId) {
+        return countFormatOf(formats, partId);
+    };
 }
 
 CountFormat ScrapPage::format(const QString& partId) const
@@ -381,7 +383,7 @@ UiTask ScrapPage::editBody(ScrapEntry entry)
 UiTask ScrapPage::removeBody(ScrapEntry entry)
 {
     const QString text = entry.partId + u" • "_s + entry.shiftName + u" • "_s
-                         + format(entry.partId).withUnit(entry.quantity) + u"\n\nBu fire kaydı silinsin mi?"_s;
+        + format(entry.partId).withUnit(entry.quantity) + u"\n\nBu fire kaydı silinsin mi?"_s;
     const bool yes = co_await askConfirm(this, u"Fireyi sil"_s, text, u"Sil"_s, true, u"İptal"_s);
     if (!yes)
         co_return;
@@ -485,8 +487,9 @@ void ScrapPage::refreshRight()
         return;
     }
     if (!m_machine) {
-        m_paneText->setText(m_machines.isEmpty() && !m_loading && !m_starting ? u"Bu birimde makina yok.\n\nSoldan bir makina seçin."_s
-                                                                               : u"Soldan bir makina seçin."_s);
+        m_paneText->setText(m_machines.isEmpty() && !m_loading && !m_starting
+                                ? u"Bu birimde makina yok.\n\nSoldan bir makina seçin."_s
+                                : u"Soldan bir makina seçin."_s);
         m_paneText->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
         m_right->setCurrentIndex(0);
         return;
@@ -550,7 +553,9 @@ void ScrapPage::refreshRight()
                                GridCell(e.note.value_or(QString())),
                                GridCell(e.userName)};
     };
-    records.onDoubleTap = [this](int i) { (void)edit(i); };
+    records.onDoubleTap = [this](int i) {
+        (void)edit(i);
+    };
     records.trailing = [](int) {
         GridCell c;
         c.icon = u"more_vert"_s;

@@ -361,7 +361,8 @@ QCoro::Task<bool> AclTab::mayDropEdits()
     if (!dirty())
         co_return true;
     const QString name = m_selected ? m_selected->userName : QString();
-    const bool yes = co_await askSettingsQuestion(this, name + u" için kaydedilmemiş değişiklikler var. Vazgeçilsin mi?"_s);
+    const bool yes =
+        co_await askSettingsQuestion(this, name + u" için kaydedilmemiş değişiklikler var. Vazgeçilsin mi?"_s);
     co_return yes;
 }
 

@@ -21,8 +21,7 @@ ConnectionWatch::ConnectionWatch(AppDatabase& db, UserSession& session, UpdateCh
                                  const std::optional<AppPage>& currentPage, QObject* parent)
     : QObject(parent), m_db(db), m_session(session), m_updates(updates), m_view(view), m_messages(messages),
       m_aboutText(std::move(aboutText)), m_timings(timings), m_currentPage(currentPage), m_lastPing(Clock::now())
-{
-}
+{}
 
 ConnectionWatch::~ConnectionWatch()
 {

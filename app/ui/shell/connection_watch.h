@@ -29,9 +29,9 @@ class ConnectionWatch : public QObject {
 public:
     // view: the shell; attempts and reloads act only while it is visible. messages: where refusals are shown.
     // currentPage: the shell's current page, reopened after a server change.
-    ConnectionWatch(AppDatabase& db, UserSession& session, UpdateCheck& updates, QWidget* view,
-                    MessageSink* messages, QString aboutText, const ShellTimings& timings,
-                    const std::optional<AppPage>& currentPage, QObject* parent = nullptr);
+    ConnectionWatch(AppDatabase& db, UserSession& session, UpdateCheck& updates, QWidget* view, MessageSink* messages,
+                    QString aboutText, const ShellTimings& timings, const std::optional<AppPage>& currentPage,
+                    QObject* parent = nullptr);
     ~ConnectionWatch() override;
 
     // Starts the ping and activity timers and registers the page tags (not awaited).

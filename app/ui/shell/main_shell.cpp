@@ -31,10 +31,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
-MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText,
-                     QWidget* parent, ShellTimings timings)
-    : QWidget(parent), m_settings(std::move(settings)), m_db(db), m_session(session),
-      m_aboutText(std::move(aboutText)), m_quickSearch(&showQuickSearch), m_timings(timings)
+MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText, QWidget* parent,
+                     ShellTimings timings)
+    : QWidget(parent), m_settings(std::move(settings)), m_db(db), m_session(session), m_aboutText(std::move(aboutText)),
+      m_quickSearch(&showQuickSearch), m_timings(timings)
 {
     setObjectName(u"MainShell"_s);
     setFocusPolicy(Qt::StrongFocus);
@@ -58,7 +58,8 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
     }
     m_shellActive = new ActiveFlag(true, this);
     m_updates = new UpdateCheck(m_db, m_session, this, m_timings, this);
-    m_connection = new ConnectionWatch(m_db, m_session, *m_updates, this, this, m_aboutText, m_timings, m_current, this);
+    m_connection =
+        new ConnectionWatch(m_db, m_session, *m_updates, this, this, m_aboutText, m_timings, m_current, this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);

@@ -48,8 +48,8 @@ struct ShellTimings {
 class MainShell : public QWidget, public MessageSink {
     Q_OBJECT
 public:
-    MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText,
-              QWidget* parent = nullptr, ShellTimings timings = {});
+    MainShell(AppSettings settings, AppDatabase& db, UserSession& session, QString aboutText, QWidget* parent = nullptr,
+              ShellTimings timings = {});
     ~MainShell() override;
 
     const AppSettings& settings() const { return m_settings; }

@@ -73,8 +73,8 @@ Sidebar::Sidebar(UserSession& session, QWidget* parent) : QWidget(parent), m_ses
         if (m_infoAnim.endValue().toDouble() == 0.0)
             m_updateInfo->hide();
     });
-    m_update = new SidebarButton(NavItem{AppPage::ayarlar, AclTag{Acl::kTagUpdate, QString(), QString(), QString()}, u"cloud_download"_s,
-                                         u"cloud_download"_s, u"Güncelleme"_s, true},
+    m_update = new SidebarButton(NavItem{AppPage::ayarlar, AclTag{Acl::kTagUpdate, QString(), QString(), QString()},
+                                         u"cloud_download"_s, u"cloud_download"_s, u"Güncelleme"_s, true},
                                  QString(), this);
     m_update->setObjectName(u"updateButton"_s);
     m_update->setToolTip(QString());
@@ -98,8 +98,8 @@ void Sidebar::setUpdateInfo(const std::optional<QString>& text)
         m_updateInfo->show();
     else if (!m_updateInfo->isVisible())
         return;
-    const double from = m_infoAnim.state() == QAbstractAnimation::Running ? m_infoAnim.currentValue().toDouble()
-                                                                         : (show ? 0.0 : 1.0);
+    const double from =
+        m_infoAnim.state() == QAbstractAnimation::Running ? m_infoAnim.currentValue().toDouble() : (show ? 0.0 : 1.0);
     m_infoAnim.stop();
     m_infoAnim.setStartValue(from);
     m_infoAnim.setEndValue(show ? 1.0 : 0.0);
@@ -135,12 +135,13 @@ void Sidebar::setState(const QList<NavItem>& allowed, std::optional<AppPage> cur
     if (!updates)
         m_updateInfo->hide();
     const AppColors c = AppColors::of(this);
-    setStyleSheet(u"#sidebarTitle { color: %1; font-size: 17px; font-weight: 700; }"
-                  u" #sidebarSubtitle { color: %2; font-size: 12px; }"
-                  u" #updateInfo { color: %1; background: %3; border: 1px solid %4; border-radius: 10px;"
-                  u" padding: 8px 10px; font-size: 12px; }"_s.arg(c.sidebarText.name(), c.sidebarMuted.name(),
-                                                                 AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb),
-                                                                 AppColors::withOpacity(c.primary, 0.3).name(QColor::HexArgb)));
+    setStyleSheet(
+        u"#sidebarTitle { color: %1; font-size: 17px; font-weight: 700; }"
+        u" #sidebarSubtitle { color: %2; font-size: 12px; }"
+        u" #updateInfo { color: %1; background: %3; border: 1px solid %4; border-radius: 10px;"
+        u" padding: 8px 10px; font-size: 12px; }"_s.arg(c.sidebarText.name(), c.sidebarMuted.name(),
+                                                        AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb),
+                                                        AppColors::withOpacity(c.primary, 0.3).name(QColor::HexArgb)));
     m_userCard->refresh();
     update();
 }

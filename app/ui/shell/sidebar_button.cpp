@@ -75,8 +75,7 @@ void SidebarButton::paintEvent(QPaintEvent*)
     if (!m_hint.isEmpty()) {
         p.setFont(hintFont);
         p.setPen(AppColors::withOpacity(c.sidebarMuted, 0.7));
-        p.drawText(QRect(width() - hintWidth - 4, 0, hintWidth, height()), Qt::AlignVCenter | Qt::AlignRight,
-                   m_hint);
+        p.drawText(QRect(width() - hintWidth - 4, 0, hintWidth, height()), Qt::AlignVCenter | Qt::AlignRight, m_hint);
     }
 }
 

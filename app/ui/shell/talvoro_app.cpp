@@ -90,11 +90,12 @@ void TalvoroApp::showSplash(const QString& versionText)
 {
     m_version = versionText;
     QPointer<TalvoroApp> self(this);
-    m_splash = new SplashPage(versionText, [self](AppSettings settings, std::unique_ptr<AppDatabase> db,
-                                                  std::unique_ptr<UserSession> session) {
-        if (self)
-            self->onReady(std::move(settings), std::move(db), std::move(session));
-    });
+    m_splash = new SplashPage(
+        versionText,
+        [self](AppSettings settings, std::unique_ptr<AppDatabase> db, std::unique_ptr<UserSession> session) {
+            if (self)
+                self->onReady(std::move(settings), std::move(db), std::move(session));
+        });
     m_layout->addWidget(m_splash);
     QPointer<SplashPage> splash = m_splash;
     // The sequence starts after the first frame.
@@ -104,8 +105,7 @@ void TalvoroApp::showSplash(const QString& versionText)
     });
 }
 
-void TalvoroApp::onReady(AppSettings settings, std::unique_ptr<AppDatabase> db,
-                         std::unique_ptr<UserSession> session)
+void TalvoroApp::onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, std::unique_ptr<UserSession> session)
 {
     if (m_shell)
         return;

@@ -18,8 +18,7 @@ namespace talvoro {
 UpdateCheck::UpdateCheck(AppDatabase& db, UserSession& session, QWidget* view, const ShellTimings& timings,
                          QObject* parent)
     : QObject(parent), m_db(db), m_session(session), m_view(view), m_timings(timings), m_dialog(&showUpdateDialog)
-{
-}
+{}
 
 UpdateCheck::~UpdateCheck()
 {

@@ -22,9 +22,9 @@ struct AppRelease;
 struct ShellTimings;
 
 // The update dialog as the shell opens it; completes when the dialog closes.
-using UpdateDialogLauncher = std::function<QCoro::Task<void>(QWidget* parent, QString appVersion, bool mandatory,
-                                                             std::optional<AppRelease> release,
-                                                             UpdateRepository& repository)>;
+using UpdateDialogLauncher =
+    std::function<QCoro::Task<void>(QWidget* parent, QString appVersion, bool mandatory,
+                                    std::optional<AppRelease> release, UpdateRepository& repository)>;
 
 // The shell's update check: silent at start and every hour, offered from the sidebar button; opens the update
 // dialog (one at a time) and shows a short info text under the button.

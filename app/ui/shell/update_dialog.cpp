@@ -75,8 +75,8 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
     title->setFont(tf);
     column->addWidget(title);
     if (mandatory) {
-        auto* why = new QLabel(
-            u"Kullandığınız sürüm artık desteklenmiyor. Devam etmek için uygulamayı güncelleyin."_s, this);
+        auto* why =
+            new QLabel(u"Kullandığınız sürüm artık desteklenmiyor. Devam etmek için uygulamayı güncelleyin."_s, this);
         why->setWordWrap(true);
         QFont wf = why->font();
         wf.setWeight(QFont::DemiBold);
@@ -126,9 +126,10 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
     if (m_release) {
         m_install = new QPushButton(u"İndir ve kur"_s, this);
         m_install->setDefault(true);
-        m_install->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-                                 " padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s
-                                     .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.4).name(QColor::HexArgb)));
+        m_install->setStyleSheet(
+            u"QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
+            " padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s.arg(
+                c.primary.name(), AppColors::withOpacity(c.primary, 0.4).name(QColor::HexArgb)));
         buttons->addWidget(m_install);
         connect(m_install, &QPushButton::clicked, this, [this] { install(); });
     }

@@ -49,7 +49,10 @@ public:
     QPushButton* laterButton() const { return m_later; }
     QPushButton* installButton() const { return m_install; }
 
-    static QString failureMessage() { return QStringLiteral("Güncelleme indirilemedi. Lütfen daha sonra tekrar deneyin."); }
+    static QString failureMessage()
+    {
+        return QStringLiteral("Güncelleme indirilemedi. Lütfen daha sonra tekrar deneyin.");
+    }
 
     void reject() override;
     // Starts the installation; the test drives it through the button as well.

@@ -109,9 +109,9 @@ void UserCard::refresh()
     m_expand->setPixmap(materialIcon(u"unfold_more"_s, c.sidebarMuted, 20).pixmap(20, 20));
     setToolTip(menu ? u"Kullanıcı değiştir"_s : QString());
     setCursor(menu ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    m_themeButton->setStyleSheet(u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
-                                 u" QToolButton:hover { background: %1; }"_s.arg(
-                                     AppColors::withOpacity(c.overlay, 0.08).name(QColor::HexArgb)));
+    m_themeButton->setStyleSheet(
+        u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
+        u" QToolButton:hover { background: %1; }"_s.arg(AppColors::withOpacity(c.overlay, 0.08).name(QColor::HexArgb)));
     update();
 }
 
@@ -157,7 +157,9 @@ void UserCard::paintEvent(QPaintEvent*)
 namespace {
 MenuLeadingPainter swatchPainter(const AppColors& set)
 {
-    return [set](QPainter& p, const QRectF& box) { paintSwatch(set, p, box); };
+    return [set](QPainter& p, const QRectF& box) {
+        paintSwatch(set, p, box);
+    };
 }
 
 QList<AppMenuEntryView> themeEntries(const QString& currentId)
@@ -175,8 +177,8 @@ QList<AppMenuEntryView> themeEntries(const QString& currentId)
 
 UiTask UserCard::themeMenu()
 {
-    auto* popup = new AppMenuPopup(m_themeButton, themeEntries(AppThemes::instance().selected().id),
-                                   appMenuConstraints(200));
+    auto* popup =
+        new AppMenuPopup(m_themeButton, themeEntries(AppThemes::instance().selected().id), appMenuConstraints(200));
     // Over the button: the card sits at the foot of the window.
     const int entries = int(AppThemes::all().size());
     const int height = std::min(kMenuPadding * 2 + kMenuEntryHeight * entries, 332);

@@ -201,8 +201,8 @@ private:
 };
 
 AppMenuPopup::AppMenuPopup(QWidget* context, QList<AppMenuEntryView> entries, AppMenuConstraints constraints)
-    : QFrame(context ? context->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint),
-      m_context(context), m_entries(std::move(entries)), m_constraints(constraints)
+    : QFrame(context ? context->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint), m_context(context),
+      m_entries(std::move(entries)), m_constraints(constraints)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("AppMenuPopup"));
@@ -384,8 +384,7 @@ QCoro::Task<void> ActionMenuButton::open()
             chosen(index);
     } catch (...) {
         // A control has no message area of its own: the failure goes to the debug log.
-        qCDebug(lcTalvoro).noquote() << u"İşlemler menüsü açılamadı: "_s
-                                            + friendlyError(std::current_exception());
+        qCDebug(lcTalvoro).noquote() << u"İşlemler menüsü açılamadı: "_s + friendlyError(std::current_exception());
     }
 }
 
@@ -458,8 +457,7 @@ QCoro::Task<void> SelectorCardBase::runMenu()
         if (index >= 0 && index != currentIndex())
             report(index);
     } catch (...) {
-        qCDebug(lcTalvoro).noquote() << u"Seçim menüsü açılamadı: "_s
-                                            + friendlyError(std::current_exception());
+        qCDebug(lcTalvoro).noquote() << u"Seçim menüsü açılamadı: "_s + friendlyError(std::current_exception());
         if (self)
             m_menuOpen = false;
     }
@@ -475,8 +473,9 @@ void SelectorCardBase::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(box, 10, 10);
-    p.fillPath(path, m_hover && isOpenable() ? AppColors::withOpacity(c.primary, 0.08)
-                                             : AppColors::withOpacity(c.overlay, 0.03));
+    p.fillPath(path,
+               m_hover && isOpenable() ? AppColors::withOpacity(c.primary, 0.08)
+                                       : AppColors::withOpacity(c.overlay, 0.03));
     p.setPen(QPen(AppColors::withOpacity(c.primary, m_hover || hasFocus() ? 1.0 : 0.55), 1));
     p.drawPath(path);
 

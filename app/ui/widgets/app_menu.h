@@ -145,8 +145,7 @@ class AppActionMenu : public ActionMenuButton {
 public:
     AppActionMenu(QList<AppMenuItem<T>> items, std::function<void(const T&)> onSelected, QWidget* parent = nullptr)
         : ActionMenuButton(parent), m_items(std::move(items)), m_onSelected(std::move(onSelected))
-    {
-    }
+    {}
 
 protected:
     QList<AppMenuEntryView> entryViews() const override

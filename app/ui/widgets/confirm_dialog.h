@@ -28,8 +28,8 @@ QHBoxLayout* dialogButtons(QWidget* parent, const QString& noLabel, const QStrin
 class ConfirmDialog : public AppDialog {
     Q_OBJECT
 public:
-    ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel, bool danger,
-                  QWidget* parent, const QString& cancelLabel = QString::fromUtf16(u"Vazgeç"));
+    ConfirmDialog(const QString& title, const QString& text, const QString& confirmLabel, bool danger, QWidget* parent,
+                  const QString& cancelLabel = QString::fromUtf16(u"Vazgeç"));
 
     QLabel* textLabel() const { return m_text; }
     QPushButton* confirmButton() const { return m_confirm; }

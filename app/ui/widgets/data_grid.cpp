@@ -150,8 +150,7 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int row = index.row();
     if (row >= m_grid->config().rowCount)
         return; // the load-more row is a widget
-    m_grid->paintRow(*painter, option.rect, row, view && view->hoveredRow() == row,
-                     view && view->pressedRow() == row);
+    m_grid->paintRow(*painter, option.rect, row, view && view->hoveredRow() == row, view && view->pressedRow() == row);
 }
 
 QSize DataGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -225,8 +224,14 @@ DataGrid::~DataGrid()
     m_view = nullptr;
 }
 
-QListView* DataGrid::view() const { return m_view; }
-QWidget* DataGrid::stateView() const { return m_state; }
+QListView* DataGrid::view() const
+{
+    return m_view;
+}
+QWidget* DataGrid::stateView() const
+{
+    return m_state;
+}
 
 void DataGrid::setConfig(DataGridConfig config)
 {
@@ -301,9 +306,9 @@ void DataGrid::rebuild()
     m_clearButton->setText(m_config.clearFilterLabel);
     m_clearButton->setIcon(materialIcon(u"filter_alt_off"_s, c.primary, 18));
     m_clearButton->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 6px 10px;"
-                                                " border-radius: 8px; font-weight: 600; }"
-                                                "QToolButton:hover { background: %2; }"_s
-                                     .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.10).name(QColor::HexArgb)));
+                                 " border-radius: 8px; font-weight: 600; }"
+                                 "QToolButton:hover { background: %2; }"_s.arg(
+                                     c.primary.name(), AppColors::withOpacity(c.primary, 0.10).name(QColor::HexArgb)));
 
     // The load-more row's widget: made anew for each configuration.
     if (m_loadMoreHolder) {
@@ -320,14 +325,14 @@ void DataGrid::rebuild()
             m_loadMoreSpinner = new LiveSpinner(m_loadMoreHolder, 24);
             l->addWidget(m_loadMoreSpinner, 0, Qt::AlignCenter);
         } else {
-            m_loadMoreButton = new QPushButton(m_config.loadMoreLabel.value_or(u"Daha fazla yükle"_s),
-                                               m_loadMoreHolder);
+            m_loadMoreButton =
+                new QPushButton(m_config.loadMoreLabel.value_or(u"Daha fazla yükle"_s), m_loadMoreHolder);
             m_loadMoreButton->setCursor(Qt::PointingHandCursor);
-            m_loadMoreButton->setStyleSheet(u"QPushButton { background: transparent; color: %1;"
-                                                           " border: 1px solid %2; border-radius: 8px;"
-                                                           " padding: 6px 16px; font-weight: 600; }"
-                                                           "QPushButton:hover { border-color: %1; }"_s
-                                                .arg(c.primary.name(), c.border.name()));
+            m_loadMoreButton->setStyleSheet(
+                u"QPushButton { background: transparent; color: %1;"
+                " border: 1px solid %2; border-radius: 8px;"
+                " padding: 6px 16px; font-weight: 600; }"
+                "QPushButton:hover { border-color: %1; }"_s.arg(c.primary.name(), c.border.name()));
             connect(m_loadMoreButton, &QPushButton::clicked, this, [this] {
                 // One press per configuration: the page answers with loadingMore or more rows.
                 if (m_loadMoreButton)
@@ -428,7 +433,8 @@ void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, b
                 textLeft += 22;
             avail -= 22;
         }
-        const QString text = m.elidedText(cell.text, Qt::ElideRight, std::max(0, avail - (cell.pill.isValid() ? 16 : 0)));
+        const QString text =
+            m.elidedText(cell.text, Qt::ElideRight, std::max(0, avail - (cell.pill.isValid() ? 16 : 0)));
         const int tw = m.horizontalAdvance(text);
         QRect textBox(textLeft, box.top(), avail, box.height());
         if (cell.pill.isValid() && !text.isEmpty()) {
@@ -483,7 +489,10 @@ DataGridHeader::DataGridHeader(DataGrid* grid) : QWidget(grid), m_grid(grid)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize DataGridHeader::sizeHint() const { return {200, kHeaderHeight}; }
+QSize DataGridHeader::sizeHint() const
+{
+    return {200, kHeaderHeight};
+}
 
 QRect DataGridHeader::checkRect() const
 {
@@ -564,7 +573,8 @@ void DataGridHeader::paintEvent(QPaintEvent*)
 void DataGridHeader::mouseMoveEvent(QMouseEvent* event)
 {
     const int col = columnAt(event->position().toPoint());
-    const bool onCheck = checkRect().contains(event->position().toPoint()) && headerCheckState(m_grid->config()).enabled;
+    const bool onCheck =
+        checkRect().contains(event->position().toPoint()) && headerCheckState(m_grid->config()).enabled;
     setCursor(col >= 0 || onCheck ? Qt::PointingHandCursor : Qt::ArrowCursor);
     if (col != m_hover) {
         m_hover = col;
@@ -694,8 +704,8 @@ void DataGridView::mouseMoveEvent(QMouseEvent* event)
         m_hover = row;
         viewport()->update();
     }
-    const bool clickable = row >= 0
-        && (m_grid->config().onTap || m_grid->config().onDoubleTap || m_grid->config().onCheck);
+    const bool clickable =
+        row >= 0 && (m_grid->config().onTap || m_grid->config().onDoubleTap || m_grid->config().onCheck);
     viewport()->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 

@@ -32,11 +32,11 @@ struct GridColumn {
 // What a cell shows. Cells are painted, not built as widgets, so that long lists scroll smoothly.
 struct GridCell {
     QString text;
-    QColor color;            // invalid: the row's text colour
+    QColor color; // invalid: the row's text colour
     bool bold = false;
-    QString icon;            // Material icon name before the text, or empty
-    QColor iconColor;        // invalid: the text colour
-    QColor pill;             // valid: the text sits on a rounded badge of this colour
+    QString icon;     // Material icon name before the text, or empty
+    QColor iconColor; // invalid: the text colour
+    QColor pill;      // valid: the text sits on a rounded badge of this colour
     QString tooltip;
     // Paints the cell itself instead of the text (progress bars, swatches): painter, cell box, row selected.
     std::function<void(QPainter&, const QRectF&, bool)> paint;
@@ -114,7 +114,11 @@ public:
     explicit DataGridModel(DataGrid* grid) : QAbstractListModel(nullptr), m_grid(grid) {}
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
-    void reset() { beginResetModel(); endResetModel(); }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
 
 private:
     DataGrid* m_grid;

@@ -43,7 +43,10 @@ std::optional<QDateTime> meaningOf(const QString& text)
     return parseDateTimeInput(text, Clock::now());
 }
 
-QLocale turkish() { return QLocale(QLocale::Turkish, QLocale::Turkey); }
+QLocale turkish()
+{
+    return QLocale(QLocale::Turkish, QLocale::Turkey);
+}
 
 } // namespace
 
@@ -65,12 +68,12 @@ DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget
     // The month bar in the colour set, with the program's own arrows.
     const AppColors c = AppColors::of(this);
     if (auto* bar = m_calendar->findChild<QWidget*>(u"qt_calendar_navigationbar"_s))
-        bar->setStyleSheet(u"QWidget#qt_calendar_navigationbar { background: %1; border-radius: 6px; }"
-                           "QToolButton { color: %2; background: transparent; border: none; font-weight: 600;"
-                           " padding: 4px 8px; }"
-                           "QToolButton:hover { background: %3; border-radius: 6px; }"_s
-                               .arg(c.surface.name(), c.text.name(),
-                                    AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+        bar->setStyleSheet(
+            u"QWidget#qt_calendar_navigationbar { background: %1; border-radius: 6px; }"
+            "QToolButton { color: %2; background: transparent; border: none; font-weight: 600;"
+            " padding: 4px 8px; }"
+            "QToolButton:hover { background: %3; border-radius: 6px; }"_s.arg(
+                c.surface.name(), c.text.name(), AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
     if (auto* prev = m_calendar->findChild<QToolButton*>(u"qt_calendar_prevmonth"_s))
         prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
     if (auto* next = m_calendar->findChild<QToolButton*>(u"qt_calendar_nextmonth"_s))
@@ -82,7 +85,10 @@ DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget
     layout->addWidget(buttons);
 }
 
-QDate DatePickerDialog::date() const { return m_calendar->selectedDate(); }
+QDate DatePickerDialog::date() const
+{
+    return m_calendar->selectedDate();
+}
 
 TimePickerDialog::TimePickerDialog(QTime start, QWidget* parent) : QDialog(parent)
 {
@@ -164,7 +170,10 @@ QString DateTimeInput::displayText(const std::optional<QDateTime>& value)
     return value->toString(u"dd.MM.yyyy HH:mm"_s);
 }
 
-QString DateTimeInput::text() const { return m_edit->text(); }
+QString DateTimeInput::text() const
+{
+    return m_edit->text();
+}
 
 void DateTimeInput::onEdited(const QString& text)
 {
@@ -224,10 +233,10 @@ void DateTimeInput::setQuickPicks(QList<QuickPick> quickPicks)
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(u"QPushButton { color: %1; background: transparent; border: none;"
-                                             " padding: 3px 8px; border-radius: 6px; font-size: 12px;"
-                                             " font-weight: 600; }"
-                                             "QPushButton:hover { background: %2; }"_s
-                                  .arg(c.primary.name(), AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb)));
+                              " padding: 3px 8px; border-radius: 6px; font-size: 12px;"
+                              " font-weight: 600; }"
+                              "QPushButton:hover { background: %2; }"_s.arg(
+                                  c.primary.name(), AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb)));
         const QDateTime value = pick.value;
         connect(button, &QPushButton::clicked, this, [this, value] { setFromInside(value); });
         m_pickLayout->addWidget(button);

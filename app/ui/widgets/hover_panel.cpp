@@ -13,9 +13,9 @@ namespace talvoro {
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t)
 {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 constexpr int kShadow = 6;
 } // namespace
@@ -123,7 +123,7 @@ void Splitter::paintEvent(QPaintEvent*)
     const qreal thick = m_hovered ? 3 : 1;
     const QRectF r = rect();
     const QRectF bar = m_axis == Qt::Horizontal ? QRectF(r.center().x() - thick / 2, r.top(), thick, r.height())
-                                                 : QRectF(r.left(), r.center().y() - thick / 2, r.width(), thick);
+                                                : QRectF(r.left(), r.center().y() - thick / 2, r.width(), thick);
     p.fillRect(bar, m_hovered ? c.primary : c.border);
 }
 

@@ -15,7 +15,10 @@ WrapLayout::~WrapLayout()
         delete item;
 }
 
-void WrapLayout::addItem(QLayoutItem* item) { m_items.append(item); }
+void WrapLayout::addItem(QLayoutItem* item)
+{
+    m_items.append(item);
+}
 
 QLayoutItem* WrapLayout::takeAt(int index)
 {

@@ -183,7 +183,9 @@ void CustomersDialog::refresh()
                                GridCell(c.active ? u"Aktif"_s : u"Pasif"_s)};
     };
     if (m_mayEdit)
-        config.onDoubleTap = [this, customers](int i) { (void)edit(customers[i]); };
+        config.onDoubleTap = [this, customers](int i) {
+            (void)edit(customers[i]);
+        };
     config.footer = m_footer;
     m_grid->setConfig(config);
 }

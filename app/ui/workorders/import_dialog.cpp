@@ -48,11 +48,11 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
 
     m_grid = new DataGrid(content);
     DataGridConfig config;
-    config.columns = {GridColumn{u"Satır"_s, 3, true, std::nullopt},     GridColumn{u"İşlem"_s, 6, false, std::nullopt},
-                      GridColumn{u"İş emri"_s, 7, false, std::nullopt},  GridColumn{u"Müşteri"_s, 8, false, std::nullopt},
-                      GridColumn{u"İş kodu"_s, 7, false, std::nullopt},  GridColumn{u"Hedef"_s, 5, true, std::nullopt},
-                      GridColumn{u"Termin"_s, 6, false, std::nullopt},
-                      GridColumn{u"Makinalar / hata"_s, 18, false, std::nullopt}};
+    config.columns = {
+        GridColumn{u"Satır"_s, 3, true, std::nullopt},    GridColumn{u"İşlem"_s, 6, false, std::nullopt},
+        GridColumn{u"İş emri"_s, 7, false, std::nullopt}, GridColumn{u"Müşteri"_s, 8, false, std::nullopt},
+        GridColumn{u"İş kodu"_s, 7, false, std::nullopt}, GridColumn{u"Hedef"_s, 5, true, std::nullopt},
+        GridColumn{u"Termin"_s, 6, false, std::nullopt},  GridColumn{u"Makinalar / hata"_s, 18, false, std::nullopt}};
     config.rowCount = int(rows.size());
     config.rowHeight = 44;
     config.emptyText = u"Kayıt yok."_s;
@@ -60,9 +60,15 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
         const ImportRow& r = rows[i];
         GridCell action;
         switch (r.action()) {
-        case ImportAction::add: action.text = u"Yeni"_s; break;
-        case ImportAction::update: action.text = u"Güncellenecek"_s; break;
-        case ImportAction::error: action.text = u"Hatalı"_s; break;
+        case ImportAction::add:
+            action.text = u"Yeni"_s;
+            break;
+        case ImportAction::update:
+            action.text = u"Güncellenecek"_s;
+            break;
+        case ImportAction::error:
+            action.text = u"Hatalı"_s;
+            break;
         }
         action.bold = true;
         if (importSkipped(r, mayAddCustomers))

@@ -154,7 +154,8 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     auto* machineScroll = new QScrollArea(body);
     machineScroll->setWidgetResizable(true);
     machineScroll->setMaximumHeight(220);
-    machineScroll->setStyleSheet(u"QScrollArea { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
+    machineScroll->setStyleSheet(
+        u"QScrollArea { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
     auto* machineList = new QWidget(machineScroll);
     auto* machineColumn = new QVBoxLayout(machineList);
     machineColumn->setContentsMargins(10, 6, 10, 6);

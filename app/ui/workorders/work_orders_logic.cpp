@@ -29,8 +29,8 @@ QList<OrderView> visibleOrders(const QList<OrderView>& views, std::optional<qint
             continue;
         if (!needle.isEmpty()) {
             const bool hit = simpleLower(o.orderNo).contains(needle) || simpleLower(o.partId).contains(needle)
-                             || simpleLower(o.partText).contains(needle)
-                             || simpleLower(o.customerName.value_or(QString())).contains(needle);
+                || simpleLower(o.partText).contains(needle)
+                || simpleLower(o.customerName.value_or(QString())).contains(needle);
             if (!hit)
                 continue;
         }
@@ -85,8 +85,7 @@ OrderDetail orderDetail(const OrderProgress& progress, const std::function<QStri
     QList<std::pair<QString, QString>> keyed;
     for (const QString& id : detail.machineIds)
         keyed.append({machineText(id), id});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     detail.machineIds.clear();
     for (const auto& k : keyed)
         detail.machineIds.append(k.second);
@@ -119,7 +118,7 @@ QString orderDetailTitle(const WorkOrder& order, const std::function<QString(con
         machines = texts.join(u", "_s);
     }
     const QString start = u"Başlangıç "_s + formatDmy(order.start) + u' ' + two(order.start.time().hour()) + u':'
-                          + two(order.start.time().minute());
+        + two(order.start.time().minute());
     return QStringList{order.orderNo, order.partId, machines, start}.join(u"  •  "_s);
 }
 
@@ -193,9 +192,15 @@ QString importSummary(const QList<ImportRow>& rows)
     int added = 0, updated = 0, failed = 0;
     for (const ImportRow& row : rows) {
         switch (row.action()) {
-        case ImportAction::add: ++added; break;
-        case ImportAction::update: ++updated; break;
-        case ImportAction::error: ++failed; break;
+        case ImportAction::add:
+            ++added;
+            break;
+        case ImportAction::update:
+            ++updated;
+            break;
+        case ImportAction::error:
+            ++failed;
+            break;
         }
     }
     return u"Yeni %1  •  Güncellenecek %2  •  Hatalı %3 (aktarılmaz)"_s.arg(added).arg(updated).arg(failed);
@@ -215,7 +220,7 @@ QString importCustomersLine(const QList<ImportRow>& rows, bool mayAddCustomers, 
     if (mayAddCustomers)
         return u"Listeye eklenecek müşteriler: "_s + joined;
     return u"Listede olmayan müşteriler ("_s + joined
-           + u") eklenemez: \"Müşteri Düzenle\" yetkisi gerekir; bu satırlar aktarılmaz."_s;
+        + u") eklenemez: \"Müşteri Düzenle\" yetkisi gerekir; bu satırlar aktarılmaz."_s;
 }
 
 QString importTarget(double value)

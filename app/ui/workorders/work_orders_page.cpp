@@ -329,9 +329,8 @@ UiTask WorkOrdersPage::closeBody(OrderView view, OrderStatus status)
     const CountFormat f = format(view.order.partId);
     const bool completing = status == OrderStatus::Completed;
     const QString text = view.order.orderNo + u" • "_s + view.order.partId + u" • "_s + f.format(view.produced())
-                         + u" / "_s + f.withUnit(view.order.target) + u"\n\n"_s
-                         + (completing ? u"Tamamlanan"_s : u"İptal edilen"_s)
-                         + u" iş emri yeniden açılamaz; gerekirse yeni iş emri açılır."_s;
+        + u" / "_s + f.withUnit(view.order.target) + u"\n\n"_s + (completing ? u"Tamamlanan"_s : u"İptal edilen"_s)
+        + u" iş emri yeniden açılamaz; gerekirse yeni iş emri açılır."_s;
     const bool yes = co_await askConfirm(this, completing ? u"İş emrini tamamla"_s : u"İş emrini iptal et"_s, text,
                                          completing ? u"Tamamla"_s : u"İptal et"_s, !completing);
     if (!yes)
@@ -350,7 +349,7 @@ UiTask WorkOrdersPage::deleteBody(OrderView view)
     if (!view.order.id)
         co_return;
     const QString text = view.order.orderNo + u" • "_s + view.order.partId
-                         + u"\n\nİş emri silinsin mi? Önceki hali kayıt defterine (workorders_log) yazılır."_s;
+        + u"\n\nİş emri silinsin mi? Önceki hali kayıt defterine (workorders_log) yazılır."_s;
     const bool yes = co_await askConfirm(this, u"İş emrini sil"_s, text, u"Sil"_s, true);
     if (!yes)
         co_return;
@@ -455,8 +454,9 @@ UiTask WorkOrdersPage::importBody()
         const QHash<QString, WorkOrder> stored = co_await orders.byOrderNo();
         QHash<QString, ImportOrderRef> refs;
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            refs.insert(it.key(), ImportOrderRef{it.value().id.value_or(0), it.value().status == OrderStatus::Open,
-                                                 statusLabel(it.value().status)});
+            refs.insert(it.key(),
+                        ImportOrderRef{it.value().id.value_or(0), it.value().status == OrderStatus::Open,
+                                       statusLabel(it.value().status)});
         QStringList customerNames;
         for (const Customer& c : m_customers)
             customerNames.append(c.name);
@@ -542,9 +542,9 @@ UiTask WorkOrdersPage::importBody()
     } catch (const std::exception&) {
         // the old list stays
     }
-    m_context.showMessage(applyFailure ? QString::number(stored) + u" iş emri aktarıldı, sonra hata oluştu: "_s
-                                             + *applyFailure
-                                       : QString::number(stored) + u" iş emri aktarıldı."_s);
+    m_context.showMessage(applyFailure
+                              ? QString::number(stored) + u" iş emri aktarıldı, sonra hata oluştu: "_s + *applyFailure
+                              : QString::number(stored) + u" iş emri aktarıldı."_s);
     refresh();
     co_await reload();
 }
@@ -588,8 +588,8 @@ void WorkOrdersPage::refresh()
 {
     const AppColors colors = AppColors::of(this);
     const bool busy = m_loading || m_starting;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_newButton, m_importButton, m_pdfButton, m_excelButton,
-                                                      m_refreshButton})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_newButton, m_importButton, m_pdfButton, m_excelButton, m_refreshButton})
         w->setEnabled(!busy);
     m_statusCard->setValue(m_status);
     QList<SelectorItem<std::optional<qint64>>> customerItems{{std::nullopt, u"Tümü"_s, {}}};
@@ -601,9 +601,9 @@ void WorkOrdersPage::refresh()
     const QList<OrderView> shown = visible();
     m_listPanel->setTitle(u"İş emirleri ("_s + QString::number(shown.size()) + u")"_s);
     DataGridConfig config;
-    config.columns = {column(u"İş emri"_s, 9),       column(u"Müşteri"_s, 12),      column(u"İş kodu"_s, 9),
-                      column(u"Hedef"_s, 8, true),   column(u"Üretilen"_s, 7, true), column(u"Kalan"_s, 7, true),
-                      column(u"%"_s, 5, true),       column(u"Termin"_s, 7),        column(u"Tahmini bitiş"_s, 7),
+    config.columns = {column(u"İş emri"_s, 9),     column(u"Müşteri"_s, 12),       column(u"İş kodu"_s, 9),
+                      column(u"Hedef"_s, 8, true), column(u"Üretilen"_s, 7, true), column(u"Kalan"_s, 7, true),
+                      column(u"%"_s, 5, true),     column(u"Termin"_s, 7),         column(u"Tahmini bitiş"_s, 7),
                       column(u"Durum"_s, 8)};
     config.rowCount = int(shown.size());
     config.rowHeight = 38;
@@ -639,7 +639,9 @@ void WorkOrdersPage::refresh()
         };
     };
     const std::optional<qint64> selected = m_selected;
-    config.selected = [shown, selected](int i) { return selected && shown[i].order.id == selected; };
+    config.selected = [shown, selected](int i) {
+        return selected && shown[i].order.id == selected;
+    };
     config.onTap = [this, shown](int i) {
         if (shown[i].order.id)
             selectOrder(*shown[i].order.id);
@@ -671,7 +673,9 @@ void WorkOrdersPage::refreshDetail(const QList<OrderView>& shown)
     if (!view)
         return;
     const QList<MachineEntry> machines = m_machines;
-    const auto text = [machines](const QString& id) { return machineTextOf(machines, id); };
+    const auto text = [machines](const QString& id) {
+        return machineTextOf(machines, id);
+    };
     const OrderProgress progress = *view->progress;
     const OrderDetail detail = orderDetail(progress, text);
     const CountFormat f = format(view->order.partId);

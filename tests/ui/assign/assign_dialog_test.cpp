@@ -34,8 +34,7 @@ protected:
     AssignDialogTest()
         : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"machines"_s, u"parts"_s, u"mylog"_s,
                      u"mylogdaily"_s, u"partassignlog"_s, u"proc_calls"_s, u"vardiya"_s, u"vclekran_vardiya"_s})
-    {
-    }
+    {}
     void SetUp() override
     {
         DbFixture::SetUp();
@@ -125,10 +124,11 @@ TEST_F(AssignDialogTest, RangeModeOverTwoMachinesPreviewsAndWritesUnderOneStamp)
     ASSERT_TRUE(d->chosenPart());
     EXPECT_EQ(d->chosenPart()->partId, u"C"_s);
     EXPECT_EQ(d->noteField()->toPlainText(), u"eski not"_s);
-    EXPECT_EQ(d->previewLabel()->text(),
-              u"Torna: 30 parça kaydı C olacak (A ×2 → 30); 5 kayıt zaten C.\nPres: 12 parça kaydı C olacak (B ×1,5 → 12).\n"
-              "Dikkat: 30 kaydın katsayısı ×2, 12 kaydın katsayısı ×1,5; hepsi ×1 olacak.\n"
-              "2 saatlik özet yeniden hesaplanacak."_s);
+    EXPECT_EQ(
+        d->previewLabel()->text(),
+        u"Torna: 30 parça kaydı C olacak (A ×2 → 30); 5 kayıt zaten C.\nPres: 12 parça kaydı C olacak (B ×1,5 → 12).\n"
+        "Dikkat: 30 kaydın katsayısı ×2, 12 kaydın katsayısı ×1,5; hepsi ×1 olacak.\n"
+        "2 saatlik özet yeniden hesaplanacak."_s);
     EXPECT_EQ(d->runButton()->text(), u"42 kaydı güncelle"_s);
     EXPECT_EQ(d->alsoActiveBox()->text(), u"Makinanın aktif işi de C olsun"_s);
 
@@ -138,7 +138,8 @@ TEST_F(AssignDialogTest, RangeModeOverTwoMachinesPreviewsAndWritesUnderOneStamp)
     EXPECT_EQ(*stamp, kNow);
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:35"_s);
     EXPECT_EQ(partRecords(admin, u"mylogdaily"_s, u"M2"_s), u"Cx1:12"_s);
-    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(DISTINCT ZAMANDAMGASI) FROM partassignlog"_s), u"2026-03-10 12:30:00"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(DISTINCT ZAMANDAMGASI) FROM partassignlog"_s),
+              u"2026-03-10 12:30:00"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(LASTPART ORDER BY MACHINEID) FROM machines"_s), u"C,C"_s);
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 11"_s}));
 }
@@ -189,8 +190,9 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     d->alsoActiveBox()->setChecked(false);
     d->runButton()->click();
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
-    EXPECT_EQ(d->errorText(), u"Atama yapılamadı: Beklenmeyen bir hata oluştu. Kayıtlar güncellendi ama 2 saatlik özet "
-                              "yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
+    EXPECT_EQ(d->errorText(),
+              u"Atama yapılamadı: Beklenmeyen bir hata oluştu. Kayıtlar güncellendi ama 2 saatlik özet "
+              "yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:18"_s);
     EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
@@ -280,8 +282,9 @@ TEST_F(AssignDialogTest, CoeffRangeDialogOnXYXRecodesWholeBlocksAndTheLiveRow)
     ASSERT_EQ(d->selectedPart(), u"X"_s);
     EXPECT_EQ(d->coeffField()->text(), u"1"_s);
     d->coeffField()->setText(u"3"_s);
-    EXPECT_EQ(d->summary(), u"X bloğundaki 100 kayıt ×3 sayılacak. Blok aralığın dışına taşıyor; bloğun tamamı değişir. "
-                            "Blok sürüyor; bundan sonra gelen kayıtlar da ×3 sayılır. Verim değişmez."_s);
+    EXPECT_EQ(d->summary(),
+              u"X bloğundaki 100 kayıt ×3 sayılacak. Blok aralığın dışına taşıyor; bloğun tamamı değişir. "
+              "Blok sürüyor; bundan sonra gelen kayıtlar da ×3 sayılır. Verim değişmez."_s);
     EXPECT_EQ(d->applyButton()->text(), u"100 kaydı güncelle"_s);
     d->applyButton()->click();
     EXPECT_TRUE(run(std::move(task)));

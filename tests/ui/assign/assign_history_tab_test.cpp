@@ -31,8 +31,7 @@ protected:
     AssignHistoryTabTest()
         : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"machines"_s, u"mylog"_s, u"mylogdaily"_s,
                      u"partassignlog"_s, u"proc_calls"_s})
-    {
-    }
+    {}
     void SetUp() override
     {
         DbFixture::SetUp();
@@ -59,7 +58,8 @@ protected:
     }
     AssignHistoryTab& openTab()
     {
-        tab = std::make_unique<AssignHistoryTab>(env->context(), QList<std::pair<QString, QString>>{{u"M1"_s, u"Torna"_s}});
+        tab = std::make_unique<AssignHistoryTab>(env->context(),
+                                                 QList<std::pair<QString, QString>>{{u"M1"_s, u"Torna"_s}});
         tab->resize(1400, 700);
         tab->show();
         EXPECT_TRUE(spinUntil([this] { return !tab->loading(); }));
@@ -74,7 +74,8 @@ protected:
     {
         DataGrid* grid = tab->grid();
         const auto [x, width] = grid->rowLayout().columns.last();
-        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {}, QPoint(x + width / 2, grid->rowRect(row).center().y()));
+        QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {},
+                          QPoint(x + width / 2, grid->rowRect(row).center().y()));
     }
     QMessageBox* confirmation()
     {
@@ -124,8 +125,9 @@ TEST_F(AssignHistoryTabTest, UndoAndUndoOfTheUndoRestoreExactly)
     QMessageBox* box = confirmation();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowTitle(), u"Atamayı geri al"_s);
-    EXPECT_EQ(box->text(), u"20 parça kaydı eski iş koduna ve katsayısına dönecek.\nTorna: aktif iş A olacak (makina "
-                           "hâlâ C üzerindeyse)."_s);
+    EXPECT_EQ(box->text(),
+              u"20 parça kaydı eski iş koduna ve katsayısına dönecek.\nTorna: aktif iş A olacak (makina "
+              "hâlâ C üzerindeyse)."_s);
     // The progress dialog cannot be closed while the reversal waits.
     locker.exec(u"LOCK TABLES mylog WRITE"_s);
     answer(box, u"Evet"_s);

@@ -17,8 +17,7 @@ AssignLogRow row(const QString& oldPart, const QString& part, std::optional<doub
     return AssignLogRow{oldPart, part, oldK, k, at(start), at(end)};
 }
 
-AssignLogRow activeRow(const QString& oldPart, const QString& part, std::optional<double> oldK,
-                       std::optional<double> k)
+AssignLogRow activeRow(const QString& oldPart, const QString& part, std::optional<double> oldK, std::optional<double> k)
 {
     return row(oldPart, part, oldK, k, u"1970-01-01 00:00:00"_s, u"1970-01-01 00:00:00"_s);
 }
@@ -45,17 +44,17 @@ TEST(AssignHistoryText, DescribeRangeAndDetails)
         QString range;
     };
     const Case cases[] = {
-        {"two old parts to one new", opOf({row(u"A"_s, u"C"_s, 2.0, 1.0), row(u"B"_s, u"C"_s, 1.0, 1.0,
-                                               u"2026-03-10 09:30:00"_s, u"2026-03-10 11:15:00"_s)}),
+        {"two old parts to one new",
+         opOf({row(u"A"_s, u"C"_s, 2.0, 1.0),
+               row(u"B"_s, u"C"_s, 1.0, 1.0, u"2026-03-10 09:30:00"_s, u"2026-03-10 11:15:00"_s)}),
          u"Kayıtlar A ×2, B → C"_s, u"10.03.2026 08:00 – 10.03.2026 11:15"_s},
-        {"two pairs", opOf({row(u"A"_s, u"C"_s, 1.0, 1.0), row(u"B"_s, u"D"_s, 1.0, 1.0)}),
-         u"Kayıtlar A → C, B → D"_s, u"10.03.2026 08:00 – 10.03.2026 09:00"_s},
+        {"two pairs", opOf({row(u"A"_s, u"C"_s, 1.0, 1.0), row(u"B"_s, u"D"_s, 1.0, 1.0)}), u"Kayıtlar A → C, B → D"_s,
+         u"10.03.2026 08:00 – 10.03.2026 09:00"_s},
         {"no old part", opOf({row(u""_s, u"C"_s, std::nullopt, 1.0)}), u"Kayıtlar → C"_s,
          u"10.03.2026 08:00 – 10.03.2026 09:00"_s},
         {"only the active part", opOf({activeRow(u"A"_s, u"C"_s, 1.0, 2.5)}), u"Aktif iş A → C ×2,5"_s,
          u"Şu andan itibaren"_s},
-        {"records and the active part",
-         opOf({activeRow(u"A"_s, u"C"_s, 1.0, 1.0), row(u"A"_s, u"C"_s, 1.0, 1.0)}),
+        {"records and the active part", opOf({activeRow(u"A"_s, u"C"_s, 1.0, 1.0), row(u"A"_s, u"C"_s, 1.0, 1.0)}),
          u"Kayıtlar A → C · Aktif iş A → C"_s, u"10.03.2026 08:00 – 10.03.2026 09:00"_s},
     };
     for (const Case& c : cases) {
@@ -135,10 +134,12 @@ TEST(CoeffRangeLogic, SumsLabelsAndSummary)
     EXPECT_FALSE(blocksAllowed({closed}, at(u"2026-03-10 06:00:01"_s)));
     EXPECT_TRUE(blocksAllowed({closed}, at(u"2026-03-10 06:00:00"_s)));
     EXPECT_EQ(coeffSummary(u"P"_s, {}, 2.0, {}, {}), u"Katsayısı değişecek parçayı listeden seçin."_s);
-    EXPECT_EQ(coeffSummary(u"P"_s, {closed}, std::nullopt, {}, {}), u"Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5)."_s);
-    EXPECT_EQ(coeffSummary(u"P"_s, {closed, open}, 2.0, at(u"2026-03-10 06:30:00"_s), at(u"2026-03-10 12:00:00"_s)),
-              u"P bloğundaki 130 kayıt ×2 sayılacak. Blok aralığın dışına taşıyor; bloğun tamamı değişir. Blok sürüyor; "
-              "bundan sonra gelen kayıtlar da ×2 sayılır. Verim değişmez."_s);
+    EXPECT_EQ(coeffSummary(u"P"_s, {closed}, std::nullopt, {}, {}),
+              u"Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5)."_s);
+    EXPECT_EQ(
+        coeffSummary(u"P"_s, {closed, open}, 2.0, at(u"2026-03-10 06:30:00"_s), at(u"2026-03-10 12:00:00"_s)),
+        u"P bloğundaki 130 kayıt ×2 sayılacak. Blok aralığın dışına taşıyor; bloğun tamamı değişir. Blok sürüyor; "
+        "bundan sonra gelen kayıtlar da ×2 sayılır. Verim değişmez."_s);
     EXPECT_EQ(coeffSummary(u"P"_s, {open}, 2.5, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 12:00:00"_s)),
               u"P kayıtları zaten ×2,5. Blok sürüyor; bundan sonra gelen kayıtlar da ×2,5 sayılır. Verim değişmez."_s);
     const BlocksByPart map = groupBlocksByPart({closed, open});

@@ -44,15 +44,15 @@ TEST(AssignPreview, SummaryGrammar)
     };
     const Case cases[] = {
         {"changed, kept, coefficient warning in order of time, hours",
-         rangeInput({runOf(u"A"_s, u"08:00:00"_s, u"08:30:00"_s, 10, 2.0), runOf(u""_s, u"08:40:00"_s, u"09:00:00"_s, 3),
-                     runOf(u"B"_s, u"09:10:00"_s, u"09:20:00"_s, 4, 1.5), runOf(u"C"_s, u"09:30:00"_s, u"09:40:00"_s, 5, 2.0)}),
+         rangeInput({runOf(u"A"_s, u"08:00:00"_s, u"08:30:00"_s, 10, 2.0),
+                     runOf(u""_s, u"08:40:00"_s, u"09:00:00"_s, 3), runOf(u"B"_s, u"09:10:00"_s, u"09:20:00"_s, 4, 1.5),
+                     runOf(u"C"_s, u"09:30:00"_s, u"09:40:00"_s, 5, 2.0)}),
          u"17 parça kaydı C olacak (A ×2 → 10, (boş) → 3, B ×1,5 → 4); 5 kayıt zaten C.\n"
          "Dikkat: 10 kaydın katsayısı ×2, 4 kaydın katsayısı ×1,5; hepsi ×1 olacak.\n"
          "2 saatlik özet yeniden hesaplanacak."_s,
          true},
         {"all records already on the new part (×2 too): kept, no warning, no hours",
-         rangeInput({runOf(u"C"_s, u"08:00:00"_s, u"08:30:00"_s, 7, 2.0)}),
-         u"Bu aralıktaki 7 kayıt zaten C."_s, false},
+         rangeInput({runOf(u"C"_s, u"08:00:00"_s, u"08:30:00"_s, 7, 2.0)}), u"Bu aralıktaki 7 kayıt zaten C."_s, false},
         {"nothing in the range", rangeInput({}), u"Bu aralıkta kayıt yok."_s, false},
         {"two targets: machine prefixes; a run ending on the hour recomputes that hour",
          rangeInput({runOf(u"A"_s, u"08:00:00"_s, u"09:00:00"_s, 2)}, QList<PartRun>{}),
@@ -177,8 +177,7 @@ TEST(AssignPreview, PresetsAlsoActiveAndTexts)
     EXPECT_EQ(presetLabel(AssignPreset::shift, night), u"Vardiya başından (22:00)"_s);
     EXPECT_EQ(presetLabel(AssignPreset::shift, std::nullopt), u"Vardiya başından"_s);
     EXPECT_EQ(presetBounds(AssignPreset::shift, now, night, false), std::make_pair(night, now));
-    EXPECT_EQ(presetBounds(AssignPreset::today, now, night, false),
-              std::make_pair(at(u"2026-03-10 00:00:00"_s), now));
+    EXPECT_EQ(presetBounds(AssignPreset::today, now, night, false), std::make_pair(at(u"2026-03-10 00:00:00"_s), now));
     EXPECT_EQ(presetBounds(AssignPreset::lastHour, now, night, false), std::make_pair(now.addSecs(-3600), now));
     EXPECT_EQ(presetBounds(AssignPreset::custom, now, night, true), std::nullopt);
     EXPECT_EQ(presetBounds(AssignPreset::custom, now, night, false), std::make_pair(now.addSecs(-3600), now));
@@ -210,10 +209,9 @@ TEST(AssignPreview, PresetsAlsoActiveAndTexts)
 TEST(AssignPreview, SegmentRunsKeepOnlyTheSegmentsPartAndCoefficient)
 {
     const PartRun seg = runOf(u"A"_s, u"08:00:00"_s, u"10:00:00"_s, 30, 2.0);
-    const QList<PartRun> runs{runOf(u"A"_s, u"08:00:00"_s, u"08:30:00"_s, 10, 2.0),
-                              runOf(u"A"_s, u"08:31:00"_s, u"09:00:00"_s, 5, 1.0),
-                              runOf(u"B"_s, u"09:01:00"_s, u"09:10:00"_s, 5, 2.0),
-                              runOf(u"A"_s, u"09:11:00"_s, u"10:00:00"_s, 20, 2.0)};
+    const QList<PartRun> runs{
+        runOf(u"A"_s, u"08:00:00"_s, u"08:30:00"_s, 10, 2.0), runOf(u"A"_s, u"08:31:00"_s, u"09:00:00"_s, 5, 1.0),
+        runOf(u"B"_s, u"09:01:00"_s, u"09:10:00"_s, 5, 2.0), runOf(u"A"_s, u"09:11:00"_s, u"10:00:00"_s, 20, 2.0)};
     const QList<PartRun> kept = segmentRunsOf(runs, seg);
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(kept[0].rowCount + kept[1].rowCount, 30);

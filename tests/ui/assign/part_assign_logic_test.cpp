@@ -33,8 +33,8 @@ TEST(AgoText, Table)
     };
     const std::vector<Case> cases = {
         {std::nullopt, u"—"_s},
-        {now.addSecs(30), u"az önce"_s},          // in the future
-        {now.addDays(3), u"az önce"_s},           // far in the future
+        {now.addSecs(30), u"az önce"_s}, // in the future
+        {now.addDays(3), u"az önce"_s},  // far in the future
         {now.addSecs(-59), u"az önce"_s},
         {now.addSecs(-60), u"1 dk önce"_s},
         {now.addSecs(-(59 * 60 + 59)), u"59 dk önce"_s},
@@ -59,9 +59,12 @@ TEST(LiveStates, FromEpochsWithCoefficient)
 {
     const qint64 now = 1'800'000'000;
     auto row = [&](const char* id, qint64 hello, qint64 part, const char* target, const char* k) {
-        QVariantMap m{{u"MACHINEID"_s, QString::fromLatin1(id)},  {u"LASTHELLO_EPOCH"_s, QString::number(hello)},
-                      {u"LASTPARTDATE_EPOCH"_s, QString::number(part)}, {u"ZAMAN_EPOCH"_s, QString::number(now)},
-                      {u"ORTALAMA"_s, u"1000"_s},                    {u"TARGETDURATION"_s, QString::fromLatin1(target)}};
+        QVariantMap m{{u"MACHINEID"_s, QString::fromLatin1(id)},
+                      {u"LASTHELLO_EPOCH"_s, QString::number(hello)},
+                      {u"LASTPARTDATE_EPOCH"_s, QString::number(part)},
+                      {u"ZAMAN_EPOCH"_s, QString::number(now)},
+                      {u"ORTALAMA"_s, u"1000"_s},
+                      {u"TARGETDURATION"_s, QString::fromLatin1(target)}};
         if (k)
             m.insert(u"KATSAYI"_s, QString::fromLatin1(k));
         else
@@ -141,13 +144,13 @@ TEST(PieceRect, Widths)
         QRectF rect;
     };
     const std::vector<Case> cases = {
-        {0, 1440, 720, QRectF(0, 0, 720, 18)},     // a whole day fills the bar
-        {360, 720, 720, QRectF(180, 0, 180, 18)},  // 06:00-12:00
-        {600, 600, 720, QRectF(300, 0, 3, 18)},    // no length: 3 wide at its minute
-        {1440, 1440, 720, QRectF(717, 0, 3, 18)},  // at the end: moved left inside the bar
-        {1439, 1440, 720, QRectF(717, 0, 3, 18)},  // narrower than 3 widened, ends at the right edge
-        {100, 200, 2, QRectF(0, 0, 2, 18)},        // bar narrower than 3: the block is the bar
-        {100, 200, 0, QRectF(0, 0, 0, 18)},        // no width: nothing divides by zero
+        {0, 1440, 720, QRectF(0, 0, 720, 18)},    // a whole day fills the bar
+        {360, 720, 720, QRectF(180, 0, 180, 18)}, // 06:00-12:00
+        {600, 600, 720, QRectF(300, 0, 3, 18)},   // no length: 3 wide at its minute
+        {1440, 1440, 720, QRectF(717, 0, 3, 18)}, // at the end: moved left inside the bar
+        {1439, 1440, 720, QRectF(717, 0, 3, 18)}, // narrower than 3 widened, ends at the right edge
+        {100, 200, 2, QRectF(0, 0, 2, 18)},       // bar narrower than 3: the block is the bar
+        {100, 200, 0, QRectF(0, 0, 0, 18)},       // no width: nothing divides by zero
         {1000, 1440, 1, QRectF(0, 0, 1, 18)},
     };
     for (const Case& c : cases)

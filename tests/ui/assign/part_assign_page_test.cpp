@@ -36,10 +36,9 @@ const QDateTime kNow(QDate(2026, 12, 14), QTime(10, 0, 0));
 class PartAssignPageTest : public DbFixture {
 protected:
     PartAssignPageTest()
-        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"ekranlar"_s, u"machines"_s, u"parts"_s,
-                     u"mylog"_s, u"tags"_s, u"partdetails"_s})
-    {
-    }
+        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"ekranlar"_s, u"machines"_s, u"parts"_s, u"mylog"_s,
+                     u"tags"_s, u"partdetails"_s})
+    {}
     void SetUp() override
     {
         DbFixture::SetUp();
@@ -73,12 +72,12 @@ protected:
         admin.exec(u"INSERT INTO aclblocks VALUES ('%1', -1)"_s.arg(name));
         admin.exec(u"INSERT INTO aclsections VALUES ('%1', 'CNC')"_s.arg(name));
     }
-    void machine(const QString& id, const QString& text, const QString& type, const QString& part,
-                 const QString& coeff, const QString& duration, bool active = true)
+    void machine(const QString& id, const QString& text, const QString& type, const QString& part, const QString& coeff,
+                 const QString& duration, bool active = true)
     {
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE, LASTPART, LASTKATSAYI, "
-                   "LASTDURATION, LASTPARTDATE) VALUES ('%1', '%2', '%3', %4, %5, %6, %7, '2026-12-14 09:57:00')"_s
-                       .arg(id, text, type, active ? u"1"_s : u"0"_s, part, coeff, duration));
+                   "LASTDURATION, LASTPARTDATE) VALUES ('%1', '%2', '%3', %4, %5, %6, %7, '2026-12-14 09:57:00')"_s.arg(
+                       id, text, type, active ? u"1"_s : u"0"_s, part, coeff, duration));
     }
     // VCLEKRAN_VARDIYA answers fixed rows (M1 waiting, M2 working) or fails.
     void cannedStates(bool answers)
@@ -96,8 +95,8 @@ protected:
     void record(const QString& machineId, const QDateTime& at, const QString& part, double coeff = 1)
     {
         admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES ('%1', '%2', "
-                   "'%3', '%4', %5, 10)"_s.arg(machineId, at.date().toString(Qt::ISODate),
-                                               at.toString(u"yyyy-MM-dd HH:mm:ss"_s), part)
+                   "'%3', '%4', %5, 10)"_s
+                       .arg(machineId, at.date().toString(Qt::ISODate), at.toString(u"yyyy-MM-dd HH:mm:ss"_s), part)
                        .arg(coeff));
     }
 
@@ -119,9 +118,8 @@ protected:
     }
     MachinePanel* panelLoaded()
     {
-        EXPECT_TRUE(spinUntil([this] {
-            return page->machinesTab()->panel() && !page->machinesTab()->panel()->loading();
-        }));
+        EXPECT_TRUE(
+            spinUntil([this] { return page->machinesTab()->panel() && !page->machinesTab()->panel()->loading(); }));
         return page->machinesTab()->panel();
     }
 
@@ -146,7 +144,8 @@ TEST_F(PartAssignPageTest, FirstLoadRunsItsStatementsInOrderAndRegistersTheTags)
         return statement == u"SELECT NOW() AS SIMDI"_s || statement.contains(u"FROM partassignlog"_s);
     });
     ASSERT_GE(sql.size(), 8);
-    EXPECT_TRUE(sql[0].startsWith(u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s)) << sql[0].toStdString();
+    EXPECT_TRUE(sql[0].startsWith(u"SELECT MACHINETYPE FROM machines WHERE MACHINETYPE IN ("_s))
+        << sql[0].toStdString();
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(sql[i].startsWith(u"INSERT INTO tags"_s)) << sql[i].toStdString();
     EXPECT_TRUE(sql[4].contains(u"FROM parts"_s)) << sql[4].toStdString();
@@ -159,8 +158,9 @@ TEST_F(PartAssignPageTest, FirstLoadRunsItsStatementsInOrderAndRegistersTheTags)
     const auto tags = admin.rows(u"SELECT ID, FORMNAME, FORMCAPTION, COMPONENTNAME, COMPONENTCAPTION FROM tags "
                                  "ORDER BY ID"_s);
     ASSERT_EQ(tags.size(), 3u);
-    EXPECT_EQ(tags[0], (std::vector<QString>{u"2010"_s, u"FormPartAssign"_s, u"CNC"_s, u"ActionPartEditor"_s,
-                                              u"İş Kodu Düzenle"_s}));
+    EXPECT_EQ(
+        tags[0],
+        (std::vector<QString>{u"2010"_s, u"FormPartAssign"_s, u"CNC"_s, u"ActionPartEditor"_s, u"İş Kodu Düzenle"_s}));
     EXPECT_EQ(tags[2][3], u"ActionAppendPart"_s);
 
     // Active machines of those types only; the server's time from the first row.
@@ -372,7 +372,7 @@ TEST_F(PartAssignPageTest, PartCodesGridMachinesAndRights)
     EXPECT_EQ(tab->newButton(), nullptr); // no add right: no button
     const DataGridConfig& grid = tab->grid()->config();
     ASSERT_EQ(grid.rowCount, 3);
-    EXPECT_FALSE(grid.onDoubleTap); // no edit right: a double tap does nothing
+    EXPECT_FALSE(grid.onDoubleTap);           // no edit right: a double tap does nothing
     const QList<GridCell> p1 = grid.cells(1); // by PARTID: AB-100, P1, P2
     EXPECT_EQ(p1[0].text, u"P1"_s);
     EXPECT_EQ(p1[2].text, u"20,0"_s);

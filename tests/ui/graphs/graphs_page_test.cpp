@@ -64,7 +64,9 @@ protected:
     void hour(const QString& machine, const QString& day, int saat, int pieces)
     {
         admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, YESIL_SN) "
-                   "VALUES ('%1', '%2', %3, 'P1', %4, %4, 20, 1800)"_s.arg(machine, day).arg(saat).arg(pieces));
+                   "VALUES ('%1', '%2', %3, 'P1', %4, %4, 20, 1800)"_s.arg(machine, day)
+                       .arg(saat)
+                       .arg(pieces));
     }
 
     GraphsPage& open()
@@ -77,7 +79,10 @@ protected:
     }
 
     // Waits until the page shows the result of its newest load.
-    void settled() { EXPECT_TRUE(spinUntil([this] { return !page->loading(); })); }
+    void settled()
+    {
+        EXPECT_TRUE(spinUntil([this] { return !page->loading(); }));
+    }
 
     AdminConnection admin;
     TempFolder folder;
@@ -97,8 +102,8 @@ TEST(GraphsPageDates, MonthStepsClampTheDayAndDateTexts)
         QDate to;
     };
     const Case cases[] = {
-        {QDate(2025, 1, 31), 1, QDate(2025, 2, 28)},  {QDate(2024, 1, 31), 1, QDate(2024, 2, 29)},
-        {QDate(2025, 3, 31), -1, QDate(2025, 2, 28)}, {QDate(2025, 12, 15), 1, QDate(2026, 1, 15)},
+        {QDate(2025, 1, 31), 1, QDate(2025, 2, 28)},   {QDate(2024, 1, 31), 1, QDate(2024, 2, 29)},
+        {QDate(2025, 3, 31), -1, QDate(2025, 2, 28)},  {QDate(2025, 12, 15), 1, QDate(2026, 1, 15)},
         {QDate(2025, 1, 15), -1, QDate(2024, 12, 15)}, {QDate(2025, 5, 31), -14, QDate(2024, 3, 31)},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,8 @@ ProductionChartData chart(ChartPeriod period, QList<PartLegend> parts, std::init
     d.start = QDateTime(start, QTime(0, 0));
     const int n = period == ChartPeriod::daily ? 24 : period == ChartPeriod::weekly ? 7 : start.daysInMonth();
     for (int i = 0; i < n; ++i)
-        d.labels.append(period == ChartPeriod::weekly ? u"L%1"_s.arg(i) : QString::number(period == ChartPeriod::daily ? i : i + 1));
+        d.labels.append(period == ChartPeriod::weekly ? u"L%1"_s.arg(i)
+                                                      : QString::number(period == ChartPeriod::daily ? i : i + 1));
     d.parts = parts;
     d.values = d.counts = d.avgSeconds = QList<QList<double>>(n, QList<double>(parts.size(), 0.0));
     for (const Cell& c : cells) {
@@ -55,14 +56,30 @@ TEST(ProductionChartModel, AxisAndLabels)
         int bottomHeight;
     };
     const Case cases[] = {
-        {"daily within capacity", chart(ChartPeriod::daily, {part(u"A"_s, 1, 1)}, {{7, 0, 60, 1, 1}}), 109,
-         {0, 20, 40, 60, 80, 100}, u"Saatlik verim (%)"_s, 30},
-        {"daily above capacity", chart(ChartPeriod::daily, {part(u"A"_s, 1, 1), part(u"B"_s, 1, 1)}, {{7, 0, 70, 1, 1}, {7, 1, 60, 1, 1}}),
-         130 * 1.09, {0, 20, 40, 60, 80, 100}, u"Saatlik verim (%)"_s, 30},
-        {"weekly", chart(ChartPeriod::weekly, {part(u"A"_s, 1, 1)}, {{2, 0, 8, 1, 1}}), 24 * 1.09,
-         {0, 4, 8, 12, 16, 20, 24}, u"Çalışma süresi (saat)"_s, 44},
-        {"monthly", chart(ChartPeriod::monthly, {part(u"A"_s, 1, 1)}, {{2, 0, 8, 1, 1}}), 24 * 1.09,
-         {0, 4, 8, 12, 16, 20, 24}, u"Çalışma süresi (saat)"_s, 30},
+        {"daily within capacity",
+         chart(ChartPeriod::daily, {part(u"A"_s, 1, 1)}, {{7, 0, 60, 1, 1}}),
+         109,
+         {0, 20, 40, 60, 80, 100},
+         u"Saatlik verim (%)"_s,
+         30},
+        {"daily above capacity",
+         chart(ChartPeriod::daily, {part(u"A"_s, 1, 1), part(u"B"_s, 1, 1)}, {{7, 0, 70, 1, 1}, {7, 1, 60, 1, 1}}),
+         130 * 1.09,
+         {0, 20, 40, 60, 80, 100},
+         u"Saatlik verim (%)"_s,
+         30},
+        {"weekly",
+         chart(ChartPeriod::weekly, {part(u"A"_s, 1, 1)}, {{2, 0, 8, 1, 1}}),
+         24 * 1.09,
+         {0, 4, 8, 12, 16, 20, 24},
+         u"Çalışma süresi (saat)"_s,
+         44},
+        {"monthly",
+         chart(ChartPeriod::monthly, {part(u"A"_s, 1, 1)}, {{2, 0, 8, 1, 1}}),
+         24 * 1.09,
+         {0, 4, 8, 12, 16, 20, 24},
+         u"Çalışma süresi (saat)"_s,
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,10 +106,13 @@ TEST(ProductionChartModel, SliceLabelsByThresholdAndTheirText)
     const Case cases[] = {
         {"single slice never labelled", chart(ChartPeriod::daily, two, {{3, 0, 90, 12, 1}}), 3, 0, QString()},
         {"daily at threshold", chart(ChartPeriod::daily, two, {{3, 0, 10, 12, 1}, {3, 1, 9.9, 4, 1}}), 3, 0, u"12.0"_s},
-        {"daily below threshold", chart(ChartPeriod::daily, two, {{3, 0, 10, 12, 1}, {3, 1, 9.9, 4, 1}}), 3, 1, QString()},
+        {"daily below threshold", chart(ChartPeriod::daily, two, {{3, 0, 10, 12, 1}, {3, 1, 9.9, 4, 1}}), 3, 1,
+         QString()},
         {"fraction kept", chart(ChartPeriod::daily, two, {{3, 0, 40, 7.5, 1}, {3, 1, 40, 4, 1}}), 3, 0, u"7.5"_s},
-        {"weekly at threshold", chart(ChartPeriod::weekly, two, {{1, 0, 3, 250, 1}, {1, 1, 2.9, 4, 1}}), 1, 0, u"250.0"_s},
-        {"weekly below threshold", chart(ChartPeriod::weekly, two, {{1, 0, 3, 250, 1}, {1, 1, 2.9, 4, 1}}), 1, 1, QString()},
+        {"weekly at threshold", chart(ChartPeriod::weekly, two, {{1, 0, 3, 250, 1}, {1, 1, 2.9, 4, 1}}), 1, 0,
+         u"250.0"_s},
+        {"weekly below threshold", chart(ChartPeriod::weekly, two, {{1, 0, 3, 250, 1}, {1, 1, 2.9, 4, 1}}), 1, 1,
+         QString()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,7 +123,8 @@ TEST(ProductionChartModel, SliceLabelsByThresholdAndTheirText)
 TEST(ProductionChartModel, BarTotalsTooltipsAndAverage)
 {
     const QList<PartLegend> parts{part(u"P-100"_s, 120, 28.5), part(u"K"_s, 3.5, 10, CountFormat(1, u"kg"_s))};
-    const ProductionChartModel daily(chart(ChartPeriod::daily, parts, {{7, 0, 64, 120, 28.5}, {8, 0, 82, 42, 30}, {8, 1, 0, 3.5, 10}}));
+    const ProductionChartModel daily(
+        chart(ChartPeriod::daily, parts, {{7, 0, 64, 120, 28.5}, {8, 0, 82, 42, 30}, {8, 1, 0, 3.5, 10}}));
     EXPECT_EQ(daily.barTotalLabel(7), u"120"_s);
     EXPECT_EQ(daily.barTotalLabel(8), u"42 adet · 3,5 kg"_s);
     EXPECT_EQ(daily.barTotalLabel(9), QString());
@@ -122,7 +143,8 @@ TEST(ProductionChartModel, BarTotalsTooltipsAndAverage)
     EXPECT_EQ(empty.lines[0].text, u"Kayıt yok"_s);
     EXPECT_FALSE(empty.lines[0].color);
 
-    const ProductionChartModel weekly(chart(ChartPeriod::weekly, parts, {{3, 0, 7.25, 120, 28.5}, {4, 0, 7.75, 12, 1}}));
+    const ProductionChartModel weekly(
+        chart(ChartPeriod::weekly, parts, {{3, 0, 7.25, 120, 28.5}, {4, 0, 7.75, 12, 1}}));
     EXPECT_EQ(weekly.tooltip(3).header, u"13.03.2025 Perşembe"_s);
     EXPECT_EQ(weekly.tooltip(3).lines[0].text, u"P-100: 120 adet (7,3 saat)"_s);
     EXPECT_EQ(weekly.averageLabel(), std::optional<QString>(u"Ort. 7,5 sa"_s));
@@ -139,7 +161,8 @@ TEST(ProductionChartModel, HitTestFindsTheSliceAndLeavesTheMarginWithoutPart)
 {
     // Bucket 5: part A has no value, so the bottom slice is B's; C on top. 2 px per point.
     const QList<PartLegend> parts{part(u"A"_s, 1, 1), part(u"B"_s, 1, 1), part(u"C"_s, 1, 1)};
-    const ProductionChartModel m(chart(ChartPeriod::daily, parts, {{5, 1, 30, 1, 1}, {5, 2, 20, 1, 1}, {6, 0, 0, 5, 1}}));
+    const ProductionChartModel m(
+        chart(ChartPeriod::daily, parts, {{5, 1, 30, 1, 1}, {5, 2, 20, 1, 1}, {6, 0, 0, 5, 1}}));
     const double cx = 5 * 20 + 10;
     EXPECT_DOUBLE_EQ(m.barWidth(kPlot), 11);
     struct Case {
@@ -167,8 +190,9 @@ TEST(ProductionChartModel, HitTestFindsTheSliceAndLeavesTheMarginWithoutPart)
 
 TEST(ProductionChartModel, BreakdownSortsByCountAndSharesTheTotal)
 {
-    ProductionChartData d = chart(ChartPeriod::daily,
-                                  {part(u"A"_s, 10, 1), part(u"B"_s, 30, 1), part(u"C"_s, 10, 29.4), part(u"D"_s, 0.04, 1)}, {});
+    ProductionChartData d =
+        chart(ChartPeriod::daily,
+              {part(u"A"_s, 10, 1), part(u"B"_s, 30, 1), part(u"C"_s, 10, 29.4), part(u"D"_s, 0.04, 1)}, {});
     const ProductionChartModel m(d);
     EXPECT_EQ(m.breakdownOrder(), (QList<int>{1, 0, 2, 3}));
     EXPECT_TRUE(m.showsProportionBar());
@@ -185,7 +209,9 @@ TEST(ProductionChartModel, BreakdownSortsByCountAndSharesTheTotal)
 TEST(ProductionChartModel, FiveTilesPerPeriod)
 {
     const QList<PartLegend> parts{part(u"A"_s, 120, 30), part(u"B"_s, 80, 20)};
-    const auto tiles = [](std::initializer_list<StatTile> l) { return QList<StatTile>(l); };
+    const auto tiles = [](std::initializer_list<StatTile> l) {
+        return QList<StatTile>(l);
+    };
     struct Case {
         const char* name;
         ProductionChartData data;
@@ -204,14 +230,16 @@ TEST(ProductionChartModel, FiveTilesPerPeriod)
                 {u"ÇALIŞILAN SAAT"_s, u"0"_s, u"/ 24"_s, u"schedule"_s, StatAccent::amber},
                 {u"ORTALAMA SÜRE"_s, u"0,0"_s, u"sn"_s, u"timer"_s, StatAccent::violet},
                 {u"EN VERİMLİ SAAT"_s, u"—"_s, std::nullopt, u"trending_up"_s, StatAccent::cyan}})},
-        {"weekly, 3 of 7 days", chart(ChartPeriod::weekly, parts, {{0, 0, 8, 100, 30}, {1, 0, 6.5, 20, 30}, {4, 1, 7.5, 80, 20}}),
+        {"weekly, 3 of 7 days",
+         chart(ChartPeriod::weekly, parts, {{0, 0, 8, 100, 30}, {1, 0, 6.5, 20, 30}, {4, 1, 7.5, 80, 20}}),
          tiles({{u"TOPLAM"_s, u"200"_s, u"adet"_s, u"inventory_2"_s, StatAccent::brand},
                 {u"TOPLAM ÇALIŞMA"_s, u"22,0"_s, u"saat"_s, u"speed"_s, StatAccent::green},
                 {u"ÇALIŞILAN GÜN"_s, u"3"_s, u"/ 7"_s, u"event_available"_s, StatAccent::amber},
                 {u"GÜNLÜK ORTALAMA"_s, u"67"_s, u"adet"_s, u"bar_chart"_s, StatAccent::violet},
                 {u"GÜNLÜK ÇALIŞMA"_s, u"7,3"_s, u"saat"_s, u"schedule"_s, StatAccent::cyan}})},
-        {"monthly in two units", chart(ChartPeriod::monthly, {part(u"A"_s, 5, 1), part(u"K"_s, 2.5, 1, CountFormat(1, u"kg"_s))},
-                                       {{0, 0, 4, 5, 1}, {30, 1, 2, 2.5, 1}}, QDate(2025, 3, 1)),
+        {"monthly in two units",
+         chart(ChartPeriod::monthly, {part(u"A"_s, 5, 1), part(u"K"_s, 2.5, 1, CountFormat(1, u"kg"_s))},
+               {{0, 0, 4, 5, 1}, {30, 1, 2, 2.5, 1}}, QDate(2025, 3, 1)),
          tiles({{u"TOPLAM"_s, u"5 adet · 2,5 kg"_s, std::nullopt, u"inventory_2"_s, StatAccent::brand},
                 {u"TOPLAM ÇALIŞMA"_s, u"6,0"_s, u"saat"_s, u"speed"_s, StatAccent::green},
                 {u"ÇALIŞILAN GÜN"_s, u"2"_s, u"/ 31"_s, u"event_available"_s, StatAccent::amber},

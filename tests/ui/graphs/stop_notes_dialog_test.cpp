@@ -67,8 +67,8 @@ protected:
                       const QString& seg = u"NULL, NULL"_s)
     {
         admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, SEG_START, SEG_END, REASON, NOTE, USERNAME, "
-                   "CREATED_AT) VALUES ('M1', '%1', '%2', %3, '%4', 'eski metin', '%5', '2024-03-05 12:00:00')"_s
-                       .arg(start, end, seg, reason, author));
+                   "CREATED_AT) VALUES ('M1', '%1', '%2', %3, '%4', 'eski metin', '%5', '2024-03-05 12:00:00')"_s.arg(
+                       start, end, seg, reason, author));
         return admin.scalar(u"SELECT MAX(ID) FROM stopnotes"_s).toLongLong();
     }
     QList<NoteMatch> matchesOfDay()
@@ -76,7 +76,8 @@ protected:
         StopNotesRepository repo(*db);
         const QList<StopNote> notes = run(repo.forDay(kDay));
         // One red span 10:00-11:00 in an otherwise gray day.
-        return matchStopNotes(kDay, notes, {{WorkState::gray, 0, 600}, {WorkState::red, 0, 60}, {WorkState::gray, 0, 780}});
+        return matchStopNotes(kDay, notes,
+                              {{WorkState::gray, 0, 600}, {WorkState::red, 0, 60}, {WorkState::gray, 0, 780}});
     }
     std::unique_ptr<StopNoteEditor> editor(std::optional<NoteMatch> match = std::nullopt,
                                            std::optional<SegmentSpan> span = kSpan)
@@ -136,9 +137,10 @@ TEST_F(StopNotesDialogTest, ValidationsInOrderThenInsert)
     e->chooseReason(u"Mola"_s);
     run(e->save());
     EXPECT_EQ(e->result(), QDialog::Accepted);
-    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS('|', MACHINEID, STARTTIME, ENDTIME, SEG_START, SEG_END, REASON, "
-                           "IFNULL(NOTE, 'null'), USERNAME, IFNULL(UPDATED_BY, 'null')) FROM stopnotes"_s),
-              u"M1|2024-03-05 10:30:00|2024-03-05 10:50:00|2024-03-05 10:00:00|2024-03-05 11:00:00|Mola|null|ali|null"_s);
+    EXPECT_EQ(
+        admin.scalar(u"SELECT CONCAT_WS('|', MACHINEID, STARTTIME, ENDTIME, SEG_START, SEG_END, REASON, "
+                     "IFNULL(NOTE, 'null'), USERNAME, IFNULL(UPDATED_BY, 'null')) FROM stopnotes"_s),
+        u"M1|2024-03-05 10:30:00|2024-03-05 10:50:00|2024-03-05 10:00:00|2024-03-05 11:00:00|Mola|null|ali|null"_s);
 }
 
 TEST_F(StopNotesDialogTest, MidnightAsEndIsTheEndOfTheDay)
@@ -261,7 +263,8 @@ TEST_F(StopNotesDialogTest, NoteAcrossMidnightKeepsItsStoredRangeUnlessATimeIsCh
         run(e->save());
         ASSERT_EQ(e->result(), QDialog::Accepted);
     }
-    EXPECT_EQ(row(u"STARTTIME, ENDTIME, NOTE"_s, id), u"2024-03-04 23:00:00|2024-03-05 01:00:00|yalnız metin değişti"_s);
+    EXPECT_EQ(row(u"STARTTIME, ENDTIME, NOTE"_s, id),
+              u"2024-03-04 23:00:00|2024-03-05 01:00:00|yalnız metin değişti"_s);
     {
         auto e = editor(matchesOfDay()[0], std::nullopt);
         type(e->endBox(), u"02:00"_s);
@@ -304,9 +307,8 @@ TEST_F(StopNotesDialogTest, UnmatchedNotesAndReasonsThatLeftTheList)
     EXPECT_EQ(list.subtitle()->text(), u"Bu açıklamaların aralığı artık duruş (bekliyor) olarak görünmüyor."_s);
     EXPECT_EQ(list.addButton(), nullptr);
     const QList<QLabel*> labels = list.tiles()[0]->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-        return l->text() == u"Bu aralık artık duruş olarak görünmüyor."_s;
-    }));
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == u"Bu aralık artık duruş olarak görünmüyor."_s; }));
     auto e = editor(matches[0], std::nullopt);
     EXPECT_EQ(e->reasonItems(), (QStringList{u"Seçilmedi"_s, u"Arıza"_s, u"Ayar"_s, u"Mola"_s, u"Eski neden"_s}));
     EXPECT_EQ(e->reasonBox()->currentText(), u"Eski neden"_s);
@@ -321,8 +323,9 @@ TEST_F(StopNotesDialogTest, UnmatchedNotesAndReasonsThatLeftTheList)
 
 TEST_F(StopNotesDialogTest, FiveHundredCharactersAreStoredWhole)
 {
-    EXPECT_GE(admin.scalar(u"SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
-                           "'Talvoro' AND TABLE_NAME = 'stopnotes' AND COLUMN_NAME = 'NOTE'"_s)
+    EXPECT_GE(admin
+                  .scalar(u"SELECT CHARACTER_MAXIMUM_LENGTH FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = "
+                          "'Talvoro' AND TABLE_NAME = 'stopnotes' AND COLUMN_NAME = 'NOTE'"_s)
                   .toInt(),
               StopNoteEditor::kMaxNoteLength);
     auto e = editor();
@@ -330,7 +333,8 @@ TEST_F(StopNotesDialogTest, FiveHundredCharactersAreStoredWhole)
     EXPECT_EQ(e->noteEdit()->toPlainText().size(), 500);
     run(e->save());
     ASSERT_EQ(e->result(), QDialog::Accepted);
-    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(CHAR_LENGTH(NOTE), '|', NOTE = REPEAT('ğ', 500)) FROM stopnotes"_s), u"500|1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(CHAR_LENGTH(NOTE), '|', NOTE = REPEAT('ğ', 500)) FROM stopnotes"_s),
+              u"500|1"_s);
 }
 
 TEST_F(StopNotesDialogTest, ABusyEditorRefusesToClose)

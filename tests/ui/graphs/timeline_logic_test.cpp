@@ -58,14 +58,13 @@ TEST(TimelineLogic, Ticks)
     EXPECT_EQ(day.front(), 0);
     EXPECT_EQ(day.back(), 86400);
     EXPECT_EQ(day[1], 7200);
-    EXPECT_EQ(timelineTicks(36000, 36600), (QList<int>{36000, 36060, 36120, 36180, 36240, 36300, 36360, 36420,
-                                                        36480, 36540, 36600}));
+    EXPECT_EQ(timelineTicks(36000, 36600),
+              (QList<int>{36000, 36060, 36120, 36180, 36240, 36300, 36360, 36420, 36480, 36540, 36600}));
     struct Case {
         int start, end, step;
     };
-    const Case cases[] = {{0, 720, 60},        {0, 721, 120},        {0, 3600, 300},      {0, 7200, 600},
-                          {0, 10800, 900},     {0, 21600, 1800},     {0, 43200, 3600},    {0, 43201, 7200},
-                          {1000, 1720, 60}};
+    const Case cases[] = {{0, 720, 60},     {0, 721, 120},    {0, 3600, 300},   {0, 7200, 600},  {0, 10800, 900},
+                          {0, 21600, 1800}, {0, 43200, 3600}, {0, 43201, 7200}, {1000, 1720, 60}};
     for (const auto& c : cases)
         EXPECT_EQ(timelineTickStep(c.start, c.end), c.step) << c.start << ".." << c.end;
     // The first tick is the first multiple of the step inside the window.
@@ -105,11 +104,11 @@ TEST(TimelineLogic, LaneSizes)
         double height;
     };
     const Case cases[] = {
-        {1, 2000, 34},   // never above 34
-        {20, 880, 34},   // 880 / 20 / 44 = 1
-        {25, 880, 34},   // more than 20 keep the size of 20 and scroll
-        {20, 440, 17},   // half
-        {20, 100, 14},   // never below 14
+        {1, 2000, 34}, // never above 34
+        {20, 880, 34}, // 880 / 20 / 44 = 1
+        {25, 880, 34}, // more than 20 keep the size of 20 and scroll
+        {20, 440, 17}, // half
+        {20, 100, 14}, // never below 14
         {0, 500, 34},
     };
     for (const auto& c : cases) {

@@ -80,8 +80,8 @@ TEST_F(TimelineTabTest, ShowsTheTypesMachinesWithTilesAndNotes)
     EXPECT_EQ(tab->hintText(), u"Duruş açıklaması eklemek için kırmızı (bekliyor) bölümlere tıklayın."_s);
     const QList<TimelineTile> tiles = tab->stats();
     ASSERT_EQ(tiles.size(), 4);
-    EXPECT_EQ(tiles[0].value, u"1,0"_s);   // an hour of work
-    EXPECT_EQ(tiles[1].value, u"%12"_s);   // 3,601 of 28,811 powered-on seconds: 12.499 %
+    EXPECT_EQ(tiles[0].value, u"1,0"_s); // an hour of work
+    EXPECT_EQ(tiles[1].value, u"%12"_s); // 3,601 of 28,811 powered-on seconds: 12.499 %
     EXPECT_EQ(tiles[3].value, u"Pres 1"_s);
     EXPECT_TRUE(tab->timeline()->clickable());
     EXPECT_EQ(tab->timeline()->lanes()->lane(0).markers.size(), 1);
@@ -143,8 +143,9 @@ TEST_F(TimelineTabTest, ARedStretchTakesANote)
     editor->noteEdit()->setPlainText(u"Vardiya başı toplantısı"_s);
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return tab->notes() && tab->notes()->value(u"P1"_s).size() == 1; }));
-    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS('|', STARTTIME, ENDTIME, SEG_START, SEG_END, NOTE) FROM stopnotes"_s),
-              u"2024-03-05 07:59:50|2024-03-05 10:00:00|2024-03-05 07:59:50|2024-03-05 10:00:00|Vardiya başı toplantısı"_s);
+    EXPECT_EQ(
+        admin.scalar(u"SELECT CONCAT_WS('|', STARTTIME, ENDTIME, SEG_START, SEG_END, NOTE) FROM stopnotes"_s),
+        u"2024-03-05 07:59:50|2024-03-05 10:00:00|2024-03-05 07:59:50|2024-03-05 10:00:00|Vardiya başı toplantısı"_s);
     ASSERT_TRUE(spinUntil([&] { return lanes->lane(0).markers.size() == 1; }));
     EXPECT_EQ(lanes->hoverTextAt(lanes->cellRect(0, 1).topLeft() + QPointF(3, 3)).section(u'\n', 3),
               u"Açıklamalar için tıklayın"_s);

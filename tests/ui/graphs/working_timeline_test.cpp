@@ -62,8 +62,7 @@ protected:
         // Two notes on M1's second red span, one that no longer matches a stop.
         notes[u"M1"_s] = {note(1, u"M1"_s, 43300, 43500, u"Arıza"_s), note(2, u"M1"_s, 43600, 44000, u"Mola"_s),
                           note(3, u"M1"_s, 70000, 71000, u"Ayar"_s)};
-        view.setData({machine(u"M1"_s), machine(u"M2"_s)}, kDay,
-                     withNotes ? std::optional(notes) : std::nullopt,
+        view.setData({machine(u"M1"_s), machine(u"M2"_s)}, kDay, withNotes ? std::optional(notes) : std::nullopt,
                      withNotes ? OpenNotesHandler([this](const MachineTimeline& t, const std::optional<SegmentSpan>& s,
                                                          const QList<NoteMatch>& m) {
                          opened.append(Opened{t.machineId, s, m});

@@ -78,16 +78,13 @@ protected:
     QStringList combineHours()
     {
         QStringList out;
-        for (const auto& row :
-             admin.rows(q("SELECT JSON_VALUE(ARGS, '$[1]') FROM proc_calls WHERE PROC_NAME = 'COMBINEDLOG' ORDER BY ID")))
+        for (const auto& row : admin.rows(
+                 q("SELECT JSON_VALUE(ARGS, '$[1]') FROM proc_calls WHERE PROC_NAME = 'COMBINEDLOG' ORDER BY ID")))
             out << row[0];
         return out;
     }
     // The hour of the frozen server clock h hours back.
-    QString hourAgo(int h)
-    {
-        return admin.scalar(q("SELECT HOUR(NOW() - INTERVAL %1 HOUR)").arg(h));
-    }
+    QString hourAgo(int h) { return admin.scalar(q("SELECT HOUR(NOW() - INTERVAL %1 HOUR)").arg(h)); }
     CoeffDialog& openDialog()
     {
         env = std::make_unique<PageEnv>(*db, *session);
@@ -113,8 +110,9 @@ TEST_F(CoeffDialogTest, ChangeCountExplanationAndInvalidInput)
     EXPECT_EQ(d.field()->text(), q("1"));
     d.field()->setText(q("2"));
     EXPECT_EQ(d.changeCount(), 130);
-    EXPECT_EQ(d.explanation(), q("Aktif iş bloğundaki 130 kayıt ×2 sayılacak; bundan sonra gelen her parça kaydı da "
-                                 "×2 adet sayılır. Verim değişmez."));
+    EXPECT_EQ(d.explanation(),
+              q("Aktif iş bloğundaki 130 kayıt ×2 sayılacak; bundan sonra gelen her parça kaydı da "
+                "×2 adet sayılır. Verim değişmez."));
     EXPECT_TRUE(d.applyButton()->isEnabled());
     for (const char* bad : {"0", "-1", "abc"}) {
         SCOPED_TRACE(bad);

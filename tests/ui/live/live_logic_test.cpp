@@ -56,22 +56,68 @@ TEST(ApplyRow, Table)
     const QString old = QStringLiteral("eski parça");
     const std::vector<ApplyCase> cases = {
         // s = 35 > T(20) = 30: red by the target.
-        {"plain row, target shown", {}, flags(true, true, true), true, 84, 120, 30, 20, MachineState::red,
+        {"plain row, target shown",
+         {},
+         flags(true, true, true),
+         true,
+         84,
+         120,
+         30,
+         20,
+         MachineState::red,
          QStringLiteral("P-10 · Flanş")},
-        {"84.5 rounds to 84, 85.5 to 86", {{QStringLiteral("YUZDELIK"), QStringLiteral("85.5")}},
-         flags(false, true, false), true, 86, 120, 30, 0, MachineState::red, QStringLiteral("Flanş")},
+        {"84.5 rounds to 84, 85.5 to 86",
+         {{QStringLiteral("YUZDELIK"), QStringLiteral("85.5")}},
+         flags(false, true, false),
+         true,
+         86,
+         120,
+         30,
+         0,
+         MachineState::red,
+         QStringLiteral("Flanş")},
         // k = 2: last duration halves; the decision uses target 40 (T = 52) so 35 s is fine.
         {"KATSAYI 2 halves the last duration, doubles the decision's target",
-         {{QStringLiteral("KATSAYI"), QStringLiteral("2")}}, flags(true, false, true), true, 84, 120, 15, 20,
-         MachineState::green, QStringLiteral("P-10")},
-        {"KATSAYI 0 counts as 1", {{QStringLiteral("KATSAYI"), QStringLiteral("0")}}, flags(false, false, false),
-         true, 84, 120, 30, 0, MachineState::red, QString()},
-        {"PARTID null gives the text alone", {{QStringLiteral("PARTID"), QVariant()}}, flags(true, true, false),
-         true, 84, 120, 30, 0, MachineState::red, QStringLiteral("Flanş")},
-        {"hello too old: off", {{QStringLiteral("LASTHELLO_EPOCH"), QString::number(kNow - 61)}},
-         flags(false, true, false), true, 84, 120, 30, 0, MachineState::gray, QStringLiteral("Flanş")},
-        {"missing row: red, zeros, old texts", {}, flags(true, true, true), false, 0, 0, 0, 0, MachineState::red,
-         old},
+         {{QStringLiteral("KATSAYI"), QStringLiteral("2")}},
+         flags(true, false, true),
+         true,
+         84,
+         120,
+         15,
+         20,
+         MachineState::green,
+         QStringLiteral("P-10")},
+        {"KATSAYI 0 counts as 1",
+         {{QStringLiteral("KATSAYI"), QStringLiteral("0")}},
+         flags(false, false, false),
+         true,
+         84,
+         120,
+         30,
+         0,
+         MachineState::red,
+         QString()},
+        {"PARTID null gives the text alone",
+         {{QStringLiteral("PARTID"), QVariant()}},
+         flags(true, true, false),
+         true,
+         84,
+         120,
+         30,
+         0,
+         MachineState::red,
+         QStringLiteral("Flanş")},
+        {"hello too old: off",
+         {{QStringLiteral("LASTHELLO_EPOCH"), QString::number(kNow - 61)}},
+         flags(false, true, false),
+         true,
+         84,
+         120,
+         30,
+         0,
+         MachineState::gray,
+         QStringLiteral("Flanş")},
+        {"missing row: red, zeros, old texts", {}, flags(true, true, true), false, 0, 0, 0, 0, MachineState::red, old},
     };
     for (const ApplyCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,13 +189,21 @@ TEST(OrderOf, Choice)
     };
     const std::vector<Case> cases = {
         {"first complete, second open: the open one",
-         {order("A", "P-10", 100, 100, early), order("B", "P-10", 100, 20, early)}, "P-10", "B"},
-        {"both complete: the first", {order("A", "P-10", 100, 100, early), order("B", "P-10", 50, 60, early)},
-         "P-10", "A"},
-        {"start 10:30 covers from 10:00", {order("A", "P-10", 100, 0, QDateTime(now.date(), QTime(10, 30)))},
-         "P-10", "A"},
-        {"start 11:00 does not cover 10:45", {order("A", "P-10", 100, 0, QDateTime(now.date(), QTime(11, 0)))},
-         "P-10", ""},
+         {order("A", "P-10", 100, 100, early), order("B", "P-10", 100, 20, early)},
+         "P-10",
+         "B"},
+        {"both complete: the first",
+         {order("A", "P-10", 100, 100, early), order("B", "P-10", 50, 60, early)},
+         "P-10",
+         "A"},
+        {"start 10:30 covers from 10:00",
+         {order("A", "P-10", 100, 0, QDateTime(now.date(), QTime(10, 30)))},
+         "P-10",
+         "A"},
+        {"start 11:00 does not cover 10:45",
+         {order("A", "P-10", 100, 0, QDateTime(now.date(), QTime(11, 0)))},
+         "P-10",
+         ""},
         {"bound to other machines only", {order("A", "P-10", 100, 0, early, {QStringLiteral("M9")})}, "P-10", ""},
         {"bound to this machine", {order("A", "P-10", 100, 0, early, {QStringLiteral("M1")})}, "P-10", "A"},
         {"other part", {order("A", "P-11", 100, 0, early)}, "P-10", ""},
@@ -165,8 +219,8 @@ TEST(OrderOf, Choice)
 TEST(ApplyRow, OrderLineAndRisk)
 {
     const QDateTime now(QDate(2025, 3, 3), QTime(10, 45));
-    const QList<OrderView> orders{order("2024-117", "P-10", 200, 90, QDateTime(QDate(2025, 3, 1), QTime(6, 0)),
-                                        {}, OrderRisk::Late)};
+    const QList<OrderView> orders{
+        order("2024-117", "P-10", 200, 90, QDateTime(QDate(2025, 3, 1), QTime(6, 0)), {}, OrderRisk::Late)};
     const RowValues row = RowValues::fromMap(baseRow(QStringLiteral("M1")));
     MachineCardData card;
     card.machineId = QStringLiteral("M1");
@@ -185,7 +239,7 @@ TEST(ApplyRow, OrderLineAndRisk)
 TEST(Grid, SizeByCount)
 {
     const std::vector<std::pair<int, GridSize>> cases = {
-        {0, {2, 2}}, {4, {2, 2}}, {5, {3, 2}}, {6, {3, 2}}, {7, {3, 3}}, {9, {3, 3}}, {10, {4, 3}},
+        {0, {2, 2}},  {4, {2, 2}},  {5, {3, 2}},  {6, {3, 2}},  {7, {3, 3}},  {9, {3, 3}},  {10, {4, 3}},
         {12, {4, 3}}, {13, {4, 4}}, {16, {4, 4}}, {17, {5, 4}}, {20, {5, 4}}, {40, {5, 4}},
     };
     for (const auto& [n, size] : cases) {
@@ -224,9 +278,13 @@ TEST(CardScale, LimitsAndLayout)
 TEST(Interval, FromUsersRow)
 {
     const std::vector<std::pair<QVariant, int>> cases = {
-        {QStringLiteral("5001"), 5001}, {QStringLiteral("5000"), 5000}, {QStringLiteral("4999"), 30000},
+        {QStringLiteral("5001"), 5001},
+        {QStringLiteral("5000"), 5000},
+        {QStringLiteral("4999"), 30000},
         {QStringLiteral("0"), 30000},
-        {QVariant(), 30000},           {QStringLiteral("abc"), 30000},  {QStringLiteral("60000"), 60000},
+        {QVariant(), 30000},
+        {QStringLiteral("abc"), 30000},
+        {QStringLiteral("60000"), 60000},
     };
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value.toString().toStdString());
@@ -238,7 +296,7 @@ TEST(StateCounts, OnlyLoadedCardsCount)
 {
     QList<MachineCardData> cards(6);
     const MachineState states[] = {MachineState::green, MachineState::green, MachineState::green,
-                                   MachineState::green, MachineState::red, MachineState::gray};
+                                   MachineState::green, MachineState::red,   MachineState::gray};
     for (int i = 0; i < 6; ++i)
         cards[i].state = states[i];
     StateCounts before = countStates(cards);

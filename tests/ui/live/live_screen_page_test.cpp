@@ -30,8 +30,8 @@ protected:
     void SetUp() override
     {
         installFakePlatform();
-        for (const char* t : {"users", "aclblocks", "aclsections", "ekranlar", "machines", "parts", "hellolog", "mylog", "proc_calls",
-                              "workorders"})
+        for (const char* t : {"users", "aclblocks", "aclsections", "ekranlar", "machines", "parts", "hellolog", "mylog",
+                              "proc_calls", "workorders"})
             admin.exec(q("DELETE FROM ") + q(t));
         admin.exec(q("INSERT INTO users (USERNAME, YETKIKODU, SHOW_PARTID, SHOW_PARTTEXT, SHOW_UNIT, UPDATE_INTERVAL)"
                      " VALUES ('U', 'YONETICI', 1, 1, 1, 5001), ('V', '', 0, 1, 2, 5000), ('W', '', 0, 1, 1, 30000)"));
@@ -68,7 +68,8 @@ protected:
     QStringList calls()
     {
         QStringList out;
-        for (const auto& row : admin.rows(q("SELECT ARGS FROM proc_calls WHERE PROC_NAME = 'VCLEKRAN_VARDIYA' ORDER BY ID")))
+        for (const auto& row :
+             admin.rows(q("SELECT ARGS FROM proc_calls WHERE PROC_NAME = 'VCLEKRAN_VARDIYA' ORDER BY ID")))
             out << QString(row[0]).remove(u' ');
         return out;
     }
@@ -189,10 +190,11 @@ TEST_F(LivePageTest, ResultGoesOnlyToItsScreenAndATabChangeDuringARefreshFollows
     LiveScreenPage& p = open(q("U"));
     EXPECT_TRUE(p.screens()[0].cards[0].loaded);
     EXPECT_FALSE(p.screens()[1].cards[0].loaded) << "screen A's result must not mark B's machine as missing";
-    EXPECT_EQ(p.headerText(), q("A | B | 1 Çalışıyor | 0 Bekliyor | 0 Kapalı | ") +
-                                  q("Son güncelleme ") + p.lastUpdate()->toString(q("HH:mm:ss")));
+    EXPECT_EQ(p.headerText(),
+              q("A | B | 1 Çalışıyor | 0 Bekliyor | 0 Kapalı | ") + q("Son güncelleme ")
+                  + p.lastUpdate()->toString(q("HH:mm:ss")));
 
-    p.refresh(); // asked for A
+    p.refresh();    // asked for A
     p.selectTab(1); // its own refresh is dropped while A's runs
     EXPECT_TRUE(spinUntil([&] { return p.screens()[1].cards[0].loaded && !p.busy(); }));
     EXPECT_EQ(calls(), (QStringList{q("[\"U\",\"A\"]"), q("[\"U\",\"A\"]"), q("[\"U\",\"B\"]")}));

@@ -72,7 +72,8 @@ TEST(MachineCard, WithoutMenuTheTooltipNamesOnlyTheDoubleClickAndRightClickDoesN
     EXPECT_EQ(taps, 1);
 
     QList<QPoint> menus;
-    MachineCard withMenu(loadedCard(MachineState::green), [] {}, [&](const QPoint& p) { menus << p; });
+    MachineCard withMenu(
+        loadedCard(MachineState::green), [] {}, [&](const QPoint& p) { menus << p; });
     withMenu.resize(300, 230);
     EXPECT_EQ(withMenu.toolTip(), QStringLiteral("Çift tık: grafik · Sağ tık: üretim katsayısı"));
     QTest::mouseClick(&withMenu, Qt::RightButton, {}, QPoint(10, 10));

@@ -33,14 +33,26 @@ TEST(MaintenanceLogic, StepsOfEachPeriod)
         {R::today, u"2026-12-16 14:05:00"_s, {}, 14, {QDate(2026, 12, 16), 0}, {QDate(2026, 12, 16), 13}},
         {R::yesterday, u"2026-12-16 14:05:00"_s, {}, 1, {QDate(2026, 12, 15), {}}, {QDate(2026, 12, 15), {}}},
         {R::week, u"2026-12-16 14:05:00"_s, {}, 3, {QDate(2026, 12, 14), {}}, {QDate(2026, 12, 16), {}}},
-        {R::week, u"2026-12-14 09:30:00"_s, {}, 9, {QDate(2026, 12, 14), 0}, {QDate(2026, 12, 14), 8}},  // Monday
-        {R::month, u"2026-12-01 03:00:00"_s, {}, 3, {QDate(2026, 12, 1), 0}, {QDate(2026, 12, 1), 2}},   // the 1st
+        {R::week, u"2026-12-14 09:30:00"_s, {}, 9, {QDate(2026, 12, 14), 0}, {QDate(2026, 12, 14), 8}}, // Monday
+        {R::month, u"2026-12-01 03:00:00"_s, {}, 3, {QDate(2026, 12, 1), 0}, {QDate(2026, 12, 1), 2}},  // the 1st
         {R::month, u"2026-12-16 14:05:00"_s, {}, 16, {QDate(2026, 12, 1), {}}, {QDate(2026, 12, 16), {}}},
-        {R::selectedMonth, u"2026-12-16 14:05:00"_s, QDate(2026, 11, 1), 30, {QDate(2026, 11, 1), {}},
+        {R::selectedMonth,
+         u"2026-12-16 14:05:00"_s,
+         QDate(2026, 11, 1),
+         30,
+         {QDate(2026, 11, 1), {}},
          {QDate(2026, 11, 30), {}}},
-        {R::selectedMonth, u"2026-12-16 14:05:00"_s, QDate(2026, 12, 1), 16, {QDate(2026, 12, 1), {}},
+        {R::selectedMonth,
+         u"2026-12-16 14:05:00"_s,
+         QDate(2026, 12, 1),
+         16,
+         {QDate(2026, 12, 1), {}},
          {QDate(2026, 12, 16), {}}},
-        {R::selectedMonth, u"2026-03-10 14:05:00"_s, QDate(2026, 2, 1), 28, {QDate(2026, 2, 1), {}},
+        {R::selectedMonth,
+         u"2026-03-10 14:05:00"_s,
+         QDate(2026, 2, 1),
+         28,
+         {QDate(2026, 2, 1), {}},
          {QDate(2026, 2, 28), {}}},
     };
     for (const auto& c : cases) {
@@ -55,14 +67,14 @@ TEST(MaintenanceLogic, StepsOfEachPeriod)
 
 TEST(MaintenanceLogic, Texts)
 {
-    const QList<MaintenanceStep> hours = maintenanceSteps(QDate(2026, 12, 16), QDate(2026, 12, 16),
-                                                          at(u"2026-12-16 14:05:00"_s));
+    const QList<MaintenanceStep> hours =
+        maintenanceSteps(QDate(2026, 12, 16), QDate(2026, 12, 16), at(u"2026-12-16 14:05:00"_s));
     EXPECT_EQ(maintenanceConfirmText(QDate(2026, 12, 16), QDate(2026, 12, 16), hours),
               u"16.12.2026 için eksik hello kayıtları tamamlanacak ve 14 saatlik özet yeniden hesaplanacak.\n\n"
               u"Raporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça kayıtları değişmez. "
               u"Devam edilsin mi?"_s);
-    const QList<MaintenanceStep> days = maintenanceSteps(QDate(2026, 12, 14), QDate(2026, 12, 16),
-                                                         at(u"2026-12-16 14:05:00"_s));
+    const QList<MaintenanceStep> days =
+        maintenanceSteps(QDate(2026, 12, 14), QDate(2026, 12, 16), at(u"2026-12-16 14:05:00"_s));
     EXPECT_TRUE(maintenanceConfirmText(QDate(2026, 12, 14), QDate(2026, 12, 16), days)
                     .startsWith(u"14.12.2026 – 16.12.2026 için eksik hello kayıtları tamamlanacak ve 3 günlük"_s));
 

@@ -76,7 +76,8 @@ protected:
     QStringList args(const QString& name)
     {
         QStringList out;
-        for (const auto& row : admin.rows(u"SELECT ARGS FROM proc_calls WHERE PROC_NAME = '%1' ORDER BY ID"_s.arg(name)))
+        for (const auto& row :
+             admin.rows(u"SELECT ARGS FROM proc_calls WHERE PROC_NAME = '%1' ORDER BY ID"_s.arg(name)))
             out << row[0];
         return out;
     }
@@ -85,7 +86,8 @@ protected:
     void confirm(bool yes, const QString& expectedText = {})
     {
         ConfirmDialog* dialog = nullptr;
-        ASSERT_TRUE(spinUntil([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }));
+        ASSERT_TRUE(
+            spinUntil([&] { return (dialog = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }));
         EXPECT_EQ(dialog->windowTitle(), u"Bakımı başlat"_s);
         EXPECT_EQ(dialog->confirmButton()->text(), u"Başlat"_s);
         if (!expectedText.isEmpty()) {
@@ -108,9 +110,10 @@ TEST_F(MaintenancePageTest, HourStepsRunInOrderWithProgress)
     EXPECT_FALSE(p.progressPanel()->isVisible());
     holdCalls({1, 2});
     auto task = p.start(MaintenanceRange::today);
-    confirm(true, u"16.12.2026 için eksik hello kayıtları tamamlanacak ve 2 saatlik özet yeniden hesaplanacak.\n\n"
-                  u"Raporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça kayıtları değişmez. "
-                  u"Devam edilsin mi?"_s);
+    confirm(true,
+            u"16.12.2026 için eksik hello kayıtları tamamlanacak ve 2 saatlik özet yeniden hesaplanacak.\n\n"
+            u"Raporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça kayıtları değişmez. "
+            u"Devam edilsin mi?"_s);
     ASSERT_TRUE(spinUntil([&] { return calls(u"COMBINED_MAINTENANCE"_s) == 1; }));
     EXPECT_TRUE(p.running());
     EXPECT_TRUE(p.progressPanel()->isVisible());
@@ -129,16 +132,16 @@ TEST_F(MaintenancePageTest, HourStepsRunInOrderWithProgress)
     EXPECT_EQ(p.messageLabel()->text(), u"Bakım tamamlandı."_s);
     EXPECT_TRUE(p.periodButton(MaintenanceRange::today)->isEnabled());
     EXPECT_EQ(args(u"REPAIR_HELLO"_s), QStringList{u"[\"2026-12-16\", \"2026-12-16\", 0]"_s});
-    EXPECT_EQ(args(u"COMBINED_MAINTENANCE"_s),
-              (QStringList{u"[\"2026-12-16\", 0]"_s, u"[\"2026-12-16\", 1]"_s}));
+    EXPECT_EQ(args(u"COMBINED_MAINTENANCE"_s), (QStringList{u"[\"2026-12-16\", 0]"_s, u"[\"2026-12-16\", 1]"_s}));
     // REPAIR_HELLO first, then each step: the statements in their order.
     const QStringList sql = takeStatements();
     QStringList calls;
     for (const QString& s : sql)
         if (s.startsWith(u"CALL"_s) || s.startsWith(u"SELECT NOW"_s))
             calls << s.section(u'(', 0, 0);
-    EXPECT_EQ(calls, (QStringList{u"SELECT NOW"_s, u"CALL REPAIR_HELLO"_s, u"CALL COMBINED_MAINTENANCE"_s,
-                                  u"CALL COMBINED_MAINTENANCE"_s}));
+    EXPECT_EQ(calls,
+              (QStringList{u"SELECT NOW"_s, u"CALL REPAIR_HELLO"_s, u"CALL COMBINED_MAINTENANCE"_s,
+                           u"CALL COMBINED_MAINTENANCE"_s}));
 }
 
 TEST_F(MaintenancePageTest, NoFinishedHourAndDeclinedConfirmation)
@@ -151,9 +154,10 @@ TEST_F(MaintenancePageTest, NoFinishedHourAndDeclinedConfirmation)
 
     // "Vazgeç" keeps the earlier message and calls nothing.
     auto task = p.start(MaintenanceRange::yesterday);
-    confirm(false, u"15.12.2026 için eksik hello kayıtları tamamlanacak ve 1 günlük özet yeniden hesaplanacak.\n\n"
-                   u"Raporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça kayıtları değişmez. "
-                   u"Devam edilsin mi?"_s);
+    confirm(false,
+            u"15.12.2026 için eksik hello kayıtları tamamlanacak ve 1 günlük özet yeniden hesaplanacak.\n\n"
+            u"Raporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça kayıtları değişmez. "
+            u"Devam edilsin mi?"_s);
     run(std::move(task));
     EXPECT_EQ(p.message(), u"Bu dönemde tamamlanmış saat yok."_s);
     EXPECT_EQ(calls(u"REPAIR_HELLO"_s) + calls(u"COMBINED_MAINTENANCE"_s), 0);
@@ -257,9 +261,10 @@ TEST_F(MaintenancePageTest, SelectedMonthAndConnection)
     EXPECT_EQ(p.selectedMonth(), QDate(2026, 12, 1));
     p.setSelectedMonth(QDate(2026, 11, 1));
     auto task = p.start(MaintenanceRange::selectedMonth);
-    confirm(false, u"01.11.2026 – 30.11.2026 için eksik hello kayıtları tamamlanacak ve 30 günlük özet yeniden "
-                   u"hesaplanacak.\n\nRaporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça "
-                   u"kayıtları değişmez. Devam edilsin mi?"_s);
+    confirm(false,
+            u"01.11.2026 – 30.11.2026 için eksik hello kayıtları tamamlanacak ve 30 günlük özet yeniden "
+            u"hesaplanacak.\n\nRaporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça "
+            u"kayıtları değişmez. Devam edilsin mi?"_s);
     run(std::move(task));
 
     settle(*db);
@@ -272,14 +277,16 @@ TEST_F(MaintenancePageTest, RepairHelloAddsAliveRecordsWhereTheyAreMissing)
 {
     admin.exec(u"DELETE FROM hellolog"_s);
     admin.exec(u"DELETE FROM mylog"_s);
-    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', '2026-12-15', '2026-12-15 10:00:10', 'P'),"
-               " ('M1', '2026-12-15', '2026-12-15 11:00:10', 'P'), ('M2', '2026-12-17', '2026-12-17 09:00:00', 'P')"_s);
+    admin.exec(
+        u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', '2026-12-15', '2026-12-15 10:00:10', 'P'),"
+        " ('M1', '2026-12-15', '2026-12-15 11:00:10', 'P'), ('M2', '2026-12-17', '2026-12-17 09:00:00', 'P')"_s);
     admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) VALUES ('M1', '2026-12-15', '2026-12-15 11:00:40')"_s);
     MaintenanceRepository repo(*db);
     run(repo.repairHello(QDate(2026, 12, 15), QDate(2026, 12, 16)));
     // The record without an alive record near it gets one; the covered one and the day outside stay as they were.
-    EXPECT_EQ(admin.rows(u"SELECT MACHINEID, TIMEID FROM hellolog ORDER BY TIMEID"_s),
-              (std::vector<std::vector<QString>>{{u"M1"_s, u"2026-12-15 10:00:10"_s}, {u"M1"_s, u"2026-12-15 11:00:40"_s}}));
+    EXPECT_EQ(
+        admin.rows(u"SELECT MACHINEID, TIMEID FROM hellolog ORDER BY TIMEID"_s),
+        (std::vector<std::vector<QString>>{{u"M1"_s, u"2026-12-15 10:00:10"_s}, {u"M1"_s, u"2026-12-15 11:00:40"_s}}));
     admin.exec(u"DELETE FROM hellolog"_s);
     admin.exec(u"DELETE FROM mylog"_s);
 }

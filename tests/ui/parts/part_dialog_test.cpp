@@ -38,7 +38,9 @@ QByteArray pngBytes(int w = 40, int h = 30)
 
 class PartDialogTest : public DbFixture {
 protected:
-    PartDialogTest() : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"parts"_s, u"mylog"_s, u"partdetails"_s}) {}
+    PartDialogTest()
+        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"parts"_s, u"mylog"_s, u"partdetails"_s})
+    {}
     void SetUp() override
     {
         DbFixture::SetUp();

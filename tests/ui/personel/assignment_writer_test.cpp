@@ -19,10 +19,9 @@ const Shift kMorning{u"Sabah"_s, 8 * 60, 16 * 60};
 class AssignmentWriterTest : public DbFixture {
 protected:
     AssignmentWriterTest()
-        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s,
-                     u"machines"_s, u"vardiya"_s, u"proc_calls"_s})
-    {
-    }
+        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s, u"machines"_s,
+                     u"vardiya"_s, u"proc_calls"_s})
+    {}
 
     void SetUp() override
     {
@@ -72,12 +71,12 @@ protected:
 TEST_F(AssignmentWriterTest, AnEndedPeriodWritesRowsAndARunningOneAPlan)
 {
     PersonelRepository repo(*db);
-    const AssignOutcome past =
-        run(writeAssignments(repo, {{7, u"M1"_s}}, resultOf(at(10, 8), at(11, 16)), u"ahmet"_s));
+    const AssignOutcome past = run(writeAssignments(repo, {{7, u"M1"_s}}, resultOf(at(10, 8), at(11, 16)), u"ahmet"_s));
     EXPECT_EQ(past.written, 1);
-    EXPECT_EQ(rowsOf(7), (std::vector<std::vector<QString>>{
-                             {u"M1"_s, u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"elle"_s},
-                             {u"M1"_s, u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"elle"_s}}));
+    EXPECT_EQ(
+        rowsOf(7),
+        (std::vector<std::vector<QString>>{{u"M1"_s, u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"elle"_s},
+                                           {u"M1"_s, u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"elle"_s}}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
 
     // An end still ahead makes a plan, with the rows already due.

@@ -30,10 +30,9 @@ namespace {
 class PersonelAssignTabTest : public DbFixture {
 protected:
     PersonelAssignTabTest()
-        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s,
-                     u"ekranlar"_s, u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s, u"vardiya"_s})
-    {
-    }
+        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s, u"ekranlar"_s,
+                     u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s, u"vardiya"_s})
+    {}
 
     void SetUp() override
     {
@@ -80,9 +79,9 @@ protected:
         QStringList values;
         for (int i = 0; i < n; ++i) {
             const QDateTime start = at(1, 0).addSecs(qint64(i) * 1800);
-            values << u"(%1, '%2', '%3', '%4', 'U')"_s.arg(person)
-                          .arg(machine, start.toString(u"yyyy-MM-dd HH:mm:ss"_s),
-                               start.addSecs(1800).toString(u"yyyy-MM-dd HH:mm:ss"_s));
+            values << u"(%1, '%2', '%3', '%4', 'U')"_s.arg(person).arg(
+                machine, start.toString(u"yyyy-MM-dd HH:mm:ss"_s),
+                start.addSecs(1800).toString(u"yyyy-MM-dd HH:mm:ss"_s));
         }
         admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "_s
                    + values.join(u", "_s));
@@ -121,9 +120,10 @@ void type(DateTimeInput* input, const QString& text)
 
 TEST_F(PersonelAssignTabTest, CardsShowPlanChipsAndPersonsTheirMachines)
 {
-    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, USERNAME) VALUES "
-               "(1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', 'U'), (2, 'M1', 'Gece', 1, '2026-12-15 00:00:00', 'U'), "
-               "(1, 'M2', 'Sabah', 0, '2026-12-02 08:00:00', 'U')"_s);
+    admin.exec(
+        u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, USERNAME) VALUES "
+        "(1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', 'U'), (2, 'M1', 'Gece', 1, '2026-12-15 00:00:00', 'U'), "
+        "(1, 'M2', 'Sabah', 0, '2026-12-02 08:00:00', 'U')"_s);
     AssignTab& tab = open();
     ASSERT_EQ(tab.cards().size(), 2); // "Tümü": the user has no screens
     AssignMachineCard* m1 = tab.cards()[0]->machine().id == u"M1"_s ? tab.cards()[0] : tab.cards()[1];
@@ -192,7 +192,8 @@ TEST_F(PersonelAssignTabTest, APastPeriodForTwoPersonsIsWrittenAsRowsThroughTheR
     dialog->preview()->confirmButton()->click();
     run(std::move(confirming));
     ASSERT_TRUE(spinUntil([&] { return done; }));
-    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M1' AND PLANID IS NULL"_s), u"4"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M1' AND PLANID IS NULL"_s),
+              u"4"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
 }

@@ -76,7 +76,8 @@ TEST_F(PersonelDialogsTest, EndDialogRefusesAnEndNotAfterThePlanStart)
     EXPECT_FALSE(future.okButton()->isEnabled());
     type(future.endField(), u"15.12 09:00"_s);
     EXPECT_TRUE(future.okButton()->isEnabled());
-    EXPECT_EQ(future.lineLabel()->text(), u"Bitişe kadar olan vardiyalar yazılır; bitişten sonraki kayıtlar silinir."_s);
+    EXPECT_EQ(future.lineLabel()->text(),
+              u"Bitişe kadar olan vardiyalar yazılır; bitişten sonraki kayıtlar silinir."_s);
     EXPECT_EQ(future.end(), at(15, 9));
 
     // Exactly the start is refused, a minute later accepted; an unreadable text keeps the last end.
@@ -172,9 +173,9 @@ TEST_F(PersonelDialogsTest, PlanEditKeepsAPlansOwnShiftNameAndRefusesToSaveAfter
     p.shiftName = u"Eski"_s;
     PlanEditDialog dialog(context, p, twoShifts, nullptr);
     ASSERT_FALSE(dialog.loading());
-    EXPECT_EQ(dialog.choices(), (QList<personel::ShiftChoice>{{u"Sabah"_s, u"08:00 – 16:00"_s},
-                                                               {u"Gece"_s, u"22:00 – 06:00"_s},
-                                                               {u"Eski"_s, u""_s}}));
+    EXPECT_EQ(dialog.choices(),
+              (QList<personel::ShiftChoice>{
+                  {u"Sabah"_s, u"08:00 – 16:00"_s}, {u"Gece"_s, u"22:00 – 06:00"_s}, {u"Eski"_s, u""_s}}));
     EXPECT_TRUE(dialog.saveButton()->isEnabled()); // saving without a change is allowed
     EXPECT_EQ(dialog.shiftName(), u"Eski"_s);
     dialog.chooseShift(u"Gece"_s);
@@ -194,10 +195,10 @@ TEST_F(PersonelDialogsTest, AssignDialogPicksTheShiftChecksTheFormAndReturnsTheP
     ShellServices services;
     ActiveFlag active(true);
     PageContext context(&services, &active);
-    const QList<AssignChoice> choices{{u"M1"_s, u"Torna 1"_s, u"CNC"_s}, {u"M2"_s, u"Pres 2"_s, u"PRES"_s},
-                                      {u"M3"_s, u"Pres 3"_s, u"PRES"_s}};
-    PersonelAssignDialog dialog(context, u"Ayşe Kaya  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s, twoShifts,
-                        nullptr);
+    const QList<AssignChoice> choices{
+        {u"M1"_s, u"Torna 1"_s, u"CNC"_s}, {u"M2"_s, u"Pres 2"_s, u"PRES"_s}, {u"M3"_s, u"Pres 3"_s, u"PRES"_s}};
+    PersonelAssignDialog dialog(context, u"Ayşe Kaya  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s,
+                                twoShifts, nullptr);
     ASSERT_FALSE(dialog.form().loading);
     EXPECT_EQ(dialog.form().shift->name, u"Sabah"_s);
     EXPECT_EQ(dialog.assignButton()->text(), u"Ata"_s);

@@ -28,10 +28,9 @@ namespace {
 class PersonelHistoryTest : public DbFixture {
 protected:
     PersonelHistoryTest()
-        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s,
-                     u"ekranlar"_s, u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s})
-    {
-    }
+        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s, u"ekranlar"_s,
+                     u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s})
+    {}
 
     void SetUp() override
     {
@@ -82,9 +81,9 @@ protected:
         QStringList values;
         for (int i = 0; i < n; ++i) {
             const QDateTime start = at(1, 0).addSecs(qint64(i) * 1800);
-            values << u"(%1, '%2', '%3', '%4', 'U')"_s.arg(person)
-                          .arg(machine, start.toString(u"yyyy-MM-dd HH:mm:ss"_s),
-                               start.addSecs(1800).toString(u"yyyy-MM-dd HH:mm:ss"_s));
+            values << u"(%1, '%2', '%3', '%4', 'U')"_s.arg(person).arg(
+                machine, start.toString(u"yyyy-MM-dd HH:mm:ss"_s),
+                start.addSecs(1800).toString(u"yyyy-MM-dd HH:mm:ss"_s));
         }
         admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "_s
                    + values.join(u", "_s));
@@ -110,8 +109,7 @@ protected:
 
 qsizetype countOf(const QStringList& statements, const QString& part)
 {
-    return std::count_if(statements.cbegin(), statements.cend(),
-                         [&](const QString& s) { return s.contains(part); });
+    return std::count_if(statements.cbegin(), statements.cend(), [&](const QString& s) { return s.contains(part); });
 }
 
 } // namespace
@@ -176,7 +174,8 @@ TEST_F(PersonelHistoryTest, ThreeFilterChangesWithinTheDebounceGiveOneSearchAndO
     EXPECT_EQ(tab.generation(), before + 1);
     const QStringList statements = takeStatements();
     EXPECT_EQ(countOf(statements, u"IFNULL(SUM(G.N), 0)"_s), 1) << statements.join(u"\n"_s).toStdString();
-    EXPECT_EQ(countOf(statements, u"FROM personel_plan L JOIN personel P"_s), 1) << statements.join(u"\n"_s).toStdString();
+    EXPECT_EQ(countOf(statements, u"FROM personel_plan L JOIN personel P"_s), 1)
+        << statements.join(u"\n"_s).toStdString();
     EXPECT_EQ(tab.totals().count, 2);
     EXPECT_EQ(tab.rows().size(), 2);
     for (const PersonelAssignment& row : tab.rows())
@@ -234,8 +233,10 @@ TEST_F(PersonelHistoryTest, SortingFlipsAndStartsEachKeyInItsDirection)
         AssignmentSort key;
         bool ascending;
     };
-    const QList<Case> cases{{AssignmentSort::person, true},  {AssignmentSort::person, false},
-                            {AssignmentSort::duration, false}, {AssignmentSort::duration, true},
+    const QList<Case> cases{{AssignmentSort::person, true},
+                            {AssignmentSort::person, false},
+                            {AssignmentSort::duration, false},
+                            {AssignmentSort::duration, true},
                             {AssignmentSort::start, false}};
     for (const Case& c : cases) {
         const quint64 before = tab.generation();

@@ -43,8 +43,12 @@ const Shift kNight{u"Gece"_s, 22 * 60, 6 * 60};
 TEST(PersonelTexts, InitialsHoursRangesAndConflicts)
 {
     const std::vector<std::pair<QString, QString>> names{
-        {u""_s, u"?"_s},          {u"   "_s, u"?"_s},          {u"ali veli"_s, u"AV"_s},
-        {u"ismail ışık"_s, u"II"_s}, {u" ayşe  nur  kaya "_s, u"AK"_s}, {u"Zeynep"_s, u"Z"_s},
+        {u""_s, u"?"_s},
+        {u"   "_s, u"?"_s},
+        {u"ali veli"_s, u"AV"_s},
+        {u"ismail ışık"_s, u"II"_s},
+        {u" ayşe  nur  kaya "_s, u"AK"_s},
+        {u"Zeynep"_s, u"Z"_s},
     };
     for (const auto& [name, expected] : names)
         EXPECT_EQ(initials(name), expected) << name.toStdString();
@@ -288,7 +292,8 @@ TEST(PersonelHistory, SortDefaultsFooterSizesAndPresets)
     EXPECT_FALSE(historySortStartsAscending(AssignmentSort::duration));
     EXPECT_FALSE(historySortStartsAscending(AssignmentSort::start));
 
-    EXPECT_EQ(historyFooter(450, 3 * 3600 + 5 * 60 + 29.5, 200), u"450 kayıt  •  toplam 3 sa 5 dk  •  gösterilen 200"_s);
+    EXPECT_EQ(historyFooter(450, 3 * 3600 + 5 * 60 + 29.5, 200),
+              u"450 kayıt  •  toplam 3 sa 5 dk  •  gösterilen 200"_s);
     EXPECT_EQ(historyFooter(450, 3 * 3600 + 5 * 60 + 59.5, 450), u"450 kayıt  •  toplam 3 sa 6 dk"_s);
     EXPECT_EQ(historyLoadMoreLabel(450, 200), u"Daha fazla yükle (250 kayıt daha)"_s);
     EXPECT_EQ(historyLoadMoreLabel(450, 450), std::nullopt);
@@ -300,7 +305,7 @@ TEST(PersonelHistory, SortDefaultsFooterSizesAndPresets)
         double expected;
     };
     const std::vector<SizeCase> sizes{
-        {u"1000"_s, 300, 240, 600}, {u"50"_s, 200, 100, 100}, {u"abc"_s, 300, 240, 300},
+        {u"1000"_s, 300, 240, 600},    {u"50"_s, 200, 100, 100},        {u"abc"_s, 300, 240, 300},
         {std::nullopt, 200, 100, 200}, {u" 321.5 "_s, 300, 240, 321.5}, {u"inf"_s, 300, 240, 300},
     };
     for (const SizeCase& c : sizes)
@@ -398,12 +403,14 @@ TEST(PersonelTimeline, PeriodSpansAndGaps)
 
 TEST(PersonelTimeline, WorkPiecesLanesGeometryColoursAndDurations)
 {
-    const QList<WorkSegment> segments{{WorkState::gray, 0, 480}, {WorkState::green, 0, 600.5}, {WorkState::red, 0, 359.5}};
+    const QList<WorkSegment> segments{
+        {WorkState::gray, 0, 480}, {WorkState::green, 0, 600.5}, {WorkState::red, 0, 359.5}};
     // Cut at the period's start and at now.
     const QList<WorkPiece> pieces = workPieces(QDate(2026, 12, 16), segments, at(16, 6), at(16, 20));
-    EXPECT_EQ(pieces, (QList<WorkPiece>{{at(16, 6), at(16, 8), WorkState::gray},
-                                        {at(16, 8), at(16, 18, 0).addSecs(30), WorkState::green},
-                                        {at(16, 18, 0).addSecs(30), at(16, 20), WorkState::red}}));
+    EXPECT_EQ(pieces,
+              (QList<WorkPiece>{{at(16, 6), at(16, 8), WorkState::gray},
+                                {at(16, 8), at(16, 18, 0).addSecs(30), WorkState::green},
+                                {at(16, 18, 0).addSecs(30), at(16, 20), WorkState::red}}));
     EXPECT_TRUE(workPieces(QDate(2026, 12, 16), segments, at(16, 6), at(16, 6)).isEmpty());
 
     const QList<QList<PersonelAssignment>> lanes =
@@ -422,7 +429,7 @@ TEST(PersonelTimeline, WorkPiecesLanesGeometryColoursAndDurations)
     const BarSpan thin = barSpan(at(16, 12), at(16, 12, 1), day, 960);
     EXPECT_EQ(thin.width, 2); // 0.67 px drawn 2 wide
     EXPECT_FALSE(thin.showsLabel);
-    EXPECT_FALSE(barSpan(at(16, 12), at(16, 13), day, 960).showsLabel); // 40 px
+    EXPECT_FALSE(barSpan(at(16, 12), at(16, 13), day, 960).showsLabel);    // 40 px
     EXPECT_TRUE(barSpan(at(16, 12), at(16, 13, 12), day, 960).showsLabel); // 48 px
     EXPECT_EQ(timelineTicks(day, false).size(), 12);
     EXPECT_EQ(timelineTickLabel(at(16, 8), false), u"08"_s);

@@ -26,10 +26,9 @@ namespace {
 class PersonelPageTest : public DbFixture {
 protected:
     PersonelPageTest()
-        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s,
-                     u"ekranlar"_s, u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s, u"proc_calls"_s})
-    {
-    }
+        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s, u"ekranlar"_s,
+                     u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s, u"proc_calls"_s})
+    {}
 
     void SetUp() override
     {
@@ -122,8 +121,8 @@ TEST_F(PersonelPageTest, FirstLoadReadsAllowedMachinesGroupsPersonsAndPlans)
     EXPECT_EQ(names(tab->shown()), (QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s}));
     // The open plans come by person name, so two plans of one person may come in either order.
     const QString detail = tab->detailText(1);
-    EXPECT_TRUE(detail == u"Sicil 100  •  Operatör  •  CNC  •  Torna 1, Pres 2"_s ||
-                detail == u"Sicil 100  •  Operatör  •  CNC  •  Pres 2, Torna 1"_s)
+    EXPECT_TRUE(detail == u"Sicil 100  •  Operatör  •  CNC  •  Torna 1, Pres 2"_s
+                || detail == u"Sicil 100  •  Operatör  •  CNC  •  Pres 2, Torna 1"_s)
         << detail.toStdString();
 
     tab->setShowInactive(true);
@@ -195,8 +194,7 @@ TEST_F(PersonelPageTest, DialogSavesTrimmedAndKeepsItsTextOnADuplicateRegistryNu
     run(std::move(editing));
     EXPECT_EQ(admin.rows(u"SELECT ADSOYAD, SICILNO, IFNULL(GOREV, 'null'), MACHINETYPE, AKTIF, USERNAME FROM personel "
                          "WHERE SICILNO = '101'"_s),
-              (std::vector<std::vector<QString>>{
-                  {u"Deniz Ak"_s, u"101"_s, u"null"_s, u"PRES"_s, u"1"_s, u"U"_s}}));
+              (std::vector<std::vector<QString>>{{u"Deniz Ak"_s, u"101"_s, u"null"_s, u"PRES"_s, u"1"_s, u"U"_s}}));
     EXPECT_EQ(p.persons().size(), 4); // the page reloaded
 }
 

@@ -22,8 +22,9 @@ TEST(ReportsLogic, CatalogueHoldsEveryOutputOnceWithItsPeriod)
     QStringList keys;
     for (const ReportKind& k : kinds)
         keys << k.key;
-    EXPECT_EQ(keys, (QStringList{u"calisma"_s, u"genel"_s, u"capraz"_s, u"detay"_s, u"oee"_s, u"durus"_s, u"fire"_s,
-                                 u"hedef"_s, u"personel"_s, u"kisi"_s}));
+    EXPECT_EQ(keys,
+              (QStringList{u"calisma"_s, u"genel"_s, u"capraz"_s, u"detay"_s, u"oee"_s, u"durus"_s, u"fire"_s,
+                           u"hedef"_s, u"personel"_s, u"kisi"_s}));
     EXPECT_EQ(reportGroups(), (QStringList{u"Üretim"_s, u"Verimlilik"_s, u"Personel"_s}));
 
     QList<int> seen(kReportOutputCount, 0);
@@ -108,12 +109,9 @@ TEST(ReportsLogic, StepDate)
         QDate to;
     };
     const QList<Case> cases{
-        {P::day, QDate(2026, 12, 31), 1, QDate(2027, 1, 1)},
-        {P::week, QDate(2026, 12, 13), -1, QDate(2026, 12, 6)},
-        {P::month, QDate(2026, 1, 31), 1, QDate(2026, 2, 1)},
-        {P::month, QDate(2026, 1, 31), -1, QDate(2025, 12, 1)},
-        {P::year, QDate(2026, 3, 15), 1, QDate(2027, 3, 1)},
-        {P::year, QDate(2028, 2, 29), -1, QDate(2027, 2, 1)},
+        {P::day, QDate(2026, 12, 31), 1, QDate(2027, 1, 1)},  {P::week, QDate(2026, 12, 13), -1, QDate(2026, 12, 6)},
+        {P::month, QDate(2026, 1, 31), 1, QDate(2026, 2, 1)}, {P::month, QDate(2026, 1, 31), -1, QDate(2025, 12, 1)},
+        {P::year, QDate(2026, 3, 15), 1, QDate(2027, 3, 1)},  {P::year, QDate(2028, 2, 29), -1, QDate(2027, 2, 1)},
     };
     for (const Case& c : cases)
         EXPECT_EQ(stepDate(c.period, c.from, c.n), c.to) << c.from.toString().toStdString();
@@ -175,7 +173,8 @@ TEST(ReportsLogic, TitlesAndFileNamesOfEveryOutput)
         {O::scrapWeekly, u"FİRE RAPORU (HAFTALIK) / 16.03.2026 - 22.03.2026"_s, {}},
         {O::scrapMonthly, u"FİRE RAPORU (AYLIK) / MART-2026"_s, {}},
         {O::scrapYearly, u"FİRE RAPORU (YILLIK) / 2026"_s, {}},
-        {O::scrapWeeklyExcel, u"FİRE RAPORU (HAFTALIK) / 16.03.2026 - 22.03.2026"_s, u"Fire_Haftalik_2026-03-16.xlsx"_s},
+        {O::scrapWeeklyExcel, u"FİRE RAPORU (HAFTALIK) / 16.03.2026 - 22.03.2026"_s,
+         u"Fire_Haftalik_2026-03-16.xlsx"_s},
         {O::scrapMonthlyExcel, u"FİRE RAPORU (AYLIK) / MART-2026"_s, u"Fire_Aylik_2026-03.xlsx"_s},
         {O::scrapYearlyExcel, u"FİRE RAPORU (YILLIK) / 2026"_s, u"Fire_Yillik_2026.xlsx"_s},
     };
@@ -209,8 +208,8 @@ TEST(ReportsLogic, PanelWidth)
         double width;
     };
     const QList<Case> cases{
-        {std::nullopt, 330}, {u"250"_s, 300},   {u"900"_s, 700}, {u"abc"_s, 330}, {u"512.7"_s, 512.7},
-        {u"nan"_s, 330},     {u"inf"_s, 330},   {u"-inf"_s, 330}, {u""_s, 330},   {u" 400 "_s, 400},
+        {std::nullopt, 330}, {u"250"_s, 300}, {u"900"_s, 700},  {u"abc"_s, 330}, {u"512.7"_s, 512.7},
+        {u"nan"_s, 330},     {u"inf"_s, 330}, {u"-inf"_s, 330}, {u""_s, 330},    {u" 400 "_s, 400},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(panelWidthOf(c.stored), c.width) << c.stored.value_or(u"<none>"_s).toStdString();
@@ -228,9 +227,10 @@ TEST(ReportsLogic, Threshold)
         std::optional<double> value;
     };
     const QList<Case> cases{
-        {u"12,5"_s, 12.5}, {u" 100 "_s, 100.0}, {u"1"_s, 1.0},          {u"0"_s, std::nullopt},
-        {u"0,5"_s, std::nullopt}, {u"101"_s, std::nullopt}, {u"abc"_s, std::nullopt}, {u""_s, std::nullopt},
-        {u"nan"_s, std::nullopt}, {u"inf"_s, std::nullopt},
+        {u"12,5"_s, 12.5},        {u" 100 "_s, 100.0},      {u"1"_s, 1.0},
+        {u"0"_s, std::nullopt},   {u"0,5"_s, std::nullopt}, {u"101"_s, std::nullopt},
+        {u"abc"_s, std::nullopt}, {u""_s, std::nullopt},    {u"nan"_s, std::nullopt},
+        {u"inf"_s, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseThreshold(c.text), c.value) << c.text.toStdString();
@@ -248,11 +248,11 @@ TEST(ReportsLogic, RememberedChoices)
     };
     const QList<Case> cases{
         {S(), S(), S(), 0, P::day, u"CNC"_s},
-        {u"kisi"_s, u"day"_s, S(), 9, P::week, u"CNC"_s},          // kisi has no day: its first period
+        {u"kisi"_s, u"day"_s, S(), 9, P::week, u"CNC"_s}, // kisi has no day: its first period
         {u"genel"_s, u"year"_s, u"TORNA"_s, 1, P::year, u"TORNA"_s},
-        {u"yok"_s, u"month"_s, u"PRES"_s, 0, P::month, u"CNC"_s},  // unknown key keeps 0; unit not allowed stays
+        {u"yok"_s, u"month"_s, u"PRES"_s, 0, P::month, u"CNC"_s}, // unknown key keeps 0; unit not allowed stays
         {u"hedef"_s, u"week"_s, S(), 7, P::month, u"CNC"_s},
-        {u"calisma"_s, u"Week"_s, S(), 0, P::day, u"CNC"_s},       // names compare exactly
+        {u"calisma"_s, u"Week"_s, S(), 0, P::day, u"CNC"_s}, // names compare exactly
     };
     for (const Case& c : cases) {
         const ReportChoices r = restoreChoices(c.kind, c.period, c.unit, units, u"CNC"_s);

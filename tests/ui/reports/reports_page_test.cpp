@@ -60,7 +60,8 @@ protected:
         // The page's own settings file (the database was opened from another one).
         ASSERT_TRUE(settingsDir.isValid());
         AppSettings::setSearchFoldersForTesting({settingsDir.path()});
-        writeSettings(u"[Settings]\nRAPOR_TUR = kisi\nRAPOR_DONEM = day\nRAPOR_BIRIM = YOK\nRAPORLAR_PANEL_GENISLIK = 900\n"_s);
+        writeSettings(
+            u"[Settings]\nRAPOR_TUR = kisi\nRAPOR_DONEM = day\nRAPOR_BIRIM = YOK\nRAPORLAR_PANEL_GENISLIK = 900\n"_s);
     }
     void TearDown() override
     {
@@ -112,7 +113,7 @@ TEST_F(ReportsPageTest, FirstLoadRestoresTheChoicesAndCardsRememberBothKeys)
     ReportsPage& p = open();
     EXPECT_EQ(p.units(), (QStringList{u"CNC"_s, u"PRES"_s}));
     EXPECT_EQ(p.unit(), std::optional<QString>(u"CNC"_s)); // RAPOR_BIRIM not allowed: the first unit
-    EXPECT_EQ(p.kindIndex(), 9);                            // kisi, whose periods start with week
+    EXPECT_EQ(p.kindIndex(), 9);                           // kisi, whose periods start with week
     EXPECT_EQ(p.period(), ReportPeriod::week);
     EXPECT_DOUBLE_EQ(p.panelWidth(), 700);
     EXPECT_EQ(p.settingsPanel()->width(), 700);
@@ -234,9 +235,8 @@ TEST_F(ReportsPageTest, NoticesOfARun)
     p.setThreshold(u"12,5"_s);
     QCoro::Task<void> audit = p.run(ReportOutput::targetAudit);
     ReportPreview* auditPreview = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        return !env->messages.isEmpty() || (auditPreview = p.findChild<ReportPreview*>()) != nullptr;
-    }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return !env->messages.isEmpty() || (auditPreview = p.findChild<ReportPreview*>()) != nullptr; }));
     if (auditPreview)
         auditPreview->findChild<QPushButton*>(u"previewClose"_s)->click();
     run(std::move(audit));
@@ -305,10 +305,13 @@ TEST_F(ReportsPageTest, Gallery)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     };
-    write(u"genel.pdf"_s, run(ReportPdf::machineSummary(u"MAKİNA GENEL RAPORU (AYLIK) / MART-2026"_s,
-                                                        run(loadMachineSummary(repo, types, first, last)))));
-    write(u"durus.pdf"_s, run(ReportPdf::stopReport(u"DURUŞ NEDENLERİ RAPORU (AYLIK) / MART-2026"_s,
-                                                    run(loadStopReport(repo, types, first, last)))));
-    write(u"fire.pdf"_s, run(ReportPdf::scrapReport(u"FİRE RAPORU (AYLIK) / MART-2026"_s,
-                                                    run(loadScrapReport(repo, types, first, last)))));
+    write(u"genel.pdf"_s,
+          run(ReportPdf::machineSummary(u"MAKİNA GENEL RAPORU (AYLIK) / MART-2026"_s,
+                                        run(loadMachineSummary(repo, types, first, last)))));
+    write(u"durus.pdf"_s,
+          run(ReportPdf::stopReport(u"DURUŞ NEDENLERİ RAPORU (AYLIK) / MART-2026"_s,
+                                    run(loadStopReport(repo, types, first, last)))));
+    write(u"fire.pdf"_s,
+          run(ReportPdf::scrapReport(u"FİRE RAPORU (AYLIK) / MART-2026"_s,
+                                     run(loadScrapReport(repo, types, first, last)))));
 }

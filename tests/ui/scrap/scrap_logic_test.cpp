@@ -83,15 +83,15 @@ TEST(ScrapLogic, DialogSplitAndErrors)
     } cases[] = {
         {part, 0, u"10"_s, {}, {{u"A"_s, 6}, {u"B"_s, 3}, {u"C"_s, 1}}, {}},
         {part, 0, u"0,3"_s, {}, {}, u"Bu iş kodunda üretim olan vardiya yok; vardiya seçin."_s},
-        {part, 0, u"0,3"_s, u"B"_s, {{u"B"_s, 0.3}}, {}},                                 // a chosen shift takes it as typed
-        {part, 0, u"0,5"_s, {}, {{u"A"_s, 1}}, {}},                                       // half away from zero
+        {part, 0, u"0,3"_s, u"B"_s, {{u"B"_s, 0.3}}, {}}, // a chosen shift takes it as typed
+        {part, 0, u"0,5"_s, {}, {{u"A"_s, 1}}, {}},       // half away from zero
         {part, 3, u"1,234"_s, {}, {{u"A"_s, 0.618}, {u"B"_s, 0.411}, {u"C"_s, 0.205}}, {}}, // a comma is decimal
-        {even, 0, u"1"_s, {}, {{u"A"_s, 1}}, {}},                                         // the earlier of equals
+        {even, 0, u"1"_s, {}, {{u"A"_s, 1}}, {}},                                           // the earlier of equals
         {idle, 0, u"5"_s, {}, {}, u"Bu iş kodunda üretim olan vardiya yok; vardiya seçin."_s},
         {idle, 0, u"5"_s, u"Z"_s, {{u"Z"_s, 5}}, {}},
         {part, 0, u"1.234,5"_s, {}, {}, u"Adet sıfırdan büyük bir sayı olmalı."_s},
         {part, 0, u"0"_s, {}, {}, u"Adet sıfırdan büyük bir sayı olmalı."_s},
-        {part, 0, u"  "_s, {}, {}, {}},                                                  // empty: no text, no save
+        {part, 0, u"  "_s, {}, {}, {}}, // empty: no text, no save
         {part, 0, u"12.5"_s, u"A"_s, {{u"A"_s, 12.5}}, {}},
         {part, 0, u"12,5"_s, u"A"_s, {{u"A"_s, 12.5}}, {}},
     };

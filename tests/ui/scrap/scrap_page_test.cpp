@@ -31,8 +31,7 @@ protected:
     ScrapPageTest()
         : DbFixture({u"scrap_log"_s, u"scrap"_s, u"scrap_reasons"_s, u"combinedlog"_s, u"vardiya"_s, u"parts"_s,
                      u"machines"_s, u"proc_calls"_s, u"users"_s, u"aclblocks"_s, u"aclsections"_s})
-    {
-    }
+    {}
 
     void SetUp() override
     {
@@ -99,7 +98,8 @@ protected:
     QStringList shiftCalls()
     {
         QStringList out;
-        for (const auto& row : admin.rows(u"SELECT ARGS FROM proc_calls WHERE PROC_NAME = 'REPORT_SHIFT' ORDER BY ID"_s))
+        for (const auto& row :
+             admin.rows(u"SELECT ARGS FROM proc_calls WHERE PROC_NAME = 'REPORT_SHIFT' ORDER BY ID"_s))
             out << row[0];
         return out;
     }
@@ -135,12 +135,15 @@ TEST_F(ScrapPageTest, NightShiftAndIdleShiftMakeTheDay)
     QStringList labels;
     for (const GridColumn& c : grid->config().columns)
         labels << c.label;
-    EXPECT_EQ(labels, (QStringList{u"İş kodu"_s, u"İş tanımı"_s, u"A"_s, u"B"_s, u"Gece"_s, u"Üretilen"_s, u"Fire"_s,
-                                   u"Fire %"_s}));
+    EXPECT_EQ(
+        labels,
+        (QStringList{u"İş kodu"_s, u"İş tanımı"_s, u"A"_s, u"B"_s, u"Gece"_s, u"Üretilen"_s, u"Fire"_s, u"Fire %"_s}));
     ASSERT_EQ(grid->config().rowCount, 2);
     // The idle shift "B" is an empty shift; the night counts both its hours before and after midnight.
-    EXPECT_EQ(cellsOf(grid, 0), (QStringList{u"P1"_s, u"Flanş"_s, u"30"_s, u"0"_s, u"30"_s, u"60 adet"_s, u"—"_s, u"—"_s}));
-    EXPECT_EQ(cellsOf(grid, 1), (QStringList{u"P2"_s, u"Sac"_s, u"1,40"_s, u"0,00"_s, u"0,00"_s, u"1,40 kg"_s, u"—"_s, u"—"_s}));
+    EXPECT_EQ(cellsOf(grid, 0),
+              (QStringList{u"P1"_s, u"Flanş"_s, u"30"_s, u"0"_s, u"30"_s, u"60 adet"_s, u"—"_s, u"—"_s}));
+    EXPECT_EQ(cellsOf(grid, 1),
+              (QStringList{u"P2"_s, u"Sac"_s, u"1,40"_s, u"0,00"_s, u"0,00"_s, u"1,40 kg"_s, u"—"_s, u"—"_s}));
     EXPECT_EQ(p.machineLineOf(u"M1"_s), u"Üretim 61"_s);
     EXPECT_EQ(p.productionPanel()->title(), u"CNC-01  •  10.12.2026  •  Üretim"_s);
     EXPECT_TRUE(p.nextButton()->isEnabled());
@@ -175,9 +178,11 @@ TEST_F(ScrapPageTest, AddEditDeleteThroughTheDialogs)
     d->saveButton()->click();
     run(std::move(adding));
     ASSERT_TRUE(spinUntil([&] { return !p.loading(); }));
-    EXPECT_EQ(admin.rows(u"SELECT MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME FROM scrap ORDER BY ID"_s),
-              (std::vector<std::vector<QString>>{{u"M1"_s, u"P1"_s, u"2026-12-10"_s, u"A"_s, u"5.0000"_s, u"Çapak"_s, u"U"_s},
-                                                 {u"M1"_s, u"P1"_s, u"2026-12-10"_s, u"Gece"_s, u"5.0000"_s, u"Çapak"_s, u"U"_s}}));
+    EXPECT_EQ(
+        admin.rows(u"SELECT MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME FROM scrap ORDER BY ID"_s),
+        (std::vector<std::vector<QString>>{
+            {u"M1"_s, u"P1"_s, u"2026-12-10"_s, u"A"_s, u"5.0000"_s, u"Çapak"_s, u"U"_s},
+            {u"M1"_s, u"P1"_s, u"2026-12-10"_s, u"Gece"_s, u"5.0000"_s, u"Çapak"_s, u"U"_s}}));
     ASSERT_EQ(p.recordsGrid()->config().rowCount, 2);
     EXPECT_EQ(p.recordsPanel()->title(), u"Fire kayıtları (2)"_s);
     EXPECT_EQ(cellsOf(p.productionGrid(), 0).mid(6), (QStringList{u"10"_s, u"%16,7"_s}));

@@ -98,14 +98,16 @@ TEST_F(ConnectionWatchTest, DropClosesDatabasePagesThenOneReconnectRegistersTags
         EXPECT_EQ(s.openPages(), (QList<AppPage>{AppPage::canliIzleme, AppPage::isGuncelle}));
         EXPECT_EQ(s.currentPage(), std::nullopt);
         EXPECT_EQ(s.title(), QStringLiteral("Talvoro"));
-        EXPECT_TRUE(s.connection().reconnectPending() || s.connection().reconnecting()); // the first attempt may have begun on a busy machine
+        EXPECT_TRUE(s.connection().reconnectPending()
+                    || s.connection().reconnecting()); // the first attempt may have begun on a busy machine
         EXPECT_EQ(s.topBar()->pill()->label(), QStringLiteral("Veritabanı bağlantısı yok"));
         EXPECT_EQ(s.topBar()->pill()->tooltipText().split(u'\n').first(),
                   QStringLiteral("Yeniden bağlanma dakikada bir denenir."));
         const QMap<QString, bool> enabled = enabledButtons(s);
         for (auto it = enabled.begin(); it != enabled.end(); ++it) {
             SCOPED_TRACE(it.key().toStdString());
-            EXPECT_EQ(it.value(), it.key() == QStringLiteral("Canlı İzleme") || it.key() == QStringLiteral("İş Güncelle"));
+            EXPECT_EQ(it.value(),
+                      it.key() == QStringLiteral("Canlı İzleme") || it.key() == QStringLiteral("İş Güncelle"));
         }
         EXPECT_FALSE(s.sidebar()->updateButton()->isEnabled());
 

@@ -40,8 +40,9 @@ protected:
     {
         resetDatabase();
         AdminConnection admin;
-        admin.exec(QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('HEPSI','YONETICI'), ('CANLISIZ',''),"
-                                  " ('IKI','')"));
+        admin.exec(
+            QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('HEPSI','YONETICI'), ('CANLISIZ',''),"
+                           " ('IKI','')"));
         admin.exec(QStringLiteral("INSERT INTO aclblocks VALUES ('HEPSI',-1), ('CANLISIZ',-1), ('CANLISIZ',1030),"
                                   " ('IKI',-1), ('IKI',1000), ('IKI',1010), ('IKI',1020), ('IKI',1040), ('IKI',1060),"
                                   " ('IKI',1070), ('IKI',1080), ('IKI',1090)"));
@@ -94,7 +95,8 @@ TEST_F(ShellTest, SidebarShowsAllowedEntriesWithTheirShortcutHints)
          {QStringLiteral("Ctrl+1"), QStringLiteral("Ctrl+2"), QStringLiteral("Ctrl+3"), QStringLiteral("Ctrl+4"),
           QStringLiteral("Ctrl+5"), QStringLiteral("Ctrl+6"), QStringLiteral("Ctrl+7"), QStringLiteral("Ctrl+8"),
           QString()}},
-        {kTwo, {QStringLiteral("Canlı İzleme"), QStringLiteral("İş Güncelle")},
+        {kTwo,
+         {QStringLiteral("Canlı İzleme"), QStringLiteral("İş Güncelle")},
          {QStringLiteral("Ctrl+1"), QStringLiteral("Ctrl+2")}},
     };
     for (const Case& c : cases) {
@@ -201,7 +203,8 @@ TEST_F(ShellTest, QuickSearchHandsOverWithGrowingSequenceNumbers)
     EXPECT_EQ(s.graphTarget().value(), QStringLiteral("M02"));
     ASSERT_EQ(g_offered.size(), 3);
     EXPECT_EQ(g_offered.at(0).size(), 9);
-    EXPECT_EQ(g_offered.at(0).at(0), (QPair<QString, QString>{QStringLiteral("canliIzleme"), QStringLiteral("Canlı İzleme")}));
+    EXPECT_EQ(g_offered.at(0).at(0),
+              (QPair<QString, QString>{QStringLiteral("canliIzleme"), QStringLiteral("Canlı İzleme")}));
 }
 
 namespace {

@@ -8,7 +8,9 @@ using namespace talvoro;
 namespace {
 std::function<bool(int)> blocking(QSet<int> blocked)
 {
-    return [blocked](int tag) { return !blocked.contains(tag); };
+    return [blocked](int tag) {
+        return !blocked.contains(tag);
+    };
 }
 } // namespace
 
@@ -18,7 +20,7 @@ TEST(Navigation, TableOrderTagsAndLabels)
     ASSERT_EQ(table.size(), 9);
     const int tags[] = {1030, 1000, 1020, 1050, 1090, 1080, 1060, 1070, 1010};
     const char* labels[] = {"Canlı İzleme", "Grafikler", "Raporlar", "İş Güncelle", "İş Emirleri",
-                            "Fire", "Personel", "Bakım", "Ayarlar"};
+                            "Fire",         "Personel",  "Bakım",    "Ayarlar"};
     for (int i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(table.at(i).tag.id, tags[i]);
@@ -72,22 +74,57 @@ TEST(Navigation, QuickResultRouting)
     const QString noMachines = QStringLiteral("Makina ekranları için yetkiniz yok.");
     const Case cases[] = {
         {"page hit", {-1}, true, {QuickKind::page, QStringLiteral("raporlar"), {}, {}}, A::open, AppPage::raporlar, {}},
-        {"machine with graphs", {-1}, true, {QuickKind::machine, QStringLiteral("M01"), {}, {}}, A::openWithGraphTarget,
-         AppPage::grafikler, {}},
-        {"machine without graphs: live page", {1000}, true, {QuickKind::machine, QStringLiteral("M01"), {}, {}},
-         A::open, AppPage::canliIzleme, {}},
-        {"machine while disconnected: live page", {-1}, false, {QuickKind::machine, QStringLiteral("M01"), {}, {}},
-         A::open, AppPage::canliIzleme, {}},
-        {"machine without either", {1000, 1030}, true, {QuickKind::machine, QStringLiteral("M01"), {}, {}},
-         A::message, AppPage::canliIzleme, noMachines},
+        {"machine with graphs",
+         {-1},
+         true,
+         {QuickKind::machine, QStringLiteral("M01"), {}, {}},
+         A::openWithGraphTarget,
+         AppPage::grafikler,
+         {}},
+        {"machine without graphs: live page",
+         {1000},
+         true,
+         {QuickKind::machine, QStringLiteral("M01"), {}, {}},
+         A::open,
+         AppPage::canliIzleme,
+         {}},
+        {"machine while disconnected: live page",
+         {-1},
+         false,
+         {QuickKind::machine, QStringLiteral("M01"), {}, {}},
+         A::open,
+         AppPage::canliIzleme,
+         {}},
+        {"machine without either",
+         {1000, 1030},
+         true,
+         {QuickKind::machine, QStringLiteral("M01"), {}, {}},
+         A::message,
+         AppPage::canliIzleme,
+         noMachines},
         {"person", {-1}, true, {QuickKind::person, QStringLiteral("12"), {}, {}}, A::handOver, AppPage::personel, {}},
-        {"person without right", {1060}, true, {QuickKind::person, QStringLiteral("12"), {}, {}}, A::message,
-         AppPage::canliIzleme, QStringLiteral("Personel ekranı için yetkiniz yok.")},
-        {"person while disconnected", {-1}, false, {QuickKind::person, QStringLiteral("12"), {}, {}}, A::message,
-         AppPage::canliIzleme, QStringLiteral("Personel ekranı için yetkiniz yok.")},
+        {"person without right",
+         {1060},
+         true,
+         {QuickKind::person, QStringLiteral("12"), {}, {}},
+         A::message,
+         AppPage::canliIzleme,
+         QStringLiteral("Personel ekranı için yetkiniz yok.")},
+        {"person while disconnected",
+         {-1},
+         false,
+         {QuickKind::person, QStringLiteral("12"), {}, {}},
+         A::message,
+         AppPage::canliIzleme,
+         QStringLiteral("Personel ekranı için yetkiniz yok.")},
         {"part", {-1}, false, {QuickKind::part, QStringLiteral("P-1"), {}, {}}, A::handOver, AppPage::isGuncelle, {}},
-        {"part without right", {1050}, true, {QuickKind::part, QStringLiteral("P-1"), {}, {}}, A::message,
-         AppPage::canliIzleme, QStringLiteral("İş Güncelle ekranı için yetkiniz yok.")},
+        {"part without right",
+         {1050},
+         true,
+         {QuickKind::part, QStringLiteral("P-1"), {}, {}},
+         A::message,
+         AppPage::canliIzleme,
+         QStringLiteral("İş Güncelle ekranı için yetkiniz yok.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

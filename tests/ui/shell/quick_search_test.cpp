@@ -54,12 +54,12 @@ TEST(QuickMatches, SubstringOnLabelOrSubtitleInListOrder)
         {"   ", {"canliIzleme", "isGuncelle"}},
         {"makina", {"M01"}},
         {"ekran", {"canliIzleme", "isGuncelle"}},
-        {"M01", {}},          // an id that is in neither label nor subtitle
-        {"s-100", {"7"}},     // the registry number is in the subtitle
+        {"M01", {}},      // an id that is in neither label nor subtitle
+        {"s-100", {"7"}}, // the registry number is in the subtitle
         {"p-77", {"P-77"}},
         {"  TORNA ", {"M01"}},
         {"i", {"canliIzleme", "isGuncelle", "M01", "7", "8", "P-77"}}, // dotted i finds capital I and İ
-        {"ış", {}},           // a dotless ı does not find a capital I
+        {"ış", {}},                                                    // a dotless ı does not find a capital I
         {"ilker", {"8"}},
     };
     for (const Case& c : cases) {
@@ -72,7 +72,8 @@ TEST(QuickMatches, CutAtFortyInListOrder)
 {
     QList<QuickResult> all;
     for (int i = 0; i < 50; ++i)
-        all << QuickResult{QuickKind::part, QString::number(i), QStringLiteral("X%1").arg(i), QStringLiteral("İş kodu • ")};
+        all << QuickResult{QuickKind::part, QString::number(i), QStringLiteral("X%1").arg(i),
+                           QStringLiteral("İş kodu • ")};
     const QList<QuickResult> got = quickMatches(all, QStringLiteral("x"));
     ASSERT_EQ(got.size(), 40);
     EXPECT_EQ(got.first().value, QStringLiteral("0"));
@@ -81,7 +82,9 @@ TEST(QuickMatches, CutAtFortyInListOrder)
 
 TEST(QuickHits, RowsMakeTheirSubtitlesAndNullsAreOmitted)
 {
-    auto row = [](QVariantMap m) { return RowValues::fromMap(m); };
+    auto row = [](QVariantMap m) {
+        return RowValues::fromMap(m);
+    };
     struct Case {
         const char* name;
         QuickResult got;
@@ -90,13 +93,17 @@ TEST(QuickHits, RowsMakeTheirSubtitlesAndNullsAreOmitted)
     const Case cases[] = {
         {"machine", quickMachineHit(row({{"MACHINEID", "M1"}, {"MACHINETEXT", "Pres"}, {"MACHINETYPE", "PRES"}})),
          QStringLiteral("Makina • PRES")},
-        {"person both", quickPersonHit(row({{"PERSONELID", "3"}, {"ADSOYAD", "A"}, {"GOREV", "Usta"}, {"SICILNO", "9"}})),
+        {"person both",
+         quickPersonHit(row({{"PERSONELID", "3"}, {"ADSOYAD", "A"}, {"GOREV", "Usta"}, {"SICILNO", "9"}})),
          QStringLiteral("Personel • Usta • 9")},
-        {"person no duty", quickPersonHit(row({{"PERSONELID", "3"}, {"ADSOYAD", "A"}, {"GOREV", QVariant()}, {"SICILNO", "9"}})),
+        {"person no duty",
+         quickPersonHit(row({{"PERSONELID", "3"}, {"ADSOYAD", "A"}, {"GOREV", QVariant()}, {"SICILNO", "9"}})),
          QStringLiteral("Personel • 9")},
-        {"person none", quickPersonHit(row({{"PERSONELID", "3"}, {"ADSOYAD", "A"}, {"GOREV", QVariant()}, {"SICILNO", QVariant()}})),
+        {"person none",
+         quickPersonHit(row({{"PERSONELID", "3"}, {"ADSOYAD", "A"}, {"GOREV", QVariant()}, {"SICILNO", QVariant()}})),
          QStringLiteral("Personel")},
-        {"part null text", quickPartHit(row({{"PARTID", "P1"}, {"PARTTEXT", QVariant()}})), QStringLiteral("İş kodu • ")},
+        {"part null text", quickPartHit(row({{"PARTID", "P1"}, {"PARTTEXT", QVariant()}})),
+         QStringLiteral("İş kodu • ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,8 +121,9 @@ protected:
         admin.exec(QStringLiteral("INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES"
                                   " ('M2','Torna B','CNC',1), ('M1','Torna A','CNC',1), ('M3','Pres','PRES',1),"
                                   " ('M4','Torna Eski','CNC',0)"));
-        admin.exec(QStringLiteral("INSERT INTO personel (ADSOYAD, SICILNO, GOREV, AKTIF) VALUES"
-                                  " ('Zeki Tan', NULL, 'Usta', 1), ('Ayşe Er', '12', NULL, 1), ('Eski Kişi', NULL, NULL, 0)"));
+        admin.exec(
+            QStringLiteral("INSERT INTO personel (ADSOYAD, SICILNO, GOREV, AKTIF) VALUES"
+                           " ('Zeki Tan', NULL, 'Usta', 1), ('Ayşe Er', '12', NULL, 1), ('Eski Kişi', NULL, NULL, 0)"));
         admin.exec(QStringLiteral("INSERT INTO parts (PARTID, PARTTEXT) VALUES ('P-2','Mil'), ('P-1', NULL)"));
     }
     void SetUp() override
@@ -190,7 +198,8 @@ TEST_F(QuickSearchDialogTest, FailedLoadKeepsThePagesSearchable)
     QuickSearchDialog d(env->context(), kPages);
     d.show();
     ASSERT_TRUE(spinUntil([&] { return !d.loading(); }));
-    EXPECT_EQ(d.errorText(), QStringLiteral("Arama listesi yüklenemedi: ") + friendlyError(DbStateError(kNoConnection)));
+    EXPECT_EQ(d.errorText(),
+              QStringLiteral("Arama listesi yüklenemedi: ") + friendlyError(DbStateError(kNoConnection)));
     type(d, QStringLiteral("iş"));
     EXPECT_EQ(valuesOf(d.matches()), QStringList{"isGuncelle"});
 }

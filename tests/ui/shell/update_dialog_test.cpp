@@ -139,9 +139,10 @@ TEST_F(UpdateDialogTest, DownloadStartsTheCheckedInstallerWithTheFiveSwitchesThe
     run(std::move(task));
     ASSERT_EQ(fakes.process->started.size(), 1);
     const QStringList started = fakes.process->started.first();
-    EXPECT_EQ(started.mid(1), (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS",
-                                           "/RESTARTAPP=1"}));
-    EXPECT_EQ(QFileInfo(started.first()).canonicalPath(), QFileInfo(UpdateRepository::updateFolder()).canonicalFilePath());
+    EXPECT_EQ(started.mid(1),
+              (QStringList{"/VERYSILENT", "/SUPPRESSMSGBOXES", "/NORESTART", "/CLOSEAPPLICATIONS", "/RESTARTAPP=1"}));
+    EXPECT_EQ(QFileInfo(started.first()).canonicalPath(),
+              QFileInfo(UpdateRepository::updateFolder()).canonicalFilePath());
     EXPECT_EQ(QFileInfo(started.first()).fileName(), QStringLiteral("Talvoro_Setup.exe"));
     EXPECT_EQ(fakes.process->exits, QList<int>{0});
     EXPECT_EQ(d.statusText(), QStringLiteral("Kurulum başlatılıyor; uygulama kapanıp yeniden açılacak..."));

@@ -131,8 +131,9 @@ TEST_F(MenuTest, SelectorCardReportsOnlyAnotherEntry)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<QString> reported;
-        SelectorCard<QString> card(QStringLiteral("VARDİYA"), QStringLiteral("schedule"), c.value, c.items,
-                                   [&](const QString& v) { reported = v; }, &window);
+        SelectorCard<QString> card(
+            QStringLiteral("VARDİYA"), QStringLiteral("schedule"), c.value, c.items,
+            [&](const QString& v) { reported = v; }, &window);
         card.resize(260, 58);
         card.show();
         bool opened = false;
@@ -155,7 +156,8 @@ TEST_F(MenuTest, SelectorCardReportsOnlyAnotherEntry)
 
 TEST_F(MenuTest, SelectorCardWithoutItemsOrHandlerDoesNotOpen)
 {
-    SelectorCard<int> empty(QStringLiteral("MAKİNA"), QStringLiteral("category"), 1, {}, [](const int&) {}, &window);
+    SelectorCard<int> empty(
+        QStringLiteral("MAKİNA"), QStringLiteral("category"), 1, {}, [](const int&) {}, &window);
     SelectorCard<int> readOnly(QStringLiteral("MAKİNA"), QStringLiteral("category"), 1, {{1, QStringLiteral("M1"), {}}},
                                nullptr, &window);
     EXPECT_FALSE(empty.isOpenable());
@@ -168,9 +170,10 @@ TEST_F(MenuTest, SelectorCardWithoutItemsOrHandlerDoesNotOpen)
 TEST_F(MenuTest, ActionMenuReportsTheChosenValue)
 {
     std::optional<QString> selected;
-    AppActionMenu<QString> button({appMenuItem(QStringLiteral("Düzenle"), QStringLiteral("edit")),
-                                   appMenuItem(QStringLiteral("Sil"), QStringLiteral("delete"))},
-                                  [&](const QString& v) { selected = v; }, &window);
+    AppActionMenu<QString> button(
+        {appMenuItem(QStringLiteral("Düzenle"), QStringLiteral("edit")),
+         appMenuItem(QStringLiteral("Sil"), QStringLiteral("delete"))},
+        [&](const QString& v) { selected = v; }, &window);
     button.show();
     EXPECT_EQ(button.toolTip(), QStringLiteral("İşlemler"));
     bool opened = false;

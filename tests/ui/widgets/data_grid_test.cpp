@@ -24,14 +24,19 @@ QList<GridColumn> columns(std::initializer_list<int> flexes)
     return list;
 }
 
-QList<std::pair<int, int>> pairs(std::initializer_list<std::pair<int, int>> l) { return QList<std::pair<int, int>>(l); }
+QList<std::pair<int, int>> pairs(std::initializer_list<std::pair<int, int>> l)
+{
+    return QList<std::pair<int, int>>(l);
+}
 
 DataGridConfig rows(int count)
 {
     DataGridConfig c;
     c.columns = columns({1, 1});
     c.rowCount = count;
-    c.cells = [](int r) { return QList<GridCell>{QString::number(r), u"x"_s}; };
+    c.cells = [](int r) {
+        return QList<GridCell>{QString::number(r), u"x"_s};
+    };
     c.emptyText = u"Kayıt yok"_s;
     c.rowHeight = 40;
     return c;
@@ -53,17 +58,45 @@ TEST(DataGridLayout, ColumnsShareWhatTheFixedColumnsLeave)
     };
     const Case cases[] = {
         {"flex in proportion", columns({1, 3}), 400, false, false, pairs({{0, 100}, {100, 300}}), {}, {}},
-        {"rounding adds up to the width", columns({1, 1, 1}), 100, false, false, pairs({{0, 33}, {33, 34}, {67, 33}}), {}, {}},
+        {"rounding adds up to the width",
+         columns({1, 1, 1}),
+         100,
+         false,
+         false,
+         pairs({{0, 33}, {33, 34}, {67, 33}}),
+         {},
+         {}},
         {"check column first", columns({1, 1}), 240, true, false, pairs({{40, 100}, {140, 100}}), std::pair{0, 40}, {}},
-        {"trailing column last", columns({1, 1}), 240, false, true, pairs({{0, 100}, {100, 100}}), {}, std::pair{200, 40}},
-        {"both fixed columns", columns({2, 1, 1}), 480, true, true, pairs({{40, 200}, {240, 100}, {340, 100}}), std::pair{0, 40}, std::pair{440, 40}},
-        {"narrower than the fixed columns", columns({1, 1}), 50, true, true, pairs({{40, 0}, {40, 0}}), std::pair{0, 40}, std::pair{40, 10}},
+        {"trailing column last",
+         columns({1, 1}),
+         240,
+         false,
+         true,
+         pairs({{0, 100}, {100, 100}}),
+         {},
+         std::pair{200, 40}},
+        {"both fixed columns", columns({2, 1, 1}), 480, true, true, pairs({{40, 200}, {240, 100}, {340, 100}}),
+         std::pair{0, 40}, std::pair{440, 40}},
+        {"narrower than the fixed columns", columns({1, 1}), 50, true, true, pairs({{40, 0}, {40, 0}}),
+         std::pair{0, 40}, std::pair{40, 10}},
         {"zero width", columns({1}), 0, true, false, pairs({{0, 0}}), std::pair{0, 0}, {}},
-        {"zero and negative flex take nothing", columns({0, 2, -1}), 100, false, false, pairs({{0, 0}, {0, 100}, {100, 0}}), {}, {}},
+        {"zero and negative flex take nothing",
+         columns({0, 2, -1}),
+         100,
+         false,
+         false,
+         pairs({{0, 0}, {0, 100}, {100, 0}}),
+         {},
+         {}},
         {"all flex zero", columns({0, 0}), 100, false, false, pairs({{0, 0}, {0, 0}}), {}, {}},
-        {"example history grid", columns({12, 22, 12, 9, 12, 8, 10, 11, 7}), 1070, false, true,
+        {"example history grid",
+         columns({12, 22, 12, 9, 12, 8, 10, 11, 7}),
+         1070,
+         false,
+         true,
          pairs({{0, 120}, {120, 220}, {340, 120}, {460, 90}, {550, 120}, {670, 80}, {750, 100}, {850, 110}, {960, 70}}),
-         {}, std::pair{1030, 40}},
+         {},
+         std::pair{1030, 40}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -104,10 +137,12 @@ TEST(DataGridHeader, CheckBoxTickedOnlyWhenEveryRowIsChecked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DataGridConfig cfg = rows(c.rowCount);
-        cfg.onCheck = [](int, bool) {};
+        cfg.onCheck = [](int, bool) {
+        };
         cfg.checked = c.checked;
         if (c.withCheckAll)
-            cfg.onCheckAll = [](bool) {};
+            cfg.onCheckAll = [](bool) {
+            };
         const HeaderCheckState s = headerCheckState(cfg);
         EXPECT_EQ(s.ticked, c.ticked);
         EXPECT_EQ(s.enabled, c.enabled);
@@ -125,7 +160,7 @@ TEST(DataGridStates, BodyShowsTheStateByPriority)
         bool loadMore;
         bool loadingMore;
         GridBodyState state;
-        QString label;        // state text shown
+        QString label; // state text shown
         bool clearButton;
         bool loadMoreButton;
         bool loadMoreSpinner;
@@ -134,11 +169,16 @@ TEST(DataGridStates, BodyShowsTheStateByPriority)
     const Case cases[] = {
         {"loading hides rows", 5, true, err, true, true, false, GridBodyState::Loading, QString(), false, false, false},
         {"error with rows present", 5, false, err, true, true, false, GridBodyState::Error, err, false, false, false},
-        {"empty without clear", 0, false, std::nullopt, false, true, false, GridBodyState::Empty, u"Kayıt yok"_s, false, false, false},
-        {"empty with clear", 0, false, std::nullopt, true, false, false, GridBodyState::Empty, u"Kayıt yok"_s, true, false, false},
-        {"rows with load more", 5, false, std::nullopt, false, true, false, GridBodyState::Rows, QString(), false, true, false},
-        {"rows loading more", 5, false, std::nullopt, false, true, true, GridBodyState::Rows, QString(), false, false, true},
-        {"rows without load more", 5, false, std::nullopt, false, false, false, GridBodyState::Rows, QString(), false, false, false},
+        {"empty without clear", 0, false, std::nullopt, false, true, false, GridBodyState::Empty, u"Kayıt yok"_s, false,
+         false, false},
+        {"empty with clear", 0, false, std::nullopt, true, false, false, GridBodyState::Empty, u"Kayıt yok"_s, true,
+         false, false},
+        {"rows with load more", 5, false, std::nullopt, false, true, false, GridBodyState::Rows, QString(), false, true,
+         false},
+        {"rows loading more", 5, false, std::nullopt, false, true, true, GridBodyState::Rows, QString(), false, false,
+         true},
+        {"rows without load more", 5, false, std::nullopt, false, false, false, GridBodyState::Rows, QString(), false,
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,9 +188,11 @@ TEST(DataGridStates, BodyShowsTheStateByPriority)
         cfg.loading = c.loading;
         cfg.error = c.error;
         if (c.clear)
-            cfg.onClearFilter = [] {};
+            cfg.onClearFilter = [] {
+            };
         if (c.loadMore)
-            cfg.onLoadMore = [] {};
+            cfg.onLoadMore = [] {
+            };
         cfg.loadingMore = c.loadingMore;
         grid.setConfig(cfg);
         grid.show();
@@ -180,7 +222,9 @@ TEST(DataGridStates, LoadMoreLabelsAndOnePressPerConfiguration)
     grid.resize(500, 400);
     int pressed = 0;
     DataGridConfig cfg = rows(3);
-    cfg.onLoadMore = [&] { ++pressed; };
+    cfg.onLoadMore = [&] {
+        ++pressed;
+    };
     grid.setConfig(cfg);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
@@ -204,7 +248,9 @@ TEST(DataGridStates, ClearFilterButtonCallsThePage)
     grid.resize(500, 300);
     int cleared = 0;
     DataGridConfig cfg = rows(0);
-    cfg.onClearFilter = [&] { ++cleared; };
+    cfg.onClearFilter = [&] {
+        ++cleared;
+    };
     cfg.clearFilterLabel = u"Filtreleri kaldır"_s;
     grid.setConfig(cfg);
     grid.show();
@@ -229,22 +275,29 @@ TEST(DataGridWidget, HeaderAndRowClicksReachThePageThroughTheRealWidget)
         void build()
         {
             DataGridConfig c;
-            c.columns = {GridColumn{u"Ad"_s, 2, false, Name},
-                         GridColumn{u"Adet"_s, 1, true, Count},
+            c.columns = {GridColumn{u"Ad"_s, 2, false, Name}, GridColumn{u"Adet"_s, 1, true, Count},
                          GridColumn{u"Not"_s, 1, false, std::nullopt}};
             c.rowCount = 10000;
             c.cells = [](int r) {
                 return QList<GridCell>{u"Satır %1"_s.arg(r), QString::number(r * 3), QString()};
             };
-            c.selected = [this](int r) { return r == selected; };
+            c.selected = [this](int r) {
+                return r == selected;
+            };
             c.onTap = [this](int r) {
                 taps << r;
                 selected = r;
                 build(); // rebuilding inside the callback is how pages answer
             };
-            c.onDoubleTap = [this](int r) { doubleTaps << r; };
-            c.onSecondaryTap = [this](int r, QPoint) { secondary << r; };
-            c.checked = [this](int r) { return checkedRows.contains(r); };
+            c.onDoubleTap = [this](int r) {
+                doubleTaps << r;
+            };
+            c.onSecondaryTap = [this](int r, QPoint) {
+                secondary << r;
+            };
+            c.checked = [this](int r) {
+                return checkedRows.contains(r);
+            };
             c.onCheck = [this](int r, bool v) {
                 checks << std::pair{r, v};
                 if (v)
@@ -303,7 +356,10 @@ TEST(DataGridWidget, HeaderAndRowClicksReachThePageThroughTheRealWidget)
     bool all = false;
     int allCalls = 0;
     DataGridConfig c = page.grid.config();
-    c.onCheckAll = [&](bool v) { all = v; ++allCalls; };
+    c.onCheckAll = [&](bool v) {
+        all = v;
+        ++allCalls;
+    };
     page.grid.setConfig(c);
     QTest::mouseClick(header, Qt::LeftButton, {}, header->checkRect().center());
     EXPECT_EQ(allCalls, 1);
@@ -339,8 +395,12 @@ TEST(DataGridWidget, SelectedRowTextsInPrimaryOthersInSecondaryText)
     grid.resize(400, 200);
     DataGridConfig cfg = rows(3);
     cfg.columns = columns({1});
-    cfg.cells = [](int) { return QList<GridCell>{u"██████"_s}; };
-    cfg.selected = [](int r) { return r == 1; };
+    cfg.cells = [](int) {
+        return QList<GridCell>{u"██████"_s};
+    };
+    cfg.selected = [](int r) {
+        return r == 1;
+    };
     grid.setConfig(cfg);
     grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));

@@ -24,7 +24,10 @@ const QDateTime kNow(QDate(2024, 3, 1), QTime(10, 0));
 
 class DateTimeInputTest : public ::testing::Test {
 protected:
-    void SetUp() override { Clock::setForTesting([] { return kNow; }); }
+    void SetUp() override
+    {
+        Clock::setForTesting([] { return kNow; });
+    }
     void TearDown() override { Clock::resetForTesting(); }
 };
 
@@ -154,11 +157,10 @@ TEST_F(DateTimeInputTest, OwnerRebuildKeepsTheWordingOfTheSameTimeAndReplacesAno
     DateTimeInput input(u"Başlangıç"_s, std::nullopt);
     input.show();
     // An owner that takes every valid report as its value.
-    QObject::connect(&input, &DateTimeInput::changed, &input,
-                     [&input](std::optional<QDateTime> v, bool valid) {
-                         if (valid)
-                             input.setValue(v);
-                     });
+    QObject::connect(&input, &DateTimeInput::changed, &input, [&input](std::optional<QDateTime> v, bool valid) {
+        if (valid)
+            input.setValue(v);
+    });
     type(input, u"dün 17:30"_s);
     EXPECT_EQ(input.text(), u"dün 17:30"_s);
     EXPECT_EQ(input.value(), QDateTime(QDate(2024, 2, 29), QTime(17, 30)));
@@ -192,8 +194,8 @@ TEST_F(DateTimeInputTest, OwnerRebuildKeepsTheWordingOfTheSameTimeAndReplacesAno
 TEST_F(DateTimeInputTest, PickersSetTheDateThenTheTimeAndCancelChangesNothing)
 {
     QWidget window;
-    auto* input = new DateTimeInput(u"Başlangıç"_s, QDateTime(QDate(2024, 2, 10), QTime(14, 25, 33)),
-                                    false, std::nullopt, {}, &window);
+    auto* input = new DateTimeInput(u"Başlangıç"_s, QDateTime(QDate(2024, 2, 10), QTime(14, 25, 33)), false,
+                                    std::nullopt, {}, &window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QSignalSpy spy(input, &DateTimeInput::changed);

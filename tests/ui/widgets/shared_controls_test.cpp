@@ -102,9 +102,10 @@ TEST(ScreenGroups, GroupsByExactNameInRowOrder)
                                    {QStringLiteral("MACHINEID"), QString::fromUtf8(machine)}});
     };
     const Rows rows{row("Hol", "M1"), row("hol", "M2"), row("Hol", "M3"), row("Hol", "M3"), row("Kat", "M4")};
-    const QList<ScreenGroup> want{{QStringLiteral("Hol"), {QStringLiteral("M1"), QStringLiteral("M3"), QStringLiteral("M3")}},
-                                  {QStringLiteral("hol"), {QStringLiteral("M2")}},
-                                  {QStringLiteral("Kat"), {QStringLiteral("M4")}}};
+    const QList<ScreenGroup> want{
+        {QStringLiteral("Hol"), {QStringLiteral("M1"), QStringLiteral("M3"), QStringLiteral("M3")}},
+        {QStringLiteral("hol"), {QStringLiteral("M2")}},
+        {QStringLiteral("Kat"), {QStringLiteral("M4")}}};
     EXPECT_EQ(groupScreenRows(rows), want);
     EXPECT_TRUE(groupScreenRows({}).isEmpty());
 }

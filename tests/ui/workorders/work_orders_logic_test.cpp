@@ -47,11 +47,11 @@ TEST(WorkOrdersLogic, VisibleFiltersByCustomerAndTrimmedCaseBlindSearch)
     } cases[] = {
         {std::nullopt, {}, {1, 2, 3, 4}},
         {7, {}, {1, 4}},
-        {std::nullopt, u"  ab "_s, {1, 3}},        // part text and part code, case-blind
-        {std::nullopt, u"ie-"_s, {1, 2, 4}},       // order number
-        {std::nullopt, u"deneme"_s, {3}},          // customer name
-        {std::nullopt, u"—"_s, {}},                // no customer never matches through the customer column
-        {8, u"ab"_s, {3}},                         // both filters
+        {std::nullopt, u"  ab "_s, {1, 3}},  // part text and part code, case-blind
+        {std::nullopt, u"ie-"_s, {1, 2, 4}}, // order number
+        {std::nullopt, u"deneme"_s, {3}},    // customer name
+        {std::nullopt, u"—"_s, {}},          // no customer never matches through the customer column
+        {8, u"ab"_s, {3}},                   // both filters
         {99, {}, {}},
     };
     for (const auto& c : cases)
@@ -77,9 +77,9 @@ TEST(WorkOrdersLogic, StatusTexts)
         QString text;
         StatusTone tone;
     } cases[] = {
-        {late, u"Gecikiyor"_s, StatusTone::danger},   {near, u"Termin yakın"_s, StatusTone::amber},
-        {open, u"Açık"_s, StatusTone::normal},        {full, u"Hedef doldu"_s, StatusTone::normal},
-        {done, u"Tamamlandı"_s, StatusTone::normal},  {cancelled, u"İptal"_s, StatusTone::normal},
+        {late, u"Gecikiyor"_s, StatusTone::danger},  {near, u"Termin yakın"_s, StatusTone::amber},
+        {open, u"Açık"_s, StatusTone::normal},       {full, u"Hedef doldu"_s, StatusTone::normal},
+        {done, u"Tamamlandı"_s, StatusTone::normal}, {cancelled, u"İptal"_s, StatusTone::normal},
     };
     for (const auto& c : cases) {
         const StatusText t = orderStatusCell(c.view);
@@ -94,7 +94,8 @@ TEST(WorkOrdersLogic, ReportTitle)
 {
     const QList<Customer> customers{{7, u"Örnek Müşteri"_s, {}, true}, {8, u"Pasif"_s, {}, false}};
     const QDate today(2026, 12, 13);
-    EXPECT_EQ(workOrdersReportTitle(OrderStatus::Open, {}, customers, today), u"İş Emri Durum Raporu / Açık / 13.12.2026"_s);
+    EXPECT_EQ(workOrdersReportTitle(OrderStatus::Open, {}, customers, today),
+              u"İş Emri Durum Raporu / Açık / 13.12.2026"_s);
     EXPECT_EQ(workOrdersReportTitle({}, 7, customers, today),
               u"İş Emri Durum Raporu / Tümü / Örnek Müşteri / 13.12.2026"_s);
     EXPECT_EQ(workOrdersReportTitle(OrderStatus::Cancelled, 99, customers, today),
@@ -111,7 +112,9 @@ TEST(WorkOrdersLogic, DetailShowsNewestFourteenDaysAndTotalsAll)
             progress.add(u"M2"_s, day, 2, false);
         progress.add(u"M1"_s, day, 1, false);
     }
-    const auto text = [](const QString& id) { return id == u"M1"_s ? u"Zzz"_s : u"Aaa"_s; };
+    const auto text = [](const QString& id) {
+        return id == u"M1"_s ? u"Zzz"_s : u"Aaa"_s;
+    };
     const OrderDetail detail = orderDetail(progress, text);
     EXPECT_EQ(detail.allDays, 20);
     ASSERT_EQ(detail.shownDays.size(), 14);
@@ -144,9 +147,8 @@ TEST(WorkOrdersLogic, TargetParsing)
         QString text;
         std::optional<double> value;
     } cases[] = {
-        {u"12,5"_s, 12.5}, {u"12.5"_s, 12.5}, {u" 1500 "_s, 1500}, {u"0,001"_s, 0.001},
-        {u"0"_s, {}},      {u"0,00"_s, {}},   {u","_s, {}},        {u"1.500,5"_s, {}},
-        {u"inf"_s, {}},    {u"nan"_s, {}},    {u""_s, {}},         {u"-3"_s, {}},
+        {u"12,5"_s, 12.5}, {u"12.5"_s, 12.5},  {u" 1500 "_s, 1500}, {u"0,001"_s, 0.001}, {u"0"_s, {}}, {u"0,00"_s, {}},
+        {u","_s, {}},      {u"1.500,5"_s, {}}, {u"inf"_s, {}},      {u"nan"_s, {}},      {u""_s, {}},  {u"-3"_s, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parsePositiveDecimal(c.text), c.value) << c.text.toStdString();
@@ -173,13 +175,36 @@ TEST(WorkOrdersLogic, SevenProblemsInOrder)
         std::optional<QString> problem;
         QString expected;
     } cases[] = {
-        {with([](OrderInput& i) { i.orderNo = u"   "_s; i.partId.reset(); }), u"İş emri no girin."_s},
-        {with([](OrderInput& i) { i.orderNo = u" IE-1 "_s; i.targetText = {}; }), u"Bu iş emri no kullanılıyor."_s},
-        {with([](OrderInput& i) { i.partId.reset(); i.hasDue = false; }), u"İş kodu seçin."_s},
-        {with([](OrderInput& i) { i.targetText = u"0,0"_s; i.hasStart = false; }),
+        {with([](OrderInput& i) {
+             i.orderNo = u"   "_s;
+             i.partId.reset();
+         }),
+         u"İş emri no girin."_s},
+        {with([](OrderInput& i) {
+             i.orderNo = u" IE-1 "_s;
+             i.targetText = {};
+         }),
+         u"Bu iş emri no kullanılıyor."_s},
+        {with([](OrderInput& i) {
+             i.partId.reset();
+             i.hasDue = false;
+         }),
+         u"İş kodu seçin."_s},
+        {with([](OrderInput& i) {
+             i.targetText = u"0,0"_s;
+             i.hasStart = false;
+         }),
          u"Hedef sıfırdan büyük bir sayı olmalı."_s},
-        {with([](OrderInput& i) { i.hasStart = false; i.hasDue = false; }), u"Başlangıç tarih-saatini girin."_s},
-        {with([](OrderInput& i) { i.hasDue = false; i.anyMachine = false; }), u"Termin seçin."_s},
+        {with([](OrderInput& i) {
+             i.hasStart = false;
+             i.hasDue = false;
+         }),
+         u"Başlangıç tarih-saatini girin."_s},
+        {with([](OrderInput& i) {
+             i.hasDue = false;
+             i.anyMachine = false;
+         }),
+         u"Termin seçin."_s},
         {with([](OrderInput& i) { i.anyMachine = false; }),
          u"En az bir makina seçin ya da \"Bütün makinalar\"ı işaretleyin."_s},
     };
@@ -187,7 +212,11 @@ TEST(WorkOrdersLogic, SevenProblemsInOrder)
         EXPECT_EQ(c.problem, c.expected);
     // Another letter case is another number; all machines needs no tick.
     EXPECT_EQ(with([](OrderInput& i) { i.orderNo = u"ie-1"_s; }), std::nullopt);
-    EXPECT_EQ(with([](OrderInput& i) { i.allMachines = true; i.anyMachine = false; }), std::nullopt);
+    EXPECT_EQ(with([](OrderInput& i) {
+                  i.allMachines = true;
+                  i.anyMachine = false;
+              }),
+              std::nullopt);
 }
 
 TEST(WorkOrdersLogic, PartChoiceIsExactAndSuggestionsCaseBlind)
@@ -232,8 +261,9 @@ TEST(WorkOrdersLogic, ImportDialogTexts)
     bool danger = true;
     EXPECT_EQ(importCustomersLine(rows, true, &danger), u"Listeye eklenecek müşteriler: Yeni A"_s);
     EXPECT_FALSE(danger);
-    EXPECT_EQ(importCustomersLine(rows, false, &danger),
-              u"Listede olmayan müşteriler (Yeni A) eklenemez: \"Müşteri Düzenle\" yetkisi gerekir; bu satırlar aktarılmaz."_s);
+    EXPECT_EQ(
+        importCustomersLine(rows, false, &danger),
+        u"Listede olmayan müşteriler (Yeni A) eklenemez: \"Müşteri Düzenle\" yetkisi gerekir; bu satırlar aktarılmaz."_s);
     EXPECT_TRUE(danger);
     EXPECT_EQ(importAppliedCount(rows, true), 4);
     EXPECT_EQ(importAppliedCount(rows, false), 2);
@@ -252,8 +282,8 @@ TEST(WorkOrdersLogic, SaveSuffixAndCustomerNames)
     EXPECT_EQ(withXlsxSuffix(u"/tmp/rapor.xls"_s), u"/tmp/rapor.xls.xlsx"_s);
 
     const QList<Customer> customers{{1, u"Acme"_s, {}, true}, {2, u"Beta"_s, {}, false}};
-    EXPECT_TRUE(customerNameTaken(customers, 1, u" beta "_s));   // another customer in other case
-    EXPECT_FALSE(customerNameTaken(customers, 1, u"ACME"_s));    // its own name in other case
+    EXPECT_TRUE(customerNameTaken(customers, 1, u" beta "_s)); // another customer in other case
+    EXPECT_FALSE(customerNameTaken(customers, 1, u"ACME"_s));  // its own name in other case
     EXPECT_TRUE(customerNameTaken(customers, std::nullopt, u"acme"_s));
     EXPECT_FALSE(customerNameTaken(customers, std::nullopt, u"Gamma"_s));
 }

@@ -41,8 +41,7 @@ protected:
         : DbFixture({u"workorders_log"_s, u"workorder_machines"_s, u"workorders"_s, u"customers"_s, u"combinedlog"_s,
                      u"scrap"_s, u"parts"_s, u"machines"_s, u"proc_calls"_s, u"users"_s, u"aclblocks"_s,
                      u"aclsections"_s})
-    {
-    }
+    {}
 
     void SetUp() override
     {
@@ -117,9 +116,11 @@ TEST_F(WorkOrdersPageTest, ListsOpenOrdersWithProgressAndDetail)
     WorkOrdersPage& p = open();
     ASSERT_FALSE(p.errorText()) << p.errorText()->toStdString();
     ASSERT_EQ(p.grid()->config().rowCount, 2); // by due date: IE-2 first
-    EXPECT_EQ(row(0), (QStringList{u"IE-2"_s, u"—"_s, u"P2"_s, u"50,00 kg"_s, u"0,00"_s, u"50,00"_s, u"%0"_s,
-                                   u"10.12.2026"_s, u"—"_s, u"Gecikiyor"_s}));
-    EXPECT_EQ(row(1).mid(0, 7), (QStringList{u"IE-1"_s, u"Acme"_s, u"P1"_s, u"100 adet"_s, u"30"_s, u"70"_s, u"%30"_s}));
+    EXPECT_EQ(row(0),
+              (QStringList{u"IE-2"_s, u"—"_s, u"P2"_s, u"50,00 kg"_s, u"0,00"_s, u"50,00"_s, u"%0"_s, u"10.12.2026"_s,
+                           u"—"_s, u"Gecikiyor"_s}));
+    EXPECT_EQ(row(1).mid(0, 7),
+              (QStringList{u"IE-1"_s, u"Acme"_s, u"P1"_s, u"100 adet"_s, u"30"_s, u"70"_s, u"%30"_s}));
     EXPECT_EQ(p.listPanel()->title(), u"İş emirleri (2)"_s);
     EXPECT_FALSE(p.detailPanel()->isVisible());
     p.selectOrder(1);
@@ -142,15 +143,16 @@ TEST_F(WorkOrdersPageTest, ListsOpenOrdersWithProgressAndDetail)
     p.setSearch({});
     p.setStatusFilter(OrderStatus::Completed);
     ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.grid()->config().rowCount == 1; }));
-    EXPECT_EQ(row(0), (QStringList{u"IE-3"_s, u"Eski Müşteri"_s, u"P1"_s, u"10 adet"_s, u"—"_s, u"—"_s, u"—"_s,
-                                   u"20.11.2026"_s, u"—"_s, u"Tamamlandı"_s}));
+    EXPECT_EQ(row(0),
+              (QStringList{u"IE-3"_s, u"Eski Müşteri"_s, u"P1"_s, u"10 adet"_s, u"—"_s, u"—"_s, u"—"_s, u"20.11.2026"_s,
+                           u"—"_s, u"Tamamlandı"_s}));
     EXPECT_EQ(p.reportTitle(), u"İş Emri Durum Raporu / Tamamlandı / 14.12.2026"_s);
 }
 
 TEST_F(WorkOrdersPageTest, OverlappingLoadsKeepTheNewest)
 {
     WorkOrdersPage& p = open();
-    p.setStatusFilter(std::nullopt);     // a load of every status ...
+    p.setStatusFilter(std::nullopt);      // a load of every status ...
     p.setStatusFilter(OrderStatus::Open); // ... overtaken by a load of the open ones
     ASSERT_TRUE(spinUntil([&] { return !p.loading(); }));
     settle(*db);
@@ -190,7 +192,8 @@ TEST_F(WorkOrdersPageTest, OrderDialogSavesANewOrder)
     EXPECT_TRUE(d->saveButton()->isEnabled());
     d->saveButton()->click();
     run(std::move(editing));
-    EXPECT_EQ(admin.rows(u"SELECT ORDERNO, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS, USERNAME FROM workorders WHERE ID > 3"_s),
+    EXPECT_EQ(admin.rows(
+                  u"SELECT ORDERNO, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS, USERNAME FROM workorders WHERE ID > 3"_s),
               (std::vector<std::vector<QString>>{
                   {u"IE-9"_s, u"P2"_s, u"12.5000"_s, u"2026-12-14 08:00:00"_s, u"2026-12-31"_s, u"A"_s, u"U"_s}}));
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(MACHINEID) FROM workorder_machines"_s), u"M2"_s);
@@ -328,9 +331,11 @@ TEST_F(WorkOrdersPageTest, ImportStopsAtTheFirstFailure)
     EXPECT_TRUE(env->messages.last().startsWith(u"2 iş emri aktarıldı, sonra hata oluştu: "_s))
         << env->messages.last().toStdString();
     // The update kept its start; the new customer was added once and stays though its second order failed.
-    EXPECT_EQ(admin.rows(u"SELECT ORDERNO, HEDEF, BASLANGIC FROM workorders WHERE ORDERNO IN ('IE-1', 'N-2', 'N-3', 'N-4') ORDER BY ORDERNO"_s),
-              (std::vector<std::vector<QString>>{{u"IE-1"_s, u"100.0000"_s, u"2026-12-01 06:00:00"_s},
-                                                 {u"N-2"_s, u"101.0000"_s, u"2026-12-14 10:00:00"_s}}));
+    EXPECT_EQ(
+        admin.rows(
+            u"SELECT ORDERNO, HEDEF, BASLANGIC FROM workorders WHERE ORDERNO IN ('IE-1', 'N-2', 'N-3', 'N-4') ORDER BY ORDERNO"_s),
+        (std::vector<std::vector<QString>>{{u"IE-1"_s, u"100.0000"_s, u"2026-12-01 06:00:00"_s},
+                                           {u"N-2"_s, u"101.0000"_s, u"2026-12-14 10:00:00"_s}}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM customers WHERE NAME = 'Yeni Firma'"_s), u"1"_s);
     EXPECT_EQ(p.customers().size(), 3);
 
