@@ -1,10 +1,16 @@
-// The personnel assignment search over 1 M assignment rows: a first page, a deep page and the totals for each
-// sort key, over all 20 machines and over one. Goals: pages < 0.5 s, totals < 1 s.
+// The personnel assignment search over 1 M assignment rows: for each sort key and direction, over all 20 machines
+// and over one, the first page, a deep page (offset 100,000; 25,000 for one machine) reached from the page before
+// it as "Daha fazla yükle" does, and the last page; the totals over all machines and one. Each page case also
+// gives probe_wait_ms, the longest a SELECT 1 issued every 20 ms waits behind the search (what a live refresh
+// waits). Goals: first pages < 0.5 s, deep and last pages < 2 s (deep < 0.5 s), totals < 1 s.
 // Run with the test database's env.sh sourced (it reloads the test schema and fills it):
-//   build/test/bench/bench_personel_search_bench
+//   build/rel/bench/bench_personel_search_bench
 #include "data/personel_repository.h"
 #include "db_test_support.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 using namespace talvoro;
@@ -28,7 +34,8 @@ void fillOnce()
     admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD) SELECT seq, CONCAT('Kişi ', seq) FROM seq_1_to_50"_s);
     admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
                "SELECT seq, seq, CONCAT('M', 1 + seq % 20), 'Sabah', '2020-01-01', 'ahmet' FROM seq_1_to_30"_s);
-    // Seven-minute steps from 2020 on; one row in a thousand still open; three users; three in four from a plan.
+    // Seven-minute steps from 2020 to 2033, so ended rows lie on both sides of now; one row in a thousand still
+    // open; three users; three in four from a plan.
     admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, PLANID) "
                "SELECT 1 + seq % 50, CONCAT('M', 1 + seq % 20), '2020-01-01' + INTERVAL seq * 7 MINUTE, "
                "IF(seq % 1000 = 0, NULL, '2020-01-01' + INTERVAL seq * 7 + 5 + seq % 13 MINUTE), "
@@ -50,7 +57,34 @@ AssignmentFilter filterOf(bool allMachines)
     return f;
 }
 
-// Args: sort key, all machines (1) or one (0), deep page (1) or first (0).
+// SELECT 1 every 20 ms until `done`; the longest answer.
+QCoro::Task<void> probe(AppDatabase* db, const bool* done, qint64* longest)
+{
+    while (!*done) {
+        QElapsedTimer t;
+        t.start();
+        co_await db->query(u"SELECT 1"_s);
+        *longest = std::max(*longest, t.elapsed());
+        QEventLoop wait;
+        QTimer::singleShot(20, &wait, &QEventLoop::quit);
+        wait.exec();
+    }
+}
+
+QCoro::Task<void> searchWithProbe(AppDatabase* db, AssignmentFilter filter, bool ascending, AssignmentSort sort,
+                                  int offset, std::optional<PersonelAssignment> after, qint64* longest)
+{
+    bool done = false;
+    auto probing = probe(db, &done, longest);
+    PersonelRepository repo(*db);
+    co_await repo.searchAssignments(filter, ascending, sort, offset, after);
+    done = true;
+    co_await probing;
+}
+
+enum Page { first, deep, last };
+
+// Args: sort key, ascending (1) or descending (0), all machines (1) or one (0), page (first, deep, last).
 void BM_AssignmentPage(benchmark::State& state)
 {
     fillOnce();
@@ -58,25 +92,37 @@ void BM_AssignmentPage(benchmark::State& state)
     auto db = openTestDatabase(folder);
     PersonelRepository repo(*db);
     const auto sort = AssignmentSort(state.range(0));
-    const bool all = state.range(1) != 0;
-    const bool deep = state.range(2) != 0;
-    const bool ascending =
-        sort == AssignmentSort::person || sort == AssignmentSort::machine || sort == AssignmentSort::user;
+    const bool ascending = state.range(1) != 0;
+    const bool all = state.range(2) != 0;
+    const auto page = Page(state.range(3));
     const AssignmentFilter filter = filterOf(all);
-    // A deep page of one machine lies within its 50,000 rows.
-    const int offset = deep ? (all ? kDeep : kDeep / 4) : 0;
-    std::optional<PersonelAssignment> last;
-    if (deep) {
-        const QList<PersonelAssignment> before = run(repo.searchAssignments(filter, ascending, sort, offset - 200));
+    int offset = 0;
+    if (page == deep) {
+        // A deep page of one machine lies within its 50,000 rows.
+        offset = all ? kDeep : kDeep / 4;
+    } else if (page == last) {
+        const qint64 count = run(repo.assignmentTotals(filter)).count;
+        offset = int((count - 1) / kAssignmentPageSize * kAssignmentPageSize);
+    }
+    // Later pages start after the last row of the page before, as loading more does.
+    std::optional<PersonelAssignment> after;
+    if (offset > 0) {
+        const QList<PersonelAssignment> before =
+            run(repo.searchAssignments(filter, ascending, sort, offset - kAssignmentPageSize));
         if (!before.isEmpty())
-            last = before.last();
+            after = before.last();
     }
+    const int expected = page == last ? 0 : kAssignmentPageSize;
     for (auto _ : state) {
-        const QList<PersonelAssignment> page = run(repo.searchAssignments(filter, ascending, sort, offset, last));
-        if (page.size() != kAssignmentPageSize)
+        const QList<PersonelAssignment> rows = run(repo.searchAssignments(filter, ascending, sort, offset, after));
+        if (rows.isEmpty() || (expected > 0 && rows.size() != expected))
             state.SkipWithError("short page");
-        benchmark::DoNotOptimize(page);
+        benchmark::DoNotOptimize(rows);
     }
+    qint64 longest = 0;
+    run(searchWithProbe(db.get(), filter, ascending, sort, offset, after, &longest));
+    state.counters["probe_wait_ms"] = double(longest);
+    state.counters["offset"] = offset;
     settle(*db);
 }
 
@@ -96,11 +142,12 @@ void BM_AssignmentTotals(benchmark::State& state)
 
 void pageArgs(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({"sort", "all", "deep"});
+    b->ArgNames({"sort", "asc", "all", "page"});
     for (int sort = 0; sort < 6; ++sort)
-        for (int all : {1, 0})
-            for (int deep : {0, 1})
-                b->Args({sort, all, deep});
+        for (int asc : {1, 0})
+            for (int all : {1, 0})
+                for (int page : {first, deep, last})
+                    b->Args({sort, asc, all, page});
 }
 
 BENCHMARK(BM_AssignmentPage)->Apply(pageArgs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

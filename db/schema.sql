@@ -539,11 +539,19 @@ CREATE TABLE personelmachines (
   CREATED_AT DATETIME    NOT NULL DEFAULT CURRENT_TIMESTAMP,
   ENDED_BY   VARCHAR(50) NULL,
   PLANID     INT         NULL,
+  -- The length of an ended interval, kept in the index that the duration sort walks; hidden from SELECT *.
+  DURATION_SECONDS BIGINT AS (TIMESTAMPDIFF(SECOND, STARTTIME, ENDTIME)) VIRTUAL INVISIBLE,
   PRIMARY KEY (ID),
   KEY ix_personelmachines_person (PERSONELID, MACHINEID, STARTTIME),
-  KEY ix_personelmachines_machine (MACHINEID, STARTTIME),
+  KEY ix_personelmachines_machine (MACHINEID, STARTTIME, ID, PERSONELID),
   KEY ix_personelmachines_plan (PLANID, STARTTIME),
-  KEY ix_personelmachines_start (STARTTIME)
+  KEY ix_personelmachines_start (STARTTIME),
+  -- The history search walks these in its sort order and filters by machine and person without reading rows
+  -- (db/migrations/002_personelmachines_search_indexes.sql adds them to existing databases).
+  KEY ix_personelmachines_person_start (PERSONELID, STARTTIME, ID, MACHINEID),
+  KEY ix_personelmachines_end (ENDTIME, STARTTIME, ID, MACHINEID, PERSONELID),
+  KEY ix_personelmachines_duration (DURATION_SECONDS, STARTTIME, ID, MACHINEID, PERSONELID),
+  KEY ix_personelmachines_user (USERNAME, STARTTIME, ID, MACHINEID, PERSONELID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Deleted intervals, copied before the delete (PLANID is not kept).

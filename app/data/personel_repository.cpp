@@ -127,13 +127,16 @@ std::optional<PersonelAssignment> findConflict(const QList<PersonelAssignment>& 
     return std::nullopt;
 }
 
-SqlCondition assignmentWhere(const AssignmentFilter& filter, const QString& alias)
+namespace {
+
+// The condition of a filter; without the machine term where every row's machine is known to pass it.
+SqlCondition whereOf(const AssignmentFilter& filter, const QString& alias, bool withMachines)
 {
     QStringList terms;
     QVariantMap params;
-    if (filter.machineIds.isEmpty()) {
+    if (withMachines && filter.machineIds.isEmpty()) {
         terms << u"1 = 0"_s;
-    } else {
+    } else if (withMachines) {
         QStringList names;
         for (qsizetype i = 0; i < filter.machineIds.size(); ++i) {
             names << u":M%1"_s.arg(i);
@@ -168,6 +171,13 @@ SqlCondition assignmentWhere(const AssignmentFilter& filter, const QString& alia
     return {terms.isEmpty() ? u"1 = 1"_s : terms.join(u" AND "_s), params};
 }
 
+} // namespace
+
+SqlCondition assignmentWhere(const AssignmentFilter& filter, const QString& alias)
+{
+    return whereOf(filter, alias, true);
+}
+
 QString assignmentOrder(AssignmentSort sort, bool ascending)
 {
     QString column;
@@ -197,13 +207,20 @@ QString assignmentOrder(AssignmentSort sort, bool ascending)
 
 std::optional<SqlCondition> assignmentAfter(AssignmentSort sort, bool ascending, const PersonelAssignment& last)
 {
-    // Only the start is a key that stays put between two pages and has an index to walk; end and duration of
-    // running rows move with the server's clock, and the name keys are paged by their groups instead.
-    if (sort != AssignmentSort::start)
-        return std::nullopt;
+    // Start and user are keys that stay put between two pages and have an index to walk; end and duration of
+    // running rows move with the server's clock, and the name keys are paged by their groups instead. An empty
+    // user name may have been NULL or empty, which sort apart, so such a row is paged by its offset.
     const QString op = ascending ? u">"_s : u"<"_s;
-    return SqlCondition{u"(A.STARTTIME %1 :KS OR (A.STARTTIME = :KS AND A.ID %1 :KI))"_s.arg(op),
-                        {{u"KS"_s, sqlDateTime(last.start)}, {u"KI"_s, last.id}}};
+    const QString afterStart = u"(A.STARTTIME %1 :KS OR (A.STARTTIME = :KS AND A.ID %1 :KI))"_s.arg(op);
+    QVariantMap params{{u"KS"_s, sqlDateTime(last.start)}, {u"KI"_s, last.id}};
+    if (sort == AssignmentSort::start)
+        return SqlCondition{afterStart, params};
+    if (sort != AssignmentSort::user || last.userName.isEmpty())
+        return std::nullopt;
+    params.insert(u"KU"_s, last.userName);
+    // NULL comes first in ascending order, so last in descending order.
+    const QString nulls = ascending ? QString() : u" OR A.USERNAME IS NULL"_s;
+    return SqlCondition{u"(A.USERNAME %1 :KU%2 OR (A.USERNAME = :KU AND %3))"_s.arg(op, nulls, afterStart), params};
 }
 
 bool PersonelRepository::isDuplicate(const std::exception& error)
@@ -457,32 +474,28 @@ QCoro::Task<void> PersonelRepository::fillPlans()
 
 namespace {
 
-// The sort key of a name sort on the joined rows, and the columns its groups are counted by.
+// The id a name sort ranks rows by, and the name it orders them by.
 struct NameKey {
-    QString column;
-    QString groupColumns;
-    QString groupKey;
+    QString alias;
+    QString id;
+    QString name;
 };
 
 std::optional<NameKey> nameKeyOf(AssignmentSort sort)
 {
     switch (sort) {
     case AssignmentSort::person:
-        return NameKey{u"P.ADSOYAD"_s, u"A.PERSONELID, A.MACHINEID"_s, u"P.ADSOYAD"_s};
+        return NameKey{u"P"_s, u"PERSONELID"_s, u"P.ADSOYAD"_s};
     case AssignmentSort::machine:
-        return NameKey{u"M.MACHINETEXT"_s, u"A.PERSONELID, A.MACHINEID"_s, u"M.MACHINETEXT"_s};
-    case AssignmentSort::user:
-        return NameKey{u"A.USERNAME"_s, u"A.PERSONELID, A.MACHINEID, A.USERNAME"_s, u"G.USERNAME"_s};
+        return NameKey{u"M"_s, u"MACHINEID"_s, u"M.MACHINETEXT"_s};
     default:
         return std::nullopt;
     }
 }
 
-QString pageIds(const QString& join, const QString& where, const QString& order, int offset)
+QString limitOf(qint64 count, qint64 offset)
 {
-    return u"SELECT A.ID FROM personelmachines A %1 personel P ON P.PERSONELID = A.PERSONELID %1 machines M "
-           "ON M.MACHINEID = A.MACHINEID WHERE "_s.arg(join)
-        + where + u" ORDER BY "_s + order + u" LIMIT %1 OFFSET %2"_s.arg(kAssignmentPageSize).arg(offset);
+    return u" LIMIT %1 OFFSET %2"_s.arg(count).arg(offset);
 }
 
 } // namespace
@@ -491,65 +504,125 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(Ass
                                                                              AssignmentSort sort, int offset,
                                                                              std::optional<PersonelAssignment> after)
 {
-    // Every filter lies on personelmachines and the joins are key lookups, so the page's ids are chosen on
-    // narrow rows first and only those 200 rows are joined in full.
-    SqlCondition where = assignmentWhere(filter);
-    const QString order = assignmentOrder(sort, ascending);
+    if (filter.machineIds.isEmpty())
+        co_return QList<PersonelAssignment>{};
     offset = std::max(offset, 0);
+    const QString d = ascending ? u"ASC"_s : u"DESC"_s;
+
+    // The page's ids are chosen on personelmachines alone, walking an index in the sort's order, and only those
+    // 200 rows are joined in full. A row of a vanished person or machine is listed by no page: rather than a
+    // join per walked row, the machines of the filter that exist and the persons that exist stand in the
+    // condition as lists (a machine id equals a listed one exactly when it equals the existing machine's id),
+    // and a list that every row of the table meets is left out.
+    SqlCondition any = assignmentWhere(filter);
+    const QString listed = bindList(filter.machineIds, u"M"_s, any.params);
+    const Rows existing = co_await m_db.query(
+        u"SELECT 'M' AS T, M.MACHINEID AS V FROM machines M WHERE M.MACHINEID IN (%1) "
+        "UNION ALL SELECT 'P', P.PERSONELID FROM (SELECT DISTINCT PERSONELID FROM personelmachines) D "
+        "JOIN personel P ON P.PERSONELID = D.PERSONELID "
+        "UNION ALL SELECT 'm', COUNT(*) FROM (SELECT DISTINCT MACHINEID FROM personelmachines) D LEFT JOIN machines M "
+        "ON M.MACHINEID = D.MACHINEID WHERE M.MACHINEID IS NULL OR D.MACHINEID NOT IN (%1) "
+        "UNION ALL SELECT 'p', COUNT(*) FROM (SELECT DISTINCT PERSONELID FROM personelmachines) D LEFT JOIN "
+        "personel P ON P.PERSONELID = D.PERSONELID WHERE P.PERSONELID IS NULL"_s.arg(listed),
+        any.params);
+    QStringList machineIds;
+    QVariantList personIds;
+    bool everyMachine = false;
+    bool everyPerson = false;
+    for (const RowValues& row : existing) {
+        const QString type = row.str(u"T"_s);
+        if (type == u"M"_s)
+            machineIds << row.str(u"V"_s);
+        else if (type == u"P"_s)
+            personIds << row.intOf(u"V"_s);
+        else if (type == u"m"_s)
+            everyMachine = row.intOf(u"V"_s) == 0;
+        else
+            everyPerson = row.intOf(u"V"_s) == 0;
+    }
+    if (filter.personelId && !personIds.contains(QVariant(*filter.personelId)))
+        co_return QList<PersonelAssignment>{};
+    if (machineIds.isEmpty() || personIds.isEmpty())
+        co_return QList<PersonelAssignment>{};
+    filter.machineIds = machineIds;
+    SqlCondition where = whereOf(filter, u"A"_s, !everyMachine);
+    if (!everyPerson && !filter.personelId)
+        where.text += u" AND A.PERSONELID IN ("_s + bindList(personIds, u"E"_s, where.params) + u")"_s;
+
+    const QString order = assignmentOrder(sort, ascending);
+    const QString fromWhere = u"FROM personelmachines A WHERE "_s + where.text;
     QString page;
     if (const std::optional<NameKey> key = nameKeyOf(sort)) {
-        // A name sort would look up the name of every matching row. The rows of one name come together, so
-        // the names are counted first (a few hundred groups) and only the names that the page reaches are read.
+        // Persons and machines are ordered by a name that lies in another table. The rows are counted per
+        // person or machine first (a few hundred groups), ranked by name, and the page takes from each rank it
+        // reaches the right stretch of that rank's rows in start order.
         const Rows groups = co_await m_db.query(
-            u"SELECT %1 AS K, SUM(G.N) AS N FROM (SELECT %2, COUNT(*) AS N FROM personelmachines A WHERE "_s.arg(
-                key->groupKey, key->groupColumns)
-                + where.text + u" GROUP BY "_s + key->groupColumns
-                + u") G JOIN personel P ON P.PERSONELID = G.PERSONELID JOIN machines M ON M.MACHINEID = G.MACHINEID "
-                  "GROUP BY %1 ORDER BY %1 %2"_s.arg(key->groupKey, ascending ? u"ASC"_s : u"DESC"_s),
+            u"SELECT DENSE_RANK() OVER (ORDER BY X.K %1) AS R, X.I, X.N FROM (SELECT %2 AS K, %3.%4 AS I, "
+            "SUM(G.N) AS N FROM (SELECT A.PERSONELID, A.MACHINEID, COUNT(*) AS N "_s.arg(d, key->name, key->alias,
+                                                                                         key->id)
+                + fromWhere
+                + u" GROUP BY A.PERSONELID, A.MACHINEID) G JOIN personel P ON P.PERSONELID = G.PERSONELID "
+                  "JOIN machines M ON M.MACHINEID = G.MACHINEID GROUP BY %1.%2, %3) X ORDER BY R"_s.arg(
+                      key->alias, key->id, key->name),
             where.params);
-        qint64 seen = 0;
-        qint64 skip = -1;
-        QStringList names;
-        bool withNull = false;
+        struct Rank {
+            QVariantList ids;
+            qint64 count = 0;
+        };
+        QList<Rank> ranks;
+        qint64 current = -1;
         for (const RowValues& group : groups) {
-            const qint64 n = group.intOf(u"N"_s);
-            if (seen + n <= offset) {
-                seen += n;
+            if (group.intOf(u"R"_s) != current) {
+                current = group.intOf(u"R"_s);
+                ranks.append(Rank{});
+            }
+            ranks.last().ids << (sort == AssignmentSort::person ? QVariant(group.intOf(u"I"_s))
+                                                                : QVariant(group.str(u"I"_s)));
+            ranks.last().count += group.intOf(u"N"_s);
+        }
+        QStringList pieces;
+        qint64 seen = 0;
+        qint64 wanted = kAssignmentPageSize;
+        for (const Rank& rank : ranks) {
+            if (seen + rank.count <= offset) {
+                seen += rank.count;
                 continue;
             }
-            if (skip < 0)
-                skip = offset - seen;
-            if (group.isNull(u"K"_s)) {
-                withNull = true;
-            } else {
-                const QString name = u"G%1"_s.arg(names.size());
-                names << u":"_s + name;
-                where.params.insert(name, group.str(u"K"_s));
-            }
-            seen += n;
-            if (seen >= offset + kAssignmentPageSize)
+            const qint64 skip = std::max<qint64>(offset - seen, 0);
+            const qint64 take = std::min(rank.count - skip, wanted);
+            pieces << u"(SELECT A.ID "_s + fromWhere + u" AND A.%1 IN ("_s.arg(key->id)
+                    + bindList(rank.ids, u"R%1_"_s.arg(pieces.size()), where.params) + u") ORDER BY A.STARTTIME "_s + d
+                    + u", A.ID "_s + d + limitOf(take, skip) + u")"_s;
+            seen += rank.count;
+            wanted -= take;
+            if (wanted <= 0)
                 break;
         }
-        if (skip < 0)
+        if (pieces.isEmpty())
             co_return QList<PersonelAssignment>{};
-        QStringList terms;
-        if (!names.isEmpty())
-            terms << key->column + u" IN ("_s + names.join(u", "_s) + u")"_s;
-        if (withNull)
-            terms << key->column + u" IS NULL"_s;
-        // Persons and machines are reached by their names; a user's rows are walked in start order.
-        const QString join = sort == AssignmentSort::user ? u"STRAIGHT_JOIN"_s : u"JOIN"_s;
-        page = pageIds(join, where.text + u" AND ("_s + terms.join(u" OR "_s) + u")"_s, order, int(skip));
+        page = pieces.join(u" UNION ALL "_s);
+    } else if (sort == AssignmentSort::end || sort == AssignmentSort::duration) {
+        // End and duration of a running row are counted to the server's clock, so no index holds them. Ended
+        // rows are walked in the order of their stored end or length, running rows (few) are sorted apart, and
+        // the page is cut from the two, sorted as the listing sorts.
+        const QString ended = sort == AssignmentSort::end ? u"A.ENDTIME"_s : u"A.DURATION_SECONDS"_s;
+        // The stored length is NULL exactly where the end is.
+        const QString reach = limitOf(qint64(offset) + kAssignmentPageSize, 0);
+        page = u"SELECT A.ID FROM ((SELECT A.ID, A.STARTTIME, A.ENDTIME "_s + fromWhere + u" AND "_s + ended
+            + u" IS NOT NULL ORDER BY "_s + ended + u" "_s + d + u", A.STARTTIME "_s + d + u", A.ID "_s + d + reach
+            + u") UNION ALL (SELECT A.ID, A.STARTTIME, A.ENDTIME "_s + fromWhere + u" AND "_s + ended
+            + u" IS NULL ORDER BY "_s + order + reach + u")) A ORDER BY "_s + order
+            + limitOf(kAssignmentPageSize, offset);
     } else {
+        // Start and user are the table's own columns: an index is walked in their order.
         const std::optional<SqlCondition> keyset = after ? assignmentAfter(sort, ascending, *after) : std::nullopt;
+        QString condition = fromWhere;
         if (keyset) {
-            where.text += u" AND "_s + keyset->text;
+            condition += u" AND "_s + keyset->text;
             where.params.insert(keyset->params);
             offset = 0;
         }
-        // Sorting on the table's own columns walks it in index order where one fits; STRAIGHT_JOIN keeps it
-        // first.
-        page = pageIds(u"STRAIGHT_JOIN"_s, where.text, order, offset);
+        page = u"SELECT A.ID "_s + condition + u" ORDER BY "_s + order + limitOf(kAssignmentPageSize, offset);
     }
     const QString sql = kAssignmentPageSelect + u"("_s + page + u") K "_s + kAssignmentJoins + u" ORDER BY "_s + order;
     const Rows rows = co_await m_db.query(sql, where.params);

@@ -11,6 +11,11 @@ namespace talvoro {
 
 QString bindList(const QStringList& values, const QString& prefix, QVariantMap& params)
 {
+    return bindList(QVariantList(values.begin(), values.end()), prefix, params);
+}
+
+QString bindList(const QVariantList& values, const QString& prefix, QVariantMap& params)
+{
     QStringList names;
     names.reserve(values.size());
     for (qsizetype i = 0; i < values.size(); ++i) {

@@ -17,6 +17,7 @@ QString sqlDate(const QDate& date);
 // One named parameter per value (prefix and place: :M0, :M1, ...) added to params; the placeholders joined by
 // ", " for an IN list. The values never enter the statement's text.
 QString bindList(const QStringList& values, const QString& prefix, QVariantMap& params);
+QString bindList(const QVariantList& values, const QString& prefix, QVariantMap& params);
 QString sqlDateTime(const QDateTime& dateTime);
 
 // Literal text of a parameter value; throws DbClientError for NaN/infinity.

@@ -50,4 +50,40 @@ TEST(Migrations, MylogIndexIsWidenedOnceAndKeepsTheRows)
     EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', MACHINEID, PARTID, KATSAYI) FROM mylog"_s), u"M1 P1 1.5000"_s);
 }
 
+QString personelmachinesIndexes(AdminConnection& admin)
+{
+    return admin.scalar(u"SELECT GROUP_CONCAT(I ORDER BY I SEPARATOR ' ') FROM (SELECT CONCAT(INDEX_NAME, '(', "
+                        "GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX), ')') AS I FROM information_schema.STATISTICS "
+                        "WHERE TABLE_SCHEMA = 'Talvoro' AND TABLE_NAME = 'personelmachines' GROUP BY INDEX_NAME) X"_s);
+}
+
+// From the table as it was before the search indexes: the column, four indexes and the widened machine index
+// come in, the rows stay, and the hidden column reads the ended rows' length.
+TEST(Migrations, PersonelmachinesSearchIndexesAreAddedOnceAndKeepTheRows)
+{
+    resetDatabase();
+    AdminConnection admin;
+    const QString current = personelmachinesIndexes(admin);
+    admin.exec(u"ALTER TABLE personelmachines DROP INDEX ix_personelmachines_person_start, DROP INDEX "
+               "ix_personelmachines_end, DROP INDEX ix_personelmachines_duration, DROP INDEX ix_personelmachines_user, "
+               "DROP INDEX ix_personelmachines_machine, DROP COLUMN DURATION_SECONDS, "
+               "ADD INDEX ix_personelmachines_machine (MACHINEID, STARTTIME)"_s);
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "
+               "(7, 'M1', '2026-12-01 08:00:00', '2026-12-01 09:30:00', 'ahmet'), "
+               "(8, 'M2', '2026-12-01 08:00:00', NULL, 'ayse')"_s);
+    ASSERT_NE(personelmachinesIndexes(admin), current);
+    const QString migration = compoundStatementOf(u"db/migrations/002_personelmachines_search_indexes.sql"_s);
+    admin.exec(migration);
+    EXPECT_EQ(personelmachinesIndexes(admin), current);
+    admin.exec(migration);
+    EXPECT_EQ(personelmachinesIndexes(admin), current);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT_WS(' ', PERSONELID, MACHINEID, USERNAME, "
+                           "IFNULL(DURATION_SECONDS, '-')) ORDER BY ID) FROM personelmachines"_s),
+              u"7 M1 ahmet 5400,8 M2 ayse -"_s);
+    // Hidden: a SELECT * still gives the nine columns that programs reading the table know.
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'Talvoro' AND "
+                           "TABLE_NAME = 'personelmachines' AND EXTRA NOT LIKE '%INVISIBLE%'"_s),
+              u"9"_s);
+}
+
 } // namespace

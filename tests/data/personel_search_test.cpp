@@ -218,6 +218,15 @@ TEST_F(PersonelSearchTest, PagesEqualThePlainSortedListingForEverySortAndFilter)
                "'2026-11-01 00:00:00' + INTERVAL (seq DIV 3) * 37 MINUTE, "
                "IF(seq % 17 = 0, NULL, '2026-11-01 00:00:00' + INTERVAL (seq DIV 3) * 37 + 5 + seq % 23 MINUTE), "
                "ELT(1 + seq % 4, 'ahmet', NULL, '', 'Mehmet'), IF(seq % 3 = 0, 1, NULL) FROM seq_0_to_1199"_s);
+    // Around the frozen now: rows ended exactly now (level with the running rows in the end sort, one with the
+    // same start), one ending later, and ended rows as long as a running row (level in the duration sort).
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, PLANID) VALUES "
+               "(7, 'M1', '2026-12-14 10:00:00', '2026-12-14 12:00:00', 'ahmet', NULL), "
+               "(8, 'M2', '2026-12-14 10:00:00', NULL, 'ahmet', NULL), "
+               "(8, 'M2', '2026-12-14 08:00:00', '2026-12-14 10:00:00', NULL, 1), "
+               "(10, 'M4', '2026-12-13 09:00:00', '2026-12-20 00:00:00', 'Mehmet', NULL), "
+               "(7, 'M2', '2026-12-14 11:00:00', '2026-12-14 12:00:00', '', NULL), "
+               "(8, 'M2', '2026-12-10 00:00:00', '2026-12-10 02:00:00', 'ahmet', NULL)"_s);
     freezeServerClock(at(14, 12));
 
     AssignmentFilter all = machines({u"M1"_s, u"M2"_s, u"M3"_s, u"M4"_s, u"M9"_s});
@@ -268,5 +277,17 @@ TEST_F(PersonelSearchTest, PagesEqualThePlainSortedListingForEverySortAndFilter)
                 EXPECT_EQ(run(repo.assignmentTotals(filter)).count, expected.size());
             }
         }
+    }
+
+    // Only a vanished machine, or a person without a row of his own: no page for any sort.
+    AssignmentFilter vanishedMachine = machines({u"M9"_s});
+    AssignmentFilter vanishedPerson = all;
+    vanishedPerson.personelId = 99;
+    for (const AssignmentFilter& filter : {vanishedMachine, vanishedPerson}) {
+        for (AssignmentSort sort : sorts) {
+            SCOPED_TRACE(int(sort));
+            EXPECT_TRUE(run(repo.searchAssignments(filter, true, sort)).isEmpty());
+        }
+        EXPECT_EQ(run(repo.assignmentTotals(filter)).count, 0);
     }
 }
