@@ -223,6 +223,13 @@ std::optional<SqlCondition> assignmentAfter(AssignmentSort sort, bool ascending,
     return SqlCondition{u"(A.USERNAME %1 :KU%2 OR (A.USERNAME = :KU AND %3))"_s.arg(op, nulls, afterStart), params};
 }
 
+qint64 PersonelRepository::s_reverseWalkFrom = 200000;
+
+void PersonelRepository::setReverseWalkFromForTesting(qint64 offset)
+{
+    s_reverseWalkFrom = offset;
+}
+
 bool PersonelRepository::isDuplicate(const std::exception& error)
 {
     const auto* server = dynamic_cast<const DbServerError*>(&error);
@@ -553,33 +560,53 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(Ass
     const QString fromWhere = u"FROM personelmachines A WHERE "_s + where.text;
     QString page;
     if (const std::optional<NameKey> key = nameKeyOf(sort)) {
-        // Persons and machines are ordered by a name that lies in another table. The rows are counted per
-        // person or machine first (a few hundred groups), ranked by name, and the page takes from each rank it
-        // reaches the right stretch of that rank's rows in start order.
-        const Rows groups = co_await m_db.query(
-            u"SELECT DENSE_RANK() OVER (ORDER BY X.K %1) AS R, X.I, X.N FROM (SELECT %2 AS K, %3.%4 AS I, "
-            "SUM(G.N) AS N FROM (SELECT A.PERSONELID, A.MACHINEID, COUNT(*) AS N "_s.arg(d, key->name, key->alias,
-                                                                                         key->id)
-                + fromWhere
-                + u" GROUP BY A.PERSONELID, A.MACHINEID) G JOIN personel P ON P.PERSONELID = G.PERSONELID "
-                  "JOIN machines M ON M.MACHINEID = G.MACHINEID GROUP BY %1.%2, %3) X ORDER BY R"_s.arg(
-                      key->alias, key->id, key->name),
-            where.params);
+        // Persons and machines are ordered by a name that lies in another table. The persons or machines are
+        // ranked by name (equal names share a rank), the rows of the first ranks are counted, a few ranks more
+        // each time, until the page is reached, and the page takes from each rank it reaches the right stretch
+        // of that rank's rows in start order.
+        const bool byPerson = sort == AssignmentSort::person;
+        QVariantList candidates = byPerson ? personIds : QVariantList(machineIds.begin(), machineIds.end());
+        if (filter.personelId && byPerson)
+            candidates = {QVariant(*filter.personelId)};
+        QVariantMap rankParams;
+        const Rows ranked = co_await m_db.query(
+            u"SELECT DENSE_RANK() OVER (ORDER BY %1 %2) AS R, %3.%4 AS I FROM %5 %3 WHERE %3.%4 IN (%6) ORDER BY R"_s
+                .arg(key->name, d, key->alias, key->id, byPerson ? u"personel"_s : u"machines"_s,
+                     bindList(candidates, u"I"_s, rankParams)),
+            rankParams);
         struct Rank {
             QVariantList ids;
             qint64 count = 0;
         };
         QList<Rank> ranks;
         qint64 current = -1;
-        for (const RowValues& group : groups) {
-            if (group.intOf(u"R"_s) != current) {
-                current = group.intOf(u"R"_s);
+        for (const RowValues& row : ranked) {
+            if (row.intOf(u"R"_s) != current) {
+                current = row.intOf(u"R"_s);
                 ranks.append(Rank{});
             }
-            ranks.last().ids << (sort == AssignmentSort::person ? QVariant(group.intOf(u"I"_s))
-                                                                : QVariant(group.str(u"I"_s)));
-            ranks.last().count += group.intOf(u"N"_s);
+            ranks.last().ids << (byPerson ? QVariant(row.intOf(u"I"_s)) : QVariant(row.str(u"I"_s)));
         }
+        qint64 counted = 0;
+        qsizetype next = 0;
+        for (qsizetype chunk = 1; next < ranks.size() && counted < qint64(offset) + kAssignmentPageSize; chunk *= 2) {
+            QStringList counts;
+            QVariantMap countParams = where.params;
+            const qsizetype end = std::min(ranks.size(), next + chunk);
+            for (qsizetype r = next; r < end; ++r)
+                counts << u"SELECT %1 AS R, COUNT(*) AS N "_s.arg(r) + fromWhere + u" AND A.%1 IN ("_s.arg(key->id)
+                        + bindList(ranks[r].ids, u"C%1_"_s.arg(r), countParams) + u")"_s;
+            const Rows n = co_await m_db.query(counts.join(u" UNION ALL "_s), countParams);
+            for (const RowValues& row : n) {
+                const qsizetype r = qsizetype(row.intOf(u"R"_s));
+                if (r >= next && r < end) {
+                    ranks[r].count = row.intOf(u"N"_s);
+                    counted += ranks[r].count;
+                }
+            }
+            next = end;
+        }
+        ranks.resize(next);
         QStringList pieces;
         qint64 seen = 0;
         qint64 wanted = kAssignmentPageSize;
@@ -606,13 +633,31 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(Ass
         // rows are walked in the order of their stored end or length, running rows (few) are sorted apart, and
         // the page is cut from the two, sorted as the listing sorts.
         const QString ended = sort == AssignmentSort::end ? u"A.ENDTIME"_s : u"A.DURATION_SECONDS"_s;
+        // A page in the back half is walked from the other end: its rows, counted from the end, come first in
+        // the opposite order (the three keys together order every row, so the opposite order is the exact
+        // reverse).
+        bool dir = ascending;
+        qint64 skip = offset;
+        qint64 take = kAssignmentPageSize;
+        if (offset >= s_reverseWalkFrom) {
+            const Rows n = co_await m_db.query(u"SELECT COUNT(*) AS N "_s + fromWhere, where.params);
+            const qint64 total = n.isEmpty() ? 0 : n[0].intOf(u"N"_s);
+            if (offset >= total)
+                co_return QList<PersonelAssignment>{};
+            if (total - offset < offset) {
+                dir = !ascending;
+                skip = std::max<qint64>(total - offset - kAssignmentPageSize, 0);
+                take = total - offset - skip;
+            }
+        }
+        const QString walk = assignmentOrder(sort, dir);
+        const QString dw = dir ? u"ASC"_s : u"DESC"_s;
+        const QString reach = limitOf(skip + take, 0);
         // The stored length is NULL exactly where the end is.
-        const QString reach = limitOf(qint64(offset) + kAssignmentPageSize, 0);
         page = u"SELECT A.ID FROM ((SELECT A.ID, A.STARTTIME, A.ENDTIME "_s + fromWhere + u" AND "_s + ended
-            + u" IS NOT NULL ORDER BY "_s + ended + u" "_s + d + u", A.STARTTIME "_s + d + u", A.ID "_s + d + reach
+            + u" IS NOT NULL ORDER BY "_s + ended + u" "_s + dw + u", A.STARTTIME "_s + dw + u", A.ID "_s + dw + reach
             + u") UNION ALL (SELECT A.ID, A.STARTTIME, A.ENDTIME "_s + fromWhere + u" AND "_s + ended
-            + u" IS NULL ORDER BY "_s + order + reach + u")) A ORDER BY "_s + order
-            + limitOf(kAssignmentPageSize, offset);
+            + u" IS NULL ORDER BY "_s + walk + reach + u")) A ORDER BY "_s + walk + limitOf(take, skip);
     } else {
         // Start and user are the table's own columns: an index is walked in their order.
         const std::optional<SqlCondition> keyset = after ? assignmentAfter(sort, ascending, *after) : std::nullopt;

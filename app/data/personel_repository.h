@@ -159,6 +159,9 @@ public:
                                                              AssignmentSort sort, int offset = 0,
                                                              std::optional<PersonelAssignment> after = std::nullopt);
     QCoro::Task<AssignmentTotals> assignmentTotals(AssignmentFilter filter);
+    // From this offset on (200,000), the end and duration sorts count the matching rows and walk a page in the
+    // back half from the other end.
+    static void setReverseWalkFromForTesting(qint64 offset);
     QCoro::Task<QList<PersonelPlan>> searchPlans(AssignmentFilter filter);
     QCoro::Task<QStringList> assignmentUsers();
 
@@ -168,6 +171,7 @@ private:
     QCoro::Task<void> loggedDelete(QString condition, QVariantMap params, QString user);
 
     AppDatabase& m_db;
+    static qint64 s_reverseWalkFrom;
 };
 
 } // namespace talvoro

@@ -259,11 +259,17 @@ TEST_F(PersonelSearchTest, PagesEqualThePlainSortedListingForEverySortAndFilter)
                     expected << digest(PersonelAssignment::fromRow(r));
 
                 QStringList byOffset;
+                QStringList fromTheEnd;
                 QStringList byLastRow;
                 std::optional<PersonelAssignment> last;
                 for (int offset = 0; offset <= expected.size(); offset += kAssignmentPageSize) {
                     for (const PersonelAssignment& r : run(repo.searchAssignments(filter, ascending, sort, offset)))
                         byOffset << digest(r);
+                    // Pages in the back half walked from the other end, as deep pages of a large table are.
+                    PersonelRepository::setReverseWalkFromForTesting(1);
+                    for (const PersonelAssignment& r : run(repo.searchAssignments(filter, ascending, sort, offset)))
+                        fromTheEnd << digest(r);
+                    PersonelRepository::setReverseWalkFromForTesting(200000);
                     const QList<PersonelAssignment> page =
                         run(repo.searchAssignments(filter, ascending, sort, offset, last));
                     for (const PersonelAssignment& r : page)
@@ -273,6 +279,7 @@ TEST_F(PersonelSearchTest, PagesEqualThePlainSortedListingForEverySortAndFilter)
                 }
                 EXPECT_GT(expected.size(), 0);
                 EXPECT_EQ(byOffset, expected);
+                EXPECT_EQ(fromTheEnd, expected);
                 EXPECT_EQ(byLastRow, expected);
                 EXPECT_EQ(run(repo.assignmentTotals(filter)).count, expected.size());
             }
