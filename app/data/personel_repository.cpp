@@ -27,13 +27,8 @@ const QString kPlanSelect =
     "L.STARTTIME, L.ENDTIME, L.USERNAME FROM personel_plan L JOIN personel P ON P.PERSONELID = L.PERSONELID "
     "JOIN machines M ON M.MACHINEID = L.MACHINEID"_s;
 
-// Counted over the same joins as the listing, so the total never exceeds what paging can reach. The rows are
-// summed per person and machine first: a few hundred groups to join instead of a lookup per row.
-const QString kTotalsSelect =
-    u"SELECT IFNULL(SUM(G.N), 0) AS N, IFNULL(SUM(G.S), 0) AS S FROM (SELECT A.PERSONELID, A.MACHINEID, "
-    "COUNT(*) AS N, SUM(TIMESTAMPDIFF(SECOND, A.STARTTIME, IFNULL(A.ENDTIME, NOW()))) AS S "
-    "FROM personelmachines A WHERE %1 GROUP BY A.PERSONELID, A.MACHINEID) G "
-    "JOIN personel P ON P.PERSONELID = G.PERSONELID JOIN machines M ON M.MACHINEID = G.MACHINEID"_s;
+const QString kTotalsSelect = u"SELECT COUNT(*) AS N, IFNULL(SUM(TIMESTAMPDIFF(SECOND, A.STARTTIME, "
+                              "IFNULL(A.ENDTIME, NOW()))), 0) AS S FROM personelmachines A WHERE "_s;
 
 const QString kFill = u"CALL PERSONEL_PLAN_FILL()"_s;
 
@@ -507,20 +502,14 @@ QString limitOf(qint64 count, qint64 offset)
 
 } // namespace
 
-QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(AssignmentFilter filter, bool ascending,
-                                                                             AssignmentSort sort, int offset,
-                                                                             std::optional<PersonelAssignment> after)
+QCoro::Task<std::optional<PersonelRepository::MatchingRows>> PersonelRepository::matchingRows(AssignmentFilter filter)
 {
     if (filter.machineIds.isEmpty())
-        co_return QList<PersonelAssignment>{};
-    offset = std::max(offset, 0);
-    const QString d = ascending ? u"ASC"_s : u"DESC"_s;
-
-    // The page's ids are chosen on personelmachines alone, walking an index in the sort's order, and only those
-    // 200 rows are joined in full. A row of a vanished person or machine is listed by no page: rather than a
-    // join per walked row, the machines of the filter that exist and the persons that exist stand in the
-    // condition as lists (a machine id equals a listed one exactly when it equals the existing machine's id),
-    // and a list that every row of the table meets is left out.
+        co_return std::nullopt;
+    // A row of a vanished person or machine is listed by no page. Rather than a join per row, the machines of
+    // the filter that exist and the persons that exist stand in the condition as lists (a machine id equals a
+    // listed one exactly when it equals the existing machine's id), and a list that every row of the table
+    // meets is left out.
     SqlCondition any = assignmentWhere(filter);
     const QString listed = bindList(filter.machineIds, u"M"_s, any.params);
     const Rows existing = co_await m_db.query(
@@ -548,13 +537,31 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(Ass
             everyPerson = row.intOf(u"V"_s) == 0;
     }
     if (filter.personelId && !personIds.contains(QVariant(*filter.personelId)))
-        co_return QList<PersonelAssignment>{};
+        co_return std::nullopt;
     if (machineIds.isEmpty() || personIds.isEmpty())
-        co_return QList<PersonelAssignment>{};
+        co_return std::nullopt;
     filter.machineIds = machineIds;
     SqlCondition where = whereOf(filter, u"A"_s, !everyMachine);
     if (!everyPerson && !filter.personelId)
         where.text += u" AND A.PERSONELID IN ("_s + bindList(personIds, u"E"_s, where.params) + u")"_s;
+    co_return MatchingRows{where, machineIds, personIds};
+}
+
+
+QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(AssignmentFilter filter, bool ascending,
+                                                                             AssignmentSort sort, int offset,
+                                                                             std::optional<PersonelAssignment> after)
+{
+    // The page's ids are chosen on personelmachines alone, walking an index in the sort's order, and only those
+    // 200 rows are joined in full.
+    const std::optional<MatchingRows> matching = co_await matchingRows(filter);
+    if (!matching)
+        co_return QList<PersonelAssignment>{};
+    SqlCondition where = matching->where;
+    const QVariantList& personIds = matching->personIds;
+    const QStringList& machineIds = matching->machineIds;
+    offset = std::max(offset, 0);
+    const QString d = ascending ? u"ASC"_s : u"DESC"_s;
 
     const QString order = assignmentOrder(sort, ascending);
     const QString fromWhere = u"FROM personelmachines A WHERE "_s + where.text;
@@ -676,9 +683,12 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::searchAssignments(Ass
 
 QCoro::Task<AssignmentTotals> PersonelRepository::assignmentTotals(AssignmentFilter filter)
 {
-    const SqlCondition where = assignmentWhere(filter);
-    const Rows rows = co_await m_db.query(kTotalsSelect.arg(where.text), where.params);
+    // Over the same rows as the listing, so the total never exceeds what paging can reach.
     AssignmentTotals totals;
+    const std::optional<MatchingRows> matching = co_await matchingRows(filter);
+    if (!matching)
+        co_return totals;
+    const Rows rows = co_await m_db.query(kTotalsSelect + matching->where.text, matching->where.params);
     if (!rows.isEmpty()) {
         totals.count = rows[0].intOf(u"N"_s);
         totals.seconds = rows[0].dbl(u"S"_s);

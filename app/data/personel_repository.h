@@ -166,6 +166,14 @@ public:
     QCoro::Task<QStringList> assignmentUsers();
 
 private:
+    // The condition of the listed rows on personelmachines alone (persons and machines that exist standing in
+    // it as lists), and those lists; none when no row can match.
+    struct MatchingRows {
+        SqlCondition where;
+        QStringList machineIds;
+        QVariantList personIds;
+    };
+    QCoro::Task<std::optional<MatchingRows>> matchingRows(AssignmentFilter filter);
     QCoro::Task<void> checkConflicts(qint64 personelId, QString machineId, QList<OpenRange> ranges,
                                      std::optional<qint64> exceptId);
     QCoro::Task<void> loggedDelete(QString condition, QVariantMap params, QString user);
