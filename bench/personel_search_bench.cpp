@@ -7,10 +7,8 @@
 //   build/rel/bench/bench_personel_search_bench
 #include "data/personel_repository.h"
 #include "db_test_support.h"
+#include "probe.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 using namespace talvoro;
@@ -57,25 +55,11 @@ AssignmentFilter filterOf(bool allMachines)
     return f;
 }
 
-// SELECT 1 every 20 ms until `done`; the longest answer.
-QCoro::Task<void> probe(AppDatabase* db, const bool* done, qint64* longest)
-{
-    while (!*done) {
-        QElapsedTimer t;
-        t.start();
-        co_await db->query(u"SELECT 1"_s);
-        *longest = std::max(*longest, t.elapsed());
-        QEventLoop wait;
-        QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-}
-
 QCoro::Task<void> searchWithProbe(AppDatabase* db, AssignmentFilter filter, bool ascending, AssignmentSort sort,
                                   int offset, std::optional<PersonelAssignment> after, qint64* longest)
 {
     bool done = false;
-    auto probing = probe(db, &done, longest);
+    auto probing = bench::probeLongestWait(db, &done, longest);
     PersonelRepository repo(*db);
     co_await repo.searchAssignments(filter, ascending, sort, offset, after);
     done = true;

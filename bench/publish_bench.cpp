@@ -5,6 +5,7 @@
 // Replaces the release of the test database.
 #include "data/update_repository.h"
 #include "db_test_support.h"
+#include "probe.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,24 +31,10 @@ qint64 peakMemory()
     return 0;
 }
 
-// SELECT 1 every 20 ms while the publication runs; the longest answer.
-QCoro::Task<void> probe(AppDatabase* db, const bool* done, qint64* longest)
-{
-    while (!*done) {
-        QElapsedTimer t;
-        t.start();
-        co_await db->query(u"SELECT 1"_s);
-        *longest = std::max(*longest, t.elapsed());
-        QEventLoop wait;
-        QTimer::singleShot(20, &wait, &QEventLoop::quit);
-        wait.exec();
-    }
-}
-
 QCoro::Task<void> publishWithProbe(AppDatabase* db, QByteArray bytes, qint64* longest)
 {
     bool done = false;
-    auto probing = probe(db, &done, longest);
+    auto probing = bench::probeLongestWait(db, &done, longest);
     UpdateRepository repo(*db);
     co_await repo.publish(u"9.9.9+1"_s, u"Talvoro_Setup.exe"_s, bytes, std::nullopt, std::nullopt);
     done = true;

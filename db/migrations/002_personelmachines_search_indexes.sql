@@ -23,21 +23,18 @@ BEGIN NOT ATOMIC
       ADD COLUMN DURATION_SECONDS BIGINT AS (TIMESTAMPDIFF(SECOND, STARTTIME, ENDTIME)) VIRTUAL INVISIBLE
       AFTER PLANID;
   END IF;
-  IF (SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM information_schema.STATISTICS
-       WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'personelmachines'
-         AND INDEX_NAME = 'ix_personelmachines_machine') <=> 'MACHINEID,STARTTIME,ID,PERSONELID'
-     AND (SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM information_schema.STATISTICS
-       WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'personelmachines'
-         AND INDEX_NAME = 'ix_personelmachines_person_start') <=> 'PERSONELID,STARTTIME,ID,MACHINEID'
-     AND (SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM information_schema.STATISTICS
-       WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'personelmachines'
-         AND INDEX_NAME = 'ix_personelmachines_end') <=> 'ENDTIME,STARTTIME,ID,MACHINEID,PERSONELID'
-     AND (SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM information_schema.STATISTICS
-       WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'personelmachines'
-         AND INDEX_NAME = 'ix_personelmachines_duration') <=> 'DURATION_SECONDS,STARTTIME,ID,MACHINEID,PERSONELID'
-     AND (SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX) FROM information_schema.STATISTICS
-       WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'personelmachines'
-         AND INDEX_NAME = 'ix_personelmachines_user') <=> 'USERNAME,STARTTIME,ID,MACHINEID,PERSONELID' THEN
+  IF (SELECT GROUP_CONCAT(I ORDER BY I SEPARATOR ' ') FROM (
+        SELECT CONCAT(INDEX_NAME, '(', GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX), ')') AS I
+          FROM information_schema.STATISTICS
+         WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'personelmachines'
+           AND INDEX_NAME IN ('ix_personelmachines_machine', 'ix_personelmachines_person_start',
+                              'ix_personelmachines_end', 'ix_personelmachines_duration', 'ix_personelmachines_user')
+         GROUP BY INDEX_NAME) X)
+     <=> CONCAT('ix_personelmachines_duration(DURATION_SECONDS,STARTTIME,ID,MACHINEID,PERSONELID) ',
+                'ix_personelmachines_end(ENDTIME,STARTTIME,ID,MACHINEID,PERSONELID) ',
+                'ix_personelmachines_machine(MACHINEID,STARTTIME,ID,PERSONELID) ',
+                'ix_personelmachines_person_start(PERSONELID,STARTTIME,ID,MACHINEID) ',
+                'ix_personelmachines_user(USERNAME,STARTTIME,ID,MACHINEID,PERSONELID)') THEN
     SELECT 'personelmachines search indexes already there' AS migration;
   ELSE
     ALTER TABLE personelmachines
