@@ -173,7 +173,8 @@ TEST_F(PersonelHistoryTest, ThreeFilterChangesWithinTheDebounceGiveOneSearchAndO
     EXPECT_FALSE(tab.debounceTimer().isActive());
     EXPECT_EQ(tab.generation(), before + 1);
     const QStringList statements = takeStatements();
-    EXPECT_EQ(countOf(statements, u"IFNULL(SUM(G.N), 0)"_s), 1) << statements.join(u"\n"_s).toStdString();
+    EXPECT_EQ(countOf(statements, u"SELECT COUNT(*) AS N, IFNULL(SUM(TIMESTAMPDIFF"_s), 1)
+        << statements.join(u"\n"_s).toStdString();
     EXPECT_EQ(countOf(statements, u"FROM personel_plan L JOIN personel P"_s), 1)
         << statements.join(u"\n"_s).toStdString();
     EXPECT_EQ(tab.totals().count, 2);
