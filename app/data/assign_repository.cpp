@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,13 +26,29 @@ const QString kRecodeHead = u" SET PARTID=:PARTID, KATSAYI=IFNULL(:KATSAYI, KATS
                             "AND TARIH BETWEEN :D1 AND :D2 AND TIMEID >= :STARTTIME AND TIMEID <= :ENDTIME "
                             "AND PARTID <=> :OLD_PARTID"_s;
 
+// The runs of a machine in one pass over the index and a second one with lookups: records are first summed
+// per time bucket; a bucket whose records all share one part and one non-null coefficient is a single item
+// (its records lie at most bucket width - 1 <= GAP seconds apart, so none of them starts a run), other buckets
+// give their records one by one. The run split then looks at a few thousand items instead of every record, with
+// the same comparisons (the column's collation, null-safe part, plain coefficient equality, whole seconds).
 const QString kRunsSql =
-    u"SELECT PARTID, KATSAYI, MIN(TIMEID) AS S, MAX(TIMEID) AS E, COUNT(*) AS N FROM (SELECT PARTID, KATSAYI, "
-    "TIMEID, SUM(YENI) OVER (ORDER BY TIMEID, INDEXALANI) AS GRUP FROM (SELECT PARTID, KATSAYI, TIMEID, "
-    "INDEXALANI, IF(PARTID <=> LAG(PARTID) OVER W AND KATSAYI = LAG(KATSAYI) OVER W AND "
-    "TIMESTAMPDIFF(SECOND, LAG(TIMEID) OVER W, TIMEID) <= :GAP, 0, 1) AS YENI FROM mylog WHERE "
-    "MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND TIMEID BETWEEN :T1 AND :T2 WINDOW W AS (ORDER BY "
-    "TIMEID, INDEXALANI)) A) B GROUP BY GRUP, PARTID, KATSAYI ORDER BY S"_s;
+    u"SELECT PARTID, KATSAYI, MIN(S) AS S, MAX(E) AS E, SUM(N) AS N FROM (SELECT PARTID, KATSAYI, S, E, N, "
+    "SUM(YENI) OVER (ORDER BY S, I) AS GRUP FROM (SELECT PARTID, KATSAYI, S, E, N, I, IF(PARTID <=> LAG(PARTID) "
+    "OVER W AND KATSAYI = LAG(KATSAYI) OVER W AND TIMESTAMPDIFF(SECOND, LAG(E) OVER W, S) <= :GAP, 0, 1) AS YENI "
+    "FROM (SELECT IF(X.H, X.P, M.PARTID) AS PARTID, IF(X.H, X.K, M.KATSAYI) AS KATSAYI, IF(X.H, X.S, M.TIMEID) AS "
+    "S, IF(X.H, X.E, M.TIMEID) AS E, IF(X.H, X.N, 1) AS N, IF(X.H, 0, M.INDEXALANI) AS I FROM mylog M "
+    "STRAIGHT_JOIN (SELECT TO_SECONDS(TIMEID) DIV :BUCKET AS B, MIN(TIMEID) AS S, MAX(TIMEID) AS E, COUNT(*) AS N, "
+    "MIN(INDEXALANI) AS FIRSTID, MIN(PARTID) AS P, MIN(KATSAYI) AS K, (COUNT(PARTID) = 0 OR (COUNT(PARTID) = "
+    "COUNT(*) AND MIN(PARTID) = MAX(PARTID))) AND COUNT(KATSAYI) = COUNT(*) AND MIN(KATSAYI) = MAX(KATSAYI) AND "
+    "(COUNT(*) = 1 OR :GAP >= 0) AS H FROM mylog WHERE MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND "
+    "TIMEID BETWEEN :T1 AND :T2 GROUP BY B) X ON X.B = TO_SECONDS(M.TIMEID) DIV :BUCKET WHERE "
+    "M.MACHINEID=:MACHINEID AND M.TARIH BETWEEN :D1 AND :D2 AND M.TIMEID BETWEEN :T1 AND :T2 AND (NOT X.H OR "
+    "M.INDEXALANI = X.FIRSTID)) R WINDOW W AS (ORDER BY S, I)) A) B GROUP BY GRUP, PARTID, KATSAYI ORDER BY S, "
+    "GRUP"_s;
+
+// Widest time bucket of the runs statement: wide enough that a month of 10 s records gives a few thousand
+// items, narrow enough that the buckets around part changes give few records one by one.
+constexpr qint64 kRunBucketSeconds = 600;
 
 const QString kLastOtherInWindow =
     u"SELECT MAX(TIMEID) AS T FROM mylog WHERE MACHINEID=:MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND TIMEID "
@@ -359,7 +376,9 @@ QCoro::Task<QList<PartRun>> AssignRepository::runs(QString machineId, QDateTime 
                                                    std::optional<qint64> splitGapSeconds)
 {
     QVariantMap p = windowParams(machineId, start, end);
-    p.insert(u"GAP"_s, splitGapSeconds ? *splitGapSeconds : start.secsTo(end) + 1);
+    const qint64 gap = splitGapSeconds ? *splitGapSeconds : start.secsTo(end) + 1;
+    p.insert(u"GAP"_s, gap);
+    p.insert(u"BUCKET"_s, std::clamp<qint64>(gap + 1, 1, kRunBucketSeconds));
     const Rows rows = co_await m_db.query(kRunsSql, p);
     QList<PartRun> out;
     out.reserve(rows.size());

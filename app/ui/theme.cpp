@@ -1,4 +1,5 @@
 #include "ui/theme.h"
+#include "ui/colour_mix.h"
 
 #include "core/app_settings.h"
 #include "core/friendly_error.h"
@@ -99,15 +100,6 @@ QList<AppColors> buildAll()
     return sets;
 }
 
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    const auto lerp = [t](double x, double y) {
-        return x + (y - x) * t;
-    };
-    return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
-                            float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
-}
-
 QString css(const QColor& c)
 {
     if (c.alpha() == 255)
@@ -141,27 +133,36 @@ QColor AppColors::withOpacity(const QColor& colour, double opacity)
     return c;
 }
 
+QColor mixColours(const QColor& a, const QColor& b, double t)
+{
+    const auto lerp = [t](double x, double y) {
+        return x + (y - x) * t;
+    };
+    return QColor::fromRgbF(float(lerp(a.redF(), b.redF())), float(lerp(a.greenF(), b.greenF())),
+                            float(lerp(a.blueF(), b.blueF())), float(lerp(a.alphaF(), b.alphaF())));
+}
+
 AppColors AppColors::blend(const AppColors& from, const AppColors& to, double t)
 {
     AppColors c = to;
-    c.primary = mix(from.primary, to.primary, t);
-    c.accent = mix(from.accent, to.accent, t);
-    c.sidebarBackground = mix(from.sidebarBackground, to.sidebarBackground, t);
-    c.sidebarHover = mix(from.sidebarHover, to.sidebarHover, t);
-    c.sidebarMuted = mix(from.sidebarMuted, to.sidebarMuted, t);
-    c.sidebarText = mix(from.sidebarText, to.sidebarText, t);
-    c.pageBackground = mix(from.pageBackground, to.pageBackground, t);
-    c.surface = mix(from.surface, to.surface, t);
-    c.border = mix(from.border, to.border, t);
-    c.mutedText = mix(from.mutedText, to.mutedText, t);
-    c.secondaryText = mix(from.secondaryText, to.secondaryText, t);
-    c.gridLine = mix(from.gridLine, to.gridLine, t);
-    c.text = mix(from.text, to.text, t);
-    c.overlay = mix(from.overlay, to.overlay, t);
-    c.ok = mix(from.ok, to.ok, t);
-    c.danger = mix(from.danger, to.danger, t);
-    c.stateOff = mix(from.stateOff, to.stateOff, t);
-    c.timelineOff = mix(from.timelineOff, to.timelineOff, t);
+    c.primary = mixColours(from.primary, to.primary, t);
+    c.accent = mixColours(from.accent, to.accent, t);
+    c.sidebarBackground = mixColours(from.sidebarBackground, to.sidebarBackground, t);
+    c.sidebarHover = mixColours(from.sidebarHover, to.sidebarHover, t);
+    c.sidebarMuted = mixColours(from.sidebarMuted, to.sidebarMuted, t);
+    c.sidebarText = mixColours(from.sidebarText, to.sidebarText, t);
+    c.pageBackground = mixColours(from.pageBackground, to.pageBackground, t);
+    c.surface = mixColours(from.surface, to.surface, t);
+    c.border = mixColours(from.border, to.border, t);
+    c.mutedText = mixColours(from.mutedText, to.mutedText, t);
+    c.secondaryText = mixColours(from.secondaryText, to.secondaryText, t);
+    c.gridLine = mixColours(from.gridLine, to.gridLine, t);
+    c.text = mixColours(from.text, to.text, t);
+    c.overlay = mixColours(from.overlay, to.overlay, t);
+    c.ok = mixColours(from.ok, to.ok, t);
+    c.danger = mixColours(from.danger, to.danger, t);
+    c.stateOff = mixColours(from.stateOff, to.stateOff, t);
+    c.timelineOff = mixColours(from.timelineOff, to.timelineOff, t);
     return c;
 }
 

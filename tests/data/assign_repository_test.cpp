@@ -1,10 +1,15 @@
 // DB: part assignments rewrite the records of the test server.
 #include "core/errors.h"
 #include "data/assign_repository.h"
+#include "data/row_time.h"
+#include "data/sql_params.h"
 #include "db_fixture.h"
+#include "runs_reference.h"
 #include "test_values.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -352,6 +357,147 @@ TEST_F(AssignRepositoryTest, RunsSplitByPartCoefficientAndGap)
     EXPECT_EQ(text(run(repo->runs(u"M1"_s, from, to, 1800))).mid(0, 2),
               (QStringList{u"X 08:00-08:10 n2 k1"_s, u"X 08:41-08:41 n1 k1"_s}));
     EXPECT_EQ(text(run(repo->activeBlock(u"M1"_s, u"X"_s, from, to))), QStringList{u"X 09:20-09:20 n1 k1"_s});
+}
+
+// A run as "part coefficient start end count". Spellings of a part that the column's collation holds equal
+// ("ab", "AB", "ab ") make one run, which may carry any of them: the part is compared folded.
+QString runText(const QString& part, const std::optional<double>& coeff, const QDateTime& start, const QDateTime& end,
+                qint64 count)
+{
+    return u"%1 %2 %3 %4 n%5"_s
+        .arg(part.trimmed().toUpper(), coeff ? QString::number(*coeff) : u"NULL"_s,
+             start.toString(u"yyyy-MM-dd HH:mm:ss"_s), end.toString(u"yyyy-MM-dd HH:mm:ss"_s))
+        .arg(count);
+}
+
+// The runs of the plain window statement, in its order.
+QStringList windowRuns(AppDatabase& db, const QString& machine, const QDateTime& from, const QDateTime& to,
+                       std::optional<qint64> gap)
+{
+    const QVariantMap p{{u"MACHINEID"_s, machine},
+                        {u"D1"_s, sqlDate(from.addDays(-1).date())},
+                        {u"D2"_s, sqlDate(to.addDays(1).date())},
+                        {u"T1"_s, sqlDateTime(from)},
+                        {u"T2"_s, sqlDateTime(to)},
+                        {u"GAP"_s, gap ? *gap : from.secsTo(to) + 1}};
+    QStringList out;
+    for (const RowValues& row : run(db.query(windowRunsStatement(), p))) {
+        std::optional<double> coeff;
+        if (!row.isNull(u"KATSAYI"_s))
+            coeff = row.dbl(u"KATSAYI"_s);
+        out.append(runText(row.str(u"PARTID"_s), coeff, *parseSqlDateTime(row.value(u"S"_s)),
+                           *parseSqlDateTime(row.value(u"E"_s)), row.intOf(u"N"_s)));
+    }
+    return out;
+}
+
+QStringList runTexts(const QList<PartRun>& runs)
+{
+    QStringList out;
+    for (const PartRun& r : runs)
+        out.append(runText(r.partId, r.coeff, r.start, r.end, r.rowCount));
+    return out;
+}
+
+// Runs that start at the same second may come in either order from the window statement.
+QStringList sorted(QStringList runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const QString& a, const QString& b) {
+        return a.section(u' ', 2, 3) != b.section(u' ', 2, 3) ? a.section(u' ', 2, 3) < b.section(u' ', 2, 3) : a < b;
+    });
+    return runs;
+}
+
+// A month of records of M2 with every awkward turn, drawn from a fixed sequence: steps of 0 s (equal times),
+// 1 s, 10 s, around the bucket width and the split gap and beyond; parts X, Y, "x" (equal to X), "" and NULL
+// changing back and forth; coefficients 1, 1.5 and NULL; and some records dated the day before (night shift).
+void seedMixed(AdminConnection& admin, int count)
+{
+    const qint64 steps[] = {10, 10, 10, 10, 0, 1, 10, 30, 599, 600, 601, 1799, 1800, 1801, 7200, 10};
+    const QString parts[] = {u"'X'"_s, u"'Y'"_s, u"'x'"_s, u"NULL"_s, u"''"_s, u"'X '"_s};
+    quint32 state = 12345;
+    const auto next = [&state](quint32 n) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % n;
+    };
+    QDateTime t = at(u"2024-03-01 00:00:00"_s);
+    QString part = parts[0];
+    QStringList values;
+    for (int i = 0; i < count; ++i) {
+        t = t.addSecs(steps[next(16)]);
+        if (next(20) == 0)
+            part = parts[next(6)];
+        const quint32 k = next(100);
+        const QString coeff = k < 3 ? u"NULL"_s : k < 10 ? u"1.5"_s : u"1"_s;
+        const QDate day = t.time().hour() < 6 && next(4) == 0 ? t.date().addDays(-1) : t.date();
+        values.append(u"('M2', '%1', '%2', %3, %4)"_s.arg(sqlDate(day), sqlDateTime(t), part, coeff));
+    }
+    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI) VALUES "_s + values.join(u","_s));
+}
+
+TEST_F(AssignRepositoryTest, RunsAreThoseOfThePlainWindowStatement)
+{
+    // Hand-made turns inside one window: a run across the window start, X-Y-X inside a minute, parts NULL
+    // and empty, null coefficients, three records of one second, gaps of exactly and just over 30 minutes,
+    // spellings of one part, a coefficient change, a night record dated the day before, a run across the end.
+    seed(admin,
+         {{u"07:50:00"_s, u"X"_s, u"1"_s},    {u"08:00:00"_s, u"X"_s, u"1"_s},    {u"08:20:00"_s, u"X"_s, u"1"_s},
+          {u"08:30:00"_s, u"Y"_s, u"1"_s},    {u"08:30:20"_s, u"X"_s, u"1"_s},    {u"08:30:40"_s, u"Y"_s, u"1"_s},
+          {u"08:40:00"_s, u"NULL"_s, u"1"_s}, {u"08:41:00"_s, u"NULL"_s, u"1"_s}, {u"08:42:00"_s, u""_s, u"1"_s},
+          {u"08:50:00"_s, u"X"_s, u"NULL"_s}, {u"08:51:00"_s, u"X"_s, u"NULL"_s}, {u"09:00:00"_s, u"X"_s, u"1"_s},
+          {u"09:00:00"_s, u"Y"_s, u"1"_s},    {u"09:00:00"_s, u"X"_s, u"1"_s},    {u"09:10:00"_s, u"X"_s, u"1"_s},
+          {u"09:40:00"_s, u"X"_s, u"1"_s},    {u"10:10:01"_s, u"X"_s, u"1"_s},    {u"10:20:00"_s, u"ab"_s, u"1"_s},
+          {u"10:21:00"_s, u"AB"_s, u"1"_s},   {u"10:22:00"_s, u"ab "_s, u"1"_s},  {u"10:30:00"_s, u"X"_s, u"1"_s},
+          {u"10:31:00"_s, u"X"_s, u"1.5"_s},  {u"11:50:00"_s, u"X"_s, u"1"_s},    {u"12:00:00"_s, u"X"_s, u"1"_s},
+          {u"12:10:00"_s, u"X"_s, u"1"_s}});
+    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI) VALUES ('M1', '2024-03-05', "
+               "'2024-03-06 01:00:00', 'X', 1)"_s);
+    seedMixed(admin, 6000);
+
+    struct Case {
+        QString machine;
+        QString from, to;
+        std::optional<qint64> gap;
+    };
+    const QList<Case> cases{
+        {u"M1"_s, u"2024-03-05 08:00:00"_s, u"2024-03-05 12:00:00"_s, std::nullopt},
+        {u"M1"_s, u"2024-03-05 08:00:00"_s, u"2024-03-05 12:00:00"_s, 1800},
+        {u"M1"_s, u"2024-03-05 08:00:00"_s, u"2024-03-05 12:00:00"_s, 0},
+        {u"M1"_s, u"2024-03-04 00:00:00"_s, u"2024-03-07 00:00:00"_s, 600},
+        {u"M1"_s, u"2024-03-05 08:30:20"_s, u"2024-03-05 09:00:00"_s, 1800},
+        {u"M1"_s, u"2024-03-05 12:00:00"_s, u"2024-03-05 08:00:00"_s, std::nullopt}, // ends before it starts
+        {u"M2"_s, u"2024-03-01 00:00:00"_s, u"2024-04-01 00:00:00"_s, std::nullopt},
+        {u"M2"_s, u"2024-03-01 00:00:00"_s, u"2024-04-01 00:00:00"_s, 1800},
+        {u"M2"_s, u"2024-03-02 13:17:23"_s, u"2024-03-09 07:01:09"_s, 1800},
+        {u"M2"_s, u"2024-03-01 00:00:00"_s, u"2024-04-01 00:00:00"_s, 599},
+        {u"M2"_s, u"2024-03-01 00:00:00"_s, u"2024-04-01 00:00:00"_s, 10},
+        {u"M2"_s, u"2024-03-01 00:00:00"_s, u"2024-04-01 00:00:00"_s, 0},
+        {u"M2"_s, u"2024-03-01 00:00:00"_s, u"2024-03-03 00:00:00"_s, -5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            (c.machine + u" "_s + c.from + u" – "_s + c.to + u" gap "_s + (c.gap ? QString::number(*c.gap) : u"none"_s))
+                .toStdString());
+        const QDateTime from = at(c.from), to = at(c.to);
+        const QList<PartRun> runs = run(repo->runs(c.machine, from, to, c.gap));
+        const QStringList expected = windowRuns(*db, c.machine, from, to, c.gap);
+        EXPECT_EQ(sorted(runTexts(runs)), sorted(expected));
+        EXPECT_TRUE(std::is_sorted(runs.begin(), runs.end(),
+                                   [](const PartRun& a, const PartRun& b) { return a.start < b.start; }));
+        // The fixture really has the turns: many runs to compare, not a few.
+        if (c.machine == u"M1"_s && c.gap == 1800 && from.time().hour() == 8 && from.time().minute() == 0) {
+            EXPECT_GT(runs.size(), 15);
+        }
+        if (c.machine == u"M2"_s && c.gap != -5) {
+            EXPECT_GT(expected.size(), 100);
+        }
+    }
+
+    // Records of one second stay in record order: X, then Y, then X.
+    const QList<PartRun> second =
+        run(repo->runs(u"M1"_s, at(u"2024-03-05 09:00:00"_s), at(u"2024-03-05 09:00:00"_s), 1800));
+    ASSERT_EQ(second.size(), 3);
+    EXPECT_EQ(second[0].partId + second[1].partId + second[2].partId, u"XYX"_s);
 }
 
 TEST_F(AssignRepositoryTest, BlocksAreWholeStretchesOfOnePart)

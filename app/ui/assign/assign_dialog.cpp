@@ -32,14 +32,6 @@ namespace {
 
 constexpr int kNoteLimit = 500;
 
-std::function<void(double)> progressTo(QPointer<AssignDialog> dialog)
-{
-    return [dialog](double share) {
-        if (dialog)
-            dialog->showProgress(share);
-    };
-}
-
 QString dmyHm(const QDateTime& t)
 {
     return t.toString(u"dd.MM.yyyy HH:mm"_s);
@@ -79,17 +71,9 @@ void AssignDialog::build()
 
     auto* body = new QHBoxLayout();
     body->setSpacing(20);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* form = new QWidget(scroll);
-    form->setFixedWidth(720);
-    scroll->setFixedWidth(720 + 16);
-    scroll->setMinimumHeight(560);
-    auto* v = new QVBoxLayout(form);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    const DialogForm f = dialogForm(this, 560);
+    QWidget* form = f.form;
+    QVBoxLayout* v = f.column;
 
     if (m_targets.size() >= 2) {
         QStringList names;
@@ -215,15 +199,8 @@ void AssignDialog::build()
     nh->addWidget(m_saveNote);
     v->addLayout(nh);
 
-    m_bar = recomputeBar(form);
-    v->addWidget(m_bar);
-    m_barText = mutedText(u"Saatlik özetler yeniden hesaplanıyor..."_s, form);
-    v->addWidget(m_barText);
-    m_errorLabel = errorLine(form);
-    v->addWidget(m_errorLabel);
-    v->addStretch();
-    scroll->setWidget(form);
-    body->addWidget(scroll);
+    m_recompute = addRecomputeLines(f);
+    body->addWidget(f.scroll);
 
     if (showHistory()) {
         m_historyPanel = new QWidget(this);
@@ -434,14 +411,7 @@ void AssignDialog::pick(RangeField* field)
     const QDateTime initial = parse(field->edit()->text()).value_or(now());
     const PickBounds bounds{initial, assignMinDate(m_context.session().rightsCode(), now()).date(),
                             now().addSecs(86400).date()};
-    QPointer<RangeField> target(field);
-    pickDateTime(this, bounds, [this, target](QDateTime chosen) {
-        if (!target || m_closed)
-            return;
-        target->setTextQuietly(rangeText(chosen));
-        target->edit()->deselect();
-        onRangeEdited();
-    });
+    field->pickWithin(this, bounds);
 }
 
 void AssignDialog::schedulePreview(bool immediately)
@@ -651,15 +621,8 @@ void AssignDialog::rebuildPartList()
     for (const Part& p : shown) {
         auto* item = new QListWidgetItem(m_list);
         item->setSizeHint(QSize(0, 36));
-        auto* row = new QWidget(m_list);
-        row->setObjectName(u"partRow"_s);
-        row->setAttribute(Qt::WA_StyledBackground);
         const bool chosen = m_part && m_part->partId == p.partId;
-        if (chosen) {
-            QColor tint = colors.primary;
-            tint.setAlphaF(0.14f);
-            row->setStyleSheet(u"#partRow { background: %1; }"_s.arg(tint.name(QColor::HexArgb)));
-        }
+        QWidget* row = partListRow(m_list, chosen);
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(10, 0, 10, 0);
         h->setSpacing(8);
@@ -676,11 +639,8 @@ void AssignDialog::rebuildPartList()
         text->setText(p.text);
         text->setMinimumWidth(10);
         h->addWidget(text, 1);
-        if (chosen) {
-            auto* check = new QLabel(row);
-            check->setPixmap(materialIcon(u"check"_s, colors.primary, 18).pixmap(18, 18));
-            h->addWidget(check);
-        }
+        if (chosen)
+            h->addWidget(chosenMark(row));
         m_list->setItemWidget(item, row);
         item->setData(Qt::UserRole, p.partId);
     }
@@ -851,12 +811,7 @@ void AssignDialog::redraw()
     m_saveNote->setVisible(editable && noteChanged());
     m_saveNote->setEnabled(!isBusy);
 
-    m_bar->setVisible(m_progress.has_value());
-    m_barText->setVisible(m_progress.has_value());
-    if (m_progress)
-        m_bar->setValue(int(*m_progress * 1000));
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    m_recompute.show(m_progress, m_error);
     m_cancel->setEnabled(!isBusy);
     m_run->setText(actionLabel());
     m_run->setEnabled(canRun());

@@ -3,6 +3,7 @@
 #include "data/assign_run.h"
 #include "data/parts_repository.h"
 #include "ui/app_dialog.h"
+#include "ui/assign/assign_dialog_widgets.h"
 #include "ui/assign/assign_preview.h"
 #include "ui/page_context.h"
 
@@ -171,9 +172,7 @@ private:
     QPlainTextEdit* m_note = nullptr;
     QLabel* m_noteCount = nullptr;
     QPushButton* m_saveNote = nullptr;
-    QProgressBar* m_bar = nullptr;
-    QLabel* m_barText = nullptr;
-    QLabel* m_errorLabel = nullptr;
+    RecomputeLines m_recompute;
     QWidget* m_historyPanel = nullptr;
     QVBoxLayout* m_historyBox = nullptr;
     QPushButton* m_cancel = nullptr;

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimeEdit>
 #include <QToolButton>
 
@@ -77,6 +78,65 @@ QString notRecomputedNote(qsizetype hours)
 {
     return u" Kayıtlar güncellendi ama "_s + QString::number(hours)
         + u" saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s;
+}
+
+DialogForm dialogForm(QWidget* dialog, int minimumHeight)
+{
+    DialogForm f;
+    f.scroll = new QScrollArea(dialog);
+    f.scroll->setWidgetResizable(true);
+    f.scroll->setFrameShape(QFrame::NoFrame);
+    f.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    f.form = new QWidget(f.scroll);
+    f.form->setFixedWidth(720);
+    f.scroll->setFixedWidth(720 + 16);
+    f.scroll->setMinimumHeight(minimumHeight);
+    f.column = new QVBoxLayout(f.form);
+    f.column->setContentsMargins(0, 0, 0, 0);
+    f.column->setSpacing(8);
+    return f;
+}
+
+RecomputeLines addRecomputeLines(const DialogForm& form)
+{
+    RecomputeLines lines;
+    lines.bar = recomputeBar(form.form);
+    form.column->addWidget(lines.bar);
+    lines.text = mutedText(u"Saatlik özetler yeniden hesaplanıyor..."_s, form.form);
+    form.column->addWidget(lines.text);
+    lines.error = errorLine(form.form);
+    form.column->addWidget(lines.error);
+    form.column->addStretch();
+    form.scroll->setWidget(form.form);
+    return lines;
+}
+
+void RecomputeLines::show(std::optional<double> progress, const std::optional<QString>& message) const
+{
+    bar->setVisible(progress.has_value());
+    text->setVisible(progress.has_value());
+    if (progress)
+        bar->setValue(int(*progress * 1000));
+    error->setVisible(message.has_value());
+    error->setText(message.value_or(QString()));
+}
+
+QWidget* partListRow(QWidget* parent, bool chosen)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(u"partRow"_s);
+    row->setAttribute(Qt::WA_StyledBackground);
+    if (chosen)
+        row->setStyleSheet(u"#partRow { background: %1; }"_s.arg(
+            AppColors::withOpacity(AppColors::of(parent).primary, 0.14).name(QColor::HexArgb)));
+    return row;
+}
+
+QLabel* chosenMark(QWidget* row)
+{
+    auto* check = new QLabel(row);
+    check->setPixmap(materialIcon(u"check"_s, AppColors::of(row).primary, 18).pixmap(18, 18));
+    return check;
 }
 
 QPushButton* choiceChip(const QString& text, QWidget* parent)
@@ -147,6 +207,18 @@ void RangeField::setTextQuietly(const QString& text)
     m_quiet = true;
     m_edit->setText(text);
     m_quiet = false;
+}
+
+void RangeField::pickWithin(QWidget* dialog, const PickBounds& bounds)
+{
+    QPointer<RangeField> self(this);
+    pickDateTime(dialog, bounds, [self](QDateTime chosen) {
+        if (!self || !self->isVisible())
+            return;
+        self->setTextQuietly(rangeText(chosen));
+        self->m_edit->deselect();
+        Q_EMIT self->edited();
+    });
 }
 
 void pickDateTime(QWidget* parent, PickBounds bounds, std::function<void(QDateTime)> done)

@@ -3,14 +3,18 @@
 #include <QColor>
 #include <QDateTime>
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
 class QLineEdit;
 class QProgressBar;
+class QScrollArea;
+class QVBoxLayout;
 class QPushButton;
 class QToolButton;
 
@@ -31,12 +35,56 @@ QLabel* errorLine(QWidget* parent);
 // Told after a failure that left re-coded hours without their summaries.
 QString notRecomputedNote(qsizetype hours);
 
+// Progress reports to a dialog that may be gone when they arrive.
+template <typename Dialog>
+std::function<void(double)> progressTo(QPointer<Dialog> dialog)
+{
+    return [dialog](double share) {
+        if (dialog)
+            dialog->showProgress(share);
+    };
+}
+
+// The dialogs' form: a column 720 wide in a scroll area of the given least height. The caller puts the scroll
+// area into its layout after filling the column.
+struct DialogForm {
+    QScrollArea* scroll = nullptr;
+    QWidget* form = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+DialogForm dialogForm(QWidget* dialog, int minimumHeight);
+
+// The end of the form: the recompute bar with its line "Saatlik özetler yeniden hesaplanıyor..." and the error
+// line, then the stretch; `show` sets them from the progress (none: hidden) and the error (none: hidden).
+struct RecomputeLines {
+    QProgressBar* bar = nullptr;
+    QLabel* text = nullptr;
+    QLabel* error = nullptr;
+    void show(std::optional<double> progress, const std::optional<QString>& message) const;
+};
+RecomputeLines addRecomputeLines(const DialogForm& form);
+
+// A row of the part lists, tinted with the primary colour when chosen.
+QWidget* partListRow(QWidget* parent, bool chosen);
+// The check mark that ends the chosen row.
+QLabel* chosenMark(QWidget* row);
+
 // A checkable choice chip; the chosen one is filled with the primary colour.
 QPushButton* choiceChip(const QString& text, QWidget* parent);
 // A muted label line.
 QLabel* mutedText(const QString& text, QWidget* parent, int pixelSize = 12);
 // Label 110 wide in the muted colour, then the value in semibold.
 QWidget* infoRow(const QString& label, const QString& value, QWidget* parent);
+
+// The date picker, then the 24-hour time picker, as the range fields' calendar button opens them. The result is
+// the chosen day at the chosen hour and minute with the seconds of `initial`; none when either was cancelled or
+// `alive` turned false meanwhile.
+struct PickBounds {
+    QDateTime initial;
+    QDate first;
+    QDate last;
+};
+void pickDateTime(QWidget* parent, PickBounds bounds, std::function<void(QDateTime)> done);
 
 // A range field: label, one-line field with the hint and a calendar button ("Takvimden seç").
 class RangeField : public QWidget {
@@ -47,6 +95,9 @@ public:
     QToolButton* calendarButton() const { return m_button; }
     // Sets the text without reporting an edit.
     void setTextQuietly(const QString& text);
+    // Opens the pickers (see pickDateTime) over the dialog; a chosen time becomes the text and is reported as an
+    // edit, unless the dialog has closed meanwhile.
+    void pickWithin(QWidget* dialog, const PickBounds& bounds);
 
 Q_SIGNALS:
     void edited();
@@ -58,15 +109,6 @@ private:
     bool m_quiet = false;
 };
 
-// The date picker, then the 24-hour time picker, as the range fields' calendar button opens them. The result is
-// the chosen day at the chosen hour and minute with the seconds of `initial`; none when either was cancelled or
-// `alive` turned false meanwhile.
-struct PickBounds {
-    QDateTime initial;
-    QDate first;
-    QDate last;
-};
-void pickDateTime(QWidget* parent, PickBounds bounds, std::function<void(QDateTime)> done);
 
 // "dd.MM.yyyy HH:mm:ss", the range fields' form.
 QString rangeText(const QDateTime& t);

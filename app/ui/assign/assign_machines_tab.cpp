@@ -7,6 +7,7 @@
 #include "ui/assign/assign_card.h"
 #include "ui/assign/part_timeline.h"
 #include "ui/live/live_spinner.h"
+#include "ui/colour_mix.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
@@ -36,6 +37,7 @@ constexpr int kTileHeight = 116;
 constexpr int kTileGap = 10;
 constexpr int kPanelWidth = 560;
 constexpr qint64 kSplitGapSeconds = 1800;
+constexpr int kSelectionMs = 200;
 
 QFont pixelFont(const QWidget* w, int px, QFont::Weight weight = QFont::Normal)
 {
@@ -63,12 +65,24 @@ QString cycleText(std::optional<double> seconds)
 // ---- tile ----
 
 MachineTile::MachineTile(AssignMachine machine, QColor partColour, std::optional<MachineState> state, QDateTime now,
-                         bool selected, QWidget* parent)
+                         bool selected, bool wasSelected, QWidget* parent)
     : QWidget(parent), m_machine(std::move(machine)), m_partColour(partColour), m_state(state), m_now(std::move(now)),
-      m_selected(selected)
+      m_selected(selected), m_selectedShare(selected ? 1.0 : 0.0)
 {
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(kTileHeight);
+    m_selectionAnim.setDuration(kSelectionMs);
+    m_selectionAnim.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&m_selectionAnim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        m_selectedShare = v.toDouble();
+        update();
+    });
+    if (wasSelected != selected) {
+        m_selectedShare = wasSelected ? 1.0 : 0.0;
+        m_selectionAnim.setStartValue(m_selectedShare);
+        m_selectionAnim.setEndValue(selected ? 1.0 : 0.0);
+        m_selectionAnim.start();
+    }
 }
 
 QString MachineTile::partLine() const
@@ -99,8 +113,9 @@ void MachineTile::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-    p.setPen(m_selected ? QPen(c.primary, 1.5) : QPen(c.border, 1));
-    p.setBrush(m_selected ? AppColors::withOpacity(c.primary, 0.10) : AppColors::withOpacity(c.overlay, 0.025));
+    const double t = m_selectedShare;
+    p.setPen(QPen(mixColours(c.border, c.primary, t), 1 + 0.5 * t));
+    p.setBrush(mixColours(AppColors::withOpacity(c.overlay, 0.025), AppColors::withOpacity(c.primary, 0.10), t));
     p.drawRoundedRect(r, 12, 12);
 
     const int pad = 12;
@@ -576,20 +591,26 @@ void MachinesTab::showData()
     m_chips->setSelectedIndex(m_data->groupIndex);
 
     const QHash<QString, Part> parts = m_data->partsById();
-    qDeleteAll(m_tiles);
+    // A tap on a tile rebuilds the tiles from inside the tile's own mouse event: delete them once it is over.
+    for (MachineTile* t : std::as_const(m_tiles)) {
+        t->hide();
+        t->deleteLater();
+    }
     m_tiles.clear();
     const MachineGroup& group = groups[m_data->groupIndex];
     for (const AssignMachine& m : group.machines) {
         const auto state = m_data->states.constFind(m.machineId);
         auto* tile = new MachineTile(m, partColourOf(parts, m.lastPart),
                                      state == m_data->states.constEnd() ? std::nullopt : std::optional(*state),
-                                     m_data->serverTime, m_data->selectedMachine == m.machineId, m_tileGrid);
+                                     m_data->serverTime, m_data->selectedMachine == m.machineId,
+                                     m_shownSelected == m.machineId, m_tileGrid);
         connect(tile, &MachineTile::tapped, this, &MachinesTab::selectMachine);
         connect(tile, &MachineTile::menuRequested, this,
                 [this](const QString& id, QPoint pos) { m_context.run(this, {}, showTileMenu(id, pos)); });
         tile->show();
         m_tiles << tile;
     }
+    m_shownSelected = m_data->selectedMachine;
     m_tileStack->setCurrentWidget(group.machines.isEmpty() ? static_cast<QWidget*>(m_emptyGroup) : m_tileScroll);
     placeTiles();
 

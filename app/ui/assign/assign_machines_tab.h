@@ -6,6 +6,7 @@
 #include "ui/page_context.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 class QLabel;
@@ -28,10 +29,14 @@ class Swatch;
 class MachineTile : public QWidget {
     Q_OBJECT
 public:
+    // `wasSelected`: how the tile looked before this showing; a change of selection animates from it.
     MachineTile(AssignMachine machine, QColor partColour, std::optional<MachineState> state, QDateTime now,
-                bool selected, QWidget* parent = nullptr);
+                bool selected, bool wasSelected, QWidget* parent = nullptr);
     const AssignMachine& machine() const { return m_machine; }
     bool selected() const { return m_selected; }
+    // How far the look has moved towards "selected" (0..1), and the animation that moves it (tests drive it).
+    double selectedShare() const { return m_selectedShare; }
+    QVariantAnimation* selectionAnimation() { return &m_selectionAnim; }
     // The lines as shown: active part, last cycle, age (tests).
     QString partLine() const;
     QString cycleLine() const;
@@ -55,6 +60,8 @@ private:
     std::optional<MachineState> m_state;
     QDateTime m_now;
     bool m_selected;
+    double m_selectedShare;
+    QVariantAnimation m_selectionAnim;
 };
 
 // The panel of the selected machine: active part, the assignment actions and the part timeline of its last days.
@@ -175,6 +182,7 @@ private:
     QWidget* m_emptyPanel = nullptr;
     QPointer<MachinePanel> m_panel;
     QString m_panelKey;
+    std::optional<QString> m_shownSelected; // the machine the tiles last showed as selected
 };
 
 } // namespace talvoro

@@ -33,14 +33,6 @@ namespace talvoro {
 
 namespace {
 
-std::function<void(double)> progressTo(QPointer<CoeffRangeDialog> dialog)
-{
-    return [dialog](double share) {
-        if (dialog)
-            dialog->showProgress(share);
-    };
-}
-
 const AssignPreset kPresets[] = {AssignPreset::shift, AssignPreset::today, AssignPreset::lastHour,
                                  AssignPreset::custom};
 
@@ -71,17 +63,9 @@ void CoeffRangeDialog::build()
     outer->setSpacing(12);
     outer->addWidget(dialogHeading(windowTitle(), this));
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* form = new QWidget(scroll);
-    form->setFixedWidth(720);
-    scroll->setFixedWidth(720 + 16);
-    scroll->setMinimumHeight(540);
-    auto* v = new QVBoxLayout(form);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(8);
+    const DialogForm f = dialogForm(this, 540);
+    QWidget* form = f.form;
+    QVBoxLayout* v = f.column;
 
     v->addWidget(sectionTitle(u"ARALIK"_s, form));
     auto* chips = new QHBoxLayout();
@@ -150,15 +134,8 @@ void CoeffRangeDialog::build()
         u"#summaryBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 10px 12px; }"_s.arg(
             bg.name(QColor::HexArgb), colors.border.name()));
     v->addWidget(m_summary);
-    m_bar = recomputeBar(form);
-    v->addWidget(m_bar);
-    m_barText = mutedText(u"Saatlik özetler yeniden hesaplanıyor..."_s, form);
-    v->addWidget(m_barText);
-    m_errorLabel = errorLine(form);
-    v->addWidget(m_errorLabel);
-    v->addStretch();
-    scroll->setWidget(form);
-    outer->addWidget(scroll, 1);
+    m_recompute = addRecomputeLines(f);
+    outer->addWidget(f.scroll, 1);
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
@@ -283,13 +260,7 @@ void CoeffRangeDialog::onRangeEdited()
 void CoeffRangeDialog::pick(RangeField* field)
 {
     const QDateTime initial = parseDateTimeInput(field->edit()->text(), now()).value_or(now());
-    QPointer<RangeField> target(field);
-    pickDateTime(this, {initial, minDate().date(), now().date()}, [this, target](QDateTime chosen) {
-        if (!target || m_closed)
-            return;
-        target->setTextQuietly(rangeText(chosen));
-        onRangeEdited();
-    });
+    field->pickWithin(this, {initial, minDate().date(), now().date()});
 }
 
 void CoeffRangeDialog::scheduleLoad(bool immediately)
@@ -475,15 +446,8 @@ void CoeffRangeDialog::rebuildParts()
                 part = &p;
         const bool ok = allowed(blocks);
         const bool chosen = m_selected == partId;
-        auto* row = new QWidget(m_partsInner);
-        row->setObjectName(u"partRow"_s);
+        QWidget* row = partListRow(m_partsInner, chosen);
         row->setProperty("partId", partId);
-        row->setAttribute(Qt::WA_StyledBackground);
-        if (chosen) {
-            QColor tint = colors.primary;
-            tint.setAlphaF(0.14f);
-            row->setStyleSheet(u"#partRow { background: %1; }"_s.arg(tint.name(QColor::HexArgb)));
-        }
         row->setCursor(ok && !m_running ? Qt::PointingHandCursor : Qt::ArrowCursor);
         row->installEventFilter(this);
         auto* h = new QHBoxLayout(row);
@@ -515,11 +479,8 @@ void CoeffRangeDialog::rebuildParts()
             col->addWidget(warn);
         }
         h->addLayout(col, 1);
-        if (chosen) {
-            auto* check = new QLabel(row);
-            check->setPixmap(materialIcon(u"check"_s, colors.primary, 18).pixmap(18, 18));
-            h->addWidget(check, 0, Qt::AlignVCenter);
-        }
+        if (chosen)
+            h->addWidget(chosenMark(row), 0, Qt::AlignVCenter);
         row->setMinimumHeight(h->sizeHint().height());
         m_partsLayout->insertWidget(m_partsLayout->count() - 1, row);
         m_partRows << row;
@@ -548,12 +509,7 @@ void CoeffRangeDialog::redraw()
     m_coeffField->setEnabled(m_selected.has_value() && !m_running);
     m_coeffError->setVisible(m_selected.has_value() && !coeff());
     m_summary->setText(summary());
-    m_bar->setVisible(m_progress.has_value());
-    m_barText->setVisible(m_progress.has_value());
-    if (m_progress)
-        m_bar->setValue(int(*m_progress * 1000));
-    m_errorLabel->setVisible(m_error.has_value());
-    m_errorLabel->setText(m_error.value_or(QString()));
+    m_recompute.show(m_progress, m_error);
     m_cancel->setEnabled(!m_running);
     m_apply->setText(coeffApplyLabel(changeCount()));
     m_apply->setEnabled(canRun());

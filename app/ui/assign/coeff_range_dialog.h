@@ -3,6 +3,7 @@
 #include "data/assign_repository.h"
 #include "data/parts_repository.h"
 #include "ui/app_dialog.h"
+#include "ui/assign/assign_dialog_widgets.h"
 #include "ui/assign/assign_preview.h"
 #include "ui/assign/coeff_range_dialog_logic.h"
 #include "ui/page_context.h"
@@ -131,9 +132,7 @@ private:
     QLineEdit* m_coeffField = nullptr;
     QLabel* m_coeffError = nullptr;
     QLabel* m_summary = nullptr;
-    QProgressBar* m_bar = nullptr;
-    QLabel* m_barText = nullptr;
-    QLabel* m_errorLabel = nullptr;
+    RecomputeLines m_recompute;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_apply = nullptr;
 };

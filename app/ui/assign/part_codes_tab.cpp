@@ -6,6 +6,7 @@
 #include "ui/parts/part_dialog.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/icons.h"
 
@@ -146,7 +147,7 @@ UiTask PartCodesTab::deleteBody(Part part)
         co_return;
     }
     const QString question = u"Silmek istediğinizden emin misiniz?"_s;
-    const bool yes = co_await confirmQuestion(this, question);
+    const bool yes = co_await askConfirm(this, u"Onay"_s, question, u"Evet"_s, true, u"Hayır"_s);
     if (!yes)
         co_return;
     co_await parts.remove(part);

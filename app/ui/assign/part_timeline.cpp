@@ -3,15 +3,22 @@
 #include "ui/theme.h"
 
 #include <QBoxLayout>
-#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QToolTip>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
+
+namespace {
+
+// A block's tooltip shows after this much hovering (quicker than the style's own delay).
+constexpr int kTooltipDelayMs = 300;
+
+} // namespace
 
 // The day rows; paints only the rows in the exposed part, so a long history costs nothing off screen.
 class PartTimelineRows : public QWidget {
@@ -20,7 +27,14 @@ public:
     {
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
+        m_tooltipTimer.setSingleShot(true);
+        m_tooltipTimer.setInterval(kTooltipDelayMs);
+        connect(&m_tooltipTimer, &QTimer::timeout, this, [this] {
+            if (!m_tooltipText.isEmpty())
+                QToolTip::showText(m_tooltipGlobal, m_tooltipText, this);
+        });
     }
+    QTimer* tooltipTimer() { return &m_tooltipTimer; }
     QSize sizeHint() const override
     {
         return QSize(PartTimeline::kLabelWidth + 100, int(m_owner->m_days.size()) * PartTimeline::kRowHeight);
@@ -69,7 +83,26 @@ protected:
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        setCursor(m_owner->runAt(event->position().toPoint()) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        const QPoint pos = event->position().toPoint();
+        setCursor(m_owner->runAt(pos) >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        m_tooltipGlobal = event->globalPosition().toPoint();
+        const std::optional<std::pair<int, int>> piece = m_owner->pieceAt(pos);
+        if (piece == m_tooltipPiece)
+            return;
+        // A new block starts its own wait; leaving all blocks hides the tooltip.
+        m_tooltipPiece = piece;
+        m_tooltipTimer.stop();
+        QToolTip::hideText();
+        m_tooltipText = m_owner->tooltipAt(pos);
+        if (piece && !m_tooltipText.isEmpty())
+            m_tooltipTimer.start();
+    }
+    void leaveEvent(QEvent* event) override
+    {
+        m_tooltipPiece.reset();
+        m_tooltipTimer.stop();
+        QToolTip::hideText();
+        QWidget::leaveEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
@@ -83,20 +116,18 @@ protected:
     }
     bool event(QEvent* event) override
     {
-        if (event->type() == QEvent::ToolTip) {
-            auto* help = static_cast<QHelpEvent*>(event);
-            const QString text = m_owner->tooltipAt(help->pos());
-            if (text.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), text, this);
+        // The style's tooltip comes later than ours: the hover timer shows it.
+        if (event->type() == QEvent::ToolTip)
             return true;
-        }
         return QWidget::event(event);
     }
 
 private:
     PartTimeline* m_owner;
+    QTimer m_tooltipTimer;
+    QString m_tooltipText;
+    QPoint m_tooltipGlobal;
+    std::optional<std::pair<int, int>> m_tooltipPiece; // day and piece under the pointer
 };
 
 PartTimeline::PartTimeline(QList<RunDay> days, std::function<QColor(const QString&)> colourOf,
@@ -168,30 +199,34 @@ QRect PartTimeline::pieceRectAt(int day, int piece) const
     return pieceRect(p.startMinute, p.endMinute, barWidth(), kBarHeight).translated(kLabelWidth, top).toRect();
 }
 
-int PartTimeline::runAt(const QPoint& pos) const
+std::optional<std::pair<int, int>> PartTimeline::pieceAt(const QPoint& pos) const
 {
     const int day = pos.y() / kRowHeight;
     if (pos.y() < 0 || day >= m_days.size())
-        return -1;
+        return std::nullopt;
     const QList<RunPiece>& pieces = m_days[day].pieces;
     for (int i = int(pieces.size()) - 1; i >= 0; --i) {
         if (QRectF(pieceRectAt(day, i)).adjusted(0, 0, 1, 1).contains(pos))
-            return pieces[i].runIndex;
+            return std::make_pair(day, i);
     }
-    return -1;
+    return std::nullopt;
+}
+
+int PartTimeline::runAt(const QPoint& pos) const
+{
+    const auto piece = pieceAt(pos);
+    return piece ? m_days[piece->first].pieces[piece->second].runIndex : -1;
 }
 
 QString PartTimeline::tooltipAt(const QPoint& pos) const
 {
-    const int day = pos.y() / kRowHeight;
-    if (pos.y() < 0 || day >= m_days.size())
-        return {};
-    const QList<RunPiece>& pieces = m_days[day].pieces;
-    for (int i = int(pieces.size()) - 1; i >= 0; --i) {
-        if (QRectF(pieceRectAt(day, i)).adjusted(0, 0, 1, 1).contains(pos))
-            return m_tooltipOf(pieces[i].run);
-    }
-    return {};
+    const auto piece = pieceAt(pos);
+    return piece ? m_tooltipOf(m_days[piece->first].pieces[piece->second].run) : QString();
+}
+
+QTimer* PartTimeline::tooltipTimer() const
+{
+    return m_rows->tooltipTimer();
 }
 
 } // namespace talvoro

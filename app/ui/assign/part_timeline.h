@@ -7,6 +7,10 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
+
+class QTimer;
 
 namespace talvoro {
 
@@ -33,6 +37,10 @@ public:
     // The run index under a point of the rows widget, the topmost block first; -1 for none.
     int runAt(const QPoint& pos) const;
     QString tooltipAt(const QPoint& pos) const;
+    // The day and piece under a point of the rows widget, the topmost block first.
+    std::optional<std::pair<int, int>> pieceAt(const QPoint& pos) const;
+    // Shows the hovered block's tooltip once it runs out (tests check its interval and drive it).
+    QTimer* tooltipTimer() const;
 
 Q_SIGNALS:
     void runTapped(int runIndex);

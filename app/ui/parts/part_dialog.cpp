@@ -6,6 +6,7 @@
 #include "ui/assign/assign_card.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/wrap_layout.h"
 
@@ -86,12 +87,18 @@ private:
     bool m_selected;
 };
 
-// A picture that pans by dragging and zooms with the wheel; a click outside it or Escape closes the dialog.
+// A picture that pans by dragging and zooms with the wheel; a click outside it or Escape closes the dialog
+// (a popup window: the toolkit closes it on a press anywhere outside).
 class PictureDialog : public QDialog {
 public:
-    PictureDialog(const QImage& image, QWidget* parent) : QDialog(parent)
+    PictureDialog(const QImage& image, QWidget* parent) : QDialog(parent, Qt::Popup)
     {
         setWindowTitle(u"ÜRÜN GÖRSELİ"_s);
+        setAttribute(Qt::WA_StyledBackground);
+        setObjectName(u"pictureView"_s);
+        const AppColors colors = AppColors::of(parent);
+        setStyleSheet(u"#pictureView { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+            colors.surface.name(), colors.border.name()));
         auto* scene = new QGraphicsScene(this);
         scene->addPixmap(QPixmap::fromImage(image));
         m_view = new QGraphicsView(scene);
@@ -577,7 +584,7 @@ UiTask PartDialog::removeBody()
         co_return;
     }
     const QString question = u"Silmek istediğinizden emin misiniz?"_s;
-    const bool yes = co_await confirmQuestion(this, question);
+    const bool yes = co_await askConfirm(this, u"Onay"_s, question, u"Evet"_s, true, u"Hayır"_s);
     if (!yes)
         co_return;
     co_await parts.remove(*m_part);
@@ -651,7 +658,6 @@ UiTask PartDialog::openBody(PartAttachment attachment)
             throw AppError(u"Resim dosyası okunamadı."_s);
         auto* viewer = new PictureDialog(image, this);
         viewer->setAttribute(Qt::WA_DeleteOnClose);
-        viewer->setModal(true);
         viewer->show();
         Q_EMIT pictureOpened(viewer);
         co_return;
@@ -674,7 +680,7 @@ QCoro::Task<void> PartDialog::deleteAttachment(PartAttachment attachment)
 UiTask PartDialog::deleteAttachmentBody(PartAttachment attachment)
 {
     const QString question = kindName(attachment.type) + u" silinsin mi?"_s;
-    const bool yes = co_await confirmQuestion(this, question);
+    const bool yes = co_await askConfirm(this, u"Onay"_s, question, u"Evet"_s, true, u"Hayır"_s);
     if (!yes)
         co_return;
     PartsRepository parts = m_context.repository<PartsRepository>();
@@ -689,33 +695,6 @@ QCoro::Task<bool> showPartDialog(PageContext context, QWidget* parent, std::opti
     DialogHandle<PartDialog> dialog(new PartDialog(std::move(context), std::move(part), canDelete, parent));
     co_await openAndWait(dialog.get());
     co_return dialog && dialog->changed();
-}
-
-QCoro::Task<bool> confirmQuestion(QWidget* parent, QString text)
-{
-    auto* raw = new AppDialog(parent);
-    raw->setWindowTitle(u"Onay"_s);
-    auto* column = new QVBoxLayout(raw);
-    column->setContentsMargins(20, 18, 20, 14);
-    column->setSpacing(16);
-    QLabel* label = makeLabel(text, 14);
-    label->setWordWrap(true);
-    column->addWidget(label);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    QPushButton* no = makeButton(u"Hayır"_s, {}, ButtonLook::text);
-    QPushButton* yes = makeButton(u"Evet"_s, {}, ButtonLook::filled);
-    no->setObjectName(u"confirmNo"_s);
-    yes->setObjectName(u"confirmYes"_s);
-    buttons->addWidget(no);
-    buttons->addWidget(yes);
-    column->addLayout(buttons);
-    QObject::connect(no, &QPushButton::clicked, raw, &QDialog::reject);
-    QObject::connect(yes, &QPushButton::clicked, raw, &QDialog::accept);
-    raw->setMinimumWidth(320);
-    DialogHandle<AppDialog> dialog(raw);
-    const int result = co_await openAndWait(dialog.get());
-    co_return dialog&& result == QDialog::Accepted;
 }
 
 } // namespace talvoro

@@ -127,7 +127,5 @@ private:
 // Opens the part dialog over the parent and waits: true when the part was saved or deleted.
 QCoro::Task<bool> showPartDialog(PageContext context, QWidget* parent, std::optional<Part> part,
                                  bool canDelete = false);
-// A small question with "Hayır" and "Evet": true only for "Evet".
-QCoro::Task<bool> confirmQuestion(QWidget* parent, QString text);
 
 } // namespace talvoro

@@ -64,6 +64,8 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     layout->addWidget(m_text);
     layout->addLayout(dialogButtons(this, cancelLabel, confirmLabel, &m_cancel, &m_confirm, danger));
     m_confirm->setDefault(true);
+    m_cancel->setObjectName(u"confirmNo"_s);
+    m_confirm->setObjectName(u"confirmYes"_s);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
 }

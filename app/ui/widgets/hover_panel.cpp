@@ -1,5 +1,6 @@
 #include "ui/widgets/hover_panel.h"
 
+#include "ui/colour_mix.h"
 #include "ui/theme.h"
 
 #include <QEnterEvent>
@@ -11,12 +12,6 @@
 namespace talvoro {
 
 namespace {
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(
-        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 constexpr int kShadow = 6;
 } // namespace
 
@@ -99,7 +94,7 @@ void HoverPanel::paintEvent(QPaintEvent*)
     } else {
         p.fillPath(path, c.surface);
     }
-    p.setPen(QPen(mix(c.border, c.primary, 0.55 * m_amount), 1));
+    p.setPen(QPen(mixColours(c.border, c.primary, 0.55 * m_amount), 1));
     p.drawPath(path);
 }
 

@@ -10,7 +10,9 @@
 #include "ui/assign/assign_dialog.h"
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/assign/coeff_range_dialog.h"
+#include "ui/widgets/date_time_input.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QPushButton>
+#include <QTimeEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -173,6 +176,22 @@ TEST_F(AssignDialogTest, TypingIsDebouncedAndAStalePreviewIsDropped)
     ASSERT_TRUE(spinUntil([&d] { return d.preview().has_value(); }));
     EXPECT_EQ(d.previewLoadsApplied(), applied + 1);
     EXPECT_EQ(d.preview()->value(u"M1"_s).size(), 2); // the 08:00 range, not the last hour
+
+    // The calendar button's pickers fill the field as typing does, keeping the seconds, and read again.
+    d.startField()->calendarButton()->click();
+    DatePickerDialog* dates = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dates = d.findChild<DatePickerDialog*>()) && dates->isVisible(); }));
+    dates->calendar()->setSelectedDate(QDate(2026, 3, 10));
+    dates->accept();
+    TimePickerDialog* times = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (times = d.findChild<TimePickerDialog*>()) && times->isVisible(); }));
+    times->timeEdit()->setTime(QTime(10, 55));
+    times->accept();
+    EXPECT_EQ(d.startField()->edit()->text(), u"10.03.2026 10:55:00"_s);
+    EXPECT_FALSE(d.preview().has_value());
+    ASSERT_TRUE(spinUntil([&d] { return d.preview().has_value(); }));
+    EXPECT_EQ(d.previewLoadsApplied(), applied + 2);
+    EXPECT_EQ(d.preview()->value(u"M1"_s).size(), 1); // from 10:55 only the B records
 }
 
 TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)

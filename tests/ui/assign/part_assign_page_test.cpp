@@ -21,8 +21,11 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -286,6 +289,28 @@ TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
     QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
     EXPECT_EQ(panel->selectedRun(), -1);
 
+    // Hovering a block shows its tooltip once the 300 ms hover timer runs out (not after the style's longer
+    // delay); moving off the blocks stops the wait and hides it.
+    const auto moveTo = [timeline](QPoint pos) {
+        QMouseEvent move(QEvent::MouseMove, pos, timeline->rowsWidget()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(timeline->rowsWidget(), &move);
+    };
+    QTimer* hover = timeline->tooltipTimer();
+    EXPECT_EQ(hover->interval(), 300);
+    EXPECT_TRUE(hover->isSingleShot());
+    moveTo(block.center());
+    EXPECT_TRUE(hover->isActive());
+    EXPECT_FALSE(QToolTip::isVisible());
+    ASSERT_TRUE(spinUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), panel->runTooltip(panel->runs()[1]));
+    moveTo(block.center() + QPoint(1, 0)); // within the same block: no new wait
+    EXPECT_FALSE(hover->isActive());
+    EXPECT_TRUE(QToolTip::isVisible());
+    moveTo(QPoint(2, 2)); // the day label
+    EXPECT_FALSE(hover->isActive());
+    EXPECT_TRUE(spinUntil([] { return !QToolTip::isVisible(); })); // the toolkit hides it after a short fade
+
     // Each action opens its real dialog for the machine; closing it changes nothing and reloads nothing.
     const auto openDialog = [](auto* none) {
         using Dialog = std::remove_pointer_t<decltype(none)>;
@@ -316,6 +341,54 @@ TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
     settle(*db);
     EXPECT_EQ(p.data().reloadCount, reloads);
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+}
+
+TEST_F(PartAssignPageTest, TileSelectionAnimatesOver200Ms)
+{
+    PartAssignPage& p = open(u"SERVIS"_s);
+    MachinesTab* tab = p.machinesTab();
+    ASSERT_EQ(tab->tiles().size(), 2);
+    for (MachineTile* t : tab->tiles()) {
+        EXPECT_EQ(t->selectionAnimation()->state(), QAbstractAnimation::Stopped); // nothing changed yet
+        EXPECT_EQ(t->selectedShare(), 0.0);
+    }
+    const auto tile = [tab](const QString& id) {
+        for (MachineTile* t : tab->tiles())
+            if (t->machine().machineId == id)
+                return t;
+        return static_cast<MachineTile*>(nullptr);
+    };
+
+    // A tap selects: the tapped tile moves to the selected look over 200 ms; driving the animation to its end
+    // gives the full look.
+    QTest::mouseClick(tile(u"M1"_s), Qt::LeftButton);
+    MachineTile* first = tile(u"M1"_s);
+    ASSERT_TRUE(first && first->selected());
+    QVariantAnimation* in = first->selectionAnimation();
+    EXPECT_EQ(in->duration(), 200);
+    EXPECT_EQ(in->state(), QAbstractAnimation::Running);
+    EXPECT_LT(first->selectedShare(), 1.0);
+    in->setCurrentTime(200);
+    EXPECT_EQ(first->selectedShare(), 1.0);
+    EXPECT_EQ(tile(u"M2"_s)->selectionAnimation()->state(), QAbstractAnimation::Stopped);
+
+    // Another tap: the old tile fades out while the new one fades in.
+    QTest::mouseClick(tile(u"M2"_s), Qt::LeftButton);
+    MachineTile* old = tile(u"M1"_s);
+    MachineTile* next = tile(u"M2"_s);
+    EXPECT_FALSE(old->selected());
+    EXPECT_EQ(old->selectionAnimation()->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(next->selectionAnimation()->state(), QAbstractAnimation::Running);
+    old->selectionAnimation()->setCurrentTime(200);
+    next->selectionAnimation()->setCurrentTime(100);
+    EXPECT_EQ(old->selectedShare(), 0.0);
+    EXPECT_GT(next->selectedShare(), 0.0);
+    EXPECT_LT(next->selectedShare(), 1.0);
+
+    // Showing the same selection again does not animate.
+    tab->selectMachine(u"M2"_s);
+    EXPECT_EQ(tile(u"M2"_s)->selectionAnimation()->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(tile(u"M2"_s)->selectedShare(), 1.0);
 }
 
 TEST_F(PartAssignPageTest, TileMenuSelectsFirstAndOffersItsEntries)

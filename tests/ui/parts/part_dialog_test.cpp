@@ -15,7 +15,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -267,7 +269,24 @@ TEST_F(PartDialogTest, PicturesAreDecodedAndLimitedToThree)
     run(d.openAttachment(d.attachments()[0]));
     ASSERT_TRUE(viewer);
     EXPECT_TRUE(viewer->isVisible());
-    viewer->close();
+    // Escape closes it (and it goes away).
+    QPointer<QDialog> shown(viewer);
+    QTest::keyClick(viewer, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&shown] { return shown.isNull(); }));
+
+    // So does a press outside it, on the part dialog; a press on the picture does not.
+    viewer = nullptr;
+    run(d.openAttachment(d.attachments()[1]));
+    ASSERT_TRUE(viewer);
+    shown = viewer;
+    ASSERT_TRUE(spinUntil([&shown] { return shown->isVisible(); }));
+    QTest::mouseClick(viewer->windowHandle(), Qt::LeftButton, {}, viewer->rect().center());
+    EXPECT_TRUE(shown && shown->isVisible());
+    const QPoint corner = d.mapToGlobal(QPoint(4, 4));
+    ASSERT_FALSE(viewer->frameGeometry().contains(corner));
+    QTest::mouseClick(d.windowHandle(), Qt::LeftButton, {}, d.windowHandle()->mapFromGlobal(corner));
+    ASSERT_TRUE(spinUntil([&shown] { return shown.isNull(); }));
+    EXPECT_TRUE(d.isVisible()); // the part dialog stays
     auto removal = d.deleteAttachment(d.attachments()[0]);
     ASSERT_TRUE(answerQuestion("confirmYes"));
     run(std::move(removal));
