@@ -120,7 +120,8 @@ BEGIN
     WITH RECURSIVE t (S) AS (SELECT 10 UNION ALL SELECT S + 10 FROM t WHERE S < 8 * 3600)
     SELECT F.MACHINEID, DATE(v_now - INTERVAL t.S SECOND), v_now - INTERVAL t.S SECOND
     FROM demo_floor F JOIN t
-    WHERE NOT (F.MODE = 'off' AND t.S < 900);
+    WHERE NOT (F.MODE = 'off' AND t.S < 900)
+    ORDER BY 3, 1;
   INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
     WITH RECURSIVE t (S) AS (SELECT 1 UNION ALL SELECT S + 1 FROM t WHERE S < 8 * 3600)
     SELECT F.MACHINEID, DATE(v_now - INTERVAL t.S SECOND), v_now - INTERVAL t.S SECOND, M.LASTPART, M.LASTKATSAYI,
@@ -129,9 +130,11 @@ BEGIN
     WHERE t.S % ROUND(F.CYCLE) = 0
       AND NOT (F.MODE <> 'work' AND t.S < 600)
       -- a pause of a quarter hour in every hour and a half, different for each machine
-      AND MOD(t.S + CAST(SUBSTRING(F.MACHINEID, 2) AS INT) * 577, 5400) >= 900;
+      AND MOD(t.S + CAST(SUBSTRING(F.MACHINEID, 2) AS INT) * 577, 5400) >= 900
+    -- record numbers follow the time, as the collecting service writes them
+    ORDER BY 3, 1;
   INSERT INTO mylogdaily (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
-    SELECT MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION FROM mylog;
+    SELECT MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION FROM mylog ORDER BY INDEXALANI;
 END$$
 
 -- One step of the collecting service.
@@ -336,6 +339,17 @@ INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON, NOTE, USERNAME) VA
    + INTERVAL 40 MINUTE, 'Kalıp değişimi', NULL, 'DEMO'),
   ('M13', CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 9 HOUR, CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 9 HOUR
    + INTERVAL 20 MINUTE, 'Malzeme bekleme', 'Sac gelmedi', 'DEMO');
+-- Notes on a third of the slow hours of the history (shift starts and lunch), so the stop-reasons report explains
+-- part of the stops; now and then a note without a reason.
+INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON, NOTE, USERNAME)
+  SELECT C.MACHINEID, TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR + INTERVAL 10 MINUTE,
+         TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR + INTERVAL (25 + CRC32(CONCAT(C.MACHINEID, '/', C.TARIH)) % 20) MINUTE,
+         CASE WHEN C.SAAT = 12 THEN 'Mola'
+              ELSE ELT(1 + CRC32(CONCAT(C.TARIH, '/', C.MACHINEID, '/', C.SAAT)) % 6, 'Ayar', 'Arıza',
+                       'Malzeme bekleme', 'Kalıp değişimi', 'Ayar', NULL) END,
+         NULL, 'DEMO'
+  FROM combinedlog C
+  WHERE C.SAAT IN (8, 12, 16) AND CRC32(CONCAT(C.MACHINEID, '/', C.TARIH, '/', C.SAAT)) % 3 = 0;
 INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) VALUES
   ('M01', 'P-100', CURRENT_DATE - INTERVAL 1 DAY, 'Sabah', 4, 'Ölçü dışı', 'DEMO'),
   ('M04', 'P-200', CURRENT_DATE - INTERVAL 1 DAY, 'Akşam', 12, 'Çapak', 'DEMO');

@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -72,6 +73,8 @@ QCoro::Task<OeeReportData> loadOeeReportData(ReportRepository& repository, QStri
     data.machines = co_await repository.activeMachines(unit);
     data.shifts = co_await repository.shifts(first);
     QHash<QString, QDate> days;
+    int emptyCalls = 0;
+    std::exception_ptr noData;
     for (const Shift& shift : data.shifts) {
         const QVariantMap params{{u"STARTDATE"_s, sqlDate(first)},
                                  {u"ENDDATE"_s, sqlDate(last)},
@@ -84,6 +87,8 @@ QCoro::Task<OeeReportData> loadOeeReportData(ReportRepository& repository, QStri
             // A shift without summarised hours produced nothing; the other shifts still count.
             if (!e.message().contains(kNoDataMarker))
                 throw;
+            ++emptyCalls;
+            noData = std::current_exception();
         }
         for (const RowValues& row : rows) {
             if (row.str(u"MACHINETYPE"_s) != unit || row.isNull(u"ADET2"_s) || row.isNull(u"YESIL"_s))
@@ -91,6 +96,9 @@ QCoro::Task<OeeReportData> loadOeeReportData(ReportRepository& repository, QStri
             data.productions.append(productionOf(row, days));
         }
     }
+    // Only when every shift found nothing does the period have no data at all.
+    if (!data.shifts.isEmpty() && emptyCalls == data.shifts.size())
+        std::rethrow_exception(noData);
     if (!data.machines.isEmpty()) {
         QStringList ids;
         for (const ActiveMachine& m : data.machines)

@@ -185,8 +185,8 @@ PersonelMachineShare& PersonelReportRow::machine(const QString& machineId)
 QList<TimeRange> mergeRanges(QList<TimeRange> ranges)
 {
     return mergeSorted(
-        std::move(ranges), [](const TimeRange& r) -> const QDateTime& { return r.first; },
-        [](auto& r) -> auto& { return r.second; });
+        std::move(ranges), [](const TimeRange& r) -> const QDateTime& { return r.start; },
+        [](auto& r) -> auto& { return r.end; });
 }
 
 qint64 mainShiftSeconds(const QDateTime& start, const QDateTime& end, const QList<Shift>& shifts)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/shift.h"
+#include "core/shift_window.h"
 #include "data/personel_report_data.h"
 #include "data/report_repository.h"
 
@@ -52,8 +53,6 @@ struct PersonelReport {
     double total = 0;      // the unit's output in the period
     double unattended = 0; // the unit's output while nobody was on the machine
 };
-
-using TimeRange = std::pair<QDateTime, QDateTime>;
 
 // Ranges sorted by start and merged where they overlap or touch.
 QList<TimeRange> mergeRanges(QList<TimeRange> ranges);

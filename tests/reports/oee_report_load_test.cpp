@@ -102,6 +102,32 @@ TEST_F(OeeReportLoadTest, StatementsInOrderAndTheFiguresByHand)
     EXPECT_TRUE(pdf.startsWith("%PDF"));
 }
 
+TEST_F(OeeReportLoadTest, OnlyEveryShiftWithoutDataMeansNoData)
+{
+    ReportRepository repo(*db);
+    // February has no summarised hours: both shift calls signal, so the period has no data at all and the
+    // page gives its data notice; nothing is read after the calls.
+    try {
+        run(loadOeeReport(repo, u"CNC"_s, QDate(2026, 2, 2), QDate(2026, 2, 8)));
+        ADD_FAILURE() << "a period without data loaded";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(kNoDataMarker)) << e.what();
+    }
+    const QStringList sent = takeStatements();
+    ASSERT_EQ(sent.size(), 5);
+    EXPECT_EQ(sent[3], sent[4]);
+    EXPECT_TRUE(sent[4].startsWith(u"CALL REPORT_SHIFT"_s));
+
+    // Without shifts valid on the first day there is no call: the machines stand with zeros.
+    admin.exec(u"UPDATE vardiya SET BASLAMA_TARIHI = '2026-03-01'"_s);
+    const OeeReport r = run(loadOeeReport(repo, u"CNC"_s, QDate(2026, 2, 2), QDate(2026, 2, 8)));
+    ASSERT_EQ(r.machines.size(), 2);
+    EXPECT_DOUBLE_EQ(r.total.plannedSeconds, 0);
+    EXPECT_TRUE(r.days.isEmpty());
+    for (const QString& s : takeStatements())
+        EXPECT_FALSE(s.startsWith(u"CALL"_s));
+}
+
 TEST_F(OeeReportLoadTest, AUnitWithoutActiveMachinesReadsNoScrap)
 {
     ReportRepository repo(*db);

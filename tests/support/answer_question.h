@@ -1,6 +1,6 @@
 #pragma once
 
-#include "db_test_support.h"
+#include "spin_until.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,7 +1,6 @@
 #include "db_test_support.h"
 
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <mysql.h>
 #include <stdexcept>
@@ -153,17 +152,6 @@ st_mysql* connectRawAsApp()
         throw std::runtime_error("raw connection failed: " + err);
     }
     return m;
-}
-
-bool spinUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < limitMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(1);
-    }
-    return done();
 }
 
 void settle(AppDatabase& db, int limitMs)

@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "test_env.h"
 #include "run_task.h"
+#include "spin_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,9 +53,6 @@ void addLoginUser(AdminConnection& admin, const QString& name, const QString& ri
 // A plain libmariadb connection as the program's account over verified TLS, for raw-client comparisons.
 // Throws std::runtime_error when it cannot connect; close it with mysql_close.
 st_mysql* connectRawAsApp();
-
-// Processes events until the predicate holds or the limit passes; returns the predicate.
-bool spinUntil(const std::function<bool()>& done, int limitMs = 10000);
 
 // Lets every statement and open of the connection finish, so no coroutine is left waiting when it goes;
 // a test fails when they do not end within the limit.

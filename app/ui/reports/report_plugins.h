@@ -13,8 +13,7 @@
 namespace talvoro {
 
 // The personnel, person, OEE and target-audit outputs: their loaders and documents come from their own library.
-// The page checks their inputs (threshold, chosen person) and runs the builder that pluginBuilder gives; without
-// one it shows kReportNotReady.
+// The page checks their inputs (threshold, chosen person) and runs the adapter its dispatch names.
 
 // What one run of such an output gets from the page.
 struct PluginRun {
@@ -36,16 +35,11 @@ struct PluginResult {
 
 using PluginBuilder = QCoro::Task<PluginResult> (*)(PluginRun);
 
-inline const QString kReportNotReady = QStringLiteral("Bu rapor henüz hazır değil.");
 inline const QString kNoPersonelNotice = QStringLiteral("Bu dönemde birimin makinelerinde çalışan personel yok.");
 inline const QString kNoPersonDaysNotice = QStringLiteral("Seçilen personelin bu dönemde makina kaydı yok.");
 inline const QString kNoDataNotice = QStringLiteral("Verilen tarih aralığında data bulunmamaktadır.");
 
-// The builder of an output of that family, or none while its documents do not exist.
-PluginBuilder pluginBuilder(ReportOutput output);
-
-// The adapters, one per shape of loader. Each takes the loader and the document builder as template arguments,
-// so plugging an output in is one line in pluginBuilder.
+// The adapters, one per shape of loader. Each takes the loader and the document builder as template arguments.
 
 // loadPersonelReport (repository, first, day after the last, unit); its rows empty gives the notice.
 template <auto load, auto build>

@@ -131,10 +131,16 @@ ReportPreview::ReportPreview(PageContext context, QString title, QByteArray pdf,
     shareButton->setMenu(shareMenu);
     bar->addWidget(shareButton);
 
+    // The overlay colour is opaque: hover and the open menu take a light tint of it, or the text disappears.
+    const auto tint = [&colors](double opacity) {
+        const QColor c = AppColors::withOpacity(colors.overlay, opacity);
+        return u"rgba(%1,%2,%3,%4)"_s.arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    };
     const QString flat = u"QToolButton { color: %1; background: transparent; border: 1px solid %2; border-radius: 6px; "
                          u"padding: 5px 10px; } QToolButton:hover { background: %3; } "
+                         u"QToolButton:pressed, QToolButton:open { background: %4; } "
                          u"QToolButton::menu-indicator { image: none; }"_s.arg(colors.text.name(), colors.border.name(),
-                                                                               colors.overlay.name());
+                                                                               tint(0.08), tint(0.14));
     for (QToolButton* b : {printButton, shareButton}) {
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setStyleSheet(flat);

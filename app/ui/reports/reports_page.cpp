@@ -11,9 +11,13 @@
 #include "data/scrap_report.h"
 #include "data/session.h"
 #include "data/stop_report.h"
+#include "reports/oee_report.h"
+#include "reports/person_report.h"
+#include "reports/personel_report_documents.h"
 #include "reports/report_excel.h"
 #include "reports/report_files.h"
 #include "reports/report_pdf.h"
+#include "reports/target_audit.h"
 #include "ui/live/live_spinner.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
@@ -583,14 +587,45 @@ UiTask ReportsPage::produce(ReportOutput output, QString unit, int startMinute, 
         co_await save(ReportExcel::machineDetail(rows), name);
         co_return;
     }
-    default:
-        break;
-    }
-    if (const std::optional<SummaryKind> kind = summaryKindOf(output)) {
-        co_await summary(output, *kind);
+    case ReportOutput::summaryWeekly:
+    case ReportOutput::summaryMonthly:
+    case ReportOutput::summaryYearly:
+    case ReportOutput::summaryWeeklyExcel:
+    case ReportOutput::summaryMonthlyExcel:
+    case ReportOutput::summaryYearlyExcel:
+    case ReportOutput::stopWeekly:
+    case ReportOutput::stopMonthly:
+    case ReportOutput::stopYearly:
+    case ReportOutput::stopWeeklyExcel:
+    case ReportOutput::stopMonthlyExcel:
+    case ReportOutput::stopYearlyExcel:
+    case ReportOutput::scrapWeekly:
+    case ReportOutput::scrapMonthly:
+    case ReportOutput::scrapYearly:
+    case ReportOutput::scrapWeeklyExcel:
+    case ReportOutput::scrapMonthlyExcel:
+    case ReportOutput::scrapYearlyExcel:
+        co_await summary(output, *summaryKindOf(output));
+        co_return;
+    case ReportOutput::personelWeekly:
+    case ReportOutput::personelMonthly:
+        co_await plugin(output, unit, &personelRun<&loadPersonelReport, &personelReportPdf>);
+        co_return;
+    case ReportOutput::personelExcel:
+        co_await plugin(output, unit, &personelWorkbookRun<&loadPersonelReport, &personelReportExcel>);
+        co_return;
+    case ReportOutput::personWeekly:
+    case ReportOutput::personMonthly:
+        co_await plugin(output, unit, &personRun<&loadPersonReport, &personReportPdf>);
+        co_return;
+    case ReportOutput::oeeWeekly:
+    case ReportOutput::oeeMonthly:
+        co_await plugin(output, unit, &oeeRun<&loadOeeReport, &oeeReportPdf>);
+        co_return;
+    case ReportOutput::targetAudit:
+        co_await plugin(output, unit, &targetAuditRun<&loadTargetAudit, &targetAuditPdf>);
         co_return;
     }
-    co_await plugin(output, unit);
 }
 
 UiTask ReportsPage::summary(ReportOutput output, SummaryKind kind)
@@ -634,7 +669,7 @@ UiTask ReportsPage::summary(ReportOutput output, SummaryKind kind)
         co_await preview(title, bytes);
 }
 
-UiTask ReportsPage::plugin(ReportOutput output, QString unit)
+UiTask ReportsPage::plugin(ReportOutput output, QString unit, PluginBuilder builder)
 {
     PluginRun run{m_context.repository<ReportRepository>(), QString(), {}, {}, unit, 0, 0};
     if (output == ReportOutput::targetAudit) {
@@ -658,11 +693,6 @@ UiTask ReportsPage::plugin(ReportOutput output, QString unit)
         }
         run.personId = *person->id;
         in.personName = person->name;
-    }
-    const PluginBuilder builder = pluginBuilder(output);
-    if (!builder) {
-        showMessage(kReportNotReady);
-        co_return;
     }
     run.title = outputTitle(output, m_date, in);
     const std::pair<QDate, QDate> range = outputRange(output, m_date, Clock::today());

@@ -3,6 +3,7 @@
 #include "core/shift.h"
 #include "data/personel_repository.h"
 #include "ui/page_context.h"
+#include "ui/reports/report_plugins.h"
 #include "ui/reports/reports_logic.h"
 #include "ui/widgets/page_frame.h"
 
@@ -127,7 +128,7 @@ private:
     UiTask runBody(ReportOutput output);
     UiTask produce(ReportOutput output, QString unit, int startMinute, int endMinute);
     UiTask summary(ReportOutput output, SummaryKind kind);
-    UiTask plugin(ReportOutput output, QString unit);
+    UiTask plugin(ReportOutput output, QString unit, PluginBuilder builder);
     UiTask saveCross(ReportOutput output);
     UiTask preview(QString title, QByteArray pdf);
     UiTask save(QByteArray bytes, QString name);

@@ -3,6 +3,7 @@
 #include "fake_platform.h"
 #include "reports/report_pdf.h"
 #include "run_task.h"
+#include "spin_until.h"
 #include "ui/page_context.h"
 #include "ui/reports/report_preview.h"
 #include "ui/widgets/icons.h"
@@ -13,7 +14,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -25,14 +25,6 @@ namespace {
 QByteArray samplePdf()
 {
     return ReportPdf::build(ReportPdf::dailyDocument(u"Önizleme"_s, {}));
-}
-
-// Waits on a condition while events run; never a fixed sleep.
-bool waitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 500 && !done(); ++i)
-        QTest::qWait(10);
-    return done();
 }
 
 // A page context without a database: the preview needs only the platform services.
@@ -70,21 +62,21 @@ TEST(ReportPreview, KapatReturnsToTheOpener)
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->geometry(), window.rect()); // the whole window
-    ASSERT_TRUE(waitFor([&] { return preview->document()->status() == QPdfDocument::Status::Ready; }));
+    ASSERT_TRUE(spinUntil([&] { return preview->document()->status() == QPdfDocument::Status::Ready; }));
     EXPECT_EQ(preview->document()->pageCount(), 1);
     EXPECT_TRUE(fake.window->closeHeld());
 
     window.resize(1000, 760);
-    EXPECT_TRUE(waitFor([&] { return preview->geometry() == window.rect(); }));
+    EXPECT_TRUE(spinUntil([&] { return preview->geometry() == window.rect(); }));
     // With TALVORO_REPORT_OUT set, a picture of the preview for looking at it.
     if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
         window.grab().save(out + u"/preview.png"_s);
 
     QPointer<ReportPreview> guard(preview);
     preview->findChild<QPushButton*>(u"previewClose"_s)->click();
-    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    ASSERT_TRUE(spinUntil([&] { return resumed; }));
     EXPECT_FALSE(fake.window->closeHeld());
-    EXPECT_TRUE(waitFor([&] { return guard.isNull(); })); // deleted after the opener resumed
+    EXPECT_TRUE(spinUntil([&] { return guard.isNull(); })); // deleted after the opener resumed
     EXPECT_TRUE(window.isVisible());
 }
 
@@ -100,7 +92,7 @@ TEST(ReportPreview, TheFirstWindowCloseOnlyClosesThePreview)
     ASSERT_TRUE(fake.window->closeHeld());
 
     EXPECT_FALSE(fake.window->requestClose()); // refused: the preview closes instead
-    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    ASSERT_TRUE(spinUntil([&] { return resumed; }));
     EXPECT_FALSE(fake.window->closeHeld());
     EXPECT_TRUE(fake.window->requestClose()); // the next close request closes the window as usual
 }
@@ -118,7 +110,7 @@ TEST(ReportPreview, ReturnsWhenItsHostIsDestroyedWhileOpen)
     ASSERT_TRUE(preview);
     delete window; // the preview goes with it, still open
     EXPECT_TRUE(preview.isNull());
-    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    ASSERT_TRUE(spinUntil([&] { return resumed; }));
     EXPECT_FALSE(fake.window->closeHeld()); // the hold ended with its owner
     EXPECT_TRUE(fake.window->requestClose());
 }
@@ -152,6 +144,6 @@ TEST(ReportPreview, PrintAndShareGoThroughThePlatformServices)
     EXPECT_TRUE(fake.urls->opened.first().toLocalFile().endsWith(u"/MAKİNA_GÜNLÜK_ÇALIŞMA_RAPORU_13_12_2026.pdf"_s));
 
     preview->closePreview();
-    ASSERT_TRUE(waitFor([&] { return resumed; }));
+    ASSERT_TRUE(spinUntil([&] { return resumed; }));
     QFile::remove(fake.urls->opened.first().toLocalFile());
 }
