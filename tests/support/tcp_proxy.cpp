@@ -24,6 +24,16 @@ void TcpProxy::setFrozen(bool frozen)
     }
 }
 
+void TcpProxy::cut()
+{
+    for (auto& [client, upstream] : m_pairs) {
+        if (upstream)
+            upstream->abort();
+        if (client)
+            client->abort();
+    }
+}
+
 void TcpProxy::pump(QTcpSocket* from, QTcpSocket* to)
 {
     if (m_frozen || !from || !to || to->state() != QAbstractSocket::ConnectedState)
