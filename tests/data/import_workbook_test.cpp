@@ -321,6 +321,7 @@ TEST(ImportWorkbook, UnusableFilesAreRefusedWithTheirText)
         {"relationship leaving the package", escapingSheet, kWorkbookDamaged},
         {"shared string index out of range", badSharedIndex, kWorkbookDamaged},
         {"zip bomb", zipBomb(false), kWorkbookTooLarge},
+        {"10,001 parts", manyParts(10001), kWorkbookTooLarge},
         {"zip bomb with a lying header", zipBomb(true), kWorkbookTooLarge},
         {"200,000 rows", bookOf(manyRows(200000)), kWorkbookTooLarge},
         {"huge shared strings",

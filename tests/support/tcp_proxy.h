@@ -15,6 +15,7 @@ class TcpProxy : public QObject {
     Q_OBJECT
 public:
     TcpProxy(quint16 upstreamPort, QObject* parent = nullptr);
+    ~TcpProxy() override;
     quint16 port() const { return m_server.serverPort(); }
     void setConnectDelayMs(int ms) { m_connectDelayMs = ms; }
     void setFrozen(bool frozen);

@@ -111,6 +111,15 @@ inline QByteArray manyRows(int count)
     return xml + "</sheetData></worksheet>";
 }
 
+// A package of this many tiny parts besides its root relationships.
+inline QByteArray manyParts(int count)
+{
+    Parts parts{{u"_rels/.rels"_s, kRootRels}};
+    for (int i = 0; i < count; ++i)
+        parts.append({u"x/%1.xml"_s.arg(i), "<a/>"});
+    return zipOf(parts);
+}
+
 inline QByteArray manySharedStrings(int count)
 {
     QByteArray xml =
