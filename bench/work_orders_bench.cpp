@@ -1,11 +1,12 @@
 // The work-order import's apply (one transaction per order; goal ≤ 5 ms a row) for 1,000 and 10,000 rows, and
-// byOrderNo over 50,000 stored orders (goal < 0.5 s). Run with the test database's env.sh sourced; the cases
+// byOrderNo over 50,000 stored orders (goal < 0.5 s, with the peak memory) beside its statement alone. Run with the test database's env.sh sourced; the cases
 // reload the test schema and fill it:  build/test/bench/bench_work_orders_bench
 #include "data/workorder_repository.h"
 #include "db_test_support.h"
 #include "run_task.h"
 
 #include <QCoreApplication>
+#include <sys/resource.h>
 #include <benchmark/benchmark.h>
 
 using namespace talvoro;
@@ -47,7 +48,7 @@ void BM_ImportApply(benchmark::State& state)
         double(rows) / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_ByOrderNo50k(benchmark::State& state)
+void seedOrders50k()
 {
     resetDatabase();
     AdminConnection admin;
@@ -56,6 +57,18 @@ void BM_ByOrderNo50k(benchmark::State& state)
                "ELT(1 + seq % 3, 'A', 'T', 'I') FROM seq_1_to_50000"_s);
     admin.exec(u"INSERT INTO workorder_machines (WORKORDERID, MACHINEID) SELECT ID, 'A01' FROM workorders "
                "WHERE ID % 4 = 0"_s);
+}
+
+long maxRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+void BM_ByOrderNo50k(benchmark::State& state)
+{
+    seedOrders50k();
     TempFolder folder;
     auto db = openTestDatabase(folder);
     WorkOrderRepository repo(*db);
@@ -66,9 +79,27 @@ void BM_ByOrderNo50k(benchmark::State& state)
         benchmark::DoNotOptimize(orders);
     }
     run(db->close());
+    state.counters["max_rss_mb"] = double(maxRssMb());
+}
+
+// The statement alone (server, transfer and result rows), for comparison with the whole read.
+void BM_OrdersStatement50k(benchmark::State& state)
+{
+    seedOrders50k();
+    TempFolder folder;
+    auto db = openTestDatabase(folder);
+    const OrdersStatement st = ordersStatement({});
+    for (auto _ : state) {
+        const Rows rows = run(db->query(st.sql, st.params));
+        if (rows.size() != 50000)
+            state.SkipWithError("wrong row count");
+        benchmark::DoNotOptimize(rows);
+    }
+    run(db->close());
 }
 
 BENCHMARK(BM_ImportApply)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ByOrderNo50k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ByOrderNo50k)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+BENCHMARK(BM_OrdersStatement50k)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 
 } // namespace

@@ -27,5 +27,7 @@ inline std::optional<QDateTime> parseSqlDateTime(const std::optional<QString>& t
 }
 // The column as a local date-time; a NULL or unreadable value throws RowFormatError.
 QDateTime dateTimeOf(const RowValues& row, const QString& column);
+// The day of a DATE or DATETIME column, without a local date-time on the way; same refusals.
+QDate dateOf(const RowValues& row, const QString& column);
 
 } // namespace talvoro

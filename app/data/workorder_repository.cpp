@@ -67,7 +67,9 @@ OrdersStatement ordersStatement(const QList<OrderStatus>& statuses)
         st.params.insert(name, statusLetter(s));
     }
     const QString condition = names.isEmpty() ? QString() : u"WHERE W.STATUS IN ("_s + names.join(u", "_s) + u") "_s;
-    st.sql = u"SELECT W.*, C.NAME AS CUSTOMER, P.PARTTEXT, "
+    // Only the columns an order is read from: large lists pay for every text of every row.
+    st.sql = u"SELECT W.ID, W.ORDERNO, W.CUSTOMERID, W.PARTID, W.HEDEF, W.BASLANGIC, W.TERMIN, W.STATUS, W.NOTE, "
+             u"C.NAME AS CUSTOMER, P.PARTTEXT, "
              u"(SELECT GROUP_CONCAT(M.MACHINEID SEPARATOR '\\t') FROM workorder_machines M "
              u"WHERE M.WORKORDERID = W.ID) AS MACHINES "
              u"FROM workorders W LEFT JOIN customers C ON C.ID = W.CUSTOMERID "
@@ -89,7 +91,7 @@ WorkOrder workOrderOf(const RowValues& row)
     o.partText = row.str(u"PARTTEXT"_s);
     o.target = row.dbl(u"HEDEF"_s);
     o.start = dateTimeOf(row, u"BASLANGIC"_s);
-    o.due = dateTimeOf(row, u"TERMIN"_s).date();
+    o.due = dateOf(row, u"TERMIN"_s);
     o.status = orderStatusOf(row.str(u"STATUS"_s));
     if (!row.isNull(u"NOTE"_s))
         o.note = row.str(u"NOTE"_s);
@@ -141,14 +143,21 @@ QCoro::Task<void> writeLogRow(DbTransaction& tx, qint64 id, QString action, QStr
     co_await tx.execute(kLogRow, p);
 }
 
+// All machine rows in one statement: inside the order's transaction every statement is a round trip, and the
+// transaction holds the statement queue for all of them.
 QCoro::Task<void> writeMachines(DbTransaction& tx, qint64 id, QStringList machineIds)
 {
-    const QVariantMap p{{u"ID"_s, id}};
+    QVariantMap p{{u"ID"_s, id}};
     co_await tx.execute(u"DELETE FROM workorder_machines WHERE WORKORDERID =:ID"_s, p);
-    for (const QString& m : machineIds) {
-        const QVariantMap pm{{u"ID"_s, id}, {u"M"_s, m}};
-        co_await tx.execute(u"INSERT INTO workorder_machines (WORKORDERID, MACHINEID) VALUES (:ID, :M)"_s, pm);
+    if (machineIds.isEmpty())
+        co_return;
+    QStringList rows;
+    for (qsizetype i = 0; i < machineIds.size(); ++i) {
+        const QString name = u"M%1"_s.arg(i);
+        p.insert(name, machineIds[i]);
+        rows.append(u"(:ID, :"_s + name + u")"_s);
     }
+    co_await tx.execute(u"INSERT INTO workorder_machines (WORKORDERID, MACHINEID) VALUES "_s + rows.join(u", "_s), p);
 }
 
 AppError notOpenError(const RowValues& row)
@@ -188,11 +197,16 @@ HourProduction hourProductionOf(const RowValues& row)
     return HourProduction{row.str(u"MACHINEID"_s), row.str(u"PARTID"_s), hour, row.dbl(u"ADET2"_s)};
 }
 
-QHash<QString, WorkOrder> byNumber(const QList<WorkOrder>& orders)
+// Straight from the rows: no list of every order on the way.
+QHash<QString, WorkOrder> byNumber(const Rows& rows)
 {
     QHash<QString, WorkOrder> map;
-    for (const auto& o : orders)
-        map.insert(o.orderNo, o);
+    map.reserve(rows.size());
+    for (const auto& r : rows) {
+        WorkOrder o = workOrderOf(r);
+        const QString number = o.orderNo;
+        map.insert(number, std::move(o));
+    }
     return map;
 }
 
@@ -242,8 +256,9 @@ QCoro::Task<QList<WorkOrder>> WorkOrderRepository::orders(QList<OrderStatus> sta
 
 QCoro::Task<QHash<QString, WorkOrder>> WorkOrderRepository::byOrderNo()
 {
-    const QList<WorkOrder> all = co_await orders();
-    co_return byNumber(all);
+    const OrdersStatement st = ordersStatement({});
+    const Rows rows = co_await m_db.query(st.sql, st.params);
+    co_return byNumber(rows);
 }
 
 QCoro::Task<QList<Customer>> WorkOrderRepository::customers()

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -74,8 +75,11 @@ public:
             zip_source_free(source);
             damaged();
         }
-        if (zip_get_num_entries(m_zip, 0) > m_limits.maxEntries)
+        if (zip_get_num_entries(m_zip, 0) > m_limits.maxEntries) {
+            // A throwing constructor runs no destructor: let the archive go here.
+            zip_discard(std::exchange(m_zip, nullptr));
             tooLarge();
+        }
     }
     ~Archive()
     {

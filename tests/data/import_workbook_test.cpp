@@ -3,10 +3,10 @@
 #include "data/xlsx_reader.h"
 #include "print_qt.h"
 #include "test_env.h"
+#include "workbook_parts.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <functional>
 
@@ -15,70 +15,6 @@ using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-using Parts = QList<QPair<QString, QByteArray>>;
-
-// A zip of the given parts, written by libzip the way a spreadsheet program would.
-QByteArray zipOf(const Parts& parts)
-{
-    TempFolder folder;
-    const QByteArray path = folder.file(u"book.xlsx"_s).toLocal8Bit();
-    int error = 0;
-    zip_t* z = zip_open(path.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(z, nullptr);
-    for (const auto& [name, data] : parts) {
-        zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
-        zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
-    }
-    EXPECT_EQ(zip_close(z), 0);
-    return folder.read(u"book.xlsx"_s);
-}
-
-const QByteArray kRootRels =
-    R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
-const QByteArray kWorkbook =
-    R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="Sayfa1" sheetId="1" r:id="rId1"/></sheets></workbook>)";
-const QByteArray kSheetRel =
-    R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>)";
-
-QByteArray workbookRels(const QByteArray& extra = {}, const QByteArray& sheetRel = kSheetRel)
-{
-    return R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
-        + sheetRel + extra + "</Relationships>";
-}
-
-QByteArray escaped(const QString& s)
-{
-    return s.toHtmlEscaped().toUtf8();
-}
-
-// A sheet of inline-string cells; an empty text leaves the cell out.
-QByteArray sheetOf(const QList<QStringList>& rows)
-{
-    QByteArray xml =
-        R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        xml += "<row r=\"" + QByteArray::number(r + 1) + "\">";
-        for (qsizetype c = 0; c < rows[r].size(); ++c) {
-            if (rows[r][c].isEmpty())
-                continue;
-            xml += "<c r=\"" + QByteArray(1, char('A' + c)) + QByteArray::number(r + 1) + "\" t=\"inlineStr\"><is><t>"
-                + escaped(rows[r][c]) + "</t></is></c>";
-        }
-        xml += "</row>";
-    }
-    return xml + "</sheetData></worksheet>";
-}
-
-QByteArray bookOf(const QByteArray& sheet, const Parts& more = {}, const QByteArray& relsExtra = {})
-{
-    Parts parts{{u"_rels/.rels"_s, kRootRels},
-                {u"xl/workbook.xml"_s, kWorkbook},
-                {u"xl/_rels/workbook.xml.rels"_s, workbookRels(relsExtra)},
-                {u"xl/worksheets/sheet1.xml"_s, sheet}};
-    parts += more;
-    return zipOf(parts);
-}
 
 const QStringList kHeaders{u"İş Emri No"_s, u"Müşteri"_s,   u"İş Kodu"_s, u"Hedef Adet"_s,
                            u"Termin"_s,     u"Makinalar"_s, u"Not"_s};
@@ -313,37 +249,6 @@ TEST(ImportWorkbook, WorkbookSavedByLibreOffice)
 
 namespace {
 
-// A deflated part far larger than it looks; its header may also lie about the size.
-QByteArray zipBomb(bool lyingHeader)
-{
-    const QByteArray zeros(40 << 20, '0');
-    QByteArray book = bookOf(zeros);
-    if (lyingHeader) {
-        // Patch every uncompressed-size field of sheet1.xml (local header and central directory) to 1 KiB.
-        const QByteArray name = "xl/worksheets/sheet1.xml";
-        for (qsizetype at = book.indexOf(name); at >= 0; at = book.indexOf(name, at + 1)) {
-            const bool central = at >= 46 && book.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4);
-            const bool local = at >= 30 && book.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4);
-            const qsizetype field = central ? at - 46 + 24 : local ? at - 30 + 22 : -1;
-            if (field < 0)
-                continue;
-            const char small[4] = {0, 4, 0, 0};
-            book.replace(field, 4, QByteArray(small, 4));
-        }
-    }
-    return book;
-}
-
-QByteArray manyRows(int count)
-{
-    QByteArray xml =
-        R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
-    xml.reserve(count * 40);
-    for (int r = 1; r <= count; ++r)
-        xml += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>1</v></c></row>";
-    return xml + "</sheetData></worksheet>";
-}
-
 // Elements nested far deeper than any sheet needs.
 QByteArray deepSheet(int depth)
 {
@@ -355,19 +260,6 @@ QByteArray deepSheet(int depth)
         xml += "</a>";
     return xml + "</worksheet>";
 }
-
-QByteArray manySharedStrings(int count)
-{
-    QByteArray xml =
-        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
-    xml.reserve(count * 20);
-    for (int i = 0; i < count; ++i)
-        xml += "<si><t>a</t></si>";
-    return xml + "</sst>";
-}
-
-const QByteArray kSharedStringsRel =
-    R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>)";
 
 } // namespace
 
@@ -429,6 +321,7 @@ TEST(ImportWorkbook, UnusableFilesAreRefusedWithTheirText)
         {"relationship leaving the package", escapingSheet, kWorkbookDamaged},
         {"shared string index out of range", badSharedIndex, kWorkbookDamaged},
         {"zip bomb", zipBomb(false), kWorkbookTooLarge},
+        {"10,001 parts", manyParts(10001), kWorkbookTooLarge},
         {"zip bomb with a lying header", zipBomb(true), kWorkbookTooLarge},
         {"200,000 rows", bookOf(manyRows(200000)), kWorkbookTooLarge},
         {"huge shared strings",

@@ -2,7 +2,8 @@
 #include "core/errors.h"
 #include "core/friendly_error.h"
 #include "data/workorder_repository.h"
-#include "db_test_support.h"
+#include "data/scrap_repository.h"
+#include "db_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,44 +27,39 @@ WorkOrder newOrder(const QString& number, QStringList machines = {})
     return o;
 }
 
-class WorkOrderRepositoryTest : public ::testing::Test {
+class WorkOrderRepositoryTest : public DbFixture {
 protected:
-    static void SetUpTestSuite() { resetDatabase(); }
+    WorkOrderRepositoryTest()
+        : DbFixture(
+            {u"workorder_machines"_s, u"workorders"_s, u"workorders_log"_s, u"customers"_s, u"parts"_s, u"scrap"_s})
+    {}
     void SetUp() override
     {
-        AdminConnection admin;
-        for (const char* table : {"workorder_machines", "workorders", "workorders_log", "customers", "parts"})
-            admin.exec(u"DELETE FROM %1"_s.arg(QLatin1StringView(table)));
+        DbFixture::SetUp();
         admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT) VALUES ('P1', 'Flanş')"_s);
-        db = openTestDatabase(folder);
         repo = std::make_unique<WorkOrderRepository>(*db);
-        QObject::connect(db.get(), &AppDatabase::statementStarted, [this](const QString& s) { sent.append(s); });
     }
     void TearDown() override
     {
         repo.reset();
-        if (db)
-            run(db->close());
+        DbFixture::TearDown();
     }
 
-    static QString scalar(const QString& sql) { return AdminConnection().scalar(sql); }
-    static int count(const QString& table, const QString& where = u"1"_s)
+    QString scalar(const QString& sql) { return admin.scalar(sql); }
+    int count(const QString& table, const QString& where = u"1"_s)
     {
         return scalar(u"SELECT COUNT(*) FROM %1 WHERE %2"_s.arg(table, where)).toInt();
     }
-    static QStringList machinesOf(qint64 id)
+    QStringList machinesOf(qint64 id)
     {
         QStringList out;
-        for (const auto& r : AdminConnection().rows(
+        for (const auto& r : admin.rows(
                  u"SELECT MACHINEID FROM workorder_machines WHERE WORKORDERID = %1 ORDER BY MACHINEID"_s.arg(id)))
             out << r[0];
         return out;
     }
 
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
     std::unique_ptr<WorkOrderRepository> repo;
-    QStringList sent;
 };
 
 TEST_F(WorkOrderRepositoryTest, InsertStoresTheOrderAndReadsItBack)
@@ -101,14 +97,13 @@ TEST_F(WorkOrderRepositoryTest, InsertTakesTheNewIdEvenWhenTheNumberIsTaken)
     EXPECT_EQ(machinesOf(first), QStringList{u"M1"_s});
     EXPECT_EQ(machinesOf(second), QStringList{u"M9"_s});
     // Inside one transaction, without a read-back by number.
-    EXPECT_FALSE(sent.join(u'\n').contains(u"SELECT ID FROM workorders"_s));
-    EXPECT_EQ(sent.first(), u"START TRANSACTION"_s);
-    EXPECT_EQ(sent.last(), u"COMMIT"_s);
+    EXPECT_FALSE(statements.join(u'\n').contains(u"SELECT ID FROM workorders"_s));
+    EXPECT_EQ(statements.first(), u"START TRANSACTION"_s);
+    EXPECT_EQ(statements.last(), u"COMMIT"_s);
 }
 
 TEST_F(WorkOrderRepositoryTest, OrdersFilterByStatusSetAndReadEveryField)
 {
-    AdminConnection admin;
     admin.exec(u"INSERT INTO workorders (ID, ORDERNO, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS, NOTE) VALUES "
                u"(1, 'A1', 'P1', 10, '2024-03-01 08:00', '2024-03-05', 'A', NULL),"
                u"(2, 'T1', 'P1', 10, '2024-03-01', '2024-03-04', 'T', ''),"
@@ -129,14 +124,15 @@ TEST_F(WorkOrderRepositoryTest, OrdersFilterByStatusSetAndReadEveryField)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.condition.toStdString());
-        sent.clear();
+        statements.clear();
         const QList<WorkOrder> orders = run(repo->orders(c.statuses));
         QList<qint64> ids;
         for (const auto& o : orders)
             ids << o.id.value_or(-1);
         EXPECT_EQ(ids, c.ids);
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_TRUE(sent.first().endsWith(c.condition + u"ORDER BY W.TERMIN, W.ID"_s)) << sent.first().toStdString();
+        ASSERT_EQ(statements.size(), 1);
+        EXPECT_TRUE(statements.first().endsWith(c.condition + u"ORDER BY W.TERMIN, W.ID"_s))
+            << statements.first().toStdString();
     }
 
     const QList<WorkOrder> all = run(repo->orders());
@@ -161,7 +157,6 @@ TEST_F(WorkOrderRepositoryTest, OrdersFilterByStatusSetAndReadEveryField)
 
 TEST_F(WorkOrderRepositoryTest, ByOrderNoKeepsTheLaterOfTwoEqualNumbers)
 {
-    AdminConnection admin;
     admin.exec(u"INSERT INTO workorders (ID, ORDERNO, PARTID, BASLANGIC, TERMIN, STATUS) VALUES "
                u"(10, 'N', 'P1', '2024-03-01', '2024-03-09', 'T'), (11, 'N', 'P1', '2024-03-01', '2024-03-02', 'A'),"
                u"(12, 'M', 'P1', '2024-03-01', '2024-03-02', 'A')"_s);
@@ -210,7 +205,6 @@ TEST_F(WorkOrderRepositoryTest, ChangingAnOrderThatIsNoLongerOpenFailsAndWritesN
         {u"I"_s, u"İş emri iptal; değiştirilemez."_s},
         {u"X"_s, u"İş emri açık değil; değiştirilemez."_s},
     };
-    AdminConnection admin;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status.toStdString());
         admin.exec(u"UPDATE workorders SET STATUS = '%1' WHERE ID = %2"_s.arg(c.status).arg(id));
@@ -258,7 +252,6 @@ TEST_F(WorkOrderRepositoryTest, CloseSetsStatusAndServerTimeOnce)
     for (const Case& c : {Case{OrderStatus::Completed, u"T"_s}, Case{OrderStatus::Cancelled, u"I"_s}}) {
         SCOPED_TRACE(c.letter.toStdString());
         const qint64 id = run(repo->insert(newOrder(u"IE-"_s + c.letter), u"ayse"_s));
-        AdminConnection admin;
         const QString before = admin.scalar(u"SELECT NOW()"_s);
         run(repo->close(id, c.status, u"mehmet"_s));
         EXPECT_EQ(scalar(u"SELECT CONCAT_WS('|', STATUS, UPDATED_BY, KAPANIS >= '%1', KAPANIS <= NOW()) FROM "
@@ -276,7 +269,6 @@ TEST_F(WorkOrderRepositoryTest, CloseSetsStatusAndServerTimeOnce)
 
 TEST_F(WorkOrderRepositoryTest, DeleteLogsTheOrderAndRemovesItsMachinesWithoutACascadingKey)
 {
-    AdminConnection admin;
     // The production database may have no cascading key: the program removes the rows itself.
     admin.exec(u"ALTER TABLE workorder_machines DROP FOREIGN KEY fk_workorder_machines_order"_s);
     const qint64 id = run(repo->insert(newOrder(u"IE-1"_s, {u"M2"_s, u"M1"_s}), u"ayse"_s));
@@ -322,7 +314,7 @@ TEST_F(WorkOrderRepositoryTest, InvalidDatesAreRefusedBeforeAnythingIsSent)
     noDue.due = QDate();
     EXPECT_THROW(run(repo->insert(noStart, u"ayse"_s)), AppError);
     EXPECT_THROW(run(repo->insert(noDue, u"ayse"_s)), AppError);
-    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_TRUE(statements.isEmpty());
 }
 
 TEST_F(WorkOrderRepositoryTest, Customers)
@@ -351,3 +343,30 @@ TEST_F(WorkOrderRepositoryTest, Customers)
 }
 
 } // namespace
+
+TEST_F(WorkOrderRepositoryTest, ScrapQueuedDuringAFailingOrderTransactionStays)
+{
+    // The scrap insert is asked for while the order's transaction holds the queue; the order then fails on its
+    // machine row. The scrap row runs after the ROLLBACK, outside the transaction, and stays.
+    const QString tooLong(40, u'M');
+    ScrapRepository scrap(*db);
+    takeStatements();
+    auto ordering = repo->insert(newOrder(u"IE-1"_s, {tooLong}), u"ayse"_s);
+    auto scrapping =
+        scrap.insert({{u"V1"_s, 3.0}}, QDate(2024, 3, 5), u"M1"_s, u"P1"_s, u"Çapak"_s, std::nullopt, u"ahmet"_s);
+    EXPECT_THROW(run(std::move(ordering)), DbServerError);
+    run(std::move(scrapping));
+    EXPECT_EQ(count(u"workorders"_s), 0);
+    EXPECT_EQ(count(u"workorder_machines"_s), 0);
+    EXPECT_EQ(admin.rows(u"SELECT MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME FROM scrap"_s),
+              (std::vector<std::vector<QString>>{
+                  {u"M1"_s, u"P1"_s, u"2024-03-05"_s, u"V1"_s, u"3.0000"_s, u"Çapak"_s, u"ahmet"_s}}));
+    QStringList kinds;
+    for (const QString& s : takeStatements())
+        kinds << s.section(u' ', 0, 2);
+    EXPECT_EQ(kinds,
+              (QStringList{u"START TRANSACTION"_s, u"INSERT INTO workorders"_s, u"DELETE FROM workorder_machines"_s,
+                           u"INSERT INTO workorder_machines"_s, u"ROLLBACK"_s, u"INSERT INTO scrap"_s}));
+    // The queue is free again.
+    EXPECT_GT(run(repo->insert(newOrder(u"IE-2"_s, {u"M1"_s}), u"ayse"_s)), 0);
+}

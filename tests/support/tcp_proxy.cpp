@@ -24,6 +24,27 @@ void TcpProxy::setFrozen(bool frozen)
     }
 }
 
+TcpProxy::~TcpProxy()
+{
+    // Sockets still open go with the server; their last signals must not reach this half-destroyed relay.
+    for (auto& [client, upstream] : m_pairs) {
+        if (client)
+            client->disconnect(this);
+        if (upstream)
+            upstream->disconnect(this);
+    }
+}
+
+void TcpProxy::cut()
+{
+    for (auto& [client, upstream] : m_pairs) {
+        if (upstream)
+            upstream->abort();
+        if (client)
+            client->abort();
+    }
+}
+
 void TcpProxy::pump(QTcpSocket* from, QTcpSocket* to)
 {
     if (m_frozen || !from || !to || to->state() != QAbstractSocket::ConnectedState)
@@ -43,9 +64,12 @@ void TcpProxy::accept()
         connect(client, &QTcpSocket::readyRead, this, [this, c, u] { pump(c, u); });
         connect(upstream, &QTcpSocket::readyRead, this, [this, c, u] { pump(u, c); });
         connect(upstream, &QTcpSocket::connected, this, [this, c, u] { pump(c, u); });
-        connect(client, &QTcpSocket::disconnected, this, [u, c] {
-            if (u)
+        connect(client, &QTcpSocket::disconnected, this, [this, u, c] {
+            if (u) {
+                // The upstream goes with the client it belongs to; what it says while going reaches nobody.
+                u->disconnect(this);
                 u->disconnectFromHost();
+            }
             if (c)
                 c->deleteLater();
         });

@@ -9,15 +9,18 @@
 
 namespace talvoro::test {
 
-// A loopback TCP relay in front of the test server that can hold back the connect or freeze the traffic,
-// so tests can make a peer slow or silent.
+// A loopback TCP relay in front of the test server that can hold back the connect, freeze the traffic or cut
+// the connections, so tests can make a peer slow, silent or gone.
 class TcpProxy : public QObject {
     Q_OBJECT
 public:
     TcpProxy(quint16 upstreamPort, QObject* parent = nullptr);
+    ~TcpProxy() override;
     quint16 port() const { return m_server.serverPort(); }
     void setConnectDelayMs(int ms) { m_connectDelayMs = ms; }
     void setFrozen(bool frozen);
+    // Drops every relayed connection at once, both sides, as a broken network would.
+    void cut();
     int connections() const { return m_connections; }
 
 private:

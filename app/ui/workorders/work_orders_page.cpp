@@ -57,6 +57,10 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     column->setSpacing(12);
 
     auto* toolbar = new QWidget(this);
+    toolbar->setObjectName(u"workOrdersToolbar"_s);
+    // Narrower side padding than the house buttons elsewhere: the whole toolbar stays on one line from a page
+    // 1500 px wide.
+    toolbar->setStyleSheet(u"#workOrdersToolbar QPushButton { padding: 7px 10px; }"_s);
     auto* wrap = new WrapLayout(toolbar, 12);
     m_statusCard = new SelectorCard<std::optional<OrderStatus>>(
         u"DURUM"_s, u"flag"_s, m_status,
@@ -80,6 +84,7 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     wrap->addWidget(m_search);
     m_newButton = new QPushButton(materialIcon(u"add"_s, Qt::white, 18), u"Yeni iş emri"_s, toolbar);
     styleFilledButton(m_newButton);
+    m_newButton->setStyleSheet(m_newButton->styleSheet() + u" QPushButton { padding: 6px 10px; }"_s);
     connect(m_newButton, &QPushButton::clicked, this, [this] { (void)editOrder(std::nullopt); });
     wrap->addWidget(m_newButton);
     m_importButton = outlined(u"file_upload"_s, u"Excel'den aktar"_s, toolbar);
@@ -97,10 +102,17 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     m_excelButton = outlined(u"table_chart"_s, u"Excel"_s, toolbar);
     connect(m_excelButton, &QPushButton::clicked, this, [this] { (void)exportExcel(); });
     wrap->addWidget(m_excelButton);
+    // An outlined icon button, drawn like the outlined text buttons beside it and as high as they are.
     m_refreshButton = new QToolButton(toolbar);
     m_refreshButton->setIcon(materialIcon(u"refresh"_s, colors.text, 20));
+    m_refreshButton->setIconSize(QSize(20, 20));
     m_refreshButton->setToolTip(u"Yenile"_s);
-    m_refreshButton->setFixedSize(40, 40);
+    m_refreshButton->setCursor(Qt::PointingHandCursor);
+    m_refreshButton->setFixedSize(34, 34);
+    m_refreshButton->setStyleSheet(u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; }"
+                                   "QToolButton:hover { border-color: %3; }"
+                                   "QToolButton:disabled { background: %1; border-color: %2; }"_s.arg(
+                                       colors.surface.name(), colors.border.name(), colors.primary.name()));
     connect(m_refreshButton, &QToolButton::clicked, this, &WorkOrdersPage::refreshFromUser);
     wrap->addWidget(m_refreshButton);
     column->addWidget(toolbar);

@@ -2,9 +2,7 @@
 #include "core/clock.h"
 #include "data/database.h"
 #include "data/session.h"
-#include "db_fixture.h"
-#include "fake_platform.h"
-#include "page_env.h"
+#include "page_fixture.h"
 #include "run_task.h"
 #include "test_values.h"
 #include "ui/scrap/scrap_dialog.h"
@@ -26,20 +24,17 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class ScrapPageTest : public DbFixture {
+class ScrapPageTest : public PageFixture<ScrapPage> {
 protected:
     ScrapPageTest()
-        : DbFixture({u"scrap_log"_s, u"scrap"_s, u"scrap_reasons"_s, u"combinedlog"_s, u"vardiya"_s, u"parts"_s,
-                     u"machines"_s, u"proc_calls"_s, u"users"_s, u"aclblocks"_s, u"aclsections"_s})
+        : PageFixture({u"scrap_log"_s, u"scrap"_s, u"scrap_reasons"_s, u"combinedlog"_s, u"vardiya"_s, u"parts"_s,
+                       u"machines"_s, u"proc_calls"_s, u"users"_s, u"aclblocks"_s, u"aclsections"_s},
+                      u"2026-12-11 10:00:00"_s)
     {}
 
     void SetUp() override
     {
-        DbFixture::SetUp();
-        installFakePlatform();
-        Clock::setForTesting([] { return at(u"2026-12-11 10:00:00"_s); });
-        freezeServerClock(at(u"2026-12-11 10:00:00"_s));
-        addLoginUser(admin, u"U"_s);
+        PageFixture::SetUp();
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
                    "('M1', 'CNC-01', 'CNC', 1), ('M2', 'CNC-02', 'CNC', 1), ('M9', 'PRES-01', 'PRES', 1)"_s);
         admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, COUNTDECIMALS, UNIT) VALUES ('P1', 'Flanş', 0, 'adet'),"
@@ -53,20 +48,12 @@ protected:
         hour(u"M1"_s, u"2026-12-10"_s, 23, u"P1"_s, 20);
         hour(u"M1"_s, u"2026-12-11"_s, 3, u"P1"_s, 10);
         hour(u"M1"_s, u"2026-12-10"_s, 9, u"P2"_s, 1.4);
-        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
-        EXPECT_EQ(run(session->load(u"U"_s)), std::nullopt);
-        env = std::make_unique<PageEnv>(*db, *session);
     }
     void TearDown() override
     {
         page.reset();
         admin.exec(u"DROP TRIGGER IF EXISTS scrap_test_fail"_s);
-        if (db)
-            settle(*db);
-        env.reset();
-        session.reset();
-        Clock::resetForTesting();
-        DbFixture::TearDown();
+        PageFixture::TearDown();
     }
 
     void hour(const QString& machine, const QString& day, int saat, const QString& part, double pieces)
@@ -78,22 +65,7 @@ protected:
                        .arg(pieces));
     }
 
-    ScrapPage& open()
-    {
-        page = std::make_unique<ScrapPage>(env->context());
-        page->resize(1400, 850);
-        page->show();
-        EXPECT_TRUE(spinUntil([this] { return !page->starting() && !page->loading(); }));
-        return *page;
-    }
-
-    template <typename Dialog>
-    Dialog* waitDialog()
-    {
-        Dialog* d = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (d = qobject_cast<Dialog*>(QApplication::activeModalWidget())); }));
-        return d;
-    }
+    ScrapPage& open() { return PageFixture::open(QSize(1400, 850)); }
 
     QStringList shiftCalls()
     {
@@ -103,10 +75,6 @@ protected:
             out << row[0];
         return out;
     }
-
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<PageEnv> env;
-    std::unique_ptr<ScrapPage> page;
 };
 
 QStringList cellsOf(DataGrid* grid, int row)

@@ -4,11 +4,13 @@
 #include "data/session.h"
 #include "data/xlsx_reader.h"
 #include "data/xlsx_writer.h"
-#include "db_fixture.h"
-#include "fake_platform.h"
-#include "page_env.h"
+#include "page_fixture.h"
+#include "pdf_text.h"
 #include "run_task.h"
+#include "tcp_proxy.h"
 #include "test_values.h"
+#include "workbook_parts.h"
+#include "ui/reports/report_preview.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
@@ -25,6 +27,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfDocument>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -35,21 +38,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class WorkOrdersPageTest : public DbFixture {
+class WorkOrdersPageTest : public PageFixture<WorkOrdersPage> {
 protected:
     WorkOrdersPageTest()
-        : DbFixture({u"workorders_log"_s, u"workorder_machines"_s, u"workorders"_s, u"customers"_s, u"combinedlog"_s,
-                     u"scrap"_s, u"parts"_s, u"machines"_s, u"proc_calls"_s, u"users"_s, u"aclblocks"_s,
-                     u"aclsections"_s})
+        : PageFixture({u"workorders_log"_s, u"workorder_machines"_s, u"workorders"_s, u"customers"_s, u"combinedlog"_s,
+                       u"scrap"_s, u"parts"_s, u"machines"_s, u"proc_calls"_s, u"users"_s, u"aclblocks"_s,
+                       u"aclsections"_s},
+                      u"2026-12-14 10:00:00"_s)
     {}
 
     void SetUp() override
     {
-        DbFixture::SetUp();
-        platform = installFakePlatform();
-        Clock::setForTesting([] { return at(u"2026-12-14 10:00:00"_s); });
-        freezeServerClock(at(u"2026-12-14 10:00:00"_s));
-        addLoginUser(admin, u"U"_s);
+        PageFixture::SetUp();
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
                    "('M1', 'CNC-01', 'CNC', 1), ('M2', 'PRES-01', 'PRES', 1)"_s);
         admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, COUNTDECIMALS, UNIT) VALUES ('P1', 'Flanş AB', 0, 'adet'),"
@@ -62,37 +62,48 @@ protected:
         for (int day = 1; day <= 3; ++day)
             admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2) "
                        "VALUES ('M1', '2026-12-0%1', 8, 'P1', 10, 10)"_s.arg(day));
-        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
-        EXPECT_EQ(run(session->load(u"U"_s)), std::nullopt);
-        env = std::make_unique<PageEnv>(*db, *session);
     }
     void TearDown() override
     {
         page.reset();
         admin.exec(u"DROP TRIGGER IF EXISTS workorders_test_fail"_s);
-        if (db)
-            settle(*db);
-        env.reset();
-        session.reset();
-        Clock::resetForTesting();
-        DbFixture::TearDown();
+        admin.exec(u"DROP TRIGGER IF EXISTS workorders_test_cut"_s);
+        admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+        PageFixture::TearDown();
     }
 
-    WorkOrdersPage& open()
-    {
-        page = std::make_unique<WorkOrdersPage>(env->context());
-        page->resize(1500, 900);
-        page->show();
-        EXPECT_TRUE(spinUntil([this] { return !page->starting() && !page->loading(); }));
-        return *page;
-    }
+    WorkOrdersPage& open() { return PageFixture::open(QSize(1500, 900)); }
 
-    template <typename Dialog>
-    Dialog* waitDialog()
+    struct ImportLine {
+        QString orderNo, customer, partId;
+        qint64 target = 0;
+        QString machines;
+    };
+    // A workbook of the import template's header and these rows, due 30.12.2026, saved in the test folder.
+    QString importFile(const QList<ImportLine>& lines)
     {
-        Dialog* d = nullptr;
-        EXPECT_TRUE(spinUntil([&] { return (d = qobject_cast<Dialog*>(QApplication::activeModalWidget())); }));
-        return d;
+        XlsxBook book;
+        const int s = book.addSheet(u"İş Emirleri"_s);
+        for (int c = 0; c < kImportHeaders.size(); ++c)
+            book.write(s, c, 0, kImportHeaders[c]);
+        for (int r = 0; r < lines.size(); ++r) {
+            book.write(s, 0, r + 1, lines[r].orderNo);
+            if (!lines[r].customer.isEmpty())
+                book.write(s, 1, r + 1, lines[r].customer);
+            book.write(s, 2, r + 1, lines[r].partId);
+            book.write(s, 3, r + 1, lines[r].target);
+            book.write(s, 4, r + 1, QDate(2026, 12, 30));
+            if (!lines[r].machines.isEmpty())
+                book.write(s, 5, r + 1, lines[r].machines);
+        }
+        return writeFile(u"import.xlsx"_s, book.finish());
+    }
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile out(folder.file(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        return out.fileName();
     }
 
     QStringList row(int i)
@@ -102,11 +113,6 @@ protected:
             out << c.text;
         return out;
     }
-
-    FakePlatform platform{};
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<PageEnv> env;
-    std::unique_ptr<WorkOrdersPage> page;
 };
 
 } // namespace
@@ -363,4 +369,159 @@ TEST_F(WorkOrdersPageTest, FailedStartStaysUntilAStartSucceeds)
     ASSERT_TRUE(spinUntil([&] { return !p.starting() && !p.loading() && !p.errorText(); }));
     EXPECT_EQ(p.views().size(), 2);
     EXPECT_EQ(p.customers().size(), 2);
+}
+
+TEST_F(WorkOrdersPageTest, ImportWithoutTheCustomerRightLeavesNewCustomersOut)
+{
+    admin.exec(u"INSERT INTO aclblocks VALUES ('U', 3010)"_s);
+    ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
+    ASSERT_FALSE(session->isAllowed(3010));
+    WorkOrdersPage& p = open();
+    platform.files->answer = importFile({{u"N-1"_s, u"acme"_s, u"P1"_s, 10, u"CNC-01"_s},
+                                         {u"N-2"_s, u"Yeni Firma"_s, u"P1"_s, 20, {}},
+                                         {u"N-3"_s, {}, u"P2"_s, 30, {}},
+                                         {u"N-4"_s, u"Yeni Firma"_s, u"P2"_s, 40, {}}});
+    auto importing = p.importOrders();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->summaryLabel()->text(), u"Yeni 4  •  Güncellenecek 0  •  Hatalı 0 (aktarılmaz)"_s);
+    EXPECT_EQ(d->customersLabel()->text(),
+              u"Listede olmayan müşteriler (Yeni Firma) eklenemez: \"Müşteri Düzenle\" yetkisi gerekir; bu satırlar "
+              "aktarılmaz."_s);
+    EXPECT_EQ(d->applyButton()->text(), u"2 iş emrini aktar"_s);
+    d->applyButton()->click();
+    run(std::move(importing));
+    EXPECT_EQ(env->messages.last(), u"2 iş emri aktarıldı."_s);
+    EXPECT_EQ(admin.rows(u"SELECT W.ORDERNO, IFNULL(C.NAME, '-'), IFNULL(GROUP_CONCAT(M.MACHINEID), '-') "
+                         "FROM workorders W LEFT JOIN customers C ON C.ID = W.CUSTOMERID "
+                         "LEFT JOIN workorder_machines M ON M.WORKORDERID = W.ID "
+                         "WHERE W.ORDERNO LIKE 'N-%' GROUP BY W.ID ORDER BY W.ORDERNO"_s),
+              (std::vector<std::vector<QString>>{{u"N-1"_s, u"Acme"_s, u"M1"_s}, {u"N-3"_s, u"-"_s, u"-"_s}}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM customers"_s), u"2"_s);
+}
+
+TEST_F(WorkOrdersPageTest, HostileWorkbooksAreRefusedBeforeTheDialog)
+{
+    WorkOrdersPage& p = open();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const std::vector<Case> cases{
+        {"zip bomb", zipBomb(false)},
+        {"zip bomb with a lying header", zipBomb(true)},
+        {"200,000 rows", bookOf(manyRows(200000))},
+        {"huge shared strings",
+         bookOf(sheetOf({kImportHeaders}), {{u"xl/sharedStrings.xml"_s, manySharedStrings(1000001)}},
+                kSharedStringsRel)},
+        {"10,001 parts", manyParts(10001)},
+        {"file over 16 MiB", QByteArray((16 << 20) + 1, 'P')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform.files->answer = writeFile(u"hostile.xlsx"_s, c.bytes);
+        const qsizetype before = env->messages.size();
+        auto importing = p.importOrders();
+        ASSERT_TRUE(
+            spinUntil([&] { return env->messages.size() > before || QApplication::activeModalWidget(); }, 60000));
+        ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+        run(std::move(importing));
+        EXPECT_EQ(env->messages.last(), u"Dosya okunamadı: Dosya içe aktarılamayacak kadar büyük."_s);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM workorders"_s), u"3"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM customers"_s), u"2"_s);
+}
+
+TEST_F(WorkOrdersPageTest, PdfOpensTheRealPreviewWhoseTextHoldsTheList)
+{
+    WorkOrdersPage& p = open();
+    auto exporting = p.exportPdf();
+    ReportPreview* preview = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (preview = p.findChild<ReportPreview*>()) != nullptr; }));
+    EXPECT_EQ(preview->title(), u"İş Emri Durum Raporu / Açık / 14.12.2026"_s);
+    EXPECT_TRUE(preview->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return preview->document()->status() == QPdfDocument::Status::Ready; }));
+    EXPECT_EQ(preview->document()->pageCount(), 1);
+    EXPECT_TRUE(platform.window->closeHeld());
+
+    // The preview's "save as" writes the same document; its text holds the list as the page shows it.
+    platform.files->answer = folder.file(u"liste"_s);
+    preview->saveAs();
+    const QString text = pdfText(folder.read(u"liste.pdf"_s));
+    for (const QString& expected :
+         {u"İş Emri Durum Raporu / Açık / 14.12.2026"_s, u"İŞ EMRİ"_s, u"MÜŞTERİ"_s, u"İŞ KODU"_s, u"HEDEF"_s,
+          u"ÜRETİLEN"_s, u"KALAN"_s, u"TERMİN"_s, u"DURUM"_s, u"IE-1"_s, u"IE-2"_s, u"Acme"_s, u"Gecikiyor"_s,
+          u"TOPLAM"_s, u"2 iş emri"_s, u"Tahmini bitiş: son 7 günün hızıyla."_s})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(u"IE-3"_s)); // completed: not in the open list
+
+    preview->findChild<QPushButton*>(u"previewClose"_s)->click();
+    run(std::move(exporting));
+    EXPECT_FALSE(platform.window->closeHeld());
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+}
+
+TEST_F(WorkOrdersPageTest, ConnectionCutAfterTheOrderInsertStoresNothing)
+{
+    TcpProxy proxy(quint16(TestDbInfo::get().port));
+    TempFolder proxyFolder;
+    AppDatabase viaProxy(makeTestSettings(proxyFolder, u"dbport=%1"_s.arg(proxy.port())));
+    run(viaProxy.open());
+    const QString connectionId = run(viaProxy.query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    UserSession proxySession(viaProxy, u"2.0.0.1"_s);
+    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+    PageEnv proxyEnv(viaProxy, proxySession);
+    auto cutPage = std::make_unique<WorkOrdersPage>(proxyEnv.context());
+    cutPage->show();
+    ASSERT_TRUE(spinUntil([&] { return !cutPage->starting() && !cutPage->loading(); }));
+
+    // The order's machine row waits for a lock the test holds: the order INSERT has been answered, its
+    // transaction is open, and the connection is cut right then.
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER workorders_test_cut BEFORE INSERT ON workorder_machines FOR EACH ROW "
+               "DO GET_LOCK('talvoro_cut', 60)"_s);
+    platform.files->answer = importFile({{u"N-1"_s, {}, u"P1"_s, 10, u"CNC-01"_s}, {u"N-2"_s, {}, u"P1"_s, 20, {}}});
+    auto importing = cutPage->importOrders();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    d->applyButton()->click();
+    const QString waiting =
+        u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = 'User lock'"_s.arg(
+            connectionId);
+    ASSERT_TRUE(spinUntil([&] { return admin.scalar(waiting) == u"1"_s; }, 20000));
+    proxy.cut();
+    run(std::move(importing));
+    EXPECT_EQ(
+        proxyEnv.messages.last(),
+        u"0 iş emri aktarıldı, sonra hata oluştu: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s);
+    EXPECT_FALSE(viaProxy.connected());
+    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+    admin.exec(u"DROP TRIGGER workorders_test_cut"_s);
+    // The server ends the cut session and rolls its transaction back: nothing of the order is left.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return admin.scalar(
+                       u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1"_s.arg(connectionId))
+                == u"0"_s;
+        },
+        20000));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM workorders WHERE ORDERNO LIKE 'N-%'"_s), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM workorder_machines"_s), u"0"_s);
+
+    // Connected again, the same file goes in whole.
+    run(viaProxy.open());
+    ASSERT_TRUE(viaProxy.connected());
+    auto again = cutPage->importOrders();
+    d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    d->applyButton()->click();
+    run(std::move(again));
+    EXPECT_EQ(proxyEnv.messages.last(), u"2 iş emri aktarıldı."_s);
+    EXPECT_EQ(admin.rows(u"SELECT W.ORDERNO, IFNULL(GROUP_CONCAT(M.MACHINEID), '-') FROM workorders W "
+                         "LEFT JOIN workorder_machines M ON M.WORKORDERID = W.ID WHERE W.ORDERNO LIKE 'N-%' "
+                         "GROUP BY W.ID ORDER BY W.ORDERNO"_s),
+              (std::vector<std::vector<QString>>{{u"N-1"_s, u"M1"_s}, {u"N-2"_s, u"-"_s}}));
+    cutPage.reset();
+    settle(viaProxy);
+    run(viaProxy.close());
 }
