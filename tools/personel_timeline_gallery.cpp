@@ -9,13 +9,16 @@
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/assignment_timeline.h"
 #include "ui/personel/personel_page.h"
+#include "ui/personel/personel_widgets.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
+#include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <iostream>
 
@@ -54,7 +57,7 @@ int main(int argc, char** argv)
     TempFolder folder;
     std::unique_ptr<AppDatabase> db = openTestDatabase(folder);
     UserSession session(*db, u"2.0.0.1"_s);
-    if (const auto failure = run(session.load(u"DEMO"_s))) {
+    if (run(session.load(u"DEMO"_s))) {
         std::cerr << "no DEMO user: load db/demo.sql\n";
         return 1;
     }
@@ -100,6 +103,8 @@ int main(int argc, char** argv)
     shoot(dialog, dir, u"personel-timeline-week-small"_s + suffix);
     dialog->reject();
     spinUntil([&] { return !dialog->isVisible(); });
+    QTest::qWait(500);
+    shoot(page.get(), dir, u"personel-assign-tab-after"_s + suffix);
     page.reset();
     settle(*db);
     run(db->close());

@@ -178,30 +178,35 @@ void TimelineAxis::paintEvent(QPaintEvent*)
 // ---- lane ----
 
 TimelineLaneView::TimelineLaneView(TimelineGantt* gantt, TimelineLane lane, QWidget* parent)
-    : QWidget(parent), m_gantt(gantt), m_lane(std::move(lane))
+    : QWidget(parent), m_gantt(gantt)
 {
     setFixedHeight(TimelineGantt::kLaneHeight);
     setAttribute(Qt::WA_Hover);
+    setLane(std::move(lane));
 }
 
 void TimelineLaneView::setLane(TimelineLane lane)
 {
     m_lane = std::move(lane);
+    m_offsets.clear();
+    m_offsets.reserve(m_lane.bars.size());
+    for (const TimelineBar& bar : m_lane.bars)
+        m_offsets.append({m_gantt->offset(bar.start), m_gantt->offset(bar.end)});
     update();
 }
 
 QRectF TimelineLaneView::barRect(qsizetype index) const
 {
-    const TimelineBar& bar = m_lane.bars[index];
-    const personel::BarSpan s = personel::barSpan(bar.start, bar.end, m_gantt->period(), m_gantt->chartWidth());
+    const auto [start, end] = m_offsets[index];
+    const personel::BarSpan s = personel::barSpan(start, end, m_gantt->length(), m_gantt->chartWidth());
     return QRectF(TimelineGantt::kLabelWidth + s.x, kBarTop, s.width, kBarHeight);
 }
 
 bool TimelineLaneView::showsLabel(qsizetype index) const
 {
-    const TimelineBar& bar = m_lane.bars[index];
-    return !bar.label.isEmpty()
-        && personel::barSpan(bar.start, bar.end, m_gantt->period(), m_gantt->chartWidth()).showsLabel;
+    const auto [start, end] = m_offsets[index];
+    return !m_lane.bars[index].label.isEmpty()
+        && personel::barSpan(start, end, m_gantt->length(), m_gantt->chartWidth()).showsLabel;
 }
 
 std::optional<qsizetype> TimelineLaneView::barAt(QPointF point) const
@@ -234,7 +239,6 @@ void TimelineLaneView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     const double left = TimelineGantt::kLabelWidth;
     const double w = m_gantt->chartWidth();
-    const personel::TimelinePeriod& period = m_gantt->period();
 
     // Label column.
     const double labelWidth = left - 12;
@@ -268,10 +272,15 @@ void TimelineLaneView::paintEvent(QPaintEvent*)
     p.save();
     p.setClipRect(QRectF(left, 0, w, height()));
     static constexpr double kTint[] = {0.03, 0.08, 0.05};
-    for (const personel::ShiftSpan& s : m_gantt->spans()) {
-        const double x0 = personel::timelineX(s.start, period, w);
-        const double x1 = personel::timelineX(s.end, period, w);
-        p.fillRect(QRectF(left + x0, 0, x1 - x0, height()), AppColors::withOpacity(colors.overlay, kTint[s.index % 3]));
+    const QColor tints[] = {AppColors::withOpacity(colors.overlay, kTint[0]),
+                            AppColors::withOpacity(colors.overlay, kTint[1]),
+                            AppColors::withOpacity(colors.overlay, kTint[2])};
+    const qint64 length = m_gantt->length();
+    for (qsizetype i = 0; i < m_gantt->spans().size(); ++i) {
+        const auto [start, end] = m_gantt->spanOffsets()[i];
+        const double x0 = personel::timelineX(start, length, w);
+        const double x1 = personel::timelineX(end, length, w);
+        p.fillRect(QRectF(left + x0, 0, x1 - x0, height()), tints[m_gantt->spans()[i].index % 3]);
     }
     p.fillRect(QRectF(left, height() - 1, w, 1), colors.gridLine);
     p.restore();
@@ -406,6 +415,10 @@ void TimelineGantt::setContent(const personel::TimelinePeriod& period, bool week
     m_period = period;
     m_week = week;
     m_spans = std::move(spans);
+    m_length = period.from.secsTo(period.to);
+    m_spanOffsets.clear();
+    for (const personel::ShiftSpan& s : m_spans)
+        m_spanOffsets.append({offset(s.start), offset(s.end)});
     m_axis->setFixedHeight(week ? 22 : 40);
     QList<TimelineLane> persons;
     for (TimelineLane& lane : lanes) {

@@ -112,6 +112,7 @@ protected:
 private:
     TimelineGantt* m_gantt;
     TimelineLane m_lane;
+    QList<std::pair<qint64, qint64>> m_offsets; // each bar in seconds from the period's start
 };
 
 // Rounded swatches with their labels in one row.
@@ -145,6 +146,10 @@ public:
     const personel::TimelinePeriod& period() const { return m_period; }
     bool week() const { return m_week; }
     const QList<personel::ShiftSpan>& spans() const { return m_spans; }
+    // Seconds from the period's start: of a moment, of the period's end, of each shift span.
+    qint64 offset(const QDateTime& t) const { return m_period.from.secsTo(t); }
+    qint64 length() const { return m_length; }
+    const QList<std::pair<qint64, qint64>>& spanOffsets() const { return m_spanOffsets; }
     // Width of the chart area, shared by every lane.
     double chartWidth() const;
     TimelineAxis* axis() const { return m_axis; }
@@ -158,6 +163,8 @@ private:
     personel::TimelinePeriod m_period;
     bool m_week = false;
     QList<personel::ShiftSpan> m_spans;
+    qint64 m_length = 0;
+    QList<std::pair<qint64, qint64>> m_spanOffsets;
     TimelineAxis* m_axis = nullptr;
     TimelineLaneView* m_gap = nullptr;
     QScrollArea* m_scroll = nullptr;
