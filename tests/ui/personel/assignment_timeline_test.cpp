@@ -99,7 +99,7 @@ protected:
         if (!p1)
             return nullptr;
         doubleTap(p1);
-        auto* dialog = openDialog<TimelineDialog>();
+        auto* dialog = shownDialog<TimelineDialog>();
         if (dialog) {
             EXPECT_TRUE(waitLoaded(dialog));
         }
@@ -350,7 +350,7 @@ TEST_F(AssignmentTimelineTest, TheButtonOpensItForTheSelectedMachineOnly)
     // A machine that is no longer active has no working timeline: an empty work lane, no error.
     admin.exec(u"UPDATE machines SET ACTIVE = 0 WHERE MACHINEID = 'P2'"_s);
     tab.timelineButton()->click();
-    auto* dialog = openDialog<TimelineDialog>();
+    auto* dialog = shownDialog<TimelineDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitLoaded(dialog));
     EXPECT_EQ(dialog->titleLabel()->text(), u"Pres 2  •  Personel zaman çizelgesi"_s);

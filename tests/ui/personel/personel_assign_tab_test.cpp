@@ -105,7 +105,7 @@ TEST_F(PersonelAssignTabTest, APastPeriodForTwoPersonsIsWrittenAsRowsThroughTheR
     bool done = false;
     QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
     tab.assignToMachine(m1);
-    auto* dialog = openDialog<PersonelAssignDialog>();
+    auto* dialog = shownDialog<PersonelAssignDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
     EXPECT_FALSE(dialog->isListed(u"3"_s)); // inactive

@@ -193,7 +193,7 @@ TEST_F(PersonelHistoryTest, PickedRowsAreDeletedAfterTheRealQuestionAndThePageRe
     bool done = false;
     QObject::connect(&tab, &HistoryTab::changeFinished, &tab, [&] { done = true; });
     tab.deletePickedButton()->click();
-    auto* question = openDialog<ConfirmDialog>();
+    auto* question = shownDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->textLabel()->text(), u"2 kayıt silinecek. Devam edilsin mi?"_s);
     question->confirmButton()->click();

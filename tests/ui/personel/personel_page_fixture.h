@@ -11,6 +11,7 @@
 #include "page_env.h"
 #include "personel_test_time.h"
 #include "print_qt.h"
+#include "shown_dialog.h"
 #include "ui/personel/personel_page.h"
 
 #include <QApplication>
@@ -87,20 +88,6 @@ protected:
         }
         admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "_s
                    + values.join(u", "_s));
-    }
-
-    // The visible dialog of the given type, waited for; null when none comes.
-    template <typename Dialog>
-    Dialog* openDialog()
-    {
-        Dialog* found = nullptr;
-        spinUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
-        return found;
     }
 
     std::unique_ptr<UserSession> session;

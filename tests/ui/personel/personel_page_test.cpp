@@ -112,7 +112,7 @@ TEST_F(PersonelPageTest, DialogSavesTrimmedAndKeepsItsTextOnADuplicateRegistryNu
     PersonelListTab* tab = p.listTab();
     ASSERT_NE(tab, nullptr);
     QCoro::Task<void> editing = tab->edit(std::nullopt);
-    auto* dialog = openDialog<PersonelDialog>();
+    auto* dialog = shownDialog<PersonelDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), u"Yeni personel"_s);
     EXPECT_EQ(dialog->nameField()->maxLength(), 100);
@@ -164,7 +164,7 @@ TEST_F(PersonelPageTest, DeactivationAsksWithTheOpenPlansAndEndsThem)
 
     // "Hayır" changes nothing.
     QCoro::Task<void> first = tab->toggle(ayse);
-    auto* question = openDialog<ConfirmDialog>();
+    auto* question = shownDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
     EXPECT_EQ(question->textLabel()->text(),
               u"Ayşe Kaya pasif yapılsın mı?\n\nDevam eden 2 makina eşleştirmesi şu an itibarıyla bitirilecek."_s);
@@ -173,7 +173,7 @@ TEST_F(PersonelPageTest, DeactivationAsksWithTheOpenPlansAndEndsThem)
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"1"_s);
 
     QCoro::Task<void> second = tab->toggle(ayse);
-    question = openDialog<ConfirmDialog>();
+    question = shownDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
     question->confirmButton()->click();
     run(std::move(second));
