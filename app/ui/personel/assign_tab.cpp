@@ -4,12 +4,14 @@
 #include "core/friendly_error.h"
 #include "data/report_repository.h"
 #include "data/session.h"
+#include "ui/personel/assignment_timeline.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/screen_groups.h"
 #include "ui/widgets/wrap_layout.h"
@@ -271,6 +273,12 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
             m_showHistory(m_selected->id);
     });
     m_historyPanel->tools()->addWidget(m_allButton);
+    m_timelineButton = new QToolButton;
+    m_timelineButton->setAutoRaise(true);
+    m_timelineButton->setToolTip(u"Zaman çizelgesi"_s);
+    m_timelineButton->setIcon(materialIcon(u"timeline"_s, AppColors::of(this).mutedText, 20));
+    connect(m_timelineButton, &QToolButton::clicked, this, [this] { openTimeline(); });
+    m_historyPanel->tools()->addWidget(m_timelineButton);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(16);
@@ -342,12 +350,48 @@ void AssignTab::setSearch(const QString& text)
     rebuildPersons();
 }
 
-void AssignTab::select(const GraphMachine& machine)
+void AssignTab::setSelected(const GraphMachine& machine)
 {
     m_selected = machine;
     rebuildCards();
     rebuildHistory();
+}
+
+void AssignTab::select(const GraphMachine& machine)
+{
+    setSelected(machine);
     m_context.run(this, QString(), historyBody(machine.id));
+}
+
+void AssignTab::selectAndOpenTimeline(const GraphMachine& machine)
+{
+    setSelected(machine);
+    m_context.run(this, QString(), historyThenTimelineBody(machine.id));
+}
+
+UiTask AssignTab::historyThenTimelineBody(QString machineId)
+{
+    // The timeline starts at the newest row of the machine, so it waits for them (a failed read opens it too).
+    co_await historyBody(machineId);
+    if (isVisible())
+        co_await timelineBody();
+}
+
+QCoro::Task<void> AssignTab::openTimeline()
+{
+    return m_context.run(this, QString(), timelineBody());
+}
+
+UiTask AssignTab::timelineBody()
+{
+    if (!m_selected)
+        co_return;
+    QHash<qint64, QString> duties;
+    for (const Personel& p : m_persons)
+        if (p.id)
+            duties.insert(*p.id, p.gorev.value_or(QString()));
+    const QDateTime start = m_history.isEmpty() ? Clock::now() : m_history.first().start;
+    co_await showAssignmentTimeline(m_context, duties, start, m_selected->id, m_selected->text, this);
 }
 
 UiTask AssignTab::historyBody(QString machineId)
@@ -408,7 +452,7 @@ void AssignTab::rebuildCards()
     for (const GraphMachine& m : machines) {
         auto* card = new AssignMachineCard(m, openOf(m.id), m_selected && m_selected->id == m.id, m_cardHost);
         connect(card, &AssignMachineCard::tapped, this, [this, m] { select(m); });
-        connect(card, &AssignMachineCard::doubleTapped, this, [this, m] { select(m); });
+        connect(card, &AssignMachineCard::doubleTapped, this, [this, m] { selectAndOpenTimeline(m); });
         connect(card, &AssignMachineCard::assignRequested, this, [this, m] { assignToMachine(m); });
         connect(card, &AssignMachineCard::planMenuRequested, this, [this](const PersonelPlan& plan, QPoint global) {
             m_context.run(this, QString(), planMenuBody(plan, global));
@@ -480,6 +524,7 @@ void AssignTab::rebuildHistory()
 {
     m_historyPanel->setTitle(historyTitle());
     m_allButton->setEnabled(m_selected.has_value());
+    m_timelineButton->setEnabled(m_selected.has_value());
     clearLayout(m_historyRows);
     const AppColors c = AppColors::of(this);
     if (!m_selected) {
@@ -606,30 +651,14 @@ UiTask AssignTab::writeBody(QList<AssignPair> pairs, AssignResult result)
         m_context.showMessage(u"Atama yapılamadı: "_s + *outcome.failure);
     co_await m_pageReload();
     if (!outcome.conflicts.isEmpty()) {
-        DialogHandle<PersonelConfirmDialog> note(new PersonelConfirmDialog(
-            u"Bazı atamalar yapılmadı"_s, conflictsMessage(outcome.conflicts), QString(), u"Tamam"_s, false, this));
+        DialogHandle<ConfirmDialog> note(new ConfirmDialog(
+            u"Bazı atamalar yapılmadı"_s, conflictsMessage(outcome.conflicts), u"Tamam"_s, false, this));
         note->cancelButton()->hide();
         co_await openAndWait(note.get());
     }
 }
 
 // ---- changes ----
-
-UiTask AssignTab::changeBody(QString prefix, QCoro::Task<void> action)
-{
-    std::optional<QString> failure;
-    try {
-        co_await action;
-    } catch (const AssignmentConflict& conflict) {
-        failure =
-            u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
-    } catch (const std::exception& e) {
-        failure = prefix + u": "_s + friendlyError(e);
-    }
-    if (failure)
-        m_context.showMessage(*failure);
-    co_await m_pageReload();
-}
 
 UiTask AssignTab::planMenuBody(PersonelPlan plan, QPoint global)
 {
@@ -665,9 +694,10 @@ UiTask AssignTab::editRowBody(PersonelAssignment row)
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted) {
         const auto [start, end] = dialog->range();
-        co_await changeBody(
-            u"Kayıt düzenlenemedi"_s,
-            m_context.repository<PersonelRepository>().update(row, start, end, m_context.session().userName()));
+        co_await runChange(
+            m_context, u"Kayıt düzenlenemedi"_s,
+            m_context.repository<PersonelRepository>().update(row, start, end, m_context.session().userName()),
+            m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -683,9 +713,9 @@ UiTask AssignTab::deleteRowBody(PersonelAssignment row)
         row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes)
-        co_await changeBody(
-            u"Kayıt silinemedi"_s,
-            m_context.repository<PersonelRepository>().deleteOne(row.id, m_context.session().userName()));
+        co_await runChange(m_context, u"Kayıt silinemedi"_s,
+                           m_context.repository<PersonelRepository>().deleteOne(row.id, m_context.session().userName()),
+                           m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -699,9 +729,10 @@ UiTask AssignTab::endPlanBody(PersonelPlan plan)
     DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted)
-        co_await changeBody(
-            u"Çalışma bitirilemedi"_s,
-            m_context.repository<PersonelRepository>().endPlan(plan, dialog->end(), m_context.session().userName()));
+        co_await runChange(
+            m_context, u"Çalışma bitirilemedi"_s,
+            m_context.repository<PersonelRepository>().endPlan(plan, dialog->end(), m_context.session().userName()),
+            m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -714,9 +745,9 @@ UiTask AssignTab::deletePlanBody(PersonelPlan plan)
 {
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes)
-        co_await changeBody(
-            u"Çalışma silinemedi"_s,
-            m_context.repository<PersonelRepository>().deletePlan(plan, m_context.session().userName()));
+        co_await runChange(m_context, u"Çalışma silinemedi"_s,
+                           m_context.repository<PersonelRepository>().deletePlan(plan, m_context.session().userName()),
+                           m_pageReload);
     Q_EMIT changeFinished();
 }
 

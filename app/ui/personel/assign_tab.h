@@ -73,6 +73,10 @@ public:
     void setGroup(int index);
     void setSearch(const QString& text);
     void select(const GraphMachine& machine);
+    // Selects the machine and opens its timeline once its rows have been read (a card's double tap).
+    void selectAndOpenTimeline(const GraphMachine& machine);
+    // "Zaman çizelgesi": the selected machine's assignment timeline; nothing without a selected machine.
+    QCoro::Task<void> openTimeline();
 
     QCoro::Task<void> assignPerson(Personel person);
     QCoro::Task<void> assignToMachine(GraphMachine machine);
@@ -84,6 +88,7 @@ public:
     const std::optional<GraphMachine>& selected() const { return m_selected; }
     const QList<PersonelAssignment>& history() const { return m_history; }
     QList<AssignMachineCard*> cards() const { return m_cards; }
+    QToolButton* timelineButton() const { return m_timelineButton; }
     // The persons shown with the text under each name.
     QList<std::pair<Personel, QString>> shownPersons() const;
     QString historyTitle() const;
@@ -100,10 +105,12 @@ protected:
 
 private:
     UiTask historyBody(QString machineId);
+    UiTask timelineBody();
+    UiTask historyThenTimelineBody(QString machineId);
+    void setSelected(const GraphMachine& machine);
     UiTask assignPersonBody(Personel person);
     UiTask assignToMachineBody(GraphMachine machine);
     UiTask writeBody(QList<AssignPair> pairs, AssignResult result);
-    UiTask changeBody(QString prefix, QCoro::Task<void> action);
     UiTask editRowBody(PersonelAssignment row);
     UiTask deleteRowBody(PersonelAssignment row);
     UiTask endPlanBody(PersonelPlan plan);
@@ -138,6 +145,7 @@ private:
     QVBoxLayout* m_personRows = nullptr;
     PersonelPanel* m_historyPanel = nullptr;
     QToolButton* m_allButton = nullptr;
+    QToolButton* m_timelineButton = nullptr;
     QVBoxLayout* m_historyRows = nullptr;
 };
 

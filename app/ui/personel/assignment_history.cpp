@@ -531,22 +531,6 @@ UiTask HistoryTab::loadUsersBody()
 
 // ---- changes ----
 
-UiTask HistoryTab::runChange(QString prefix, QCoro::Task<void> action)
-{
-    std::optional<QString> failure;
-    try {
-        co_await action;
-    } catch (const AssignmentConflict& conflict) {
-        failure =
-            u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
-    } catch (const std::exception& e) {
-        failure = prefix + u": "_s + friendlyError(e);
-    }
-    if (failure)
-        m_context.showMessage(*failure);
-    co_await m_pageReload();
-}
-
 QCoro::Task<void> HistoryTab::edit(PersonelAssignment row)
 {
     return m_context.run(this, QString(), editBody(std::move(row)));
@@ -559,7 +543,8 @@ UiTask HistoryTab::editBody(PersonelAssignment row)
     if (result == QDialog::Accepted) {
         const auto [start, end] = dialog->range();
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(u"Kayıt düzenlenemedi"_s, repo.update(row, start, end, m_context.session().userName()));
+        co_await runChange(m_context, u"Kayıt düzenlenemedi"_s,
+                           repo.update(row, start, end, m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -576,7 +561,8 @@ UiTask HistoryTab::removeBody(PersonelAssignment row)
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(u"Kayıt silinemedi"_s, repo.deleteOne(row.id, m_context.session().userName()));
+        co_await runChange(m_context, u"Kayıt silinemedi"_s, repo.deleteOne(row.id, m_context.session().userName()),
+                           m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -598,7 +584,8 @@ UiTask HistoryTab::removePickedBody()
         co_await confirmDelete(this, u"Seçilenleri sil"_s, u"%1 kayıt silinecek. Devam edilsin mi?"_s.arg(ids.size()));
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(u"Kayıtlar silinemedi"_s, repo.deleteMany(ids, m_context.session().userName()));
+        co_await runChange(m_context, u"Kayıtlar silinemedi"_s, repo.deleteMany(ids, m_context.session().userName()),
+                           m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -618,7 +605,8 @@ UiTask HistoryTab::editPlanBody(PersonelPlan plan)
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(u"Çalışma düzenlenemedi"_s, repo.updatePlan(plan, dialog->shiftName(), dialog->weekends()));
+        co_await runChange(m_context, u"Çalışma düzenlenemedi"_s,
+                           repo.updatePlan(plan, dialog->shiftName(), dialog->weekends()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -634,8 +622,8 @@ UiTask HistoryTab::endPlanBody(PersonelPlan plan)
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(u"Çalışma bitirilemedi"_s,
-                           repo.endPlan(plan, dialog->end(), m_context.session().userName()));
+        co_await runChange(m_context, u"Çalışma bitirilemedi"_s,
+                           repo.endPlan(plan, dialog->end(), m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -650,7 +638,8 @@ UiTask HistoryTab::deletePlanBody(PersonelPlan plan)
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(u"Çalışma silinemedi"_s, repo.deletePlan(plan, m_context.session().userName()));
+        co_await runChange(m_context, u"Çalışma silinemedi"_s, repo.deletePlan(plan, m_context.session().userName()),
+                           m_pageReload);
     }
     Q_EMIT changeFinished();
 }

@@ -142,8 +142,6 @@ private:
     UiTask editPlanBody(PersonelPlan plan);
     UiTask endPlanBody(PersonelPlan plan);
     UiTask deletePlanBody(PersonelPlan plan);
-    // Awaits a change, tells its failure, then the page's reload.
-    UiTask runChange(QString prefix, QCoro::Task<void> action);
     void changed();
     void applyRequest(const HistoryRequest& request);
     QStringList groupMachines() const;

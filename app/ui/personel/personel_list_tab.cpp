@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/personel/personel_widgets.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
@@ -400,24 +401,16 @@ UiTask PersonelListTab::toggleBody(Personel person)
         co_return;
     if (person.active) {
         const qsizetype open = openMachinesOf(*person.id).size();
-        DialogHandle<PersonelConfirmDialog> question(new PersonelConfirmDialog(
-            QString(), personel::deactivateQuestion(person.name, open), u"Hayır"_s, u"Pasif yap"_s, false, this));
-        const int answer = co_await openAndWait(question.get());
-        if (answer != QDialog::Accepted) {
+        const bool yes = co_await askConfirm(this, QString(), personel::deactivateQuestion(person.name, open),
+                                             u"Pasif yap"_s, false, u"Hayır"_s);
+        if (!yes) {
             Q_EMIT changeFinished();
             co_return;
         }
     }
     PersonelRepository repo = m_context.repository<PersonelRepository>();
-    std::optional<QString> failure;
-    try {
-        co_await repo.setActive(*person.id, !person.active, m_context.session().userName());
-    } catch (const std::exception& e) {
-        failure = u"Durum değiştirilemedi: "_s + friendlyError(e);
-    }
-    if (failure)
-        m_context.showMessage(*failure);
-    co_await m_reload();
+    co_await runChange(m_context, u"Durum değiştirilemedi"_s,
+                       repo.setActive(*person.id, !person.active, m_context.session().userName()), m_reload);
     Q_EMIT changeFinished();
 }
 

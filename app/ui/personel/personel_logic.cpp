@@ -571,19 +571,28 @@ QList<QList<PersonelAssignment>> personLanes(const QList<PersonelAssignment>& as
     return lanes;
 }
 
-double timelineX(const QDateTime& t, const TimelinePeriod& period, double width)
+double timelineX(qint64 seconds, qint64 length, double width)
 {
-    const double length = double(period.from.secsTo(period.to));
     if (length <= 0)
         return 0;
-    return std::clamp(double(period.from.secsTo(t)) / length * width, 0.0, width);
+    return std::clamp(double(seconds) / double(length) * width, 0.0, width);
+}
+
+double timelineX(const QDateTime& t, const TimelinePeriod& period, double width)
+{
+    return timelineX(period.from.secsTo(t), period.from.secsTo(period.to), width);
+}
+
+BarSpan barSpan(qint64 startSeconds, qint64 endSeconds, qint64 length, double width)
+{
+    const double x0 = timelineX(startSeconds, length, width);
+    const double x1 = timelineX(endSeconds, length, width);
+    return {x0, std::max(x1 - x0, kTimelineMinBar), x1 - x0 >= kTimelineLabelMinWidth};
 }
 
 BarSpan barSpan(const QDateTime& start, const QDateTime& end, const TimelinePeriod& period, double width)
 {
-    const double x0 = timelineX(start, period, width);
-    const double x1 = timelineX(end, period, width);
-    return {x0, std::max(x1 - x0, kTimelineMinBar), x1 - x0 >= kTimelineLabelMinWidth};
+    return barSpan(period.from.secsTo(start), period.from.secsTo(end), period.from.secsTo(period.to), width);
 }
 
 QList<QDateTime> timelineTicks(const TimelinePeriod& period, bool week)

@@ -209,12 +209,16 @@ inline constexpr double kTimelineLabelMinWidth = 48;
 
 // x of a moment on a chart W wide, clamped to it.
 double timelineX(const QDateTime& t, const TimelinePeriod& period, double width);
+// The same for a moment given in seconds from the period's start (`length` seconds long): drawing many bars
+// then needs no calendar arithmetic.
+double timelineX(qint64 seconds, qint64 length, double width);
 struct BarSpan {
     double x = 0;
     double width = 0;
     bool showsLabel = false; // an inside label fits
 };
 BarSpan barSpan(const QDateTime& start, const QDateTime& end, const TimelinePeriod& period, double width);
+BarSpan barSpan(qint64 startSeconds, qint64 endSeconds, qint64 length, double width);
 // Two-hour ticks of the day view, daily ticks of the week view.
 QList<QDateTime> timelineTicks(const TimelinePeriod& period, bool week);
 QString timelineTickLabel(const QDateTime& tick, bool week);

@@ -3,6 +3,7 @@
 #include "core/friendly_error.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/theme.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/hover_panel.h"
 
 #include <QFrame>
@@ -99,46 +100,25 @@ QPushButton* filledButton(const QString& text, QWidget* parent)
     return button;
 }
 
-PersonelConfirmDialog::PersonelConfirmDialog(const QString& title, const QString& message, const QString& cancelText,
-                                             const QString& okText, bool danger, QWidget* parent)
-    : AppDialog(parent)
-{
-    setObjectName(u"PersonelConfirmDialog"_s);
-    setWindowTitle(title);
-    setMinimumWidth(380);
-    const AppColors c = AppColors::of(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 16);
-    layout->setSpacing(12);
-    if (!title.isEmpty()) {
-        auto* head = new QLabel(title, this);
-        head->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
-        layout->addWidget(head);
-    }
-    m_message = new QLabel(message, this);
-    m_message->setWordWrap(true);
-    layout->addWidget(m_message);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    m_cancel = new QPushButton(cancelText, this);
-    m_cancel->setFlat(true);
-    m_ok = filledButton(okText, this);
-    if (danger)
-        m_ok->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                            "padding: 6px 14px; }"_s.arg(schemeErrorColor(c).name()));
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_ok);
-    layout->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
-}
-
 QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
 {
-    DialogHandle<PersonelConfirmDialog> dialog(
-        new PersonelConfirmDialog(title, message, u"İptal"_s, u"Sil"_s, true, parent));
-    const int result = co_await openAndWait(dialog.get());
-    co_return result == QDialog::Accepted;
+    return askConfirm(parent, std::move(title), std::move(message), u"Sil"_s, true, u"İptal"_s);
+}
+
+UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload)
+{
+    std::optional<QString> failure;
+    try {
+        co_await action;
+    } catch (const AssignmentConflict& conflict) {
+        failure =
+            u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
+    } catch (const std::exception& e) {
+        failure = prefix + u": "_s + friendlyError(e);
+    }
+    if (failure)
+        context.showMessage(*failure);
+    co_await reload();
 }
 
 QCoro::Task<bool> confirmPlanDelete(PageContext context, QWidget* parent, PersonelPlan plan)

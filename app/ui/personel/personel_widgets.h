@@ -3,12 +3,15 @@
 #include "data/personel_repository.h"
 #include "ui/app_dialog.h"
 #include "ui/page_context.h"
+#include "ui/ui_task.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
+
+#include <functional>
 
 class QLabel;
 class QHBoxLayout;
@@ -52,24 +55,12 @@ private:
     QHBoxLayout* m_tools;
 };
 
-// A question with two answers; `accepted` only for the confirming button.
-class PersonelConfirmDialog : public AppDialog {
-    Q_OBJECT
-public:
-    PersonelConfirmDialog(const QString& title, const QString& message, const QString& cancelText,
-                          const QString& okText, bool danger, QWidget* parent);
-    QPushButton* okButton() const { return m_ok; }
-    QPushButton* cancelButton() const { return m_cancel; }
-    QLabel* messageLabel() const { return m_message; }
-
-private:
-    QLabel* m_message;
-    QPushButton* m_cancel;
-    QPushButton* m_ok;
-};
-
 // Asks with "İptal" and "Sil" (in the error colour); true only for "Sil".
 QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message);
+
+// Awaits a change of the tabs and tells its failure: an overlap with another row as the conflict notice, anything
+// else after the prefix. Then the page reloads, whether the change went through or not.
+UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload);
 
 // "Çalışmayı sil": reads how many rows the plan wrote and asks; false when the read fails (with a notice) or the
 // parent is gone.

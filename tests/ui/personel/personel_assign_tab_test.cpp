@@ -1,12 +1,6 @@
 // DB: the assignment tab of the personnel page: machine cards with plan chips, the person list, a machine's
 // rows, and an assignment written through the real assignment and preview dialogs.
-#include "core/clock.h"
-#include "data/session.h"
-#include "db_fixture.h"
-#include "fake_platform.h"
-#include "page_env.h"
-#include "personel_test_time.h"
-#include "print_qt.h"
+#include "personel_page_fixture.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/widgets/date_time_input.h"
@@ -27,82 +21,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class PersonelAssignTabTest : public DbFixture {
+class PersonelAssignTabTest : public PersonelPageFixture {
 protected:
-    PersonelAssignTabTest()
-        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s, u"ekranlar"_s,
-                     u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s, u"vardiya"_s})
-    {}
-
-    void SetUp() override
-    {
-        DbFixture::SetUp();
-        installFakePlatform();
-        Clock::setForTesting([] { return at(14, 12); });
-        freezeServerClock(at(14, 12));
-        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"_s);
-        admin.exec(u"INSERT INTO aclblocks VALUES ('U', -1)"_s);
-        admin.exec(u"INSERT INTO aclsections VALUES ('U', 'CNC')"_s);
-        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
-                   "('M1', 'Torna 1', 'CNC', 1), ('M2', 'Torna 2', 'CNC', 1)"_s);
-        admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, AKTIF) VALUES (1, 'Ayşe Kaya', 1), "
-                   "(2, 'Ali Veli', 1), (3, 'Cem Pasif', 0)"_s);
-        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
-        ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
-        env = std::make_unique<PageEnv>(*db, *session);
-    }
-
-    void TearDown() override
-    {
-        page.reset();
-        settle(*db);
-        env.reset();
-        session.reset();
-        Clock::resetForTesting();
-        DbFixture::TearDown();
-    }
-
     AssignTab& open()
     {
-        page = std::make_unique<PersonelPage>(env->context());
-        page->resize(1400, 850);
-        page->show();
-        EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
+        openPage();
         EXPECT_NE(page->assignTab(), nullptr);
         EXPECT_EQ(page->tabs()->currentWidget(), page->assignTab());
         return *page->assignTab();
     }
-
-    // n hour-long rows of person 1 on M1 this month, one a day-hour apart, the last one still running.
-    void insertRows(int n, int person = 1, const QString& machine = u"M1"_s)
-    {
-        QStringList values;
-        for (int i = 0; i < n; ++i) {
-            const QDateTime start = at(1, 0).addSecs(qint64(i) * 1800);
-            values << u"(%1, '%2', '%3', '%4', 'U')"_s.arg(person).arg(
-                machine, start.toString(u"yyyy-MM-dd HH:mm:ss"_s),
-                start.addSecs(1800).toString(u"yyyy-MM-dd HH:mm:ss"_s));
-        }
-        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "_s
-                   + values.join(u", "_s));
-    }
-
-    template <typename Dialog>
-    Dialog* openDialog()
-    {
-        Dialog* found = nullptr;
-        spinUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<PageEnv> env;
-    std::unique_ptr<PersonelPage> page;
 };
 
 void type(DateTimeInput* input, const QString& text)
@@ -178,7 +105,7 @@ TEST_F(PersonelAssignTabTest, APastPeriodForTwoPersonsIsWrittenAsRowsThroughTheR
     bool done = false;
     QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
     tab.assignToMachine(m1);
-    auto* dialog = openDialog<PersonelAssignDialog>();
+    auto* dialog = shownDialog<PersonelAssignDialog>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
     EXPECT_FALSE(dialog->isListed(u"3"_s)); // inactive

@@ -1,20 +1,19 @@
 // DB: the history tab of the personnel page over the real repository: pages, totals, debounced filters,
 // the quick-search person target and the row actions with the real dialogs.
-#include "core/clock.h"
-#include "data/session.h"
-#include "db_fixture.h"
-#include "fake_platform.h"
-#include "page_env.h"
-#include "personel_test_time.h"
-#include "print_qt.h"
+#include "personel_page_fixture.h"
 #include "ui/personel/assignment_history.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/shell/shell_types.h"
+#include "ui/theme.h"
 #include "ui/widgets/data_grid.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -25,48 +24,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class PersonelHistoryTest : public DbFixture {
+class PersonelHistoryTest : public PersonelPageFixture {
 protected:
-    PersonelHistoryTest()
-        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s, u"ekranlar"_s,
-                     u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s})
-    {}
-
-    void SetUp() override
-    {
-        DbFixture::SetUp();
-        installFakePlatform();
-        Clock::setForTesting([] { return at(14, 12); });
-        freezeServerClock(at(14, 12));
-        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"_s);
-        admin.exec(u"INSERT INTO aclblocks VALUES ('U', -1)"_s);
-        admin.exec(u"INSERT INTO aclsections VALUES ('U', 'CNC')"_s);
-        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
-                   "('M1', 'Torna 1', 'CNC', 1), ('M2', 'Torna 2', 'CNC', 1)"_s);
-        admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, AKTIF) VALUES (1, 'Ayşe Kaya', 1), "
-                   "(2, 'Ali Veli', 1), (3, 'Cem Pasif', 0)"_s);
-        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
-        ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
-        env = std::make_unique<PageEnv>(*db, *session);
-    }
-
-    void TearDown() override
-    {
-        page.reset();
-        settle(*db);
-        env.reset();
-        session.reset();
-        Clock::resetForTesting();
-        DbFixture::TearDown();
-    }
-
     // Opens the page and waits for the history tab's first load.
     HistoryTab& open(bool showTab = true)
     {
-        page = std::make_unique<PersonelPage>(env->context());
-        page->resize(1400, 850);
-        page->show();
-        EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
+        openPage();
         HistoryTab* tab = page->historyTab();
         EXPECT_NE(tab, nullptr);
         if (showTab)
@@ -74,37 +37,6 @@ protected:
         EXPECT_TRUE(spinUntil([&] { return tab->generation() > 0 && !tab->loading(); }));
         return *tab;
     }
-
-    // n hour-long rows of person 1 on M1 this month, one a day-hour apart, the last one still running.
-    void insertRows(int n, int person = 1, const QString& machine = u"M1"_s)
-    {
-        QStringList values;
-        for (int i = 0; i < n; ++i) {
-            const QDateTime start = at(1, 0).addSecs(qint64(i) * 1800);
-            values << u"(%1, '%2', '%3', '%4', 'U')"_s.arg(person).arg(
-                machine, start.toString(u"yyyy-MM-dd HH:mm:ss"_s),
-                start.addSecs(1800).toString(u"yyyy-MM-dd HH:mm:ss"_s));
-        }
-        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "_s
-                   + values.join(u", "_s));
-    }
-
-    template <typename Dialog>
-    Dialog* openDialog()
-    {
-        Dialog* found = nullptr;
-        spinUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<PageEnv> env;
-    std::unique_ptr<PersonelPage> page;
 };
 
 qsizetype countOf(const QStringList& statements, const QString& part)
@@ -262,13 +194,134 @@ TEST_F(PersonelHistoryTest, PickedRowsAreDeletedAfterTheRealQuestionAndThePageRe
     bool done = false;
     QObject::connect(&tab, &HistoryTab::changeFinished, &tab, [&] { done = true; });
     tab.deletePickedButton()->click();
-    auto* question = openDialog<PersonelConfirmDialog>();
+    auto* question = shownDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->messageLabel()->text(), u"2 kayıt silinecek. Devam edilsin mi?"_s);
-    question->okButton()->click();
+    EXPECT_EQ(question->textLabel()->text(), u"2 kayıt silinecek. Devam edilsin mi?"_s);
+    question->confirmButton()->click();
     ASSERT_TRUE(spinUntil([&] { return done; }));
     ASSERT_TRUE(spinUntil([&] { return !tab.loading() && tab.rows().size() == 1; }));
     EXPECT_EQ(tab.rows()[0].id, kept);
     EXPECT_TRUE(tab.picked().isEmpty());
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log"_s).toInt(), 2);
+}
+
+namespace {
+
+// The first cells of each row of a grid, joined: "status person machine shift end".
+QStringList planRows(DataGrid* grid)
+{
+    QStringList out;
+    for (int i = 0; i < grid->config().rowCount; ++i) {
+        const QList<GridCell> cells = grid->config().cells(i);
+        out << cells[0].text + u" "_s + cells[1].text + u" "_s + cells[2].text + u" "_s + cells[3].text + u" "_s
+                + cells[6].text;
+    }
+    return out;
+}
+
+} // namespace
+
+// The plans panel with its own widgets: status choice, search, empty state with its clear button, header sort.
+TEST_F(PersonelHistoryTest, PlansPanelFiltersSearchesAndSortsWithItsOwnControls)
+{
+    // Open, planned, ended, and one that ends exactly now (ended).
+    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, ENDTIME, "
+               "USERNAME) VALUES (1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', NULL, 'U'), "
+               "(2, 'M1', 'Gece', 1, '2026-12-20 00:00:00', NULL, 'U'), "
+               "(1, 'M2', 'Sabah', 0, '2026-12-01 06:00:00', '2026-12-10 16:00:00', 'U'), "
+               "(2, 'M2', 'Akşam', 0, '2026-12-02 16:00:00', '2026-12-14 12:00:00', 'U')"_s);
+    HistoryTab& tab = open();
+    auto* panel = qobject_cast<PersonelPanel*>(tab.planPanel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isVisibleTo(&tab));
+    EXPECT_EQ(panel->title(), u"Planlar (4)"_s);
+    DataGrid* grid = tab.planGrid();
+    // Newest start first.
+    EXPECT_EQ(
+        planRows(grid),
+        (QStringList{u"Planlı Ali Veli Torna 1 Gece devam ediyor"_s, u"Bitti Ali Veli Torna 2 Akşam 14.12.2026 12:00"_s,
+                     u"Açık Ayşe Kaya Torna 1 Sabah devam ediyor"_s,
+                     u"Bitti Ayşe Kaya Torna 2 Sabah 10.12.2026 16:00"_s}));
+    EXPECT_EQ(grid->config().cells(2)[0].color, AppColors::of(&tab).ok);
+
+    auto* status = panel->findChild<SegmentedChoice*>();
+    auto* search = panel->findChild<QLineEdit*>();
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(search, nullptr);
+    struct Step {
+        const char* name;
+        int status;
+        QString search;
+        QString title;
+        QStringList rows;
+    };
+    const QList<Step> steps{
+        {"ended",
+         3,
+         QString(),
+         u"Planlar (2 / 4)"_s,
+         {u"Bitti Ali Veli Torna 2 Akşam 14.12.2026 12:00"_s, u"Bitti Ayşe Kaya Torna 2 Sabah 10.12.2026 16:00"_s}},
+        {"ended and searched",
+         3,
+         u"akşam"_s,
+         u"Planlar (1 / 4)"_s,
+         {u"Bitti Ali Veli Torna 2 Akşam 14.12.2026 12:00"_s}},
+        {"open", 1, u"torna"_s, u"Planlar (1 / 4)"_s, {u"Açık Ayşe Kaya Torna 1 Sabah devam ediyor"_s}},
+        {"no match", 2, u"akşam"_s, u"Planlar (0 / 4)"_s, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        status->buttons()[step.status]->click();
+        search->setText(step.search);
+        EXPECT_EQ(panel->title(), step.title);
+        EXPECT_EQ(planRows(grid), step.rows);
+        EXPECT_EQ(grid->config().clearFilterLabel, u"Süzgeci temizle"_s);
+    }
+    // Nothing matches: the empty text and the clear button, which brings every plan back.
+    EXPECT_EQ(grid->bodyState(), GridBodyState::Empty);
+    EXPECT_EQ(grid->stateLabel()->text(), u"Bu süzgeçte plan yok."_s);
+    ASSERT_TRUE(grid->clearFilterButton()->isVisibleTo(grid));
+    grid->clearFilterButton()->click();
+    EXPECT_EQ(panel->title(), u"Planlar (4)"_s);
+    EXPECT_EQ(status->current(), 0);
+    EXPECT_TRUE(search->text().isEmpty());
+    EXPECT_EQ(grid->config().rowCount, 4);
+
+    // "Bitiş" from its header: descending first (plans without end on top), then ascending (them last).
+    const auto endsOf = [&] {
+        QStringList out;
+        for (int i = 0; i < grid->config().rowCount; ++i)
+            out << grid->config().cells(i)[6].text;
+        return out;
+    };
+    QTest::mouseClick(grid->header(), Qt::LeftButton, {}, grid->header()->labelRect(6).center());
+    EXPECT_EQ(endsOf(),
+              (QStringList{u"devam ediyor"_s, u"devam ediyor"_s, u"14.12.2026 12:00"_s, u"10.12.2026 16:00"_s}));
+    QTest::mouseClick(grid->header(), Qt::LeftButton, {}, grid->header()->labelRect(6).center());
+    EXPECT_EQ(endsOf(),
+              (QStringList{u"10.12.2026 16:00"_s, u"14.12.2026 12:00"_s, u"devam ediyor"_s, u"devam ediyor"_s}));
+
+    // The source "Elle" matches no plan: the panel goes.
+    tab.setSource(AssignmentSource::manual);
+    run(tab.reload());
+    EXPECT_TRUE(tab.plans().isEmpty());
+    EXPECT_FALSE(panel->isVisibleTo(&tab));
+}
+
+// A machine deleted after the page loaded: its rows leave the listing, and the totals count what is listed.
+TEST_F(PersonelHistoryTest, RowsOfAVanishedMachineLeaveTheListingAndTheTotalsAlike)
+{
+    insertRows(3);
+    insertRows(2, 2, u"M2"_s);
+    HistoryTab& tab = open();
+    ASSERT_EQ(tab.rows().size(), 5);
+    admin.exec(u"DELETE FROM machines WHERE MACHINEID = 'M2'"_s);
+    run(tab.reload());
+    EXPECT_EQ(tab.errorText(), std::nullopt);
+    ASSERT_EQ(tab.rows().size(), 3);
+    for (const PersonelAssignment& row : tab.rows())
+        EXPECT_EQ(row.machineId, u"M1"_s);
+    EXPECT_EQ(tab.totals().count, 3);
+    EXPECT_EQ(tab.footerLabel()->text(), u"3 kayıt  •  toplam 1 sa 30 dk"_s);
+    EXPECT_EQ(tab.grid()->config().rowCount, 3);
 }

@@ -1,13 +1,9 @@
 // DB: the personnel page's first load and its list tab with the real person and confirmation dialogs.
-#include "data/session.h"
-#include "db_fixture.h"
-#include "fake_platform.h"
-#include "page_env.h"
-#include "print_qt.h"
+#include "personel_page_fixture.h"
 #include "ui/personel/personel_list_tab.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
-#include "personel_test_time.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,19 +19,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class PersonelPageTest : public DbFixture {
+class PersonelPageTest : public PersonelPageFixture {
 protected:
-    PersonelPageTest()
-        : DbFixture({u"personelmachines"_s, u"personelmachines_log"_s, u"personel_plan"_s, u"personel"_s, u"ekranlar"_s,
-                     u"machines"_s, u"aclsections"_s, u"aclblocks"_s, u"users"_s, u"proc_calls"_s})
-    {}
-
-    void SetUp() override
+    // Three types of machine (one inactive), screens, and persons with their details; the clock runs free.
+    void seed() override
     {
-        DbFixture::SetUp();
-        installFakePlatform();
-        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('U', 'YONETICI')"_s);
-        admin.exec(u"INSERT INTO aclblocks VALUES ('U', -1)"_s);
         admin.exec(u"INSERT INTO aclsections VALUES ('U', 'CNC'), ('U', 'PRES')"_s);
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
                    "('M1', 'Torna 1', 'CNC', 1), ('M2', 'Pres 2', 'PRES', 1), ('M3', 'Kaynak', 'KAYNAK', 1), "
@@ -44,46 +32,9 @@ protected:
         admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, SICILNO, GOREV, MACHINETYPE, AKTIF) VALUES "
                    "(1, 'Ayşe Kaya', '100', 'Operatör', 'CNC', 1), (2, 'Ali Veli', NULL, NULL, NULL, 1), "
                    "(3, 'Cem Pasif', '300', NULL, 'BOYA', 0)"_s);
-        session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
-        ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
-        env = std::make_unique<PageEnv>(*db, *session);
     }
 
-    void TearDown() override
-    {
-        page.reset();
-        settle(*db);
-        env.reset();
-        session.reset();
-        DbFixture::TearDown();
-    }
-
-    PersonelPage& open()
-    {
-        page = std::make_unique<PersonelPage>(env->context());
-        page->resize(1200, 800);
-        page->show();
-        EXPECT_TRUE(spinUntil([&] { return !page->loading(); }));
-        return *page;
-    }
-
-    // The modal dialog of the given type that is open now.
-    template <typename Dialog>
-    Dialog* openDialog()
-    {
-        Dialog* found = nullptr;
-        spinUntil([&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
-        return found;
-    }
-
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<PageEnv> env;
-    std::unique_ptr<PersonelPage> page;
+    PersonelPage& open() { return openPage({1200, 800}); }
 };
 
 QStringList names(const QList<Personel>& persons)
@@ -161,7 +112,7 @@ TEST_F(PersonelPageTest, DialogSavesTrimmedAndKeepsItsTextOnADuplicateRegistryNu
     PersonelListTab* tab = p.listTab();
     ASSERT_NE(tab, nullptr);
     QCoro::Task<void> editing = tab->edit(std::nullopt);
-    auto* dialog = openDialog<PersonelDialog>();
+    auto* dialog = shownDialog<PersonelDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), u"Yeni personel"_s);
     EXPECT_EQ(dialog->nameField()->maxLength(), 100);
@@ -213,18 +164,18 @@ TEST_F(PersonelPageTest, DeactivationAsksWithTheOpenPlansAndEndsThem)
 
     // "Hayır" changes nothing.
     QCoro::Task<void> first = tab->toggle(ayse);
-    auto* question = openDialog<PersonelConfirmDialog>();
+    auto* question = shownDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(question->messageLabel()->text(),
+    EXPECT_EQ(question->textLabel()->text(),
               u"Ayşe Kaya pasif yapılsın mı?\n\nDevam eden 2 makina eşleştirmesi şu an itibarıyla bitirilecek."_s);
     question->cancelButton()->click();
     run(std::move(first));
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"1"_s);
 
     QCoro::Task<void> second = tab->toggle(ayse);
-    question = openDialog<PersonelConfirmDialog>();
+    question = shownDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
-    question->okButton()->click();
+    question->confirmButton()->click();
     run(std::move(second));
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"0"_s);
     // The two counted plans end now; the one ended before keeps its end.

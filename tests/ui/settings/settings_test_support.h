@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db_test_support.h"
+#include "shown_dialog.h"
 
 #include <QApplication>
 #include <QString>
@@ -12,21 +13,3 @@ inline std::ostream& operator<<(std::ostream& os, const QString& s)
 {
     return os << s.toStdString();
 }
-
-namespace talvoro::test {
-
-// The open dialog of the type, once it is shown; null when none shows.
-template <typename Dialog>
-Dialog* shownDialog()
-{
-    Dialog* found = nullptr;
-    spinUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
-                found = d;
-        return found != nullptr;
-    });
-    return found;
-}
-
-} // namespace talvoro::test
