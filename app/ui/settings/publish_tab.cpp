@@ -324,7 +324,7 @@ void PublishTab::sync()
     m_version->setEnabled(!publishing);
     m_note->setEnabled(!publishing);
     m_minVersion->setEnabled(!publishing);
-    m_publish->setEnabled(!publishing && m_context.connected());
+    m_publish->setEnabled(!publishing && m_chosen && m_context.connected());
     m_bar->setVisible(publishing);
     m_bar->setValue(int(m_progress.value_or(0) * 1000));
     m_message->setText(m_messageText);

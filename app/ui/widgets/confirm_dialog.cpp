@@ -55,7 +55,8 @@ ConfirmDialog::ConfirmDialog(const QString& title, const QString& text, const QS
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    layout->addWidget(dialogTitle(title, this));
+    if (!title.isEmpty()) // a plain question has no title line
+        layout->addWidget(dialogTitle(title, this));
     m_text = new QLabel(text, this);
     m_text->setTextFormat(Qt::PlainText); // order numbers and names are shown as typed
     m_text->setWordWrap(true);

@@ -2,8 +2,13 @@
 
 #include "db_test_support.h"
 
+#include "ui/page_context.h"
+
 #include <QApplication>
 #include <QString>
+#include <QWidget>
+
+#include <memory>
 
 #include <ostream>
 
@@ -27,6 +32,17 @@ Dialog* shownDialog()
         return found != nullptr;
     });
     return found;
+}
+
+// Builds a tab or page of the settings on the context, shows it at a working size and keeps it in `holder`.
+template <typename W>
+W& showSettingsWidget(PageContext context, std::unique_ptr<QWidget>& holder)
+{
+    auto* w = new W(std::move(context));
+    holder.reset(w);
+    w->resize(1400, 800);
+    w->show();
+    return *w;
 }
 
 } // namespace talvoro::test
