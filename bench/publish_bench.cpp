@@ -1,6 +1,8 @@
 // Publishing a release of 50 MiB and 200 MiB through UpdateRepository::publish (4 MiB parts through the statement
-// queue): time per part, the process's peak memory against the file size, and how long a small statement issued
-// while publishing waits (what a live refresh would wait between parts).
+// queue): time per part, the process's peak memory against the file size (and the MiB the publication adds to what
+// was resident before it), and how long a small statement issued while publishing waits (what a live refresh would
+// wait between parts). Under AddressSanitizer freed memory sits in its quarantine (256 MiB), so measure memory in a
+// Release build.
 // Run with the test database's env.sh sourced:  build/bench/bench/bench_publish_bench
 // Replaces the release of the test database.
 #include "data/update_repository.h"
@@ -19,16 +21,24 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Peak resident memory of the process so far, in bytes (VmHWM).
-qint64 peakMemory()
+// A line of /proc/self/status in bytes (VmHWM: peak resident memory, VmRSS: resident now).
+qint64 statusBytes(const char* key)
 {
     QFile status(u"/proc/self/status"_s);
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(key))
+            return line.mid(qsizetype(qstrlen(key))).trimmed().split(' ').first().toLongLong() * 1024;
     return 0;
+}
+
+// Starts the peak afresh from the memory resident now, so setting up the benchmark does not count.
+void resetPeak()
+{
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
 }
 
 QCoro::Task<void> publishWithProbe(AppDatabase* db, QByteArray bytes, qint64* longest)
@@ -46,10 +56,11 @@ void BM_Publish(benchmark::State& state)
     const qint64 size = state.range(0) * 1024 * 1024;
     TempFolder folder;
     auto db = openTestDatabase(folder);
-    std::vector<quint32> words(size_t(size / 4));
-    QRandomGenerator(7).fillRange(words.data(), words.size());
-    const QByteArray bytes(reinterpret_cast<const char*>(words.data()), size);
-    const qint64 before = peakMemory();
+    // The file's bytes are held once, as the publishing tab holds them.
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), size_t(size / 4));
+    resetPeak();
+    const qint64 before = statusBytes("VmRSS:");
     qint64 longest = 0;
     for (auto _ : state)
         run(publishWithProbe(db.get(), bytes, &longest));
@@ -58,7 +69,10 @@ void BM_Publish(benchmark::State& state)
     state.counters["s_per_part"] =
         benchmark::Counter(parts * double(state.iterations()),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["peak_x_file"] = double(std::max(before, peakMemory())) / double(size);
+    // The whole process (its libraries, the file and the publication) and what the publication added on top.
+    const qint64 peak = std::max(before, statusBytes("VmHWM:"));
+    state.counters["peak_x_file"] = double(peak) / double(size);
+    state.counters["added_MiB"] = double(peak - before) / 1048576.0;
     state.counters["probe_wait_ms"] = double(longest);
     settle(*db);
     run(db->close());

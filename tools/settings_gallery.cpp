@@ -3,19 +3,26 @@
 // Reads SETTINGS.INI like the program and logs its user in; the file names carry the user and the theme.
 #include "core/app_settings.h"
 #include "data/acl_repository.h"
+#include "data/data_fix_repository.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "ui/page_context.h"
+#include "ui/platform.h"
 #include "ui/settings/acl_tab.h"
+#include "ui/settings/data_fix_tab.h"
 #include "ui/settings/lists_tab.h"
+#include "ui/settings/publish_tab.h"
 #include "ui/settings/settings_page.h"
 #include "ui/settings/user_screens_tab.h"
 #include "ui/theme.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <iostream>
@@ -53,6 +60,29 @@ void dialogShot(QDialog* dialog, const QString& path)
     dialog->deleteLater();
 }
 
+int itemIndex(const SettingsPage& page, const QString& title)
+{
+    const QList<SettingsItem> items = page.items();
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].title == title)
+            return i;
+    return -1;
+}
+
+// Answers the file dialog with an installer written beside the pictures' run folder.
+class InstallerDialog : public FileDialogs {
+public:
+    explicit InstallerDialog(QString path) : m_path(std::move(path)) {}
+    std::optional<QString> openFile(QWidget*, const QString&, const QList<FileTypeGroup>&) override { return m_path; }
+    std::optional<QString> saveFile(QWidget*, const QString&, const QString&, const QList<FileTypeGroup>&) override
+    {
+        return std::nullopt;
+    }
+
+private:
+    QString m_path;
+};
+
 QCoro::Task<void> start(AppDatabase& db, UserSession& session, PageContext context, QString out, QString theme)
 {
     try {
@@ -77,7 +107,39 @@ QCoro::Task<void> start(AppDatabase& db, UserSession& session, PageContext conte
         pause(2500);
         save(page, u"%1/settings-%2-%3-%4.png"_s.arg(out, user).arg(i).arg(theme));
     }
+    // The part-code fix refusing a code longer than the digit count, on the first machine with records today.
+    if (const int at = itemIndex(page, u"Veri Düzeltme"_s); at >= 0) {
+        page.selectItem(at);
+        pause(1500);
+        if (auto* fix = qobject_cast<DataFixTab*>(page.currentTab())) {
+            DataFixRepository repo(db);
+            const QList<std::pair<QString, QString>> machines = co_await repo.machines();
+            for (const auto& machine : machines) {
+                const QList<DayPart> parts = co_await repo.partsOfDay(fix->day(), machine.first);
+                if (parts.isEmpty())
+                    continue;
+                co_await fix->chooseMachine(machine.first);
+                co_await fix->choosePart(parts.first().partId);
+                break;
+            }
+            fix->codeField()->setText(QString(fix->digits() + 1, u'1'));
+            co_await fix->fix();
+            pause(500);
+            save(page, u"%1/settings-%2-data-fix-message-%3.png"_s.arg(out, user, theme));
+        }
+    }
     if (session.isServiceUser()) {
+        // Publishing under way: an installer chosen, the inputs locked, the bar at 40 %.
+        if (const int at = itemIndex(page, u"Paket Yayınla"_s); at >= 0) {
+            page.selectItem(at);
+            pause(1500);
+            if (auto* publish = qobject_cast<PublishTab*>(page.currentTab())) {
+                publish->pick();
+                publish->setProgress(0.4);
+                pause(300);
+                save(page, u"%1/settings-publish-progress-%2.png"_s.arg(out, theme));
+            }
+        }
         page.selectItem(5);
         pause(1500);
         if (auto* acl = qobject_cast<AclTab*>(page.currentTab()); acl && !acl->users().isEmpty()) {
@@ -92,19 +154,19 @@ QCoro::Task<void> start(AppDatabase& db, UserSession& session, PageContext conte
         }
         dialogShot(new LookupDialog(LookupList::units(), LookupItem{u"kg"_s, 20, 2, 3}, 40, {}, &page),
                    u"%1/dialog-lookup-%2.png"_s.arg(out, theme));
-        dialogShot(new ConfirmRiskyDialog(u"Paket yayınlama"_s,
-                                          u"talvoro-setup-2.0.31.exe dosyası 127.0.0.1 sunucusuna 2.0.31 sürümü olarak "
-                                          "yüklenecek. Sunucudaki 2.0.30+31 sürümü silinecek. Bu sunucuya bağlanan "
-                                          "kullanıcılara güncelleme önerilecek. Onaylıyor musunuz?"_s,
-                                          u"Yayınla"_s, &page),
+        dialogShot(new ConfirmDialog(u"Paket yayınlama"_s,
+                                     u"talvoro-setup-2.0.31.exe dosyası 127.0.0.1 sunucusuna 2.0.31 sürümü olarak "
+                                     "yüklenecek. Sunucudaki 2.0.30+31 sürümü silinecek. Bu sunucuya bağlanan "
+                                     "kullanıcılara güncelleme önerilecek. Onaylıyor musunuz?"_s,
+                                     u"Yayınla"_s, false, &page, u"İptal"_s),
                    u"%1/dialog-publish-%2.png"_s.arg(out, theme));
         dialogShot(new NewScreenDialog(&page), u"%1/dialog-new-screen-%2.png"_s.arg(out, theme));
     }
-    dialogShot(new ConfirmRiskyDialog(u"Parça kodu düzeltme"_s,
-                                      u"05.03.2024 (Salı) günü, CNC-01 Torna makinasından gelen, eski parça kodu: "
-                                      "1111111, yeni parça kodu: 3333333 olarak; toplam 12 adet kayıtta "
-                                      "değiştirilecektir. Onaylıyor musunuz?"_s,
-                                      u"Onayla"_s, &page),
+    dialogShot(new ConfirmDialog(u"Parça kodu düzeltme"_s,
+                                 u"05.03.2024 (Salı) günü, CNC-01 Torna makinasından gelen, eski parça kodu: "
+                                 "1111111, yeni parça kodu: 3333333 olarak; toplam 12 adet kayıtta "
+                                 "değiştirilecektir. Onaylıyor musunuz?"_s,
+                                 u"Onayla"_s, false, &page, u"İptal"_s),
                u"%1/dialog-data-fix-%2.png"_s.arg(out, theme));
     QApplication::exit(0);
 }
@@ -136,6 +198,15 @@ int main(int argc, char** argv)
     services.graphTarget = &graphTarget;
     services.shellTarget = &shellTarget;
     PageContext context(&services, &active);
+    QTemporaryDir installerDir;
+    const QString installer = installerDir.filePath(u"talvoro-setup-2.0.31.exe"_s);
+    QFile file(installer);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QByteArray(5452595, 'x'));
+    file.close();
+    PlatformServices platform;
+    platform.files = std::make_unique<InstallerDialog>(installer);
+    Platform::install(std::move(platform));
     auto task = start(db, session, context, out, colors.isDark() ? u"dark"_s : u"light"_s);
     return app.exec();
 }

@@ -9,15 +9,21 @@ namespace talvoro {
 
 namespace {
 
-// The day as a half-open TIMEID range: the machine's index serves it, DATE(TIMEID) would not.
+// The day as a half-open TIMEID range. The machine's index runs (MACHINEID, TARIH, TIMEID): without bounds on TARIH
+// it would read the machine's whole history, so TARIH is held to the day before and after, as the assignment
+// statements do (they too take a record's TARIH to lie within a day of its TIMEID).
 QVariantMap dayParams(const QDate& day, const QString& machineId)
 {
     return {{u"FROM"_s, day.toString(u"yyyy-MM-dd 00:00:00"_s)},
             {u"TO"_s, day.addDays(1).toString(u"yyyy-MM-dd 00:00:00"_s)},
+            {u"D1"_s, day.addDays(-1)},
+            {u"D2"_s, day.addDays(1)},
             {u"MACHINEID"_s, machineId}};
 }
 
-const QString kTargetCondition = u"MACHINEID = :MACHINEID AND TIMEID >= :FROM AND TIMEID < :TO AND PARTID = :PARTID"_s;
+const QString kDayCondition =
+    u"MACHINEID = :MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND TIMEID >= :FROM AND TIMEID < :TO"_s;
+const QString kTargetCondition = kDayCondition + u" AND PARTID = :PARTID"_s;
 
 } // namespace
 
@@ -43,9 +49,8 @@ QCoro::Task<QList<DayPart>> DataFixRepository::partsOfDay(QDate day, QString mac
 {
     const QVariantMap p = dayParams(day, machineId);
     const Rows rows = co_await m_db.query(
-        u"SELECT D.PARTID, COALESCE(P.PARTTEXT, P.PARTID) AS PARCA FROM (SELECT DISTINCT PARTID FROM mylog WHERE "
-        "MACHINEID = :MACHINEID AND TIMEID >= :FROM AND TIMEID < :TO) D LEFT JOIN parts P ON P.PARTID = D.PARTID "
-        "ORDER BY D.PARTID"_s,
+        u"SELECT D.PARTID, COALESCE(P.PARTTEXT, P.PARTID) AS PARCA FROM (SELECT DISTINCT PARTID FROM mylog WHERE "_s
+            + kDayCondition + u") D LEFT JOIN parts P ON P.PARTID = D.PARTID ORDER BY D.PARTID"_s,
         p);
     QList<DayPart> parts;
     for (const RowValues& row : rows) {

@@ -6,8 +6,14 @@ namespace talvoro {
 
 QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure)
 {
-    if (tx.isOpen())
-        co_await tx.rollback();
+    if (tx.isOpen()) {
+        try {
+            co_await tx.rollback();
+        } catch (const DbStateError&) {
+            // The connection is gone: the server ends the transaction with the session, and the failure that cut
+            // it is the one to tell.
+        }
+    }
     std::rethrow_exception(failure);
 }
 

@@ -12,7 +12,8 @@
 namespace talvoro {
 
 // Ends a failed transaction: sends ROLLBACK and waits for it, then raises `failure` again. When the ROLLBACK fails
-// as well, its error is the one raised. A transaction that is no longer open (its COMMIT failed) is left alone.
+// as well, its error is the one raised, unless the connection is gone (the server then rolls back on its own and
+// `failure` is raised). A transaction that is no longer open (its COMMIT failed) is left alone.
 //
 //   DbTransaction tx = co_await db.transaction();
 //   std::exception_ptr failure;

@@ -323,7 +323,11 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
     for (qint64 part = 0; part < parts; ++part) {
         QVariantMap p = key;
         p.insert(u"PART"_s, part);
-        p.insert(u"DATA"_s, QString::fromLatin1(bytes.mid(part * kPartBytes, kPartBytes).toBase64()));
+        // Encoded straight from the file's bytes: no copy of the part on the way.
+        const qint64 offset = part * kPartBytes;
+        const QByteArray slice =
+            QByteArray::fromRawData(bytes.constData() + offset, qsizetype(std::min(kPartBytes, bytes.size() - offset)));
+        p.insert(u"DATA"_s, QString::fromLatin1(slice.toBase64()));
         co_await m_db.execute(u"INSERT INTO Talvoro_GUI.app_release_chunks (PLATFORM, VERSION, PART, DATA) VALUES "
                               "(:PLATFORM, :VERSION, :PART, FROM_BASE64(:DATA))"_s,
                               p);

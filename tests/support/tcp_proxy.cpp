@@ -1,6 +1,7 @@
 #include "tcp_proxy.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace talvoro::test {
 
@@ -24,34 +25,44 @@ void TcpProxy::setFrozen(bool frozen)
     }
 }
 
-TcpProxy::~TcpProxy()
-{
-    // Sockets still open go with the server; their last signals must not reach this half-destroyed relay.
-    for (auto& [client, upstream] : m_pairs) {
-        if (client)
-            client->disconnect(this);
-        if (upstream)
-            upstream->disconnect(this);
-    }
-}
-
-void TcpProxy::cut()
-{
-    for (auto& [client, upstream] : m_pairs) {
-        if (upstream)
-            upstream->abort();
-        if (client)
-            client->abort();
-    }
-}
-
 void TcpProxy::pump(QTcpSocket* from, QTcpSocket* to)
 {
     if (m_frozen || !from || !to || to->state() != QAbstractSocket::ConnectedState)
         return;
-    const QByteArray data = from->readAll();
+    QByteArray data = from->readAll();
+    const bool towardsServer = to->parent() == from;
+    if (towardsServer && m_clientBytesLeft >= 0 && data.size() >= m_clientBytesLeft) {
+        data.truncate(m_clientBytesLeft);
+        m_clientBytesLeft = -1;
+        to->write(data);
+        to->flush();
+        // Not inside the socket's own signal: the relay stops now and the sockets go on the next turn.
+        m_frozen = true;
+        QMetaObject::invokeMethod(this, &TcpProxy::cut, Qt::QueuedConnection);
+        return;
+    }
+    if (towardsServer && m_clientBytesLeft >= 0)
+        m_clientBytesLeft -= data.size();
     if (!data.isEmpty())
         to->write(data);
+}
+
+void TcpProxy::cut()
+{
+    const auto pairs = std::exchange(m_pairs, {});
+    for (const auto& [client, upstream] : pairs) {
+        // Unhooked first: the relay's handlers must not run on sockets that are going.
+        if (upstream) {
+            QObject::disconnect(upstream, nullptr, this, nullptr);
+            upstream->abort();
+        }
+        if (client) {
+            QObject::disconnect(client, nullptr, this, nullptr);
+            client->abort();
+            client->deleteLater();
+        }
+    }
+    m_frozen = false;
 }
 
 void TcpProxy::accept()

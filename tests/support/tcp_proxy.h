@@ -10,18 +10,20 @@
 namespace talvoro::test {
 
 // A loopback TCP relay in front of the test server that can hold back the connect, freeze the traffic or cut
-// the connections, so tests can make a peer slow, silent or gone.
+// it, so tests can make a peer slow, silent or gone.
 class TcpProxy : public QObject {
     Q_OBJECT
 public:
     TcpProxy(quint16 upstreamPort, QObject* parent = nullptr);
-    ~TcpProxy() override;
+    ~TcpProxy() override { cut(); }
     quint16 port() const { return m_server.serverPort(); }
     void setConnectDelayMs(int ms) { m_connectDelayMs = ms; }
     void setFrozen(bool frozen);
-    // Drops every relayed connection at once, both sides, as a broken network would.
-    void cut();
     int connections() const { return m_connections; }
+    // Drops every relayed connection at once on both sides, as a failing network would; later connections pass.
+    void cut();
+    // Cuts once this many more bytes went from the clients towards the server (the rest is never sent).
+    void cutAfterClientBytes(qint64 bytes) { m_clientBytesLeft = bytes; }
 
 private:
     void accept();
@@ -32,6 +34,7 @@ private:
     int m_connectDelayMs = 0;
     bool m_frozen = false;
     int m_connections = 0;
+    qint64 m_clientBytesLeft = -1; // -1: no cut planned
     QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
 };
 

@@ -8,6 +8,7 @@
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 
 #include <QCheckBox>
@@ -361,8 +362,8 @@ QCoro::Task<bool> AclTab::mayDropEdits()
     if (!dirty())
         co_return true;
     const QString name = m_selected ? m_selected->userName : QString();
-    const bool yes =
-        co_await askSettingsQuestion(this, name + u" için kaydedilmemiş değişiklikler var. Vazgeçilsin mi?"_s);
+    const bool yes = co_await askConfirm(this, {}, name + u" için kaydedilmemiş değişiklikler var. Vazgeçilsin mi?"_s,
+                                         u"Evet"_s, false, u"Hayır"_s);
     co_return yes;
 }
 
@@ -541,11 +542,10 @@ UiTask AclTab::deleteTask()
     if (!m_selected)
         co_return;
     const QString name = m_selected->userName;
-    const bool yes = co_await askSettingsQuestion(
-        this,
-        name
-            + u" kullanıcısı silinsin mi?\n\nYetkileri ve TV ekranı eşleşmeleri de silinir; giriş ve iş "
-              "güncelleme kayıtları korunur."_s);
+    const QString question = name
+        + u" kullanıcısı silinsin mi?\n\nYetkileri ve TV ekranı eşleşmeleri de silinir; giriş ve iş güncelleme "
+          "kayıtları korunur."_s;
+    const bool yes = co_await askConfirm(this, {}, question, u"Evet"_s, false, u"Hayır"_s);
     if (!yes)
         co_return;
     AclRepository repo = m_context.repository<AclRepository>();

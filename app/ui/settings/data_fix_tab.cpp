@@ -38,6 +38,8 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     auto* back = new QToolButton(this);
     back->setIcon(materialIcon(u"chevron_left"_s, c.text, 22));
     back->setToolTip(u"Önceki gün"_s);
+    back->setIconSize(QSize(22, 22));
+    back->setFixedSize(40, 40);
     connect(back, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(-1)); });
     m_dayButton = new QPushButton(materialIcon(u"calendar_today"_s, c.primary, 18), QString(), this);
     m_dayButton->setMinimumHeight(40);
@@ -45,6 +47,8 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     auto* forward = new QToolButton(this);
     forward->setIcon(materialIcon(u"chevron_right"_s, c.text, 22));
     forward->setToolTip(u"Sonraki gün"_s);
+    forward->setIconSize(QSize(22, 22));
+    forward->setFixedSize(40, 40);
     connect(forward, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(1)); });
     m_machineCard = new SelectorCard<QString>(
         u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {}, [this](const QString& id) { chooseMachine(id); },
@@ -270,7 +274,7 @@ UiTask DataFixTab::fixTask()
 void DataFixTab::redraw()
 {
     const AppColors c = AppColors::of(this);
-    m_dayButton->setText(dayText());
+    m_dayButton->setText(u" "_s + dayText()); // the style sets the icon flush against the text
     QList<SelectorItem<QString>> items;
     for (const auto& [id, text] : std::as_const(m_machines))
         items.append({id, text, {}});

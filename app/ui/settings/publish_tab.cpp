@@ -117,8 +117,8 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     m_pick = new QPushButton(materialIcon(u"folder_open"_s, c.primary, 20), u"Dosya Seç"_s, column);
     m_pick->setMinimumHeight(48);
     m_pick->setStyleSheet(
-        u"QPushButton { border: 1px solid %1; border-radius: 8px; padding: 0 16px; color: %2; }"_s.arg(
-            c.border.name(), c.primary.name()));
+        u"QPushButton { border: 1px solid %1; border-radius: 8px; padding: 0 16px; color: %2; }"
+        "QPushButton:disabled { color: %3; }"_s.arg(c.border.name(), c.primary.name(), c.mutedText.name()));
     connect(m_pick, &QPushButton::clicked, this, &PublishTab::pick);
     fileRow->addWidget(m_pick);
     m_file = new QLabel(column);
@@ -324,7 +324,7 @@ void PublishTab::sync()
     m_version->setEnabled(!publishing);
     m_note->setEnabled(!publishing);
     m_minVersion->setEnabled(!publishing);
-    m_publish->setEnabled(!publishing && m_context.connected());
+    m_publish->setEnabled(!publishing && m_chosen && m_context.connected());
     m_bar->setVisible(publishing);
     m_bar->setValue(int(m_progress.value_or(0) * 1000));
     m_message->setText(m_messageText);

@@ -48,11 +48,12 @@ public:
     const std::optional<AppRelease>& current() const { return m_current; }
     const std::optional<ChosenInstaller>& chosen() const { return m_chosen; }
     std::optional<double> progress() const { return m_progress; }
+    // The share of parts stored; the publication's progress reports land here (also used by the gallery).
+    void setProgress(double share);
 
 private:
     UiTask loadCurrentTask();
     UiTask publishTask();
-    void setProgress(double share);
     void setMessage(const QString& text);
     void sync();
 

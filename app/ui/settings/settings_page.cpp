@@ -10,6 +10,7 @@
 #include "ui/settings/tv_screens_tab.h"
 #include "ui/settings/user_screens_tab.h"
 #include "ui/theme.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 
 #include <QFrame>
@@ -64,61 +65,9 @@ QString SettingsPanel::title() const
 
 // --- confirmation -------------------------------------------------------------------------------------------
 
-ConfirmRiskyDialog::ConfirmRiskyDialog(const QString& title, const QString& message, const QString& confirmLabel,
-                                       QWidget* parent, const QString& cancelLabel)
-    : AppDialog(parent)
-{
-    setObjectName(u"ConfirmRiskyDialog"_s);
-    setWindowTitle(title);
-    setMinimumWidth(380);
-    const AppColors c = AppColors::of(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 16);
-    layout->setSpacing(12);
-    if (!title.isEmpty()) {
-        auto* heading = new QLabel(title, this);
-        heading->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
-        layout->addWidget(heading);
-    }
-    auto* text = new QLabel(message, this);
-    text->setObjectName(u"message"_s);
-    text->setWordWrap(true);
-    text->setMaximumWidth(520);
-    layout->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(cancelLabel, this);
-    cancel->setFlat(true);
-    auto* ok = new QPushButton(confirmLabel, this);
-    ok->setObjectName(u"confirm"_s);
-    ok->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; padding: 6px 16px; }"_s.arg(c.primary.name()));
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    cancel->setFocus();
-}
-
-QString ConfirmRiskyDialog::message() const
-{
-    return findChild<QLabel*>(u"message"_s)->text();
-}
-
 QCoro::Task<bool> confirmRisky(QWidget* parent, QString title, QString message, QString confirmLabel)
 {
-    DialogHandle<ConfirmRiskyDialog> dialog(new ConfirmRiskyDialog(title, message, confirmLabel, parent));
-    const int result = co_await openAndWait(dialog.get());
-    co_return bool(dialog) && result == QDialog::Accepted;
-}
-
-QCoro::Task<bool> askSettingsQuestion(QWidget* parent, QString text)
-{
-    DialogHandle<ConfirmRiskyDialog> dialog(new ConfirmRiskyDialog({}, text, u"Evet"_s, parent, u"Hayır"_s));
-    dialog->setWindowTitle(u"Onay"_s);
-    const int result = co_await openAndWait(dialog.get());
-    co_return bool(dialog) && result == QDialog::Accepted;
+    return askConfirm(parent, std::move(title), std::move(message), std::move(confirmLabel), false, u"İptal"_s);
 }
 
 // --- machine search -----------------------------------------------------------------------------------------

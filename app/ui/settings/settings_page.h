@@ -36,19 +36,7 @@ private:
 
 // The confirmation of an irreversible change: "İptal" and a filled button with the given label. Only that button
 // confirms; any other way of closing is a refusal.
-class ConfirmRiskyDialog : public AppDialog {
-    Q_OBJECT
-public:
-    ConfirmRiskyDialog(const QString& title, const QString& message, const QString& confirmLabel,
-                       QWidget* parent = nullptr, const QString& cancelLabel = QString::fromUtf8("İptal"));
-    QString message() const;
-    // Presses the confirm button (tests and keyboard).
-    void confirm() { accept(); }
-};
-
 QCoro::Task<bool> confirmRisky(QWidget* parent, QString title, QString message, QString confirmLabel);
-// A yes/no question: "Hayır" and a filled "Evet"; a dismissed dialog answers no.
-QCoro::Task<bool> askSettingsQuestion(QWidget* parent, QString text);
 
 // The machine search field of the screen tabs; reports every change with the whole text.
 QLineEdit* machineSearch(std::function<void(const QString&)> onChanged, QWidget* parent);

@@ -24,7 +24,7 @@ QHBoxLayout* dialogButtons(QWidget* parent, const QString& noLabel, const QStrin
                            QPushButton** yes, bool danger = false);
 
 // A yes/no question: a text button that answers no and a filled button with the confirm label. Closing it any
-// other way answers no.
+// other way answers no. An empty title leaves out the title line.
 class ConfirmDialog : public AppDialog {
     Q_OBJECT
 public:

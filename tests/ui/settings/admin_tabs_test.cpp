@@ -16,6 +16,7 @@
 #include "ui/settings/lists_tab.h"
 #include "ui/settings/publish_tab.h"
 #include "ui/settings/settings_page.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,11 +82,7 @@ protected:
     template <typename W>
     W& open()
     {
-        auto* w = new W(env->context());
-        widget.reset(w);
-        w->resize(1400, 800);
-        w->show();
-        return *w;
+        return showSettingsWidget<W>(env->context(), widget);
     }
 
     AdminConnection gui{u"Talvoro_GUI"_s};
@@ -125,11 +122,11 @@ TEST_F(AdminTest, RightsSaveConfirmsAndAFailureKeepsTheEdits)
     admin.exec(u"CREATE TRIGGER test_aclblocks_fail BEFORE INSERT ON aclblocks FOR EACH ROW BEGIN IF NEW.TAGID = 1000 "
                "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'test: rights refused'; END IF; END"_s);
     auto saving = tab.save();
-    auto* confirm = shownDialog<ConfirmRiskyDialog>();
+    auto* confirm = shownDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->message(),
+    EXPECT_EQ(confirm->textLabel()->text(),
               u"ALI kullanıcısının yetkileri değişecek. Değişiklik bir sonraki girişinde geçerli olur."_s);
-    confirm->confirm();
+    confirm->confirmButton()->click();
     run(std::move(saving));
     ASSERT_FALSE(env->messages.isEmpty());
     EXPECT_TRUE(env->messages.last().startsWith(u"Yetkiler kaydedilemedi: "_s)) << env->messages.last();
@@ -140,9 +137,9 @@ TEST_F(AdminTest, RightsSaveConfirmsAndAFailureKeepsTheEdits)
 
     admin.exec(u"DROP TRIGGER test_aclblocks_fail"_s);
     saving = tab.save();
-    confirm = shownDialog<ConfirmRiskyDialog>();
+    confirm = shownDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
-    confirm->confirm();
+    confirm->confirmButton()->click();
     run(std::move(saving));
     EXPECT_FALSE(tab.dirty());
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(TAGID ORDER BY TAGID) FROM aclblocks WHERE USERNAME = 'ALI'"_s),
@@ -237,10 +234,12 @@ TEST_F(AdminTest, DeleteAsksOnlyItsQuestionAndKeepsTheActivityLog)
     tab.tagSwitch(1000)->click();
     ASSERT_TRUE(tab.dirty());
     auto deleting = tab.deleteUser();
-    auto* question = shownDialog<ConfirmRiskyDialog>();
+    auto* question = shownDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
-    EXPECT_TRUE(question->message().startsWith(u"ALI kullanıcısı silinsin mi?\n\n"_s));
-    question->confirm();
+    EXPECT_TRUE(question->textLabel()->text().startsWith(u"ALI kullanıcısı silinsin mi?\n\n"_s));
+    EXPECT_EQ(question->cancelButton()->text(), u"Hayır"_s);
+    EXPECT_EQ(question->confirmButton()->text(), u"Evet"_s);
+    question->confirmButton()->click();
     run(std::move(deleting));
     EXPECT_TRUE(tab.users().isEmpty());
     EXPECT_FALSE(tab.selected().has_value());
@@ -295,10 +294,11 @@ TEST_F(AdminTest, LookupRenameAsksForAUsedEntryAndAUsedDeleteIsRefusedBeforeAnyS
     dialog->nameField()->setText(u"ARIZA"_s);
     dialog->save();
     EXPECT_TRUE(dialog->error().isEmpty()) << "its own name is not taken";
-    auto* confirm = shownDialog<ConfirmRiskyDialog>();
+    auto* confirm = shownDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
-    EXPECT_EQ(confirm->message(), u"\"Arıza\" 1 kayıtta kullanılıyor. Bu kayıtlar da \"ARIZA\" olarak değişecek."_s);
-    confirm->confirm();
+    EXPECT_EQ(confirm->textLabel()->text(),
+              u"\"Arıza\" 1 kayıtta kullanılıyor. Bu kayıtlar da \"ARIZA\" olarak değişecek."_s);
+    confirm->confirmButton()->click();
     run(std::move(renaming));
     EXPECT_EQ(admin.scalar(u"SELECT REASON FROM stopnotes"_s), u"ARIZA"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM stop_reasons"_s), u"Ayar,ARIZA,Mola"_s);
@@ -343,9 +343,9 @@ protected:
     void publish(PublishTab& tab)
     {
         auto publishing = tab.publish();
-        if (auto* confirm = shownDialog<ConfirmRiskyDialog>()) {
-            lastConfirmation = confirm->message();
-            confirm->confirm();
+        if (auto* confirm = shownDialog<ConfirmDialog>()) {
+            lastConfirmation = confirm->textLabel()->text();
+            confirm->confirmButton()->click();
         }
         run(std::move(publishing));
     }
@@ -356,6 +356,7 @@ TEST_F(PublishTest, SizesAroundOnePartAndTheMinimumKept)
 {
     auto& tab = open<PublishTab>();
     ASSERT_TRUE(spinUntil([&] { return tab.statusText() == u"Sunucuda yayınlanmış paket yok."_s; }));
+    EXPECT_FALSE(tab.publishButton()->isEnabled()) << "no file chosen";
 
     const std::vector<std::tuple<qint64, QString, int>> cases = {
         {0, u"2.0.7"_s, 0}, {4194304, u"2.0.8"_s, 1}, {4194305, u"2.0.9+10"_s, 2}};
@@ -363,6 +364,7 @@ TEST_F(PublishTest, SizesAroundOnePartAndTheMinimumKept)
         SCOPED_TRACE(version.toStdString());
         choose(tab, installer(u"talvoro-setup-"_s + version.left(5) + u".exe"_s, size));
         EXPECT_EQ(tab.versionField()->text(), version) << "the running 2.0.9.10 gives 2.0.9+10";
+        EXPECT_TRUE(tab.publishButton()->isEnabled());
         if (version == u"2.0.8"_s)
             tab.minVersionField()->setText(u"2.0.8"_s);
         publish(tab);
@@ -463,9 +465,9 @@ protected:
         tab.codeField()->setText(code);
         auto fixing = tab.fix();
         QString asked;
-        if (auto* confirm = shownDialog<ConfirmRiskyDialog>()) {
-            asked = confirm->message();
-            confirm->confirm();
+        if (auto* confirm = shownDialog<ConfirmDialog>()) {
+            asked = confirm->textLabel()->text();
+            confirm->confirmButton()->click();
         }
         run(std::move(fixing));
         return asked;

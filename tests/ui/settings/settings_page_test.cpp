@@ -12,6 +12,7 @@
 #include "ui/settings/display_settings.h"
 #include "ui/settings/screen_machines.h"
 #include "ui/settings/settings_page.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/settings/tv_screens_tab.h"
 #include "ui/settings/user_screens_tab.h"
 
@@ -75,11 +76,7 @@ protected:
     template <typename W>
     W& open()
     {
-        auto* w = new W(env->context());
-        widget.reset(w);
-        w->resize(1400, 800);
-        w->show();
-        return *w;
+        return showSettingsWidget<W>(env->context(), widget);
     }
     void machines(int count, const QString& prefix = u"M"_s)
     {
@@ -156,16 +153,16 @@ TEST_F(SettingsTest, ConfirmRiskyIsTrueOnlyForItsButton)
     QWidget parent;
     parent.show();
     auto refused = confirmRisky(&parent, u"Sil"_s, u"Silinsin mi?"_s, u"Sil"_s);
-    auto* dialog = shownDialog<ConfirmRiskyDialog>();
+    auto* dialog = shownDialog<ConfirmDialog>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->message(), u"Silinsin mi?"_s);
+    EXPECT_EQ(dialog->textLabel()->text(), u"Silinsin mi?"_s);
     dialog->reject(); // a click outside, Escape or the close button
     EXPECT_FALSE(run(std::move(refused)));
 
     auto confirmed = confirmRisky(&parent, u"Sil"_s, u"Silinsin mi?"_s, u"Sil"_s);
-    dialog = shownDialog<ConfirmRiskyDialog>();
+    dialog = shownDialog<ConfirmDialog>();
     ASSERT_NE(dialog, nullptr);
-    dialog->findChild<QPushButton*>(u"confirm"_s)->click();
+    dialog->confirmButton()->click();
     EXPECT_TRUE(run(std::move(confirmed)));
 }
 
@@ -413,15 +410,15 @@ TEST_F(SettingsTest, NewUserScreenLivesUntilItsFirstMachineAndGoesWithItsLast)
 
     // Deleting asks first.
     auto deleting = tab.deleteScreen();
-    auto* confirm = shownDialog<ConfirmRiskyDialog>();
+    auto* confirm = shownDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
     confirm->reject();
     run(std::move(deleting));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar"_s), u"1"_s);
     deleting = tab.deleteScreen();
-    confirm = shownDialog<ConfirmRiskyDialog>();
+    confirm = shownDialog<ConfirmDialog>();
     ASSERT_NE(confirm, nullptr);
-    confirm->confirm();
+    confirm->confirmButton()->click();
     run(std::move(deleting));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar"_s), u"0"_s);
     EXPECT_TRUE(tab.screens().isEmpty());
