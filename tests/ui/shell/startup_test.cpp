@@ -2,6 +2,7 @@
 #include "data/database.h"
 #include "data/session.h"
 #include "fake_platform.h"
+#include "spin_until.h"
 #include "test_env.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/splash_page.h"
@@ -74,6 +75,7 @@ TEST_F(StartupTest, ReadyTurnsTheWindowIntoTheMainWindowWithTheShell)
     fakes.window->ops.clear();
 
     auto db = std::make_unique<AppDatabase>(AppSettings::load());
+    AppDatabase* database = db.get();
     auto session = std::make_unique<UserSession>(*db, QStringLiteral("2.0.30.31"));
     root.onReady(AppSettings::load(), std::move(db), std::move(session));
 
@@ -86,4 +88,6 @@ TEST_F(StartupTest, ReadyTurnsTheWindowIntoTheMainWindowWithTheShell)
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(root.splash(), nullptr); // the splash page is gone for good
+    // The shell's first page has statements under way; their callers must resume before the database goes.
+    EXPECT_TRUE(talvoro::test::spinUntil([&] { return database->pending() == 0 && database->opening() == 0; }));
 }
