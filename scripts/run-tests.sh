@@ -23,34 +23,57 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 mkdir -p "$CCACHE_DIR"
 
 say "configuring build/test"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORO_SANITIZE=ON -DTALVORO_WERROR=ON
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORO_SANITIZE=ON -DTALVORO_WERROR=ON \
+  -DTALVORO_TEST_DB_POOL=ON
 say "building with $jobs jobs"
 cmake --build build/test --parallel "$jobs"
 
+# Database suites spend most of their time waiting on their server: one server per job, up to four, lets them
+# run side by side; ctest hands each suite one of them through a resource spec.
+servers=$(( jobs < 4 ? jobs : 4 ))
 dbdir="$(mktemp -d "${TMPDIR:-/tmp}/talvoro-testdb.XXXXXX")"
 # shellcheck disable=SC2317  # called from the trap
 cleanup() {
-  bash "$ROOT/scripts/testdb.sh" stop "$dbdir" || say "could not stop the test database in $dbdir"
+  local i
+  for ((i = 0; i < servers; i++)); do
+    bash "$ROOT/scripts/testdb.sh" stop "$dbdir/db$i" || say "could not stop the test database in $dbdir/db$i"
+  done
   rm -rf "$dbdir"
 }
 trap cleanup EXIT
-# Turn signals into a normal exit so the EXIT trap still stops the server.
+# Turn signals into a normal exit so the EXIT trap still stops the servers.
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-say "starting the test database in $dbdir"
-bash scripts/testdb.sh start "$dbdir"
+say "starting $servers test database(s) in $dbdir"
+pids=()
+for ((i = 0; i < servers; i++)); do
+  ( bash scripts/testdb.sh start "$dbdir/db$i" && bash scripts/testdb.sh load "$dbdir/db$i" ) &
+  pids+=("$!")
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || { say "a test database did not start"; exit 1; }
+done
+pool=""
+ids=""
+for ((i = 0; i < servers; i++)); do
+  pool="$pool${pool:+:}$dbdir/db$i"
+  ids="$ids${ids:+,}{\"id\": \"$i\", \"slots\": 1}"
+done
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"testdb": [%s]}]}\n' "$ids" >"$dbdir/resources.json"
+# The first server is also the plain environment, for anything that runs outside a resource group.
 # shellcheck source=/dev/null
-source "$dbdir/env.sh"
-bash scripts/testdb.sh load "$dbdir"
+source "$dbdir/db0/env.sh"
+export TALVORO_TEST_DB_POOL="$pool"
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 rc=0
-ctest --test-dir build/test --output-on-failure --no-tests=error -j"$jobs" "$@" || rc=$?
+ctest --test-dir build/test --output-on-failure --no-tests=error -j"$jobs" --resource-spec-file "$dbdir/resources.json" \
+  "$@" || rc=$?
 say "ctest exited with $rc"
 
 # The statement queue hands work between the UI thread and its worker: the database suite runs once more under

@@ -1,5 +1,6 @@
 #include "db_test_support.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <mysql.h>
@@ -12,11 +13,49 @@ QString env(const char* name)
 {
     return qEnvironmentVariable(name);
 }
+
+// scripts/run-tests.sh may start several test servers (TALVORO_TEST_DB_POOL, their folders separated by ':') so
+// database suites run side by side; ctest then hands each suite one of them ("id:N,slots:1"). The server's env.sh
+// becomes this process's environment, so its CA and whatever the suite starts see the same server.
+void useAssignedServer()
+{
+    const QString pool = env("TALVORO_TEST_DB_POOL");
+    const QString group = env("CTEST_RESOURCE_GROUP_0_TESTDB");
+    if (group.isEmpty() && env("TALVORO_TEST_DB_GROUPED") == u"1") {
+        fprintf(stderr,
+                "This build runs database suites side by side: run ctest with --resource-spec-file (as "
+                "scripts/run-tests.sh does), or configure with -DTALVORO_TEST_DB_POOL=OFF.\n");
+        std::abort();
+    }
+    if (pool.isEmpty() || group.isEmpty())
+        return;
+    const QStringList dirs = pool.split(u':', Qt::SkipEmptyParts);
+    bool ok = false;
+    const qsizetype id = group.section(u',', 0, 0).section(u':', 1, 1).toLongLong(&ok);
+    if (!ok || id < 0 || id >= dirs.size()) {
+        fprintf(stderr, "The test server \"%s\" is not in TALVORO_TEST_DB_POOL.\n", qPrintable(group));
+        std::abort();
+    }
+    QFile file(dirs[id] + QStringLiteral("/env.sh"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        fprintf(stderr, "Cannot read %s.\n", qPrintable(file.fileName()));
+        std::abort();
+    }
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.startsWith("export "))
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 7)
+            qputenv(line.mid(7, eq - 7).constData(), line.mid(eq + 1));
+    }
+}
 } // namespace
 
 const TestDbInfo& TestDbInfo::get()
 {
     static const TestDbInfo info = [] {
+        useAssignedServer();
         TestDbInfo i;
         i.dir = env("TALVORO_TEST_DB_DIR");
         i.host = env("TALVORO_TEST_DB_HOST");

@@ -206,9 +206,13 @@ TEST_F(QuickSearchDialogTest, FailedLoadKeepsThePagesSearchable)
 
 TEST_F(QuickSearchDialogTest, LoadFinishingAfterCloseIsIgnored)
 {
+    // The load's first statement waits on the server until the dialog is closed, whatever the machine's speed.
+    AdminConnection admin;
+    admin.exec(QStringLiteral("LOCK TABLES machines WRITE"));
     QuickSearchDialog d(env->context(), kPages);
     d.show();
     d.reject();
+    admin.exec(QStringLiteral("UNLOCK TABLES"));
     // Each statement of the load is queued as the one before it answers: none pending means the load has ended.
     ASSERT_TRUE(spinUntil([&] { return db->pending() == 0; }));
     EXPECT_TRUE(d.loading());
