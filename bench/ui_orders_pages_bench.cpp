@@ -187,11 +187,18 @@ void BM_MaintenanceMonth(benchmark::State& state)
         // The UI timer: how late each 20 ms tick comes.
         QElapsedTimer sinceTick;
         double late = 0;
+        int ticks = 0, lateTicks = 0, worstTick = -1;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(20);
         QObject::connect(&tick, &QTimer::timeout, [&] {
-            late = std::max(late, double(sinceTick.nsecsElapsed()) / 1e6 - 20.0);
+            const double thisLate = double(sinceTick.nsecsElapsed()) / 1e6 - 20.0;
+            if (thisLate > late)
+                worstTick = ticks;
+            late = std::max(late, thisLate);
+            ++ticks;
+            if (thisLate > 50.0)
+                ++lateTicks;
             sinceTick.restart();
         });
         // The live page's refresh: one statement every 500 ms, and how long it waits for the queue.
@@ -231,6 +238,9 @@ void BM_MaintenanceMonth(benchmark::State& state)
         if (page.message() != u"Bakım tamamlandı."_s)
             state.SkipWithError("the run did not complete");
         worstLateMs = std::max(worstLateMs, late);
+        state.counters["ticks"] = ticks;
+        state.counters["ticks_late_over_50ms"] = lateTicks;
+        state.counters["worst_tick"] = worstTick;
         worstWaitMs = std::max(worstWaitMs, wait);
         steps = 32; // REPAIR_HELLO and 31 days
         runMs = ms;

@@ -322,10 +322,12 @@ CREATE OR REPLACE PROCEDURE WORKORDER_HOURS(IN p_d1 DATE)
   MODIFIES SQL DATA
 BEGIN
   INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('WORKORDER_HOURS', JSON_ARRAY(p_d1));
-  SELECT C.MACHINEID, C.PARTID, C.TARIH, C.SAAT, SUM(C.ADET2) AS ADET2
+  -- A year holds far more hours than an in-memory grouping table: group on the sorted rows instead of
+  -- a temporary table that spills to disk, and in the order the rows leave in.
+  SELECT SQL_BIG_RESULT C.MACHINEID, C.PARTID, C.TARIH, C.SAAT, SUM(C.ADET2) AS ADET2
   FROM combinedlog C
   WHERE C.TARIH >= p_d1 AND C.PARTID IS NOT NULL AND C.PARTID <> ''
-  GROUP BY C.MACHINEID, C.PARTID, C.TARIH, C.SAAT
+  GROUP BY C.TARIH, C.SAAT, C.MACHINEID, C.PARTID
   HAVING SUM(C.ADET2) > 0
   ORDER BY C.TARIH, C.SAAT, C.MACHINEID, C.PARTID;
 END$$

@@ -61,24 +61,22 @@ size_t qHash(const DayKey& key, size_t seed = 0)
 }
 } // namespace
 
-QList<HourProduction> goodHours(const QList<HourProduction>& hours, const QList<DayScrap>& scrap)
+QList<HourProduction> goodHours(QList<HourProduction> hours, const QList<DayScrap>& scrap)
 {
     QHash<DayKey, double> produced;
-    for (const auto& h : hours)
+    for (const auto& h : std::as_const(hours))
         produced[DayKey{h.machineId, h.partId, h.hour.date().toJulianDay()}] += h.quantity;
     QHash<DayKey, double> scrapped;
     for (const auto& s : scrap)
         scrapped[DayKey{s.machineId, s.partId, s.day.date().toJulianDay()}] += s.quantity;
 
-    QList<HourProduction> out;
-    out.reserve(hours.size());
-    for (const auto& h : hours) {
+    for (auto& h : hours) {
         const DayKey key{h.machineId, h.partId, h.hour.date().toJulianDay()};
         const double total = produced.value(key);
         const double factor = total > 0 ? std::max(0.0, 1.0 - scrapped.value(key) / total) : 0.0;
-        out.append(HourProduction{h.machineId, h.partId, h.hour, h.quantity * factor});
+        h.quantity *= factor;
     }
-    return out;
+    return hours;
 }
 
 namespace {

@@ -74,8 +74,9 @@ QDateTime hourOf(const QDateTime& dateTime);
 // Whether an order covers machine M at hour H: it lists no machine or M, and H is not before the start's hour.
 bool coversHour(const OrderSlot& slot, const QString& machineId, const QDateTime& hour);
 
-// Each hour reduced by the scrap of its machine, part and day, in proportion to the day's production.
-QList<HourProduction> goodHours(const QList<HourProduction>& hours, const QList<DayScrap>& scrap);
+// Each hour reduced by the scrap of its machine, part and day, in proportion to the day's production. The
+// hours are scaled in place: a moved-in list of a year of hours is not copied.
+QList<HourProduction> goodHours(QList<HourProduction> hours, const QList<DayScrap>& scrap);
 
 // Hands the hours out to the orderSlots of their part, earliest due first (equal dues: lower id first);
 // what no covering slot still needs goes to the first covering slot beyond its target.

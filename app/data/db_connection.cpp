@@ -114,18 +114,8 @@ Rows readResult(MYSQL_RES* res)
     }
     std::shared_ptr<const ResultColumns> shared = cols;
     rows.reserve(qsizetype(mysql_num_rows(res)));
-    while (MYSQL_ROW r = mysql_fetch_row(res)) {
-        const unsigned long* lengths = mysql_fetch_lengths(res);
-        std::vector<std::optional<QString>> values;
-        values.reserve(ncols);
-        for (unsigned i = 0; i < ncols; ++i) {
-            if (r[i])
-                values.emplace_back(QString::fromUtf8(r[i], qsizetype(lengths[i])));
-            else
-                values.emplace_back(std::nullopt);
-        }
-        rows.append(RowValues(shared, std::move(values)));
-    }
+    while (MYSQL_ROW r = mysql_fetch_row(res))
+        rows.append(RowValues(shared, r, mysql_fetch_lengths(res)));
     return rows;
 }
 

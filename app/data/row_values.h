@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -8,7 +9,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace talvoro {
 
@@ -18,11 +18,14 @@ struct ResultColumns {
     QHash<QString, int> index;
 };
 
-// One result row with the read helpers every repository uses.
+// One result row with the read helpers every repository uses. The row's cells stay as the server sent them
+// (UTF-8 in one block per row) and become texts only when read: a large result costs one allocation a row
+// instead of one a cell.
 class RowValues {
 public:
     RowValues() = default;
-    RowValues(std::shared_ptr<const ResultColumns> columns, std::vector<std::optional<QString>> values);
+    // cells[i] null is a null cell; lengths[i] is the byte length of cell i.
+    RowValues(std::shared_ptr<const ResultColumns> columns, const char* const* cells, const unsigned long* lengths);
     // Builds a row from a plain map (tests, computed rows).
     static RowValues fromMap(const QVariantMap& map);
 
@@ -37,8 +40,16 @@ public:
     QVariantMap toMap() const;
 
 private:
+    struct Cell {
+        const char* data = nullptr; // null: a null cell or no such column
+        qsizetype size = 0;
+    };
+    Cell cell(const QString& column) const;
+    Cell cellAt(int index) const;
+
     std::shared_ptr<const ResultColumns> m_columns;
-    std::vector<std::optional<QString>> m_values;
+    // The end offset of every cell (bit 31 set for a null cell), then the cells' bytes one after another.
+    QByteArray m_block;
 };
 
 using Rows = QList<RowValues>;

@@ -55,13 +55,13 @@ QDateTime earliestStart(const QList<WorkOrder>& orders)
     return first;
 }
 
-QHash<qint64, OrderProgress> allocate(const QList<WorkOrder>& open, const ProductionRows& rows, const QDateTime& now)
+QHash<qint64, OrderProgress> allocate(const QList<WorkOrder>& open, ProductionRows rows, const QDateTime& now)
 {
     QList<OrderSlot> orderSlots;
     orderSlots.reserve(open.size());
     for (const auto& o : open)
         orderSlots.append(orderSlotOf(o));
-    return allocateProduction(orderSlots, goodHours(rows.hours, rows.scrap),
+    return allocateProduction(orderSlots, goodHours(std::move(rows.hours), rows.scrap),
                               QDateTime(now.date().addDays(-7), now.time()));
 }
 
@@ -79,8 +79,8 @@ QCoro::Task<QList<OrderView>> loadOrderViews(WorkOrderRepository& repository, QL
             open = co_await repository.orders(openStatus);
         }
         if (!open.isEmpty()) {
-            const ProductionRows rows = co_await repository.production(earliestStart(open));
-            progress = allocate(open, rows, now);
+            ProductionRows rows = co_await repository.production(earliestStart(open));
+            progress = allocate(open, std::move(rows), now);
         }
     }
     co_return buildOrderViews(orders, progress, now);

@@ -186,15 +186,41 @@ DayScrap dayScrapOf(const RowValues& row)
     return DayScrap{row.str(u"MACHINEID"_s), row.str(u"PARTID"_s), dateTimeOf(row, u"TARIH"_s), row.dbl(u"FIRE"_s)};
 }
 
-HourProduction hourProductionOf(const RowValues& row)
+QDateTime productionHour(const RowValues& row)
 {
     const QDateTime day = dateTimeOf(row, u"TARIH"_s);
     const qint64 hours = row.intOf(u"SAAT"_s);
     // Wall-clock hours on calendar days.
     const qint64 ms = qint64(day.time().msecsSinceStartOfDay()) + hours * 3600000;
     const qint64 dayShift = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
-    const QDateTime hour(day.date().addDays(dayShift), QTime::fromMSecsSinceStartOfDay(int(ms - dayShift * 86400000)));
-    return HourProduction{row.str(u"MACHINEID"_s), row.str(u"PARTID"_s), hour, row.dbl(u"ADET2"_s)};
+    return QDateTime(day.date().addDays(dayShift), QTime::fromMSecsSinceStartOfDay(int(ms - dayShift * 86400000)));
+}
+
+// The hours arrive in time order, every machine of an hour one after another, and a local date-time costs a
+// time-zone lookup: each hour is worked out once, for its first row.
+class HourCache {
+public:
+    const QDateTime& of(const RowValues& row)
+    {
+        QString day = row.str(u"TARIH"_s);
+        const qint64 hours = row.intOf(u"SAAT"_s);
+        if (!m_hour.isValid() || hours != m_hours || day != m_day) {
+            m_hour = productionHour(row);
+            m_day = std::move(day);
+            m_hours = hours;
+        }
+        return m_hour;
+    }
+
+private:
+    QString m_day;
+    qint64 m_hours = 0;
+    QDateTime m_hour;
+};
+
+HourProduction hourProductionOf(const RowValues& row, HourCache& hours)
+{
+    return HourProduction{row.str(u"MACHINEID"_s), row.str(u"PARTID"_s), hours.of(row), row.dbl(u"ADET2"_s)};
 }
 
 // Straight from the rows: no list of every order on the way.
@@ -238,8 +264,9 @@ ProductionRows productionOf(const Rows& hours, const Rows& scrap)
 {
     ProductionRows out;
     out.hours.reserve(hours.size());
+    HourCache hourCache;
     for (const auto& r : hours)
-        out.hours.append(hourProductionOf(r));
+        out.hours.append(hourProductionOf(r, hourCache));
     for (const auto& r : scrap)
         out.scrap.append(dayScrapOf(r));
     return out;

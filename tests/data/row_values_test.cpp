@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace talvoro;
 
 namespace {
@@ -40,6 +42,67 @@ TEST(RowValues, ReadHelpers)
     EXPECT_TRUE(row.isNull(QStringLiteral("MISSING")));
     EXPECT_EQ(row.str(QStringLiteral("MISSING")), QString());
     EXPECT_EQ(row.intOf(QStringLiteral("MISSING")), 0);
+}
+
+// A row reads plain numbers straight from its bytes; every text must read exactly as the text path reads it.
+TEST(RowValues, NumbersFromBytesMatchTheTextPath)
+{
+    const char* const texts[] = {"0",
+                                 "-0",
+                                 "+5",
+                                 " 7 ",
+                                 "007",
+                                 "1.",
+                                 ".5",
+                                 "-",
+                                 "-.5",
+                                 "0.1",
+                                 "-12.345",
+                                 "123456789012345678",
+                                 "-123456789012345678",
+                                 "1234567890123456789",
+                                 "99999999999999999999.5",
+                                 "2.5",
+                                 "-0.5",
+                                 "1e400",
+                                 "inf",
+                                 "nan",
+                                 "12a",
+                                 "1.2.3",
+                                 "100.0000",
+                                 "0.30000000000000004",
+                                 "1.7976931348623157e308"};
+    for (const char* t : texts) {
+        SCOPED_TRACE(t);
+        const QString text = QString::fromUtf8(t);
+        const RowValues row = RowValues::fromMap({{QStringLiteral("V"), text}});
+        EXPECT_EQ(row.intOf(QStringLiteral("V")), intOfText(text));
+        const double fromRow = row.dbl(QStringLiteral("V"));
+        const double fromText = dblOfText(text);
+        EXPECT_EQ(fromRow, fromText);
+        EXPECT_EQ(std::signbit(fromRow), std::signbit(fromText));
+    }
+}
+
+// The cells of a row share one block: each keeps its own bytes, nulls and empty texts stay apart.
+TEST(RowValues, CellsKeepTheirBytes)
+{
+    const QVariantMap map{{QStringLiteral("A"), QStringLiteral("İş emri ç")},
+                          {QStringLiteral("B"), QVariant()},
+                          {QStringLiteral("C"), QStringLiteral("")},
+                          {QStringLiteral("D"), QStringLiteral("M01\tM02")},
+                          {QStringLiteral("E"), QVariant()}};
+    const RowValues row = RowValues::fromMap(map);
+    EXPECT_EQ(row.str(QStringLiteral("A")), QStringLiteral("İş emri ç"));
+    EXPECT_TRUE(row.isNull(QStringLiteral("B")));
+    EXPECT_FALSE(row.isNull(QStringLiteral("C")));
+    EXPECT_EQ(row.value(QStringLiteral("C")), std::optional<QString>(QString()));
+    EXPECT_EQ(row.str(QStringLiteral("D")), QStringLiteral("M01\tM02"));
+    EXPECT_TRUE(row.isNull(QStringLiteral("E")));
+    EXPECT_EQ(row.toMap(), map);
+    const RowValues copy = row;
+    EXPECT_EQ(copy.str(QStringLiteral("A")), QStringLiteral("İş emri ç"));
+    EXPECT_EQ(copy.columns(), row.columns());
 }
 
 TEST(SqlDates, ZeroPaddedAndSecondsDropped)
