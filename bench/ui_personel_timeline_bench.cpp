@@ -1,5 +1,6 @@
 // The personnel assignment timeline of one machine over a week with 30 persons: the dialog's whole load
-// (shifts, assignments, seven working-timeline days, part runs, parts) and one paint of its chart.
+// (shifts, assignments, seven working-timeline days, part runs, parts) and one paint of its chart, again and
+// after fresh content.
 // Run with the test database's env.sh sourced:  QT_QPA_PLATFORM=offscreen build/rel/bench/bench_ui_personel_timeline_bench
 // The rows are written once (machine TLBENCH, persons 9001-9030, week of 2024-03-04) and kept for later runs.
 #include "core/clock.h"
@@ -121,14 +122,25 @@ void BM_TimelineWeekLoad(benchmark::State& state)
     dialog.reset();
 }
 
-// One paint of the loaded week: the chart with its axis and every lane into an image.
+// One paint of the loaded week: the chart with its axis and every lane into an image. With range 1 every paint
+// follows fresh content (as after a load or a resize), so nothing laid out for the previous paint is reused.
 void BM_TimelineWeekPaint(benchmark::State& state)
 {
     Env env;
     std::unique_ptr<TimelineDialog> dialog = env.open();
     TimelineGantt* gantt = dialog->gantt();
+    const bool fresh = state.range(0) == 1;
+    const TimelineDialogState& content = dialog->state();
+    const personel::TimelinePeriod period = content.period();
+    const QDateTime now = Clock::now();
     QImage image(gantt->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            gantt->setContent(period, content.week, personel::shiftSpans(period, content.shifts),
+                              timelineLanes(content, duties(), now, AppColors::of(dialog.get())));
+            state.ResumeTiming();
+        }
         image.fill(Qt::transparent);
         QPainter painter(&image);
         gantt->render(&painter);
@@ -141,7 +153,7 @@ void BM_TimelineWeekPaint(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_TimelineWeekLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TimelineWeekPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimelineWeekPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -17,6 +17,10 @@ namespace talvoro {
 QCoro::Task<QList<MachineTimeline>> loadWorkTimelines(AppDatabase& db, QString machineType, QDateTime day);
 // One machine's day; none when no active machine has that id.
 QCoro::Task<std::optional<MachineTimeline>> loadMachineWorkTimeline(AppDatabase& db, QString machineId, QDateTime day);
+// One machine's days from `first` on, `count` of them, each exactly as its own day's load gives it, read with one
+// machine and settings read for all; none when no active machine has that id.
+QCoro::Task<std::optional<QList<MachineTimeline>>> loadMachineWorkTimelines(AppDatabase& db, QString machineId,
+                                                                            QDate first, int count);
 
 // The loaders for pages, which reach the database only through repositories.
 class WorkTimelinesRepository {
@@ -29,6 +33,10 @@ public:
     QCoro::Task<std::optional<MachineTimeline>> ofMachine(QString machineId, QDateTime day)
     {
         return loadMachineWorkTimeline(m_db, std::move(machineId), std::move(day));
+    }
+    QCoro::Task<std::optional<QList<MachineTimeline>>> ofMachineDays(QString machineId, QDate first, int count)
+    {
+        return loadMachineWorkTimelines(m_db, std::move(machineId), first, count);
     }
 
 private:

@@ -45,6 +45,22 @@ protected:
                    "('P1', 'Pres 1', 'Pres', 1), ('P2', 'A-Pres', 'Pres', 1), ('P3', 'Pres 3', 'Pres', 0), "
                    "('C1', 'Torna', 'CNC', 1)"_s);
         seedWorkingDay(admin, u"P1"_s);
+        // W1 over the week of Monday 2024-03-11: hellos every 30 s and a 60-second part each minute across the
+        // midnight into the week, the midnight from Wednesday to Thursday and the midnight out of the week.
+        admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+                   "('W1', 'Hafta', 'Week', 1)"_s);
+        for (const QString& from : {u"2024-03-10 23:00:00"_s, u"2024-03-13 22:00:00"_s, u"2024-03-17 23:00:00"_s}) {
+            admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) SELECT 'W1', DATE(T), T FROM (SELECT "
+                       "TIMESTAMP('%1') + INTERVAL seq * 30 SECOND AS T FROM seq_0_to_400) S"_s.arg(from));
+            admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) SELECT 'W1', "
+                       "DATE(T), T, 'X', 1, 60 FROM (SELECT TIMESTAMP('%1') + INTERVAL 30 MINUTE + INTERVAL seq "
+                       "MINUTE + INTERVAL 30 SECOND AS T FROM seq_0_to_90) S"_s.arg(from));
+        }
+        // Ten minutes of parts from Tuesday's very first second on.
+        admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) SELECT 'W1', '2024-03-12', "
+                   "'2024-03-12 00:00:00' + INTERVAL seq * 30 SECOND FROM seq_0_to_20"_s);
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) SELECT 'W1', "
+                   "'2024-03-12', '2024-03-12 00:00:00' + INTERVAL seq MINUTE, 'Y', 1, 45 FROM seq_0_to_9"_s);
         // The day before and the C1 machine must not leak in.
         admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES "
                    "('P1', '2024-03-04', '2024-03-04 12:00:00', 'X', 1, 60), "
@@ -102,6 +118,49 @@ TEST_F(WorkTimelinesTest, OneMachineWithTheSettingsFilters)
         EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PROC_NAME, ARGS ORDER BY ID SEPARATOR ' | ') FROM proc_calls"_s),
                   uR"(WORKING_HELLO_RUNS["2024-03-05", 60, null, "P1"] | WORKING_PARTS["2024-03-05", null, "P1"])"_s);
     }
+}
+
+// The week in one read is the seven day reads, day by day, with the machine and settings read once for all.
+TEST_F(WorkTimelinesTest, AWeekReadEqualsItsSevenDayReads)
+{
+    admin.exec(u"REPLACE INTO ayarlar (ID, HISTORY_GRAPH_FILTER_SECOND, HISTORY_GRAPH_FILTER_MINUTE) VALUES "
+               "(1, 120, 3)"_s);
+    const QDate monday(2024, 3, 11);
+    const std::optional<QList<MachineTimeline>> week = run(loadMachineWorkTimelines(*db, u"W1"_s, monday, 7));
+    ASSERT_TRUE(week);
+    ASSERT_EQ(week->size(), 7);
+    EXPECT_EQ(takeStatements().size(), 2 + 7 * 2);
+    QStringList calls;
+    for (int d = 0; d < 7; ++d)
+        calls << uR"(WORKING_HELLO_RUNS["%1", 60, null, "W1"] | WORKING_PARTS["%1", null, "W1"])"_s.arg(
+            monday.addDays(d).toString(Qt::ISODate));
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PROC_NAME, ARGS ORDER BY ID SEPARATOR ' | ') FROM proc_calls"_s),
+              calls.join(u" | "_s));
+
+    for (int d = 0; d < 7; ++d) {
+        const QDate date = monday.addDays(d);
+        SCOPED_TRACE(date.toString(Qt::ISODate).toStdString());
+        const std::optional<MachineTimeline> one = run(loadMachineWorkTimeline(*db, u"W1"_s, QDateTime(date, {})));
+        ASSERT_TRUE(one);
+        EXPECT_EQ((*week)[d].machineId, one->machineId);
+        EXPECT_EQ((*week)[d].machineText, u"Hafta"_s);
+        EXPECT_EQ((*week)[d].segments, one->segments);
+        // The days with work at a midnight are more than one grey day; the others are that alone.
+        const bool worked = d == 0 || d == 1 || d == 2 || d == 3 || d == 6;
+        EXPECT_EQ((*week)[d].segments.size() > 1, worked);
+    }
+    // Work up to the week's first midnight: Monday does not start grey; past its last: Sunday does not end grey.
+    EXPECT_NE(week->front().segments.front().state, WorkState::gray);
+    EXPECT_NE(week->back().segments.back().state, WorkState::gray);
+
+    // An inactive or unknown machine has no days; no days at all read nothing of the days.
+    EXPECT_FALSE(run(loadMachineWorkTimelines(*db, u"P3"_s, monday, 7)));
+    EXPECT_FALSE(run(loadMachineWorkTimelines(*db, u"' OR 1=1 -- "_s, monday, 7)));
+    takeStatements();
+    const std::optional<QList<MachineTimeline>> none = run(loadMachineWorkTimelines(*db, u"W1"_s, monday, 0));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty());
+    EXPECT_EQ(takeStatements().size(), 2);
 }
 
 TEST_F(WorkTimelinesTest, NothingMoreIsReadWithoutMachines)

@@ -238,7 +238,6 @@ void TimelineLaneView::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double left = TimelineGantt::kLabelWidth;
-    const double w = m_gantt->chartWidth();
 
     // Label column.
     const double labelWidth = left - 12;
@@ -268,22 +267,8 @@ void TimelineLaneView::paintEvent(QPaintEvent*)
                    QFontMetricsF(font).elidedText(m_lane.title, Qt::ElideRight, labelWidth));
     }
 
-    // Shift tints, the lane's bottom line, then the bars.
-    p.save();
-    p.setClipRect(QRectF(left, 0, w, height()));
-    static constexpr double kTint[] = {0.03, 0.08, 0.05};
-    const QColor tints[] = {AppColors::withOpacity(colors.overlay, kTint[0]),
-                            AppColors::withOpacity(colors.overlay, kTint[1]),
-                            AppColors::withOpacity(colors.overlay, kTint[2])};
-    const qint64 length = m_gantt->length();
-    for (qsizetype i = 0; i < m_gantt->spans().size(); ++i) {
-        const auto [start, end] = m_gantt->spanOffsets()[i];
-        const double x0 = personel::timelineX(start, length, w);
-        const double x1 = personel::timelineX(end, length, w);
-        p.fillRect(QRectF(left + x0, 0, x1 - x0, height()), tints[m_gantt->spans()[i].index % 3]);
-    }
-    p.fillRect(QRectF(left, height() - 1, w, 1), colors.gridLine);
-    p.restore();
+    // Shift tints and the lane's bottom line, the same behind every lane, then the bars.
+    p.drawImage(QPointF(left, 0), m_gantt->laneBackground(devicePixelRatioF(), colors));
 
     const QFont labelFont = pixelFont(11, QFont::DemiBold);
     for (qsizetype i = 0; i < m_lane.bars.size(); ++i) {
@@ -402,6 +387,40 @@ TimelineGantt::TimelineGantt(QWidget* parent) : QWidget(parent)
     column->addWidget(m_part);
 }
 
+const QImage& TimelineGantt::laneBackground(double pixelRatio, const AppColors& colors) const
+{
+    const double w = chartWidth();
+    const QColor grid = colors.gridLine;
+    const QColor overlay = colors.overlay;
+    if (!m_background.isNull() && m_backgroundWidth == w && m_background.devicePixelRatio() == pixelRatio
+        && m_backgroundGrid == grid && m_backgroundOverlay == overlay)
+        return m_background;
+    // Many small translucent fills cost far more than one image per lane: the tints are laid once per content,
+    // width and theme.
+    const double h = kLaneHeight;
+    m_background = QImage(QSize(int(std::ceil(w * pixelRatio)), int(std::ceil(h * pixelRatio))),
+                          QImage::Format_ARGB32_Premultiplied);
+    m_background.setDevicePixelRatio(pixelRatio);
+    m_background.fill(Qt::transparent);
+    m_backgroundWidth = w;
+    m_backgroundGrid = grid;
+    m_backgroundOverlay = overlay;
+    QPainter p(&m_background);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setClipRect(QRectF(0, 0, w, h));
+    static constexpr double kTint[] = {0.03, 0.08, 0.05};
+    const QColor tints[] = {AppColors::withOpacity(overlay, kTint[0]), AppColors::withOpacity(overlay, kTint[1]),
+                            AppColors::withOpacity(overlay, kTint[2])};
+    for (qsizetype i = 0; i < m_spans.size(); ++i) {
+        const auto [start, end] = m_spanOffsets[i];
+        const double x0 = personel::timelineX(start, m_length, w);
+        const double x1 = personel::timelineX(end, m_length, w);
+        p.fillRect(QRectF(x0, 0, x1 - x0, h), tints[m_spans[i].index % 3]);
+    }
+    p.fillRect(QRectF(0, h - 1, w, 1), grid);
+    return m_background;
+}
+
 double TimelineGantt::chartWidth() const
 {
     // The persons' scroll bar may come and go: every lane keeps its room, so all share one scale.
@@ -419,6 +438,7 @@ void TimelineGantt::setContent(const personel::TimelinePeriod& period, bool week
     m_spanOffsets.clear();
     for (const personel::ShiftSpan& s : m_spans)
         m_spanOffsets.append({offset(s.start), offset(s.end)});
+    m_background = QImage();
     m_axis->setFixedHeight(week ? 22 : 40);
     QList<TimelineLane> persons;
     for (TimelineLane& lane : lanes) {
@@ -593,34 +613,48 @@ UiTask TimelineDialog::load()
     std::optional<QHash<QString, Part>> parts;
     try {
         ReportRepository reports = m_context.repository<ReportRepository>();
-        const QList<Shift> shifts = co_await reports.shifts(day);
+        PartsRepository partsRepo = m_context.repository<PartsRepository>();
+        QCoro::Task<QList<Shift>> shiftsLoad = reports.shifts(day);
+        // The parts do not depend on the period: they follow the shifts in the queue.
+        std::optional<QCoro::Task<QList<Part>>> partsLoad;
+        if (!m_state.parts)
+            partsLoad.emplace(partsRepo.all());
+        const QList<Shift> shifts = co_await shiftsLoad;
         // The period depends on them, so they are kept at once.
         m_state.shifts = shifts;
         const personel::TimelinePeriod period = personel::timelinePeriod(day, week, shifts);
 
-        PersonelRepository people = m_context.repository<PersonelRepository>();
-        assignments = co_await people.machineAssignments(machineId, period.from, period.to);
-
+        // Everything else depends only on the period: all of it is queued at once and the statements run back to
+        // back, still in call order, instead of each waiting for the previous answer to reach this thread.
         const QDateTime now = Clock::now();
         const QDateTime limit = std::min(period.to, now);
+        int days = 0;
+        while (QDateTime(period.from.date().addDays(days), QTime(0, 0)) < limit)
+            ++days;
+        PersonelRepository people = m_context.repository<PersonelRepository>();
         WorkTimelinesRepository timelines = m_context.repository<WorkTimelinesRepository>();
-        for (QDate d = period.from.date(); QDateTime(d, QTime(0, 0)) < limit; d = d.addDays(1)) {
-            const std::optional<MachineTimeline> timeline =
-                co_await timelines.ofMachine(machineId, QDateTime(d, QTime(0, 0)));
-            if (!timeline) // not an active machine: no working states, no error
-                break;
-            work += personel::workPieces(d, timeline->segments, period.from, limit);
-        }
+        AssignRepository assign = m_context.repository<AssignRepository>();
+        QCoro::Task<QList<PersonelAssignment>> assignmentsLoad =
+            people.machineAssignments(machineId, period.from, period.to);
+        std::optional<QCoro::Task<std::optional<QList<MachineTimeline>>>> workLoad;
+        if (days > 0)
+            workLoad.emplace(timelines.ofMachineDays(machineId, period.from.date(), days));
+        std::optional<QCoro::Task<QList<PartRun>>> runsLoad;
+        if (period.from < limit)
+            runsLoad.emplace(assign.runs(machineId, period.from, limit, kSplitGapSeconds));
 
-        const QDateTime runEnd = std::min(period.to, Clock::now());
-        if (period.from < runEnd) {
-            AssignRepository assign = m_context.repository<AssignRepository>();
-            runs = co_await assign.runs(machineId, period.from, runEnd, kSplitGapSeconds);
+        assignments = co_await assignmentsLoad;
+        if (workLoad) {
+            const std::optional<QList<MachineTimeline>> timeline = co_await *workLoad;
+            // Not an active machine: no working states, no error.
+            for (qsizetype i = 0; timeline && i < timeline->size(); ++i)
+                work +=
+                    personel::workPieces(period.from.date().addDays(i), (*timeline)[i].segments, period.from, limit);
         }
-
-        if (!m_state.parts) {
-            PartsRepository partsRepo = m_context.repository<PartsRepository>();
-            const QList<Part> all = co_await partsRepo.all();
+        if (runsLoad)
+            runs = co_await *runsLoad;
+        if (partsLoad) {
+            const QList<Part> all = co_await *partsLoad;
             QHash<QString, Part> byId;
             for (const Part& part : all)
                 byId.insert(part.partId, part);

@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -152,6 +153,9 @@ public:
     const QList<std::pair<qint64, qint64>>& spanOffsets() const { return m_spanOffsets; }
     // Width of the chart area, shared by every lane.
     double chartWidth() const;
+    // What every lane draws behind its bars across the chart area: the shift tints and the bottom line. Kept until
+    // the content, the width, the pixel ratio or the colours change.
+    const QImage& laneBackground(double pixelRatio, const AppColors& colors) const;
     TimelineAxis* axis() const { return m_axis; }
     TimelineLaneView* gapLane() const { return m_gap; }
     QList<TimelineLaneView*> personLanes() const { return m_persons; }
@@ -165,6 +169,10 @@ private:
     QList<personel::ShiftSpan> m_spans;
     qint64 m_length = 0;
     QList<std::pair<qint64, qint64>> m_spanOffsets;
+    mutable QImage m_background;
+    mutable double m_backgroundWidth = 0;
+    mutable QColor m_backgroundGrid;
+    mutable QColor m_backgroundOverlay;
     TimelineAxis* m_axis = nullptr;
     TimelineLaneView* m_gap = nullptr;
     QScrollArea* m_scroll = nullptr;
