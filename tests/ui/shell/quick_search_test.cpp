@@ -146,10 +146,15 @@ protected:
 
 TEST_F(QuickSearchDialogTest, LoadsAllowedActiveHitsAfterThePagesInQueryOrder)
 {
+    // Quick statements may be taken by the caller at once, so the whole load can end inside show(): the first
+    // statement waits on the server until the loading state is seen.
+    AdminConnection admin;
+    admin.exec(QStringLiteral("LOCK TABLES machines WRITE"));
     QuickSearchDialog d(env->context(), kPages);
     d.show();
     EXPECT_TRUE(d.loading());
     EXPECT_EQ(d.matches().size(), 2);
+    admin.exec(QStringLiteral("UNLOCK TABLES"));
     ASSERT_TRUE(spinUntil([&] { return !d.loading(); }));
     EXPECT_EQ(d.errorText(), QString());
     EXPECT_EQ(d.matches().size(), 2); // an empty query lists only the pages
@@ -206,7 +211,7 @@ TEST_F(QuickSearchDialogTest, FailedLoadKeepsThePagesSearchable)
 
 TEST_F(QuickSearchDialogTest, LoadFinishingAfterCloseIsIgnored)
 {
-    // The load's first statement waits on the server until the dialog is closed, whatever the machine's speed.
+    // The load's first statement waits on the server until the dialog is closed, however fast it would answer.
     AdminConnection admin;
     admin.exec(QStringLiteral("LOCK TABLES machines WRITE"));
     QuickSearchDialog d(env->context(), kPages);
