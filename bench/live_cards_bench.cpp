@@ -214,14 +214,3 @@ BENCHMARK(BM_ProcedureCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshUnchanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshChanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20Cards)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    loadBundledFonts();
-    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -115,15 +115,3 @@ void BM_Grid10000RowsResetAndRepaint(benchmark::State& state)
 BENCHMARK(BM_ChartModelMonthTenParts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChartPaint1600x900)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Grid10000RowsResetAndRepaint)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    loadBundledFonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

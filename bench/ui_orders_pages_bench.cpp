@@ -255,14 +255,3 @@ void BM_MaintenanceMonth(benchmark::State& state)
 BENCHMARK(BM_WorkOrdersPageLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ScrapDay200Machines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MaintenanceMonth)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    loadBundledFonts();
-    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

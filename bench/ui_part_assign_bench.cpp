@@ -42,14 +42,3 @@ void BM_FilterPartsPerKeystroke(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FilterPartsPerKeystroke)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    loadBundledFonts();
-    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

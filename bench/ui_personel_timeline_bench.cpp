@@ -154,14 +154,3 @@ void BM_TimelineWeekPaint(benchmark::State& state)
 
 BENCHMARK(BM_TimelineWeekLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TimelineWeekPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    loadBundledFonts();
-    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
