@@ -1,14 +1,10 @@
+#include "run_benchmarks.h"
+
 #include <QCoreApplication>
-#include <benchmark/benchmark.h>
 
 // Benchmarks run with a core application so that coroutines, timers and sockets have an event loop.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

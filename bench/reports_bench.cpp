@@ -3,6 +3,7 @@
 
 #include "reports/report_excel.h"
 #include "reports/report_pdf.h"
+#include "run_benchmarks.h"
 
 #include <QGuiApplication>
 #include <QFile>
@@ -116,7 +117,5 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -1,8 +1,8 @@
+#include "run_benchmarks.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
-#include <benchmark/benchmark.h>
 
 // Benchmarks of widgets run in a widget application with the program's fonts and colour set, off screen unless
 // a platform is named.
@@ -13,10 +13,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     talvoro::loadBundledFonts();
     talvoro::applyAppTheme(talvoro::buildAppTheme(talvoro::AppThemes::defaultSet()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
