@@ -29,7 +29,7 @@ say "building with $jobs jobs"
 cmake --build build/test --parallel "$jobs"
 
 # Database suites spend most of their time waiting on their server: one server per job, up to four, lets them
-# run side by side; ctest hands each suite one of them through a resource spec.
+# run side by side; ctest hands each suite one of them, as listed in resources.json.
 servers=$(( jobs < 4 ? jobs : 4 ))
 dbdir="$(mktemp -d "${TMPDIR:-/tmp}/talvoro-testdb.XXXXXX")"
 # shellcheck disable=SC2317  # called from the trap

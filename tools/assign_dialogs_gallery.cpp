@@ -5,6 +5,7 @@
 #include "data/parts_repository.h"
 #include "data/session.h"
 #include "db_test_support.h"
+#include "gallery_shots.h"
 #include "ui/assign/assign_dialog.h"
 #include "ui/assign/assign_history_tab.h"
 #include "ui/assign/assign_undo.h"
@@ -64,12 +65,6 @@ void seed(AdminConnection& admin)
                            .arg(r.n - 1));
 }
 
-void shoot(QWidget* w, const QString& dir, const QString& name)
-{
-    QApplication::processEvents();
-    w->grab().save(dir + u'/' + name + u".png"_s);
-    std::cout << name.toStdString() << '\n';
-}
 
 } // namespace
 
@@ -80,13 +75,7 @@ int main(int argc, char** argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"/tmp/assign-shots"_s;
     const bool dark = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"dark"_s;
     QDir().mkpath(dir);
-    AppColors colors = AppThemes::defaultSet();
-    for (const AppColors& c : AppThemes::all())
-        if (c.isDark() == dark) {
-            colors = c;
-            break;
-        }
-    applyAppTheme(buildAppTheme(colors));
+    applyGalleryColours(dark);
     const QString suffix = dark ? u"-dark"_s : u"-light"_s;
 
     AdminConnection admin;

@@ -4,6 +4,7 @@
 // Needs the test database's env.sh; logs in as DEMO.
 #include "data/session.h"
 #include "db_test_support.h"
+#include "gallery_shots.h"
 #include "page_env.h"
 #include "run_task.h"
 #include "ui/personel/assign_tab.h"
@@ -26,17 +27,6 @@ using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-void shoot(QWidget* w, const QString& dir, const QString& name)
-{
-    QApplication::processEvents();
-    w->grab().save(dir + u'/' + name + u".png"_s);
-    std::cout << name.toStdString() << '\n';
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -45,13 +35,7 @@ int main(int argc, char** argv)
     const bool dark = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"dark"_s;
     const QString machine = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QDir().mkpath(dir);
-    AppColors colors = AppThemes::defaultSet();
-    for (const AppColors& c : AppThemes::all())
-        if (c.isDark() == dark) {
-            colors = c;
-            break;
-        }
-    applyAppTheme(buildAppTheme(colors));
+    applyGalleryColours(dark);
     const QString suffix = dark ? u"-dark"_s : u"-light"_s;
 
     TempFolder folder;

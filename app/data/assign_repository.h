@@ -72,6 +72,9 @@ public:
     QCoro::Task<QList<QDateTime>> undo(AssignOp op, QDateTime stamp, QString userName);
     QCoro::Task<qint64> undoCount(AssignOp op);
 
+    // The split gap the pages draw runs with: a pause of more than half an hour between two records of one part
+    // starts a new run.
+    static constexpr qint64 kRunSplitGapSeconds = 1800;
     QCoro::Task<QList<PartRun>> runs(QString machineId, QDateTime start, QDateTime end,
                                      std::optional<qint64> splitGapSeconds = {});
     QCoro::Task<QList<PartRun>> activeBlock(QString machineId, QString partId, QDateTime start, QDateTime end);

@@ -23,8 +23,8 @@ void useAssignedServer()
     const QString group = env("CTEST_RESOURCE_GROUP_0_TESTDB");
     if (group.isEmpty() && env("TALVORO_TEST_DB_GROUPED") == u"1") {
         fprintf(stderr,
-                "This build runs database suites side by side: run ctest with --resource-spec-file (as "
-                "scripts/run-tests.sh does), or configure with -DTALVORO_TEST_DB_POOL=OFF.\n");
+                "This build runs database suites side by side on the servers scripts/run-tests.sh starts: run "
+                "it through that script, or configure with -DTALVORO_TEST_DB_POOL=OFF.\n");
         std::abort();
     }
     if (pool.isEmpty() || group.isEmpty())

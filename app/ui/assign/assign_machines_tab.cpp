@@ -36,7 +36,6 @@ constexpr int kTileMaxWidth = 250;
 constexpr int kTileHeight = 116;
 constexpr int kTileGap = 10;
 constexpr int kPanelWidth = 560;
-constexpr qint64 kSplitGapSeconds = 1800;
 constexpr int kSelectionMs = 200;
 
 QFont pixelFont(const QWidget* w, int px, QFont::Weight weight = QFont::Normal)
@@ -389,7 +388,7 @@ UiTask MachinePanel::load()
 {
     AssignRepository assign = m_context.repository<AssignRepository>();
     try {
-        const std::optional<qint64> gap = kSplitGapSeconds;
+        const std::optional<qint64> gap = AssignRepository::kRunSplitGapSeconds;
         const QList<PartRun> runs = co_await assign.runs(m_machine.machineId, m_from, m_now, gap);
         m_runs = runs;
         m_days = splitRunsByDay(m_runs, m_from, m_now);

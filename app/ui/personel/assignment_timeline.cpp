@@ -35,8 +35,6 @@ namespace talvoro {
 
 namespace {
 
-// A pause of more than half an hour between two records of one part starts a new run.
-constexpr qint64 kSplitGapSeconds = 1800;
 constexpr double kBarTop = 6;
 constexpr double kBarHeight = 24;
 constexpr double kBarRadius = 4;
@@ -641,7 +639,7 @@ UiTask TimelineDialog::load()
             workLoad.emplace(timelines.ofMachineDays(machineId, period.from.date(), days));
         std::optional<QCoro::Task<QList<PartRun>>> runsLoad;
         if (period.from < limit)
-            runsLoad.emplace(assign.runs(machineId, period.from, limit, kSplitGapSeconds));
+            runsLoad.emplace(assign.runs(machineId, period.from, limit, AssignRepository::kRunSplitGapSeconds));
 
         assignments = co_await assignmentsLoad;
         if (workLoad) {
