@@ -52,9 +52,12 @@ for ((i = 0; i < servers; i++)); do
   ( bash scripts/testdb.sh start "$dbdir/db$i" && bash scripts/testdb.sh load "$dbdir/db$i" ) &
   pids+=("$!")
 done
+# Every start is waited for before giving up, so the clean-up never removes a folder a server is still using.
+started=1
 for pid in "${pids[@]}"; do
-  wait "$pid" || { say "a test database did not start"; exit 1; }
+  wait "$pid" || started=0
 done
+[ "$started" = 1 ] || { say "a test database did not start"; exit 1; }
 pool=""
 ids=""
 for ((i = 0; i < servers; i++)); do

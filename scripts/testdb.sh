@@ -140,6 +140,7 @@ start_server() {
     setsid "$server" --no-defaults \
       "${user_opt[@]}" \
       --datadir="$dir/data" \
+      --tmpdir="$dir/tmp" \
       --socket="$dir/mysqld.sock" \
       --pid-file="$dir/mysqld.pid" \
       --port="$port" \
@@ -226,7 +227,7 @@ cmd_start() {
   fi
 
   # A fresh server every time: only the files this script owns are removed.
-  rm -rf "$dir/data" "$dir/certs.tmp"
+  rm -rf "$dir/data" "$dir/tmp" "$dir/certs.tmp"
   rm -f "$dir"/{mysqld.sock,mysqld.sock.lock,mysqld.pid,mysqld.log,mysqld.out,install.log,env.sh,client.cnf} \
         "$dir"/{ca.pem,ca-key.pem,server-cert.pem,server-key.pem,other-ca.pem}
 
@@ -235,7 +236,10 @@ cmd_start() {
 
   local -a user_opt=()
   [ "$(id -u)" -ne 0 ] || user_opt=(--user=root)
-  if ! mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" \
+  # Each server keeps its temporary tables in its own folder: a server starting up removes every leftover one it
+  # finds, including those of another server installing beside it.
+  mkdir -p "$dir/tmp"
+  if ! mariadb-install-db --no-defaults "${user_opt[@]}" --datadir="$dir/data" --tmpdir="$dir/tmp" \
         --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve \
         >"$dir/install.log" 2>&1; then
     tail -n 40 "$dir/install.log" >&2
