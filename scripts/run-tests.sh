@@ -11,7 +11,8 @@ say() { echo "run-tests: $*" >&2; }
 say "checking packages"
 bash scripts/install-deps.sh
 
-jobs="$(nproc 2>/dev/null || echo 2)"
+# TALVORO_JOBS caps the build and test jobs on a machine shared with other builds.
+jobs="${TALVORO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 # Kept outside the checkout so that fresh clones on the same machine reuse it.
 export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/talvoro-ccache}"
 # Paths relative to the checkout so that clones in other folders hit the same cache entries.
