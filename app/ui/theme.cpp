@@ -1,13 +1,18 @@
 #include "ui/theme.h"
 #include "ui/colour_mix.h"
+#include "ui/themed_style.h"
 
 #include "core/app_settings.h"
 #include "core/friendly_error.h"
 #include "core/log.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVariant>
+#include <QWidget>
 
 #include <exception>
 #include <optional>
@@ -106,6 +111,42 @@ QString css(const QColor& c)
         return c.name(QColor::HexRgb);
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
+
+// The colour roles a themed style sheet may name.
+const QColor* roleColour(const AppColors& c, QStringView name)
+{
+    const struct {
+        const char* name;
+        QColor AppColors::*field;
+    } roles[] = {
+        {"primary", &AppColors::primary},
+        {"accent", &AppColors::accent},
+        {"sidebarBackground", &AppColors::sidebarBackground},
+        {"sidebarHover", &AppColors::sidebarHover},
+        {"sidebarMuted", &AppColors::sidebarMuted},
+        {"sidebarText", &AppColors::sidebarText},
+        {"pageBackground", &AppColors::pageBackground},
+        {"surface", &AppColors::surface},
+        {"border", &AppColors::border},
+        {"mutedText", &AppColors::mutedText},
+        {"secondaryText", &AppColors::secondaryText},
+        {"gridLine", &AppColors::gridLine},
+        {"text", &AppColors::text},
+        {"overlay", &AppColors::overlay},
+        {"ok", &AppColors::ok},
+        {"danger", &AppColors::danger},
+        {"stateOff", &AppColors::stateOff},
+        {"timelineOff", &AppColors::timelineOff},
+    };
+    for (const auto& role : roles)
+        if (name == QLatin1StringView(role.name))
+            return &(c.*role.field);
+    return nullptr;
+}
+
+// Properties of a widget with a themed sheet: the sheet as written, and the text last set from it.
+constexpr char kThemedSheet[] = "talvoroThemedSheet";
+constexpr char kThemedSheetSet[] = "talvoroThemedSheetSet";
 
 // The set of the theme in effect; none until a theme is applied.
 std::optional<AppColors>& appliedColors()
@@ -253,8 +294,67 @@ void applyAppTheme(const AppTheme& theme)
     if (auto* app = qobject_cast<QApplication*>(qApp)) {
         QApplication::setPalette(theme.palette);
         app->setStyleSheet(theme.styleSheet);
+        restyleThemedWidgets(theme.colors);
     }
     Q_EMIT AppThemes::instance().applied();
+}
+
+QString themedStyleSheet(const QString& sheet, const AppColors& colors)
+{
+    static const QRegularExpression role(QStringLiteral("@([A-Za-z]+)(?:/([0-9]{1,3}))?"));
+    QString out;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = role.globalMatch(sheet);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QColor error = schemeErrorColor(colors);
+        const QColor* colour = m.capturedView(1) == u"error" ? &error : roleColour(colors, m.capturedView(1));
+        if (!colour)
+            continue;
+        out += QStringView(sheet).mid(last, m.capturedStart() - last);
+        if (m.capturedLength(2) > 0)
+            out += css(AppColors::withOpacity(*colour, m.capturedView(2).toInt() / 100.0));
+        else
+            out += css(*colour);
+        last = m.capturedEnd();
+    }
+    out += QStringView(sheet).mid(last);
+    return out;
+}
+
+void restyleThemedWidgets(const AppColors& colors)
+{
+    QList<QPointer<QWidget>> widgets;
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->property(kThemedSheet).isValid())
+            widgets.append(w);
+    for (const QPointer<QWidget>& w : std::as_const(widgets)) {
+        // A sheet set since by other means is the widget's own now.
+        if (!w || w->styleSheet() != w->property(kThemedSheetSet).toString())
+            continue;
+        const QString sheet = themedStyleSheet(w->property(kThemedSheet).toString(), colors);
+        w->setProperty(kThemedSheetSet, sheet);
+        w->setStyleSheet(sheet);
+    }
+}
+
+void setThemedStyleSheet(QWidget* widget, const QString& sheet)
+{
+    const QString text = themedStyleSheet(sheet, AppColors::of(widget));
+    widget->setProperty(kThemedSheet, sheet);
+    widget->setProperty(kThemedSheetSet, text);
+    widget->setStyleSheet(text);
+}
+
+void runDeferredOnce(QObject* owner, const char* key, std::function<void()> fn)
+{
+    if (owner->property(key).toBool())
+        return;
+    owner->setProperty(key, true);
+    QTimer::singleShot(0, owner, [owner, key, fn = std::move(fn)] {
+        owner->setProperty(key, QVariant());
+        fn();
+    });
 }
 
 void resetAppliedThemeForTesting()

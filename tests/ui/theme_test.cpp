@@ -2,8 +2,10 @@
 #include "core/log.h"
 #include "test_env.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 
 #include <QSignalSpy>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -149,4 +151,31 @@ TEST_F(ThemeTest, ColoursOfTheThemeInEffect)
     EXPECT_EQ(light.palette.color(QPalette::Base), AppThemes::all().at(6).surface);
     EXPECT_EQ(light.palette.color(QPalette::Text), AppThemes::all().at(6).text);
     EXPECT_NE(light.error, buildAppTheme(AppThemes::all().at(0)).error); // the scheme's error follows brightness
+}
+
+TEST_F(ThemeTest, ThemedStyleSheetsTakeTheColoursOfEveryNewSet)
+{
+    const AppColors dark = AppThemes::all().at(0);
+    const AppColors light = AppThemes::all().at(6);
+    const QColor tint = AppColors::withOpacity(light.primary, 0.12);
+    EXPECT_EQ(themedStyleSheet(QStringLiteral("a { color: @text; background: @primary/12; border: @error; x: @nope; }"),
+                               light),
+              QStringLiteral("a { color: #0f172a; background: rgba(%1,%2,%3,%4); border: %5; x: @nope; }")
+                  .arg(tint.red())
+                  .arg(tint.green())
+                  .arg(tint.blue())
+                  .arg(tint.alpha())
+                  .arg(schemeErrorColor(light).name()));
+
+    applyAppTheme(buildAppTheme(dark));
+    QWidget themed;
+    QWidget ownSheet;
+    setThemedStyleSheet(&themed, QStringLiteral("color: @text;"));
+    setThemedStyleSheet(&ownSheet, QStringLiteral("color: @text;"));
+    EXPECT_EQ(themed.styleSheet(), QStringLiteral("color: #ffffff;"));
+    ownSheet.setStyleSheet(QStringLiteral("color: red;"));
+
+    applyAppTheme(buildAppTheme(light));
+    EXPECT_EQ(themed.styleSheet(), QStringLiteral("color: #0f172a;")) << "follows the change";
+    EXPECT_EQ(ownSheet.styleSheet(), QStringLiteral("color: red;")) << "a sheet set since is the widget's own";
 }

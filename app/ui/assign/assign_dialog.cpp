@@ -8,6 +8,7 @@
 #include "data/session.h"
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
@@ -100,7 +101,7 @@ void AssignDialog::build()
     v->addWidget(m_recentRow);
     m_list = new QListWidget(form);
     m_list->setFixedHeight(180);
-    m_list->setStyleSheet(u"QListWidget { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
+    setThemedStyleSheet(m_list, u"QListWidget { border: 1px solid @border; border-radius: 8px; }"_s);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     v->addWidget(m_list);
     m_noMatch = mutedText(u"Aramaya uyan iş kodu yok."_s, form, 13);
@@ -147,7 +148,7 @@ void AssignDialog::build()
         ->setToolTip(u"× "_s);
     fieldBox->addWidget(m_coeffField);
     m_coeffError = new QLabel(u"Geçersiz"_s, m_coeffRow);
-    m_coeffError->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
+    setThemedStyleSheet(m_coeffError, u"color: @error;"_s);
     fieldBox->addWidget(m_coeffError);
     ch->addLayout(fieldBox);
     ch->addWidget(mutedText(u"Her parça kaydı raporlarda ve canlı ekranda bu sayı kadar adet sayılır (ör. 2: bir "
@@ -210,8 +211,7 @@ void AssignDialog::build()
         hv->addWidget(sectionTitle(historyTitle(historyDays(m_context.session().rightsCode())), m_historyPanel));
         auto* frame = new QFrame(m_historyPanel);
         frame->setObjectName(u"historyFrame"_s);
-        frame->setStyleSheet(
-            u"#historyFrame { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
+        setThemedStyleSheet(frame, u"#historyFrame { border: 1px solid @border; border-radius: 8px; }"_s);
         auto* fs = new QScrollArea(frame);
         fs->setWidgetResizable(true);
         fs->setFrameShape(QFrame::NoFrame);
@@ -615,7 +615,6 @@ void AssignDialog::done(int result)
 
 void AssignDialog::rebuildPartList()
 {
-    const AppColors colors = AppColors::of(this);
     m_list->clear();
     const QList<Part> shown = matchingParts(m_parts, m_search->text());
     for (const Part& p : shown) {
@@ -635,7 +634,7 @@ void AssignDialog::rebuildPartList()
         id->setText(id->fontMetrics().elidedText(p.partId, Qt::ElideRight, 130));
         h->addWidget(id);
         auto* text = new QLabel(row);
-        text->setStyleSheet(u"color: %1;"_s.arg(colors.secondaryText.name()));
+        setThemedStyleSheet(text, u"color: @secondaryText;"_s);
         text->setText(p.text);
         text->setMinimumWidth(10);
         h->addWidget(text, 1);
@@ -687,7 +686,6 @@ void AssignDialog::rebuildHistory()
 {
     if (!m_historyBox)
         return;
-    const AppColors colors = AppColors::of(this);
     while (m_historyBox->count() > 0) {
         QLayoutItem* item = m_historyBox->takeAt(0);
         delete item->widget();
@@ -704,7 +702,7 @@ void AssignDialog::rebuildHistory()
         auto* l = new QLabel(*m_historyError, parent);
         l->setWordWrap(true);
         l->setContentsMargins(12, 12, 12, 12);
-        l->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
+        setThemedStyleSheet(l, u"color: @error;"_s);
         centred(l);
         return;
     }
@@ -739,7 +737,7 @@ void AssignDialog::rebuildHistory()
         label->setText(label->fontMetrics().elidedText(runLabel(r), Qt::ElideRight, 96));
         h->addWidget(label);
         auto* text = new QLabel(part ? part->text : QString(), row);
-        text->setStyleSheet(u"color: %1;"_s.arg(colors.secondaryText.name()));
+        setThemedStyleSheet(text, u"color: @secondaryText;"_s);
         text->setMinimumWidth(10);
         h->addWidget(text, 1);
         m_historyBox->addWidget(row);

@@ -2,6 +2,7 @@
 
 #include "core/part_color.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 
@@ -32,7 +33,7 @@ QLabel* sectionTitle(const QString& text, QWidget* parent)
     f.setWeight(QFont::Bold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     label->setFont(f);
-    label->setStyleSheet(u"color: %1; margin-bottom: 6px;"_s.arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, u"color: @mutedText; margin-bottom: 6px;"_s);
     return label;
 }
 
@@ -70,7 +71,7 @@ QLabel* errorLine(QWidget* parent)
     QFont f = label->font();
     f.setWeight(QFont::DemiBold);
     label->setFont(f);
-    label->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(AppColors::of(parent)).name()));
+    setThemedStyleSheet(label, u"color: @error;"_s);
     return label;
 }
 
@@ -127,8 +128,7 @@ QWidget* partListRow(QWidget* parent, bool chosen)
     row->setObjectName(u"partRow"_s);
     row->setAttribute(Qt::WA_StyledBackground);
     if (chosen)
-        row->setStyleSheet(u"#partRow { background: %1; }"_s.arg(
-            AppColors::withOpacity(AppColors::of(parent).primary, 0.14).name(QColor::HexArgb)));
+        setThemedStyleSheet(row, u"#partRow { background: @primary/14; }"_s);
     return row;
 }
 
@@ -158,7 +158,7 @@ QLabel* mutedText(const QString& text, QWidget* parent, int pixelSize)
     f.setPixelSize(pixelSize);
     label->setFont(f);
     label->setWordWrap(true);
-    label->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, u"color: @mutedText;"_s);
     return label;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/assign/assign_history_text.h"
 #include "ui/assign/assign_undo.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/icons.h"
@@ -86,7 +87,7 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
     nf.setPixelSize(12);
     note->setFont(nf);
     note->setWordWrap(true);
-    note->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+    setThemedStyleSheet(note, u"color: @mutedText;"_s);
     v->addWidget(note);
 
     connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });

@@ -9,6 +9,7 @@
 #include "ui/live/live_spinner.h"
 #include "ui/colour_mix.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/screen_groups.h"
@@ -233,7 +234,7 @@ MachinePanel::MachinePanel(PageContext context, AssignMachine machine, std::opti
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
     auto applyDivider = [divider] {
-        divider->setStyleSheet(u"background: %1; border: none;"_s.arg(AppColors::of(divider).border.name()));
+        setThemedStyleSheet(divider, u"background: @border; border: none;"_s);
     };
     applyDivider();
     connect(&AppThemes::instance(), &AppThemes::applied, divider, applyDivider);
@@ -269,11 +270,9 @@ MachinePanel::MachinePanel(PageContext context, AssignMachine machine, std::opti
     auto* selected = new QFrame;
     selected->setObjectName(u"selectionBox"_s);
     auto applySelected = [selected] {
-        const AppColors c = AppColors::of(selected);
-        selected->setStyleSheet(
-            u"QFrame#selectionBox { background: %1; border: 1px solid %2; border-radius: 10px; }"_s.arg(
-                AppColors::withOpacity(c.primary, 0.08).name(QColor::HexArgb),
-                AppColors::withOpacity(c.primary, 0.45).name(QColor::HexArgb)));
+        setThemedStyleSheet(
+            selected,
+            u"QFrame#selectionBox { background: @primary/8; border: 1px solid @primary/45; border-radius: 10px; }"_s);
     };
     applySelected();
     connect(&AppThemes::instance(), &AppThemes::applied, selected, applySelected);

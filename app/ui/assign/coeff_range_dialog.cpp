@@ -10,6 +10,7 @@
 #include "data/session.h"
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
@@ -90,7 +91,7 @@ void CoeffRangeDialog::build()
     auto* partsScroll = new QScrollArea(form);
     m_partsArea = partsScroll;
     partsScroll->setObjectName(u"partsArea"_s);
-    partsScroll->setStyleSheet(u"#partsArea { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
+    setThemedStyleSheet(partsScroll, u"#partsArea { border: 1px solid @border; border-radius: 8px; }"_s);
     partsScroll->setWidgetResizable(true);
     partsScroll->setMaximumHeight(260);
     partsScroll->setMinimumHeight(120);
@@ -116,7 +117,7 @@ void CoeffRangeDialog::build()
     m_coeffField->addAction(materialIcon(u"close"_s, colors.mutedText, 14), QLineEdit::LeadingPosition);
     fb->addWidget(m_coeffField);
     m_coeffError = new QLabel(u"Geçersiz"_s, form);
-    m_coeffError->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
+    setThemedStyleSheet(m_coeffError, u"color: @error;"_s);
     fb->addWidget(m_coeffError);
     ch->addLayout(fb);
     ch->addWidget(mutedText(u"Her parça kaydı raporlarda ve canlı ekranda bu sayı kadar adet sayılır (ör. 2: bir "
@@ -419,7 +420,6 @@ bool CoeffRangeDialog::eventFilter(QObject* watched, QEvent* event)
 
 void CoeffRangeDialog::rebuildParts()
 {
-    const AppColors colors = AppColors::of(this);
     // A row may be rebuilt from its own click: out of the layout now, deleted once its event is over.
     for (QWidget* w : std::as_const(m_partRows)) {
         m_partsLayout->removeWidget(w);
@@ -463,7 +463,7 @@ void CoeffRangeDialog::rebuildParts()
         QFont f = t->font();
         f.setWeight(QFont::DemiBold);
         t->setFont(f);
-        t->setStyleSheet(u"color: %1;"_s.arg((ok ? colors.text : colors.mutedText).name()));
+        setThemedStyleSheet(t, u"color: %1;"_s.arg(ok ? u"@text"_s : u"@mutedText"_s));
         col->addWidget(t);
         for (const PartBlock& b : blocks) {
             QLabel* line = mutedText(blockLine(b), row);
@@ -475,7 +475,7 @@ void CoeffRangeDialog::rebuildParts()
                                        + QString::number(assignDaysBack(code)) + u" gün geriye); seçilemez."_s,
                                    row);
             warn->setWordWrap(false);
-            warn->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
+            setThemedStyleSheet(warn, u"color: @error;"_s);
             col->addWidget(warn);
         }
         h->addLayout(col, 1);

@@ -14,6 +14,7 @@
 #include "ui/assign/part_codes_tab.h"
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
@@ -104,14 +105,14 @@ PartAssignPage::PartAssignPage(PageContext context, QWidget* parent)
     connect(&m_context.active(), &ActiveFlag::changed, this, &PartAssignPage::onActiveChanged);
     connect(&m_context.shellTarget(), &ShellTargetHolder::changed, this, &PartAssignPage::onTarget);
     auto applyTheme = [this] {
-        const AppColors c = AppColors::of(this);
-        m_errorLabel->setStyleSheet(u"color: %1; font-size: 14px;"_s.arg(c.text.name()));
+        setThemedStyleSheet(m_errorLabel, u"color: @text; font-size: 14px;"_s);
         // Flat tabs: the chosen one in the primary colour with a line under it.
-        m_tabBar->setStyleSheet(
-            u"QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent; color: %1; "
+        setThemedStyleSheet(
+            m_tabBar,
+            u"QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent; color: @mutedText; "
             "padding: 8px 16px; margin-right: 4px; font-size: 14px; font-weight: 600; } "
-            "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; } "
-            "QTabBar::tab:hover:!selected { color: %3; }"_s.arg(c.mutedText.name(), c.primary.name(), c.text.name()));
+            "QTabBar::tab:selected { color: @primary; border-bottom: 2px solid @primary; } "
+            "QTabBar::tab:hover:!selected { color: @text; }"_s);
     };
     applyTheme();
     connect(&AppThemes::instance(), &AppThemes::applied, this, applyTheme);

@@ -14,6 +14,7 @@
 #include "ui/graphs/timeline_tab.h"
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/hover_panel.h"
@@ -616,9 +617,9 @@ void GraphsPage::changeEvent(QEvent* event)
 void GraphsPage::restyle()
 {
     const AppColors c = AppColors::of(this);
-    m_countLabel->setStyleSheet(
-        u"color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.6px; padding: 4px 4px 0 4px;"_s.arg(
-            c.mutedText.name()));
+    setThemedStyleSheet(
+        m_countLabel,
+        u"color: @mutedText; font-size: 11px; font-weight: 700; letter-spacing: 0.6px; padding: 4px 4px 0 4px;"_s);
     const QString tabCss =
         u"QWidget#GraphTabs { background: %1; border: 1px solid %2; border-radius: 10px; }"
         "QToolButton { border: none; border-radius: 8px; padding: 6px 12px; color: %3; font-weight: 600; }"
@@ -647,18 +648,17 @@ void GraphsPage::restyle()
     dateFont.setWeight(QFont::DemiBold);
     m_dateButton->setFont(dateFont);
     m_dateButton->setMinimumWidth(230);
-    m_title->setStyleSheet(u"color: %1; font-size: 15px; font-weight: 700;"_s.arg(c.text.name()));
-    m_hint->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(c.mutedText.name()));
-    m_errorLabel->setStyleSheet(u"color: %1; font-size: 14px; padding: 16px;"_s.arg(c.text.name()));
+    setThemedStyleSheet(m_title, u"color: @text; font-size: 15px; font-weight: 700;"_s);
+    setThemedStyleSheet(m_hint, u"color: @mutedText; font-size: 12px;"_s);
+    setThemedStyleSheet(m_errorLabel, u"color: @text; font-size: 14px; padding: 16px;"_s);
     if (auto* icon = m_noData->findChild<QLabel*>(u"NoDataIcon"_s)) {
         icon->setFont(iconFont(48));
         icon->setText(iconGlyph(u"bar_chart"_s));
-        icon->setStyleSheet(u"color: %1;"_s.arg(AppColors::withOpacity(c.mutedText, 0.6).name(QColor::HexArgb)));
+        setThemedStyleSheet(icon, u"color: @mutedText/60;"_s);
     }
     if (auto* text = m_noData->findChild<QLabel*>(u"NoDataText"_s))
-        text->setStyleSheet(u"color: %1; font-size: 14px;"_s.arg(c.mutedText.name()));
-    m_titleIcon->setStyleSheet(
-        u"background: %1; border-radius: 8px;"_s.arg(AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+        setThemedStyleSheet(text, u"color: @mutedText; font-size: 14px;"_s);
+    setThemedStyleSheet(m_titleIcon, u"background: @primary/14; border-radius: 8px;"_s);
     m_titleIcon->setPixmap(materialIcon(tabInfo(m_tab).icon, c.primary, 18).pixmap(18, 18));
     update();
 }

@@ -1,6 +1,7 @@
 #include "ui/graphs/rename_machine_dialog.h"
 
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,15 +18,14 @@ RenameMachineDialog::RenameMachineDialog(const QString& text, QWidget* parent) :
     setObjectName(u"RenameMachineDialog"_s);
     setWindowTitle(u"Makinaya isim ver"_s);
     setMinimumWidth(360);
-    const AppColors c = AppColors::of(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
     auto* title = new QLabel(u"Makinaya isim ver"_s, this);
-    title->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(title, u"font-size: 16px; font-weight: 600; color: @text;"_s);
     layout->addWidget(title);
     auto* label = new QLabel(u"Makina adı"_s, this);
-    label->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(label, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
     layout->addWidget(label);
     m_field = new QLineEdit(text, this);
     m_field->setMinimumHeight(36);
@@ -37,7 +37,7 @@ RenameMachineDialog::RenameMachineDialog(const QString& text, QWidget* parent) :
     m_cancel->setFlat(true);
     m_save = new QPushButton(u"Kaydet"_s, this);
     m_save->setDefault(true);
-    m_save->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; }"_s.arg(c.primary.name()));
+    setThemedStyleSheet(m_save, u"QPushButton { background: @primary; color: white; border: none; }"_s);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     layout->addLayout(buttons);

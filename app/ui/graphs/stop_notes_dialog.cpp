@@ -7,6 +7,7 @@
 #include "data/stop_notes_repository.h"
 #include "ui/graphs/timeline_logic.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 
@@ -52,7 +53,7 @@ QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize = 13)
     f.setPixelSize(pixelSize);
     label->setFont(f);
     label->setWordWrap(true);
-    label->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, u"color: @mutedText;"_s);
     return label;
 }
 
@@ -133,7 +134,7 @@ StopNoteTimeBox::StopNoteTimeBox(const QString& label, int seconds, QWidget* par
     QFont ef = m_error->font();
     ef.setPixelSize(12);
     m_error->setFont(ef);
-    m_error->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(AppColors::of(this)).name()));
+    setThemedStyleSheet(m_error, u"color: @error;"_s);
     m_error->hide();
     layout->addWidget(m_error);
 
@@ -245,7 +246,7 @@ StopNoteEditor::StopNoteEditor(PageContext context, QString machineId, QString m
     cv->addWidget(m_counter);
     m_errorLabel = new QLabel(column);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(AppColors::of(this)).name()));
+    setThemedStyleSheet(m_errorLabel, u"color: @error;"_s);
     m_errorLabel->hide();
     cv->addWidget(m_errorLabel);
     outer->addWidget(column);
@@ -560,8 +561,8 @@ QWidget* StopNotesList::buildTile(const NoteMatch& match)
     const StopNote& n = match.note;
     auto* tile = new QFrame();
     tile->setObjectName(u"noteTile"_s);
-    tile->setStyleSheet(u"QFrame#noteTile { border: 1px solid %1; border-radius: 10px; background: %2; }"_s.arg(
-        colors.border.name(), AppColors::withOpacity(colors.text, 0.03).name(QColor::HexArgb)));
+    setThemedStyleSheet(tile,
+                        u"QFrame#noteTile { border: 1px solid @border; border-radius: 10px; background: @text/3; }"_s);
     auto* row = new QHBoxLayout(tile);
     row->setContentsMargins(14, 10, 8, 10);
     row->setSpacing(8);

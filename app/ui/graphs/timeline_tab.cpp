@@ -9,6 +9,7 @@
 #include "ui/graphs/working_timeline.h"
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 
@@ -70,16 +71,15 @@ QWidget* noDataView(QWidget* parent)
     auto* w = new QWidget(parent);
     auto* v = new QVBoxLayout(w);
     v->addStretch();
-    const QColor muted = AppColors::of(parent).mutedText;
     auto* icon = new QLabel(w);
     icon->setFont(iconFont(48));
     icon->setText(iconGlyph(u"bar_chart"_s));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(u"color: %1;"_s.arg(muted.name()));
+    setThemedStyleSheet(icon, u"color: @mutedText;"_s);
     v->addWidget(icon);
     auto* text = new QLabel(u"Bu tarih için üretim kaydı yok."_s, w);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(u"color: %1;"_s.arg(muted.name()));
+    setThemedStyleSheet(text, u"color: @mutedText;"_s);
     v->addWidget(text);
     v->addStretch();
     return w;
@@ -232,7 +232,6 @@ int TimelineTab::contentIndex() const
 
 void TimelineTab::redraw()
 {
-    const AppColors colors = AppColors::of(this);
     const bool any = m_timelines && !m_timelines->isEmpty();
     if (m_loading) {
         m_stack->setCurrentIndex(0);
@@ -255,7 +254,7 @@ void TimelineTab::redraw()
     m_title->setText(titleText());
     m_hint->setVisible(content && any);
     m_hint->setText(hintText());
-    m_hint->setStyleSheet(u"color: %1;"_s.arg((m_notesError ? colors.danger : colors.mutedText).name()));
+    setThemedStyleSheet(m_hint, u"color: %1;"_s.arg(m_notesError ? u"@danger"_s : u"@mutedText"_s));
     const QList<TimelineTile> tiles = stats();
     m_statRow->setVisible(content && any);
     m_statRow->setTiles(tiles);

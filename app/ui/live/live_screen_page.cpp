@@ -13,6 +13,7 @@
 #include "ui/live/live_spinner.h"
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -189,7 +190,7 @@ void LiveScreenPage::paintEvent(QPaintEvent*)
 
 void LiveScreenPage::applyTheme()
 {
-    m_lastUpdateLabel->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).mutedText.name()));
+    setThemedStyleSheet(m_lastUpdateLabel, u"color: @mutedText;"_s);
     update();
 }
 

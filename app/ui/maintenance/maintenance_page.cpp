@@ -4,6 +4,7 @@
 #include "core/friendly_error.h"
 #include "data/maintenance_repository.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
@@ -82,7 +83,7 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
     QFont small = explain->font();
     small.setPixelSize(13);
     explain->setFont(small);
-    explain->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+    setThemedStyleSheet(explain, u"color: @mutedText;"_s);
     mainLayout->addWidget(explain);
 
     auto* buttonsBox = new QWidget(main);
@@ -139,10 +140,9 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(
-        u"QProgressBar { background: %1; border: none; border-radius: 4px; }"
-        "QProgressBar::chunk { background: %2; border-radius: 4px; }"_s.arg(
-            AppColors::withOpacity(colors.primary, 0.18).name(QColor::HexArgb), colors.primary.name()));
+    setThemedStyleSheet(m_bar,
+                        u"QProgressBar { background: @primary/18; border: none; border-radius: 4px; }"
+                        "QProgressBar::chunk { background: @primary; border-radius: 4px; }"_s);
     runLayout->addWidget(m_bar);
     auto* stopRow = new QHBoxLayout();
     stopRow->addStretch();

@@ -5,6 +5,7 @@
 #include "core/part_color.h"
 #include "ui/assign/assign_card.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
@@ -96,9 +97,8 @@ public:
         setWindowTitle(u"ÜRÜN GÖRSELİ"_s);
         setAttribute(Qt::WA_StyledBackground);
         setObjectName(u"pictureView"_s);
-        const AppColors colors = AppColors::of(parent);
-        setStyleSheet(u"#pictureView { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
-            colors.surface.name(), colors.border.name()));
+        setThemedStyleSheet(this,
+                            u"#pictureView { background: @surface; border: 1px solid @border; border-radius: 8px; }"_s);
         auto* scene = new QGraphicsScene(this);
         scene->addPixmap(QPixmap::fromImage(image));
         m_view = new QGraphicsView(scene);
@@ -249,9 +249,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     m_code = new QLineEdit(m_part ? m_part->partId : QString());
     m_code->setMinimumHeight(36);
     auto applyCode = [this] {
-        const AppColors c = AppColors::of(this);
-        m_code->setStyleSheet(u"QLineEdit:disabled { color: %1; background: %2; }"_s.arg(
-            c.mutedText.name(), AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb)));
+        setThemedStyleSheet(m_code, u"QLineEdit:disabled { color: @mutedText; background: @overlay/6; }"_s);
     };
     applyCode();
     connect(&AppThemes::instance(), &AppThemes::applied, m_code, applyCode);
@@ -318,8 +316,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     m_errorLabel = new QLabel;
     m_errorLabel->setWordWrap(true);
     auto applyError = [this] {
-        m_errorLabel->setStyleSheet(
-            u"color: %1; font-weight: 600; margin-top: 12px;"_s.arg(schemeErrorColor(AppColors::of(this)).name()));
+        setThemedStyleSheet(m_errorLabel, u"color: @error; font-weight: 600; margin-top: 12px;"_s);
     };
     applyError();
     connect(&AppThemes::instance(), &AppThemes::applied, m_errorLabel, applyError);
@@ -478,9 +475,9 @@ void PartDialog::showAttachments()
         row->setCursor(Qt::PointingHandCursor);
         row->setFlat(true);
         row->setMinimumHeight(44);
-        row->setStyleSheet(u"QPushButton#attachmentRow { text-align: left; border: none; border-radius: 8px; }"
-                           "QPushButton#attachmentRow:hover { background: %1; }"_s.arg(
-                               AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb)));
+        setThemedStyleSheet(row,
+                            u"QPushButton#attachmentRow { text-align: left; border: none; border-radius: 8px; }"
+                            "QPushButton#attachmentRow:hover { background: @overlay/6; }"_s);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(8, 4, 4, 4);
         line->setSpacing(10);

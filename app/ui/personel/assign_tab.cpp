@@ -10,6 +10,7 @@
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
@@ -64,15 +65,14 @@ public:
     {
         setObjectName(u"planChip"_s);
         setCursor(Qt::PointingHandCursor);
-        const AppColors c = AppColors::of(this);
-        setStyleSheet(u"#planChip { background: %1; border: 1px solid %2; border-radius: 13px; }"_s.arg(
-            AppColors::withOpacity(c.primary, 0.08).name(QColor::HexArgb), c.border.name()));
+        setThemedStyleSheet(this,
+                            u"#planChip { background: @primary/8; border: 1px solid @border; border-radius: 13px; }"_s);
         auto* h = new QHBoxLayout(this);
         h->setContentsMargins(2, 2, 10, 2);
         h->setSpacing(6);
         h->addWidget(new Initials(plan.name, 22, this));
         auto* name = new QLabel(plan.name, this);
-        name->setStyleSheet(u"background: transparent; border: none; color: %1;"_s.arg(c.text.name()));
+        setThemedStyleSheet(name, u"background: transparent; border: none; color: @text;"_s);
         h->addWidget(name);
         const QDateTime now = Clock::now();
         setToolTip(chipTooltip(plan, now));
@@ -105,7 +105,7 @@ QLabel* mutedLabel(const QString& text, QWidget* parent)
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, u"color: @mutedText;"_s);
     return label;
 }
 
@@ -137,10 +137,10 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
 {
     setObjectName(u"machineCard"_s);
     const AppColors c = AppColors::of(this);
-    setStyleSheet(selected ? u"#machineCard { background: %1; border: 1.5px solid %2; border-radius: 12px; }"_s.arg(
-                      AppColors::withOpacity(c.primary, 0.10).name(QColor::HexArgb), c.primary.name())
-                           : u"#machineCard { background: %1; border: 1px solid %2; border-radius: 12px; }"_s.arg(
-                               AppColors::withOpacity(c.overlay, 0.03).name(QColor::HexArgb), c.border.name()));
+    setThemedStyleSheet(
+        this,
+        selected ? u"#machineCard { background: @primary/10; border: 1.5px solid @primary; border-radius: 12px; }"_s
+                 : u"#machineCard { background: @overlay/3; border: 1px solid @border; border-radius: 12px; }"_s);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(12, 8, 6, 8);
     v->setSpacing(4);
@@ -150,8 +150,8 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
     icon->setStyleSheet(u"background: transparent; border: none;"_s);
     auto* title = new QLabel(this);
-    title->setStyleSheet(
-        u"background: transparent; border: none; font-weight: 700; font-size: 15px; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(title,
+                        u"background: transparent; border: none; font-weight: 700; font-size: 15px; color: @text;"_s);
     title->setText(m_machine.text);
     title->setMinimumWidth(20);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -166,8 +166,7 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     v->addLayout(head);
     if (plans.isEmpty()) {
         auto* none = new QLabel(u"Personel atanmamış"_s, this);
-        none->setStyleSheet(
-            u"background: transparent; border: none; font-size: 12.5px; color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(none, u"background: transparent; border: none; font-size: 12.5px; color: @mutedText;"_s);
         v->addWidget(none);
         v->addStretch(1);
         return;
@@ -500,11 +499,11 @@ void AssignTab::rebuildPersons()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto* name = new QLabel(person.name, row);
-        name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
         auto* sub = new QLabel(machines.isEmpty() ? u"Atanmamış"_s : machines, row);
         sub->setObjectName(u"personMachines"_s);
-        sub->setStyleSheet(
-            u"font-size: 12px; color: %1;"_s.arg(machines.isEmpty() ? c.mutedText.name() : c.secondaryText.name()));
+        setThemedStyleSheet(
+            sub, u"font-size: 12px; color: %1;"_s.arg(machines.isEmpty() ? u"@mutedText"_s : u"@secondaryText"_s));
         texts->addWidget(name);
         texts->addWidget(sub);
         h->addLayout(texts, 1);
@@ -543,19 +542,19 @@ void AssignTab::rebuildHistory()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
         auto* name = new QLabel(a.name, row);
-        name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
         QString detail = personel::rangeText(a) + u"  •  "_s + a.userName;
         if (a.endedBy)
             detail += u" / "_s + *a.endedBy;
         auto* sub = new QLabel(detail, row);
-        sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(sub, u"font-size: 12px; color: @mutedText;"_s);
         texts->addWidget(name);
         texts->addWidget(sub);
         h->addLayout(texts, 1);
         if (!a.end) {
             auto* dot = new QLabel(row);
             dot->setFixedSize(10, 10);
-            dot->setStyleSheet(u"background: %1; border-radius: 5px;"_s.arg(c.ok.name()));
+            setThemedStyleSheet(dot, u"background: @ok; border-radius: 5px;"_s);
             h->addWidget(dot);
         }
         auto* menu = new QToolButton(row);
@@ -768,9 +767,11 @@ void AssignTab::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_cardHost) {
-        rebuildCards();
-        rebuildPersons();
-        rebuildHistory();
+        runDeferredOnce(this, "restylePending", [this] {
+            rebuildCards();
+            rebuildPersons();
+            rebuildHistory();
+        });
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
@@ -816,7 +817,7 @@ void HistoryTab::refreshGrid()
     m_grid->setConfig(std::move(config));
 
     m_footer->setText(personel::historyFooter(m_totals.count, m_totals.seconds, m_rows.size()));
-    m_footer->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(m_footer, u"color: @mutedText;"_s);
     m_deletePicked->setText(u"Seçilenleri sil (%1)"_s.arg(m_picked.size()));
     m_deletePicked->setVisible(!m_picked.isEmpty());
     m_refresh->setIcon(materialIcon(u"refresh"_s, c.mutedText, 20));
@@ -896,8 +897,10 @@ void HistoryTab::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_grid) {
-        refreshGrid();
-        refreshPlans();
+        runDeferredOnce(this, "restylePending", [this] {
+            refreshGrid();
+            refreshPlans();
+        });
     }
 }
 

@@ -8,6 +8,7 @@
 #include "data/work_timelines.h"
 #include "ui/graphs/working_timeline.h"
 #include "ui/personel/personel_widgets.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QEvent>
@@ -312,7 +313,6 @@ private:
 
 TimelineLegend::TimelineLegend(QList<Entry> entries, QWidget* parent) : QWidget(parent), m_entries(std::move(entries))
 {
-    const AppColors colors = AppColors::of(this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -322,7 +322,7 @@ TimelineLegend::TimelineLegend(QList<Entry> entries, QWidget* parent) : QWidget(
         row->addWidget(new Swatch(m_entries[i].colour, this));
         auto* label = new QLabel(m_entries[i].label, this);
         label->setFont(pixelFont(12));
-        label->setStyleSheet(u"color: %1;"_s.arg(colors.secondaryText.name()));
+        setThemedStyleSheet(label, u"color: @secondaryText;"_s);
         row->addWidget(label);
     }
     row->addStretch(1);
@@ -359,7 +359,7 @@ TimelineGantt::TimelineGantt(QWidget* parent) : QWidget(parent)
 
     auto* divider = new QFrame(this);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background: %1; border: none;"_s.arg(colors.gridLine.name()));
+    setThemedStyleSheet(divider, u"background: @gridLine; border: none;"_s);
     column->addWidget(divider);
     column->addSpacing(8);
 
@@ -368,7 +368,7 @@ TimelineGantt::TimelineGantt(QWidget* parent) : QWidget(parent)
     heading->setSpacing(0);
     auto* title = new QLabel(u"Makina çalışma durumu"_s, this);
     title->setFont(pixelFont(13, QFont::Bold));
-    title->setStyleSheet(u"color: %1;"_s.arg(colors.text.name()));
+    setThemedStyleSheet(title, u"color: @text;"_s);
     title->setFixedWidth(kLabelWidth);
     heading->addWidget(title);
     QList<TimelineLegend::Entry> states;
@@ -492,7 +492,7 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
     m_title = new QLabel(heading, this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(pixelFont(18, QFont::Bold));
-    m_title->setStyleSheet(u"color: %1;"_s.arg(colors.text.name()));
+    setThemedStyleSheet(m_title, u"color: @text;"_s);
     m_title->setMinimumWidth(40);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(m_title, 1);
@@ -515,7 +515,7 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
     m_period->setFixedWidth(220);
     m_period->setAlignment(Qt::AlignCenter);
     m_period->setFont(pixelFont(14, QFont::DemiBold));
-    m_period->setStyleSheet(u"color: %1;"_s.arg(colors.text.name()));
+    setThemedStyleSheet(m_period, u"color: @text;"_s);
     header->addWidget(m_period);
     m_next = iconButton(u"chevron_right"_s, u"Sonraki"_s);
     connect(m_next, &QToolButton::clicked, this, [this] { move(1); });
@@ -552,11 +552,11 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
     m_error->setAlignment(Qt::AlignCenter);
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
-    m_error->setStyleSheet(u"color: %1;"_s.arg(colors.danger.name()));
+    setThemedStyleSheet(m_error, u"color: @danger;"_s);
     m_body->addWidget(m_error);
     m_empty = new QLabel(u"Bu aralıkta eşleştirme yok."_s, m_body);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+    setThemedStyleSheet(m_empty, u"color: @mutedText;"_s);
     m_body->addWidget(m_empty);
     m_gantt = new TimelineGantt(m_body);
     m_body->addWidget(m_gantt);

@@ -6,6 +6,7 @@
 #include "ui/personel/personel_logic.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
@@ -83,13 +84,12 @@ void EndPlanDialog::refresh()
 {
     // "Şimdi" is the moment of the last drawing, not of the opening.
     m_field->setQuickPicks({{u"Şimdi"_s, Clock::now()}});
-    const AppColors c = AppColors::of(this);
     if (personel::endDialogTooEarly(m_valid, m_end, m_plan.start)) {
         m_line->setText(u"Bitiş, başlangıçtan sonra olmalı."_s);
-        m_line->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+        setThemedStyleSheet(m_line, u"color: @error;"_s);
     } else {
         m_line->setText(u"Bitişe kadar olan vardiyalar yazılır; bitişten sonraki kayıtlar silinir."_s);
-        m_line->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(m_line, u"color: @mutedText;"_s);
     }
     m_ok->setEnabled(personel::endDialogEnabled(m_valid, m_end, m_plan.start));
 }
@@ -113,7 +113,7 @@ EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* pare
     fields->addWidget(m_endField, 1);
     layout->addLayout(fields);
     m_problem = new QLabel(this);
-    m_problem->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(AppColors::of(this)).name()));
+    setThemedStyleSheet(m_problem, u"color: @error;"_s);
     layout->addSpacing(8);
     layout->addWidget(m_problem);
     layout->addSpacing(14);
@@ -310,7 +310,6 @@ PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoad
     setObjectName(u"PlanEditDialog"_s);
     setWindowTitle(u"Çalışmayı düzenle"_s);
     setFixedWidth(440);
-    const AppColors c = AppColors::of(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(12);
@@ -323,7 +322,7 @@ PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoad
     layout->addWidget(m_progress);
     m_error = new QLabel(this);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    setThemedStyleSheet(m_error, u"color: @error;"_s);
     layout->addWidget(m_error);
     m_choice = new QWidget(this);
     auto* row = new QHBoxLayout(m_choice);
@@ -339,7 +338,7 @@ PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoad
     auto* note =
         new QLabel(u"Yazılmış kayıtlar değişmez; değişiklik bundan sonra yazılacak günlere uygulanır."_s, this);
     note->setWordWrap(true);
-    note->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(note, u"color: @mutedText;"_s);
     layout->addWidget(note);
     m_cancel = new QPushButton(u"İptal"_s, this);
     m_save = filledButton(u"Kaydet"_s, this);
@@ -425,7 +424,7 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
         m_list->hide();
         m_empty = new QLabel(emptyText, this);
         m_empty->setAlignment(Qt::AlignCenter);
-        m_empty->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(m_empty, u"color: @mutedText;"_s);
         layout->addWidget(m_empty, 1);
     }
     auto* times = new QHBoxLayout;
@@ -449,7 +448,7 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
     layout->addWidget(m_progress);
     m_problem = new QLabel(this);
     m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    setThemedStyleSheet(m_problem, u"color: @error;"_s);
     layout->addWidget(m_problem);
     m_shiftRow = new QWidget(this);
     auto* shiftLayout = new QVBoxLayout(m_shiftRow);
@@ -592,9 +591,8 @@ void PersonelAssignDialog::refresh()
     m_problem->setVisible(!m_form.loading && problem.has_value());
     m_shiftRow->setVisible(!m_form.loading && !problem);
     const personel::SummaryLine summary = personel::assignSummary(personel::assignRanges(m_form), now);
-    const AppColors c = AppColors::of(this);
     m_summary->setText(summary.text);
-    m_summary->setStyleSheet(u"color: %1;"_s.arg(summary.error ? schemeErrorColor(c).name() : c.mutedText.name()));
+    setThemedStyleSheet(m_summary, u"color: %1;"_s.arg(summary.error ? u"@error"_s : u"@mutedText"_s));
     m_assign->setText(personel::assignButtonText(m_form.selected));
     m_assign->setEnabled(personel::assignEnabled(m_form));
 }

@@ -6,6 +6,7 @@
 #include "ui/personel/personel_widgets.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
 
@@ -81,12 +82,11 @@ PersonelDialog::PersonelDialog(PageContext context, QStringList units, std::opti
     const QString title = m_person ? u"Personeli düzenle"_s : u"Yeni personel"_s;
     setWindowTitle(title);
     setFixedWidth(460);
-    const AppColors c = AppColors::of(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(6);
     auto* head = new QLabel(title, this);
-    head->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(head, u"font-size: 16px; font-weight: 600; color: @text;"_s);
     layout->addWidget(head);
     layout->addSpacing(6);
 
@@ -115,7 +115,7 @@ PersonelDialog::PersonelDialog(PageContext context, QStringList units, std::opti
 
     m_error = new QLabel(this);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(schemeErrorColor(c).name()));
+    setThemedStyleSheet(m_error, u"font-weight: 600; color: @error;"_s);
     m_error->hide();
     layout->addSpacing(4);
     layout->addWidget(m_error);
@@ -303,7 +303,7 @@ void PersonelListTab::rebuild()
     if (m_shown.isEmpty()) {
         m_empty = new QLabel(u"Personel yok."_s);
         m_empty->setAlignment(Qt::AlignCenter);
-        m_empty->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).mutedText.name()));
+        setThemedStyleSheet(m_empty, u"color: @mutedText;"_s);
         m_rowsLayout->addWidget(m_empty, 1);
         return;
     }
@@ -312,7 +312,7 @@ void PersonelListTab::rebuild()
             auto* line = new QFrame;
             line->setFrameShape(QFrame::HLine);
             line->setFixedHeight(1);
-            line->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).gridLine.name()));
+            setThemedStyleSheet(line, u"color: @gridLine;"_s);
             m_rowsLayout->addWidget(line);
         }
         m_rowsLayout->addWidget(rowOf(m_shown[i]));
@@ -331,7 +331,7 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto* name = new QLabel(person.name, row);
-    name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
     QStringList parts;
     if (person.sicilNo)
         parts << u"Sicil "_s + *person.sicilNo;
@@ -349,7 +349,7 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
     const QString detail = parts.join(u"  •  "_s);
     m_details << detail;
     auto* sub = new QLabel(detail, row);
-    sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(sub, u"font-size: 12px; color: @mutedText;"_s);
     texts->addWidget(name);
     texts->addWidget(sub);
     h->addLayout(texts, 1);
@@ -418,7 +418,7 @@ void PersonelListTab::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
-        rebuild();
+        runDeferredOnce(this, "restylePending", [this] { rebuild(); });
 }
 
 } // namespace talvoro

@@ -3,6 +3,7 @@
 #include "core/friendly_error.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/hover_panel.h"
 
@@ -70,7 +71,7 @@ PersonelPanel::PersonelPanel(QString title, QWidget* body, QWidget* parent) : QW
     auto* divider = new QFrame;
     divider->setFrameShape(QFrame::HLine);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).border.name()));
+    setThemedStyleSheet(divider, u"color: @border;"_s);
     column->addWidget(divider);
     column->addWidget(body, 1);
     m_panel = new HoverPanel(inner, {}, 14);
@@ -92,11 +93,9 @@ QString PersonelPanel::title() const
 QPushButton* filledButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
-    const AppColors c = AppColors::of(parent);
-    button->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-        "padding: 6px 14px; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
-            c.primary.name(), AppColors::withOpacity(c.text, 0.12).name(QColor::HexArgb), c.mutedText.name()));
+    setThemedStyleSheet(button,
+                        u"QPushButton { background: @primary; color: white; border: none; border-radius: 6px; "
+                        "padding: 6px 14px; } QPushButton:disabled { background: @text/12; color: @mutedText; }"_s);
     return button;
 }
 

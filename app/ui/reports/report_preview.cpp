@@ -5,6 +5,7 @@
 #include "reports/report_files.h"
 #include "ui/shell/toast.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QBuffer>
@@ -149,8 +150,9 @@ ReportPreview::ReportPreview(PageContext context, QString title, QByteArray pdf,
 
     auto* close = new QPushButton(materialIcon(u"close"_s, Qt::white), u"Kapat"_s, this);
     close->setObjectName(u"previewClose"_s);
-    close->setStyleSheet(u"QPushButton { background: %1; color: white; border: none; border-radius: 6px; "
-                         u"padding: 6px 14px; font-weight: 600; }"_s.arg(colors.primary.name()));
+    setThemedStyleSheet(close,
+                        u"QPushButton { background: @primary; color: white; border: none; border-radius: 6px; "
+                        u"padding: 6px 14px; font-weight: 600; }"_s);
     connect(close, &QPushButton::clicked, this, &ReportPreview::closePreview);
     bar->addWidget(close);
     layout->addLayout(bar);

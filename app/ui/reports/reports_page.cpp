@@ -22,6 +22,7 @@
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/hover_panel.h"
@@ -1096,28 +1097,27 @@ void ReportsPage::restyle()
 {
     const AppColors c = AppColors::of(this);
     for (QLabel* t : m_groupTitles)
-        t->setStyleSheet(
-            u"color: %1; font-size: 12px; font-weight: 700; letter-spacing: 0.8px; padding: 4px 2px 0 2px;"_s.arg(
-                c.mutedText.name()));
-    m_panel->setStyleSheet(
-        u"QWidget#ReportSettings { background: %1; border: 1px solid %2; border-radius: 14px; }"
-        "QLabel#ReportKindTitle { color: %3; font-size: 15px; font-weight: 700; }"
-        "QLabel#ReportKindDescription, QLabel#ReportHint { color: %4; font-size: 12px; }"
-        "QLabel#ReportCaption { color: %4; font-size: 11px; font-weight: 700; letter-spacing: 0.5px; }"
-        "QFrame#ReportDivider { background: %2; }"
-        "QWidget#ReportSegments { background: %5; border: 1px solid %2; border-radius: 9px; }"
-        "QWidget#ReportSegments QToolButton { border: none; border-radius: 7px; padding: 6px 8px; color: %6; font-weight: 600; }"
-        "QWidget#ReportSegments QToolButton:checked { background: %7; color: white; }"
-        "QWidget#ReportSegments QToolButton:disabled { color: %4; }"
-        "QLineEdit { background: %5; color: %3; border: 1px solid %2; border-radius: 8px; padding: 7px 9px; }"
-        "QLineEdit:focus { border-color: %7; }"
-        "QPushButton#ReportDateButton { background: %5; color: %3; border: 1px solid %2; border-radius: 8px; padding: 7px 10px; font-weight: 600; }"
-        "QPushButton#ReportDateButton:hover { border-color: %7; }"
-        "QPushButton#ReportPdfButton, QPushButton#ReportExcelButton { background: %5; color: %3; border: 1px solid %2; border-radius: 9px; padding: 8px 10px; font-weight: 700; }"
-        "QPushButton#ReportPdfButton:hover, QPushButton#ReportExcelButton:hover { border-color: %7; }"
-        "QPushButton#ReportPdfButton:disabled, QPushButton#ReportExcelButton:disabled { color: %4; }"_s.arg(
-            c.surface.name(), c.border.name(), c.text.name(), c.mutedText.name(), c.pageBackground.name(),
-            c.secondaryText.name(), c.primary.name()));
+        setThemedStyleSheet(
+            t,
+            u"color: @mutedText; font-size: 12px; font-weight: 700; letter-spacing: 0.8px; padding: 4px 2px 0 2px;"_s);
+    setThemedStyleSheet(
+        m_panel,
+        u"QWidget#ReportSettings { background: @surface; border: 1px solid @border; border-radius: 14px; }"
+        "QLabel#ReportKindTitle { color: @text; font-size: 15px; font-weight: 700; }"
+        "QLabel#ReportKindDescription, QLabel#ReportHint { color: @mutedText; font-size: 12px; }"
+        "QLabel#ReportCaption { color: @mutedText; font-size: 11px; font-weight: 700; letter-spacing: 0.5px; }"
+        "QFrame#ReportDivider { background: @border; }"
+        "QWidget#ReportSegments { background: @pageBackground; border: 1px solid @border; border-radius: 9px; }"
+        "QWidget#ReportSegments QToolButton { border: none; border-radius: 7px; padding: 6px 8px; color: @secondaryText; font-weight: 600; }"
+        "QWidget#ReportSegments QToolButton:checked { background: @primary; color: white; }"
+        "QWidget#ReportSegments QToolButton:disabled { color: @mutedText; }"
+        "QLineEdit { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 8px; padding: 7px 9px; }"
+        "QLineEdit:focus { border-color: @primary; }"
+        "QPushButton#ReportDateButton { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 8px; padding: 7px 10px; font-weight: 600; }"
+        "QPushButton#ReportDateButton:hover { border-color: @primary; }"
+        "QPushButton#ReportPdfButton, QPushButton#ReportExcelButton { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 9px; padding: 8px 10px; font-weight: 700; }"
+        "QPushButton#ReportPdfButton:hover, QPushButton#ReportExcelButton:hover { border-color: @primary; }"
+        "QPushButton#ReportPdfButton:disabled, QPushButton#ReportExcelButton:disabled { color: @mutedText; }"_s);
     const QString navCss =
         u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
         "QToolButton:hover { border-color: %3; }"_s.arg(c.pageBackground.name(), c.border.name(), c.primary.name());
@@ -1126,8 +1126,7 @@ void ReportsPage::restyle()
     m_prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
     m_next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
     m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
-    m_kindIcon->setStyleSheet(
-        u"background: %1; border-radius: 9px;"_s.arg(AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+    setThemedStyleSheet(m_kindIcon, u"background: @primary/14; border-radius: 9px;"_s);
     for (ReportCard* card : m_cards)
         if (card)
             card->update();

@@ -9,6 +9,7 @@
 #include "data/session.h"
 #include "ui/scrap/scrap_dialog.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
@@ -82,14 +83,14 @@ ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), 
     leftColumn->addWidget(m_unitCard);
     auto* divider = new QFrame(left);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background: %1;"_s.arg(colors.border.name()));
+    setThemedStyleSheet(divider, u"background: @border;"_s);
     leftColumn->addWidget(divider);
     m_machineList = new QListWidget(left);
     m_machineList->setFrameShape(QFrame::NoFrame);
-    m_machineList->setStyleSheet(u"QListWidget { background: transparent; }"
-                                 "QListWidget::item { border-radius: 8px; }"
-                                 "QListWidget::item:selected { background: %1; }"_s.arg(
-                                     AppColors::withOpacity(colors.primary, 0.14).name(QColor::HexArgb)));
+    setThemedStyleSheet(m_machineList,
+                        u"QListWidget { background: transparent; }"
+                        "QListWidget::item { border-radius: 8px; }"
+                        "QListWidget::item:selected { background: @primary/14; }"_s);
     connect(m_machineList, &QListWidget::currentRowChanged, this, [this](int index) {
         if (index >= 0 && index < m_machines.size() && m_machine != m_machines[index].id)
             selectMachine(m_machines[index].id);
@@ -437,7 +438,7 @@ void ScrapPage::refreshMachines()
         f.setWeight(QFont::DemiBold);
         name->setFont(f);
         auto* line = new QLabel(box);
-        line->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+        setThemedStyleSheet(line, u"color: @mutedText;"_s);
         texts->addWidget(name);
         texts->addWidget(line);
         boxRow->addLayout(texts, 1);
@@ -479,10 +480,9 @@ void ScrapPage::refresh()
 
 void ScrapPage::refreshRight()
 {
-    const AppColors colors = AppColors::of(this);
     if (const std::optional<QString> error = errorText()) {
         m_paneText->setText(*error);
-        m_paneText->setStyleSheet(u"color: %1;"_s.arg(colors.text.name()));
+        setThemedStyleSheet(m_paneText, u"color: @text;"_s);
         m_right->setCurrentIndex(0);
         return;
     }
@@ -490,7 +490,7 @@ void ScrapPage::refreshRight()
         m_paneText->setText(m_machines.isEmpty() && !m_loading && !m_starting
                                 ? u"Bu birimde makina yok.\n\nSoldan bir makina seçin."_s
                                 : u"Soldan bir makina seçin."_s);
-        m_paneText->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+        setThemedStyleSheet(m_paneText, u"color: @mutedText;"_s);
         m_right->setCurrentIndex(0);
         return;
     }

@@ -7,6 +7,7 @@
 #include "ui/settings/settings_logic.h"
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
@@ -31,18 +32,17 @@ namespace talvoro {
 
 namespace {
 
-QString filledButtonStyle(const AppColors& c)
+// A themed sheet (setThemedStyleSheet).
+QString filledButtonStyle()
 {
-    return u"QPushButton { background: %1; color: white; border: none; padding: 6px 14px; }"
-           "QPushButton:disabled { background: %2; color: %3; }"_s.arg(
-               c.primary.name(), AppColors::withOpacity(c.mutedText, 0.25).name(QColor::HexArgb), c.mutedText.name());
+    return u"QPushButton { background: @primary; color: white; border: none; padding: 6px 14px; }"
+           "QPushButton:disabled { background: @mutedText/25; color: @mutedText; }"_s;
 }
 
 QLabel* smallHeading(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(simpleUpper(text), parent);
-    label->setStyleSheet(u"font-size: 12px; font-weight: 700; letter-spacing: 1px; color: %1;"_s.arg(
-        AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, u"font-size: 12px; font-weight: 700; letter-spacing: 1px; color: @mutedText;"_s);
     return label;
 }
 
@@ -89,7 +89,6 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
     : AppDialog(parent), m_listed(std::move(listedNames)), m_source(std::move(source))
 {
     setObjectName(u"AddUserDialog"_s);
-    const AppColors c = AppColors::of(this);
     const QString title = m_source ? m_source->userName + u" kullanıcısını kopyala"_s : u"Yeni kullanıcı"_s;
     setWindowTitle(title);
     if (m_source)
@@ -98,11 +97,11 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(8);
     auto* heading = new QLabel(title, this);
-    heading->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(heading, u"font-size: 16px; font-weight: 600; color: @text;"_s);
     layout->addWidget(heading);
 
     auto* nameLabel = new QLabel(u"Kullanıcı adı"_s, this);
-    nameLabel->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(nameLabel, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
     layout->addWidget(nameLabel);
     m_name = new QLineEdit(this);
     m_name->setObjectName(u"userName"_s);
@@ -112,16 +111,16 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
     nameLabel->setBuddy(m_name);
     layout->addWidget(m_name);
     auto* hint = new QLabel(u"SETTINGS.INI içindeki USERID ile aynı olmalı."_s, this);
-    hint->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(hint, u"font-size: 12px; color: @mutedText;"_s);
     layout->addWidget(hint);
     m_error = new QLabel(this);
     m_error->setObjectName(u"error"_s);
-    m_error->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(schemeErrorColor(c).name()));
+    setThemedStyleSheet(m_error, u"font-size: 12px; color: @error;"_s);
     m_error->hide();
     layout->addWidget(m_error);
 
     auto* descLabel = new QLabel(u"Ad soyad"_s, this);
-    descLabel->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(descLabel, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
     layout->addWidget(descLabel);
     m_description = new QLineEdit(this);
     m_description->setObjectName(u"description"_s);
@@ -142,7 +141,7 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
                                 this);
         note->setWordWrap(true);
         note->setMaximumWidth(360);
-        note->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(note, u"font-size: 12px; color: @mutedText;"_s);
         layout->addWidget(note);
         m_copyScreens = new QCheckBox(u"Kullanıcı ekranlarını da kopyala"_s, this);
         m_copyScreens->setChecked(true);
@@ -155,7 +154,7 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
     cancel->setFlat(true);
     auto* ok = new QPushButton(m_source ? u"Kopyala"_s : u"Ekle"_s, this);
     ok->setObjectName(u"submit"_s);
-    ok->setStyleSheet(filledButtonStyle(c));
+    setThemedStyleSheet(ok, filledButtonStyle());
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     layout->addSpacing(6);
@@ -214,7 +213,7 @@ IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWi
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
     auto* heading = new QLabel(userName + u" eklendi"_s, this);
-    heading->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(heading, u"font-size: 16px; font-weight: 600; color: @text;"_s);
     layout->addWidget(heading);
     auto* text = new QLabel(u"Kullanıcının bilgisayarındaki SETTINGS.INI dosyasında [Settings] bölümüne aşağıdaki "
                             "satırları yazın (varsa eski USERID / USERPASS satırlarının yerine)."_s,
@@ -228,8 +227,7 @@ IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWi
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // The two lines stay whole, as they are to be typed.
     box->setMinimumWidth(420);
-    box->setStyleSheet(u"QLabel { background: %1; border-radius: 8px; padding: 10px; color: %2; }"_s.arg(
-        AppColors::withOpacity(c.primary, 0.08).name(QColor::HexArgb), c.text.name()));
+    setThemedStyleSheet(box, u"QLabel { background: @primary/8; border-radius: 8px; padding: 10px; color: @text; }"_s);
     layout->addWidget(box);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -237,7 +235,7 @@ IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWi
     copy->setObjectName(u"copy"_s);
     copy->setFlat(true);
     auto* ok = new QPushButton(u"Tamam"_s, this);
-    ok->setStyleSheet(filledButtonStyle(c));
+    setThemedStyleSheet(ok, filledButtonStyle());
     buttons->addWidget(copy);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
@@ -261,7 +259,7 @@ AclTab::AclTab(PageContext context, QWidget* parent) : QWidget(parent), m_contex
     m_status = new QLabel(u"Yükleniyor..."_s, this);
     m_status->setAlignment(Qt::AlignCenter);
     m_status->setWordWrap(true);
-    m_status->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(m_status, u"color: @mutedText;"_s);
     m_stack->addWidget(m_status);
 
     auto* main = new QWidget(this);
@@ -283,11 +281,11 @@ AclTab::AclTab(PageContext context, QWidget* parent) : QWidget(parent), m_contex
     m_copy->setFlat(true);
     m_delete = new QPushButton(materialIcon(u"person_remove"_s, schemeErrorColor(c), 18), u"Sil"_s, m_actions);
     m_delete->setFlat(true);
-    m_delete->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    setThemedStyleSheet(m_delete, u"color: @error;"_s);
     m_revert = new QPushButton(u"Geri al"_s, m_actions);
     m_revert->setFlat(true);
     m_save = new QPushButton(materialIcon(u"save"_s, Qt::white, 18), u"Kaydet"_s, m_actions);
-    m_save->setStyleSheet(filledButtonStyle(c));
+    setThemedStyleSheet(m_save, filledButtonStyle());
     for (QPushButton* b : {m_copy, m_delete, m_revert, m_save})
         actions->addWidget(b);
     connect(m_copy, &QPushButton::clicked, this, [this] { copyUser(); });
@@ -573,7 +571,6 @@ UiTask AclTab::deleteTask()
 
 void AclTab::buildUsers()
 {
-    const AppColors c = AppColors::of(this);
     clearRows(m_userRows);
     for (const AclUser& user : std::as_const(m_users)) {
         const bool selected = m_selected && m_selected->userName == user.userName;
@@ -581,21 +578,21 @@ void AclTab::buildUsers()
         row->setObjectName(u"user:"_s + user.userName);
         row->setCursor(Qt::PointingHandCursor);
         row->setProperty("listRow", true);
-        row->setStyleSheet(u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
-            selected ? AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb) : u"transparent"_s));
+        setThemedStyleSheet(row,
+                            u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
+                                selected ? u"@primary/15"_s : u"transparent"_s));
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 6, 8, 6);
         layout->setSpacing(10);
         auto* badge = new QLabel(user.userName.isEmpty() ? u"?"_s : user.userName.left(1), row);
         badge->setFixedSize(32, 32);
         badge->setAlignment(Qt::AlignCenter);
-        badge->setStyleSheet(
-            u"background: %1; color: white; font-weight: 700; border-radius: 16px;"_s.arg(c.primary.name()));
+        setThemedStyleSheet(badge, u"background: @primary; color: white; font-weight: 700; border-radius: 16px;"_s);
         layout->addWidget(badge);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto* name = new QLabel(user.userName, row);
-        name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
         texts->addWidget(name);
         QStringList details;
         if (!user.description.isEmpty())
@@ -604,7 +601,7 @@ void AclTab::buildUsers()
             details << user.rightsCode;
         if (!details.isEmpty()) {
             auto* sub = new QLabel(details.join(u"  •  "_s), row);
-            sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+            setThemedStyleSheet(sub, u"font-size: 12px; color: @mutedText;"_s);
             texts->addWidget(sub);
         }
         layout->addLayout(texts, 1);
@@ -615,7 +612,6 @@ void AclTab::buildUsers()
 
 void AclTab::buildEditor()
 {
-    const AppColors c = AppColors::of(this);
     if (m_editor) {
         m_editorHolder->removeWidget(m_editor);
         m_editor->hide();
@@ -649,7 +645,7 @@ void AclTab::buildEditor()
             : form == u"FormPartAssign"_s           ? u"İş Güncelle işlemleri"_s
                                                     : form;
         auto* group = new QLabel(title, tagBody);
-        group->setStyleSheet(u"font-weight: 700; color: %1; padding-top: 8px;"_s.arg(c.text.name()));
+        setThemedStyleSheet(group, u"font-weight: 700; color: @text; padding-top: 8px;"_s);
         tagRows->addWidget(group);
         for (const AclTagRow& tag : std::as_const(m_tags)) {
             if (tag.formName != form)
@@ -660,17 +656,17 @@ void AclTab::buildEditor()
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
             auto* caption = new QLabel(tag.componentCaption, row);
-            caption->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+            setThemedStyleSheet(caption, u"color: @text;"_s);
             auto* sub = new QLabel(u"TAG %1  •  %2"_s.arg(tag.id).arg(tag.componentName), row);
-            sub->setStyleSheet(u"font-size: 11px; color: %1;"_s.arg(c.mutedText.name()));
+            setThemedStyleSheet(sub, u"font-size: 11px; color: @mutedText;"_s);
             texts->addWidget(caption);
             texts->addWidget(sub);
             layout->addLayout(texts, 1);
             auto* toggle = new QCheckBox(row);
-            toggle->setStyleSheet(
-                u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: %1; }"
-                "QCheckBox::indicator:checked { background: %2; }"_s.arg(
-                    AppColors::withOpacity(c.mutedText, 0.45).name(QColor::HexArgb), c.primary.name()));
+            setThemedStyleSheet(
+                toggle,
+                u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: @mutedText/45; }"
+                "QCheckBox::indicator:checked { background: @primary; }"_s);
             const int id = tag.id;
             connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) { setTagAllowed(id, on); });
             layout->addWidget(toggle);
@@ -682,7 +678,7 @@ void AclTab::buildEditor()
 
     auto* line = new QFrame(editor);
     line->setFixedWidth(1);
-    line->setStyleSheet(u"background: %1;"_s.arg(c.border.name()));
+    setThemedStyleSheet(line, u"background: @border;"_s);
     columns->addWidget(line);
 
     QVBoxLayout* typeRows = nullptr;
@@ -698,11 +694,11 @@ void AclTab::buildEditor()
     }
     m_unitWarning = new QLabel(u"En az bir birim seçilmeli; birimi olmayan kullanıcı giriş yapamaz."_s, typeBody);
     m_unitWarning->setWordWrap(true);
-    m_unitWarning->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.danger.name()));
+    setThemedStyleSheet(m_unitWarning, u"color: @danger; font-weight: 600;"_s);
     typeRows->addWidget(m_unitWarning);
     auto* later = new QLabel(u"Değişiklikler kullanıcının bir sonraki girişinde geçerli olur."_s, typeBody);
     later->setWordWrap(true);
-    later->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(later, u"color: @mutedText;"_s);
     typeRows->addWidget(later);
     typeRows->addStretch(1);
 

@@ -8,6 +8,7 @@
 #include "ui/settings/settings_logic.h"
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
@@ -62,7 +63,7 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     auto* codeBox = new QVBoxLayout;
     codeBox->setSpacing(2);
     auto* codeLabel = new QLabel(u"Yeni parça kodu"_s, this);
-    codeLabel->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(codeLabel, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
     m_code = new QLineEdit(this);
     m_code->setObjectName(u"newCode"_s);
     m_code->setFixedWidth(200);
@@ -71,7 +72,7 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(u"^[0-9]*$"_s), m_code));
     codeLabel->setBuddy(m_code);
     m_digitsNote = new QLabel(this);
-    m_digitsNote->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(m_digitsNote, u"font-size: 12px; color: @mutedText;"_s);
     codeBox->addWidget(codeLabel);
     codeBox->addWidget(m_code);
     codeBox->addWidget(m_digitsNote);
@@ -79,10 +80,10 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     m_fix = new QPushButton(u"Parça Kodu Düzelt"_s, this);
     m_fix->setObjectName(u"fix"_s);
     m_fix->setMinimumHeight(40);
-    m_fix->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 0 16px; }"
-        "QPushButton:disabled { background: %2; color: %3; }"_s.arg(
-            c.primary.name(), AppColors::withOpacity(c.mutedText, 0.25).name(QColor::HexArgb), c.mutedText.name()));
+    setThemedStyleSheet(
+        m_fix,
+        u"QPushButton { background: @primary; color: white; border: none; border-radius: 8px; padding: 0 16px; }"
+        "QPushButton:disabled { background: @mutedText/25; color: @mutedText; }"_s);
     connect(m_fix, &QPushButton::clicked, this, [this] { fix(); });
     controls->addWidget(m_fix);
     page->addLayout(controls);
@@ -90,7 +91,7 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     m_messageLine = new QLabel(this);
     m_messageLine->setObjectName(u"message"_s);
     m_messageLine->setWordWrap(true);
-    m_messageLine->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.primary.name()));
+    setThemedStyleSheet(m_messageLine, u"color: @primary; font-weight: 600;"_s);
     page->addWidget(m_messageLine);
 
     auto* panels = new QHBoxLayout;
@@ -99,9 +100,10 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
                                         scrollingList(m_partRows, m_partBody, this), nullptr, this),
                       1);
     m_chip = new QLabel(this);
-    m_chip->setStyleSheet(
-        u"QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; font-size: 12px; "
-        "font-weight: 600; }"_s.arg(AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb), c.primary.name()));
+    setThemedStyleSheet(
+        m_chip,
+        u"QLabel { background: @primary/15; color: @primary; border-radius: 10px; padding: 2px 10px; font-size: 12px; "
+        "font-weight: 600; }"_s);
     panels->addWidget(
         new SettingsPanel(u"Değişecek kayıtlar"_s, scrollingList(m_recordRows, m_recordBody, this), m_chip, this), 1);
     page->addLayout(panels, 1);
@@ -273,7 +275,6 @@ UiTask DataFixTab::fixTask()
 
 void DataFixTab::redraw()
 {
-    const AppColors c = AppColors::of(this);
     m_dayButton->setText(u" "_s + dayText()); // the style sets the icon flush against the text
     QList<SelectorItem<QString>> items;
     for (const auto& [id, text] : std::as_const(m_machines))
@@ -296,15 +297,16 @@ void DataFixTab::redraw()
             row->setObjectName(u"part:"_s + id);
             row->setCursor(Qt::PointingHandCursor);
             row->setProperty("listRow", true);
-            row->setStyleSheet(u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
-                chosen ? AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb) : u"transparent"_s));
+            setThemedStyleSheet(row,
+                                u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
+                                    chosen ? u"@primary/15"_s : u"transparent"_s));
             auto* layout = new QVBoxLayout(row);
             layout->setContentsMargins(10, 5, 10, 5);
             layout->setSpacing(0);
             auto* code = new QLabel(id, row);
-            code->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+            setThemedStyleSheet(code, u"font-weight: 600; color: @text;"_s);
             auto* text = new QLabel(part.text.value_or(QString()), row);
-            text->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+            setThemedStyleSheet(text, u"font-size: 12px; color: @mutedText;"_s);
             layout->addWidget(code);
             layout->addWidget(text);
             m_partRows->addWidget(row);
@@ -319,9 +321,9 @@ void DataFixTab::redraw()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 0, 10, 0);
         auto* time = new QLabel(record.timeId, row);
-        time->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+        setThemedStyleSheet(time, u"color: @text;"_s);
         auto* part = new QLabel(record.partId, row);
-        part->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(part, u"color: @mutedText;"_s);
         layout->addWidget(time, 1);
         layout->addWidget(part);
         m_recordRows->addWidget(row);

@@ -4,6 +4,7 @@
 #include "data/settings_repository.h"
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QCheckBox>
@@ -24,7 +25,6 @@ namespace talvoro {
 SettingsForm::SettingsForm(PageContext context, const QString& title, SettingsFormState::Check check, QWidget* parent)
     : QWidget(parent), m_context(std::move(context)), m_state(std::move(check))
 {
-    const AppColors c = AppColors::of(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
 
@@ -37,7 +37,7 @@ SettingsForm::SettingsForm(PageContext context, const QString& title, SettingsFo
     scroll->setFrameShape(QFrame::NoFrame);
     auto* fields = new QWidget(scroll);
     fields->setObjectName(u"formFields"_s);
-    fields->setStyleSheet(u"QWidget#formFields { background: %1; }"_s.arg(c.surface.name()));
+    setThemedStyleSheet(fields, u"QWidget#formFields { background: @surface; }"_s);
     m_fieldsLayout = new QVBoxLayout(fields);
     m_fieldsLayout->setContentsMargins(12, 12, 12, 12);
     m_fieldsLayout->setSpacing(10);
@@ -56,10 +56,9 @@ SettingsForm::SettingsForm(PageContext context, const QString& title, SettingsFo
     footer->addWidget(m_revert);
     m_save = new QPushButton(materialIcon(u"save"_s, Qt::white, 18), u"Kaydet"_s, body);
     m_save->setObjectName(u"formSave"_s);
-    m_save->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; padding: 6px 16px; }"
-        "QPushButton:disabled { background: %2; color: %3; }"_s.arg(
-            c.primary.name(), AppColors::withOpacity(c.mutedText, 0.25).name(QColor::HexArgb), c.mutedText.name()));
+    setThemedStyleSheet(m_save,
+                        u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"
+                        "QPushButton:disabled { background: @mutedText/25; color: @mutedText; }"_s);
     footer->addWidget(m_save);
     bodyLayout->addLayout(footer);
 
@@ -143,13 +142,12 @@ void SettingsForm::setTitle(const QString& title)
 void SettingsForm::addNumber(const QString& key, const QString& label, const QString& explanation,
                              const QString& suffix, bool decimal)
 {
-    const AppColors c = AppColors::of(this);
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
     auto* caption = new QLabel(label, box);
-    caption->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(caption, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
     layout->addWidget(caption);
     auto* row = new QHBoxLayout;
     auto* field = new QLineEdit(box);
@@ -164,14 +162,14 @@ void SettingsForm::addNumber(const QString& key, const QString& label, const QSt
     row->addWidget(field, 1);
     if (!suffix.isEmpty()) {
         auto* unit = new QLabel(suffix, box);
-        unit->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(unit, u"color: @mutedText;"_s);
         row->addWidget(unit);
     }
     layout->addLayout(row);
     if (!explanation.isEmpty()) {
         auto* help = new QLabel(explanation, box);
         help->setWordWrap(true);
-        help->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(help, u"font-size: 12px; color: @mutedText;"_s);
         layout->addWidget(help);
     }
     m_fieldsLayout->insertWidget(m_fieldsLayout->count() - 1, box);
@@ -189,32 +187,30 @@ void SettingsForm::addText()
 
 void SettingsForm::addSwitch(const QString& key, const QString& title, const QString& subtitle)
 {
-    const AppColors c = AppColors::of(this);
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 2, 0, 2);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     auto* name = new QLabel(title, box);
-    name->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(name, u"color: @text;"_s);
     texts->addWidget(name);
     if (!subtitle.isEmpty()) {
         auto* sub = new QLabel(subtitle, box);
         sub->setWordWrap(true);
-        sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(sub, u"font-size: 12px; color: @mutedText;"_s);
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
     auto* toggle = new QCheckBox(box);
     toggle->setObjectName(key);
     toggle->setAccessibleName(title);
-    toggle->setStyleSheet(u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: %1; }"
-                          "QCheckBox::indicator:checked { background: %2; }"
-                          "QCheckBox::indicator:disabled { background: %3; }"
-                          "QCheckBox::indicator:checked:disabled { background: %4; }"_s.arg(
-                              AppColors::withOpacity(c.mutedText, 0.45).name(QColor::HexArgb), c.primary.name(),
-                              AppColors::withOpacity(c.mutedText, 0.2).name(QColor::HexArgb),
-                              AppColors::withOpacity(c.primary, 0.4).name(QColor::HexArgb)));
+    setThemedStyleSheet(
+        toggle,
+        u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: @mutedText/45; }"
+        "QCheckBox::indicator:checked { background: @primary; }"
+        "QCheckBox::indicator:disabled { background: @mutedText/20; }"
+        "QCheckBox::indicator:checked:disabled { background: @primary/40; }"_s);
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     m_fieldsLayout->insertWidget(m_fieldsLayout->count() - 1, box);
     m_switches.insert(key, toggle);
@@ -224,17 +220,14 @@ void SettingsForm::addSwitch(const QString& key, const QString& title, const QSt
 
 void SettingsForm::addCaption(const QString& text)
 {
-    const AppColors c = AppColors::of(this);
     auto* caption = new QLabel(text);
-    caption->setStyleSheet(
-        u"font-size: 11px; font-weight: 700; letter-spacing: 1px; color: %1; padding-top: 8px;"_s.arg(
-            c.mutedText.name()));
+    setThemedStyleSheet(
+        caption, u"font-size: 11px; font-weight: 700; letter-spacing: 1px; color: @mutedText; padding-top: 8px;"_s);
     m_fieldsLayout->insertWidget(m_fieldsLayout->count() - 1, caption);
 }
 
 void SettingsForm::sync()
 {
-    const AppColors c = AppColors::of(this);
     const bool fresh = m_shownGeneration != m_state.generation();
     m_shownGeneration = m_state.generation();
     for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
@@ -251,8 +244,8 @@ void SettingsForm::sync()
         it.value()->setEnabled(m_state.fieldEnabled(it.key()));
     }
     m_line->setText(m_state.lineText());
-    m_line->setStyleSheet(m_state.lineIsError() ? u"color: %1; font-weight: 600;"_s.arg(schemeErrorColor(c).name())
-                                                : u"color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(m_line,
+                        m_state.lineIsError() ? u"color: @error; font-weight: 600;"_s : u"color: @mutedText;"_s);
     m_revert->setVisible(m_state.revertVisible());
     m_revert->setEnabled(m_state.revertEnabled());
     m_save->setEnabled(m_state.saveEnabled());

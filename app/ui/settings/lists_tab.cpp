@@ -6,6 +6,7 @@
 #include "ui/settings/settings_logic.h"
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QComboBox>
@@ -28,18 +29,17 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     : AppDialog(parent), m_list(std::move(list)), m_taken(std::move(takenLowerNames))
 {
     setObjectName(u"LookupDialog"_s);
-    const AppColors c = AppColors::of(this);
     const QString title = entry ? u"Düzenle"_s : u"Yeni kayıt"_s;
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(6);
     auto* heading = new QLabel(title, this);
-    heading->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(heading, u"font-size: 16px; font-weight: 600; color: @text;"_s);
     layout->addWidget(heading);
-    const QString labelStyle = u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name());
+    const QString labelStyle = u"font-size: 12px; font-weight: 600; color: @mutedText;"_s;
     auto* nameLabel = new QLabel(u"Ad"_s, this);
-    nameLabel->setStyleSheet(labelStyle);
+    setThemedStyleSheet(nameLabel, labelStyle);
     layout->addWidget(nameLabel);
     m_name = new QLineEdit(entry ? entry->name : QString(), this);
     m_name->setObjectName(u"name"_s);
@@ -49,7 +49,7 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     nameLabel->setBuddy(m_name);
     layout->addWidget(m_name);
     auto* orderLabel = new QLabel(u"Sıra"_s, this);
-    orderLabel->setStyleSheet(labelStyle);
+    setThemedStyleSheet(orderLabel, labelStyle);
     layout->addWidget(orderLabel);
     m_order = new QLineEdit(QString::number(entry ? entry->order : nextOrder), this);
     m_order->setObjectName(u"order"_s);
@@ -61,7 +61,7 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     if (m_list.hasDecimals) {
         layout->addSpacing(12);
         auto* decLabel = new QLabel(u"Ondalık hane"_s, this);
-        decLabel->setStyleSheet(labelStyle);
+        setThemedStyleSheet(decLabel, labelStyle);
         layout->addWidget(decLabel);
         m_decimals = new QComboBox(this);
         for (int d = 0; d <= 4; ++d)
@@ -73,7 +73,7 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     m_error = new QLabel(this);
     m_error->setObjectName(u"error"_s);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(u"color: %1; padding-top: 12px;"_s.arg(schemeErrorColor(c).name()));
+    setThemedStyleSheet(m_error, u"color: @error; padding-top: 12px;"_s);
     m_error->hide();
     layout->addWidget(m_error);
     auto* buttons = new QHBoxLayout;
@@ -82,8 +82,7 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     cancel->setFlat(true);
     auto* ok = new QPushButton(u"Kaydet"_s, this);
     ok->setObjectName(u"save"_s);
-    ok->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; padding: 6px 16px; }"_s.arg(c.primary.name()));
+    setThemedStyleSheet(ok, u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     layout->addSpacing(8);
@@ -241,19 +240,19 @@ void LookupPanel::redraw()
             layout->setContentsMargins(6, 4, 4, 4);
             auto* order = new QLabel(QString::number(item.order), row);
             order->setFixedWidth(36);
-            order->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+            setThemedStyleSheet(order, u"color: @mutedText;"_s);
             layout->addWidget(order);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(0);
             auto* name = new QLabel(item.name, row);
-            name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+            setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
             texts->addWidget(name);
             QString detail = QString::number(item.used) + u" kayıtta kullanılıyor"_s;
             if (m_list.hasDecimals)
                 detail = QString::number(item.decimals) + u" ondalık  •  "_s + detail;
             auto* sub = new QLabel(detail, row);
             sub->setObjectName(u"detail"_s);
-            sub->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+            setThemedStyleSheet(sub, u"font-size: 12px; color: @mutedText;"_s);
             texts->addWidget(sub);
             layout->addLayout(texts, 1);
             auto* del = new QToolButton(row);

@@ -6,6 +6,7 @@
 #include "ui/settings/settings_logic.h"
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QCryptographicHash>
@@ -38,15 +39,14 @@ QString baseName(const QString& path)
 QLabel* fieldLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(
-        u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
     return label;
 }
 
 QLabel* hintLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, u"font-size: 12px; color: @mutedText;"_s);
     return label;
 }
 
@@ -105,25 +105,26 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     layout->setSpacing(8);
 
     m_server = new QLabel(column);
-    m_server->setStyleSheet(u"font-weight: 700; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(m_server, u"font-weight: 700; color: @text;"_s);
     layout->addWidget(m_server);
     m_status = new QLabel(column);
     m_status->setObjectName(u"status"_s);
-    m_status->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(m_status, u"color: @text;"_s);
     layout->addWidget(m_status);
     layout->addSpacing(8);
 
     auto* fileRow = new QHBoxLayout;
     m_pick = new QPushButton(materialIcon(u"folder_open"_s, c.primary, 20), u"Dosya Seç"_s, column);
     m_pick->setMinimumHeight(48);
-    m_pick->setStyleSheet(
-        u"QPushButton { border: 1px solid %1; border-radius: 8px; padding: 0 16px; color: %2; }"
-        "QPushButton:disabled { color: %3; }"_s.arg(c.border.name(), c.primary.name(), c.mutedText.name()));
+    setThemedStyleSheet(
+        m_pick,
+        u"QPushButton { border: 1px solid @border; border-radius: 8px; padding: 0 16px; color: @primary; }"
+        "QPushButton:disabled { color: @mutedText; }"_s);
     connect(m_pick, &QPushButton::clicked, this, &PublishTab::pick);
     fileRow->addWidget(m_pick);
     m_file = new QLabel(column);
     m_file->setObjectName(u"file"_s);
-    m_file->setStyleSheet(u"color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(m_file, u"color: @text;"_s);
     fileRow->addWidget(m_file, 1);
     layout->addLayout(fileRow);
     layout->addSpacing(8);
@@ -150,24 +151,24 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     m_publish = new QPushButton(materialIcon(u"upload"_s, Qt::white, 20), u"Yayınla"_s, column);
     m_publish->setObjectName(u"publish"_s);
     m_publish->setMinimumHeight(40);
-    m_publish->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-radius: 8px; padding: 0 18px; }"
-        "QPushButton:disabled { background: %2; color: %3; }"_s.arg(
-            c.primary.name(), AppColors::withOpacity(c.mutedText, 0.25).name(QColor::HexArgb), c.mutedText.name()));
+    setThemedStyleSheet(
+        m_publish,
+        u"QPushButton { background: @primary; color: white; border: none; border-radius: 8px; padding: 0 18px; }"
+        "QPushButton:disabled { background: @mutedText/25; color: @mutedText; }"_s);
     connect(m_publish, &QPushButton::clicked, this, [this] { publish(); });
     layout->addWidget(m_publish, 0, Qt::AlignLeft);
     m_bar = new QProgressBar(column);
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
     m_bar->setFixedHeight(8);
-    m_bar->setStyleSheet(u"QProgressBar { border: none; border-radius: 4px; background: %1; }"
-                         "QProgressBar::chunk { border-radius: 4px; background: %2; }"_s.arg(
-                             AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb), c.primary.name()));
+    setThemedStyleSheet(m_bar,
+                        u"QProgressBar { border: none; border-radius: 4px; background: @primary/15; }"
+                        "QProgressBar::chunk { border-radius: 4px; background: @primary; }"_s);
     layout->addWidget(m_bar);
     m_message = new QLabel(column);
     m_message->setObjectName(u"message"_s);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.text.name()));
+    setThemedStyleSheet(m_message, u"color: @text; font-weight: 600;"_s);
     layout->addWidget(m_message);
     layout->addStretch(1);
     scroll->setWidget(column);

@@ -2,6 +2,7 @@
 
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QHBoxLayout>
@@ -21,15 +22,14 @@ void TapRow::mouseReleaseEvent(QMouseEvent* event)
         m_onTap();
 }
 
-QWidget* scrollingList(QVBoxLayout*& rows, QWidget*& body, QWidget* owner)
+QWidget* scrollingList(QVBoxLayout*& rows, QWidget*& body, QWidget*)
 {
-    const AppColors c = AppColors::of(owner);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     body = new QWidget(scroll);
     body->setObjectName(u"listBody"_s);
-    body->setStyleSheet(u"QWidget#listBody { background: %1; }"_s.arg(c.surface.name()));
+    setThemedStyleSheet(body, u"QWidget#listBody { background: @surface; }"_s);
     rows = new QVBoxLayout(body);
     rows->setContentsMargins(8, 8, 8, 8);
     rows->setSpacing(2);
@@ -56,7 +56,7 @@ QLabel* centredNote(const QString& text, QWidget* parent)
     note->setObjectName(u"emptyNote"_s);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
-    note->setStyleSheet(u"color: %1; padding: 24px;"_s.arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(note, u"color: @mutedText; padding: 24px;"_s);
     return note;
 }
 
@@ -68,8 +68,9 @@ QWidget* screenRow(const QString& title, const QString& subtitle, bool selected,
     row->setObjectName(u"screen:"_s + title);
     row->setCursor(Qt::PointingHandCursor);
     row->setProperty("listRow", true);
-    row->setStyleSheet(u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
-        selected ? AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb) : u"transparent"_s));
+    setThemedStyleSheet(row,
+                        u"*[listRow=\"true\"] { border-radius: 8px; background: %1; }"_s.arg(
+                            selected ? u"@primary/15"_s : u"transparent"_s));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 6, 8, 6);
     layout->setSpacing(10);
@@ -79,11 +80,11 @@ QWidget* screenRow(const QString& title, const QString& subtitle, bool selected,
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     auto* name = new QLabel(title, row);
-    name->setStyleSheet(u"color: %1; font-weight: 600;"_s.arg(c.text.name()));
+    setThemedStyleSheet(name, u"color: @text; font-weight: 600;"_s);
     texts->addWidget(name);
     if (!subtitle.isEmpty()) {
         auto* sub = new QLabel(subtitle, row);
-        sub->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(sub, u"color: @mutedText; font-size: 12px;"_s);
         texts->addWidget(sub);
     }
     layout->addLayout(texts, 1);
@@ -94,7 +95,6 @@ ScreenMachinePanels::ScreenMachinePanels(const QString& screenTitle, std::functi
                                          std::function<void(const IdText&)> onRemove, QWidget* parent)
     : QObject(parent), m_onAdd(std::move(onAdd)), m_onRemove(std::move(onRemove))
 {
-    const AppColors c = AppColors::of(parent);
     m_search = machineSearch(
         [this](const QString& text) {
             m_filter = text;
@@ -105,9 +105,10 @@ ScreenMachinePanels::ScreenMachinePanels(const QString& screenTitle, std::functi
         new SettingsPanel(u"Makina Listesi"_s, scrollingList(m_machineRows, m_machineBody, parent), m_search, parent);
     m_chip = new QLabel(parent);
     m_chip->setObjectName(u"countChip"_s);
-    m_chip->setStyleSheet(
-        u"QLabel { background: %1; color: %2; border-radius: 10px; padding: 2px 10px; font-size: 12px; "
-        "font-weight: 600; }"_s.arg(AppColors::withOpacity(c.primary, 0.15).name(QColor::HexArgb), c.primary.name()));
+    setThemedStyleSheet(
+        m_chip,
+        u"QLabel { background: @primary/15; color: @primary; border-radius: 10px; padding: 2px 10px; font-size: 12px; "
+        "font-weight: 600; }"_s);
     m_screenPanel = new SettingsPanel(screenTitle, scrollingList(m_screenRows, m_screenBody, parent), m_chip, parent);
     redraw();
 }
@@ -148,7 +149,7 @@ void ScreenMachinePanels::redraw()
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 4, 6, 4);
         auto* name = new QLabel(machine.text, row);
-        name->setStyleSheet(u"color: %1;"_s.arg(there ? c.mutedText.name() : c.text.name()));
+        setThemedStyleSheet(name, u"color: %1;"_s.arg(there ? u"@mutedText"_s : u"@text"_s));
         layout->addWidget(name, 1);
         if (there) {
             auto* mark = new QLabel(row);
@@ -181,7 +182,7 @@ void ScreenMachinePanels::redraw()
             icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
             layout->addWidget(icon);
             auto* name = new QLabel(machine.text, row);
-            name->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+            setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
             layout->addWidget(name, 1);
             auto* remove = new QToolButton(row);
             remove->setObjectName(u"remove:"_s + machine.id);

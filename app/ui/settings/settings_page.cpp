@@ -10,6 +10,7 @@
 #include "ui/settings/tv_screens_tab.h"
 #include "ui/settings/user_screens_tab.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 
@@ -30,7 +31,6 @@ namespace talvoro {
 SettingsPanel::SettingsPanel(const QString& title, QWidget* body, QWidget* trailing, QWidget* parent)
     : HoverPanel(nullptr, {}, 14, std::nullopt, parent), m_body(body)
 {
-    const AppColors c = AppColors::of(this);
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -39,14 +39,14 @@ SettingsPanel::SettingsPanel(const QString& title, QWidget* body, QWidget* trail
     titleRow->setContentsMargins(16, 12, 12, 12);
     m_title = new QLabel(title, content);
     m_title->setObjectName(u"panelTitle"_s);
-    m_title->setStyleSheet(u"font-size: 15px; font-weight: 700; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(m_title, u"font-size: 15px; font-weight: 700; color: @text;"_s);
     titleRow->addWidget(m_title, 1);
     if (trailing)
         titleRow->addWidget(trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
     layout->addLayout(titleRow);
     auto* divider = new QFrame(content);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(u"background: %1; border: none;"_s.arg(c.border.name()));
+    setThemedStyleSheet(divider, u"background: @border; border: none;"_s);
     layout->addWidget(divider);
     body->setParent(content);
     layout->addWidget(body, 1);
@@ -103,8 +103,9 @@ public:
         const AppColors c = AppColors::of(parent);
         setObjectName(u"menuEntry"_s);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(u"QFrame#menuEntry { border-radius: 10px; background: %1; }"_s.arg(
-            selected ? AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb) : u"transparent"_s));
+        setThemedStyleSheet(this,
+                            u"QFrame#menuEntry { border-radius: 10px; background: %1; }"_s.arg(
+                                selected ? u"@primary/12"_s : u"transparent"_s));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 8, 10, 8);
         row->setSpacing(12);
@@ -115,9 +116,9 @@ public:
         texts->setSpacing(1);
         auto* title = new QLabel(item.title, this);
         title->setObjectName(u"entryTitle"_s);
-        title->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
+        setThemedStyleSheet(title, u"font-weight: 600; color: @text;"_s);
         auto* subtitle = new QLabel(this);
-        subtitle->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(subtitle, u"font-size: 12px; color: @mutedText;"_s);
         subtitle->setText(subtitle->fontMetrics().elidedText(item.subtitle, Qt::ElideRight, 160));
         subtitle->setToolTip(item.subtitle);
         texts->addWidget(title);
@@ -141,7 +142,6 @@ private:
 SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(u"SettingsPage"_s);
-    const AppColors c = AppColors::of(this);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(1, 1, 1, 1);
     m_row->setSpacing(0);
@@ -151,11 +151,10 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(par
     menu->setFixedWidth(240);
     menu->setWidgetResizable(true);
     menu->setFrameShape(QFrame::NoFrame);
-    menu->setStyleSheet(u"QScrollArea#settingsMenu { background: %1; border-right: 1px solid %2; }"_s.arg(
-        c.surface.name(), c.border.name()));
+    setThemedStyleSheet(menu, u"QScrollArea#settingsMenu { background: @surface; border-right: 1px solid @border; }"_s);
     auto* menuBody = new QWidget(menu);
     menuBody->setObjectName(u"settingsMenuBody"_s);
-    menuBody->setStyleSheet(u"QWidget#settingsMenuBody { background: %1; }"_s.arg(c.surface.name()));
+    setThemedStyleSheet(menuBody, u"QWidget#settingsMenuBody { background: @surface; }"_s);
     m_menuLayout = new QVBoxLayout(menuBody);
     m_menuLayout->setContentsMargins(8, 12, 8, 12);
     m_menuLayout->setSpacing(2);
@@ -164,6 +163,8 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(par
 
     // A switch of user by the privileged account changes which items exist.
     connect(&m_context.session(), &UserSession::loaded, this, [this] { rebuild(); });
+    // The entries' icons are drawn in the set's colours.
+    connect(&AppThemes::instance(), &AppThemes::applied, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -188,7 +189,6 @@ void SettingsPage::selectItem(int index)
 
 void SettingsPage::rebuild()
 {
-    const AppColors c = AppColors::of(this);
     m_sections = settingsMenu(m_context.session().isServiceUser());
     m_items = settingsItems(m_sections);
     const int shown = effectiveIndex();
@@ -204,9 +204,9 @@ void SettingsPage::rebuild()
     int number = 0;
     for (const SettingsSection& section : std::as_const(m_sections)) {
         auto* caption = new QLabel(simpleUpper(section.title), m_menuLayout->parentWidget());
-        caption->setStyleSheet(
-            u"font-size: 12px; font-weight: 700; letter-spacing: 1px; color: %1; padding: 10px 12px 4px 12px;"_s.arg(
-                c.mutedText.name()));
+        setThemedStyleSheet(
+            caption,
+            u"font-size: 12px; font-weight: 700; letter-spacing: 1px; color: @mutedText; padding: 10px 12px 4px 12px;"_s);
         m_menuLayout->addWidget(caption);
         m_entries << caption;
         for (const SettingsItem& item : section.items) {
@@ -219,9 +219,10 @@ void SettingsPage::rebuild()
     }
     m_menuLayout->addStretch(1);
 
-    // The tab is identified by its number: the same number keeps the tab, another one makes a new one.
-    const QString id = QString::number(shown);
-    if (m_tab && m_tab->property("settingsItem").toString() == id)
+    // A tab stays only while the selected item is still that very tab: after a switch of user the same number may
+    // name another item, one the new user may not open, so numbers are not compared.
+    const QVariant id = m_items.isEmpty() ? QVariant() : QVariant(int(m_items.at(shown).tab));
+    if (m_tab && m_tab->property("settingsTab") == id)
         return;
     if (m_tab) {
         m_row->removeWidget(m_tab);
@@ -229,7 +230,7 @@ void SettingsPage::rebuild()
         m_tab->deleteLater();
     }
     m_tab = m_items.isEmpty() ? new QWidget(this) : createTab(m_items.at(shown).tab);
-    m_tab->setProperty("settingsItem", id);
+    m_tab->setProperty("settingsTab", id);
     m_row->addWidget(m_tab, 1);
 }
 

@@ -4,6 +4,7 @@
 #include "ui/settings/screen_machines.h"
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
 
@@ -25,15 +26,14 @@ NewScreenDialog::NewScreenDialog(QWidget* parent) : AppDialog(parent)
     setObjectName(u"NewScreenDialog"_s);
     setWindowTitle(u"Yeni ekran"_s);
     setMinimumWidth(340);
-    const AppColors c = AppColors::of(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
     auto* title = new QLabel(u"Yeni ekran"_s, this);
-    title->setStyleSheet(u"font-size: 16px; font-weight: 600; color: %1;"_s.arg(c.text.name()));
+    setThemedStyleSheet(title, u"font-size: 16px; font-weight: 600; color: @text;"_s);
     layout->addWidget(title);
     auto* label = new QLabel(u"Ekran adı"_s, this);
-    label->setStyleSheet(u"font-size: 12px; font-weight: 600; color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(label, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
     layout->addWidget(label);
     m_field = new QLineEdit(this);
     m_field->setMinimumHeight(36);
@@ -44,8 +44,7 @@ NewScreenDialog::NewScreenDialog(QWidget* parent) : AppDialog(parent)
     auto* cancel = new QPushButton(u"Vazgeç"_s, this);
     cancel->setFlat(true);
     auto* ok = new QPushButton(u"Ekle"_s, this);
-    ok->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; padding: 6px 16px; }"_s.arg(c.primary.name()));
+    setThemedStyleSheet(ok, u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
     buttons->addWidget(cancel);
     buttons->addWidget(ok);
     layout->addLayout(buttons);

@@ -6,6 +6,7 @@
 #include "ui/app_dialog.h"
 #include "ui/widgets/icons.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -180,7 +181,7 @@ QuickSearchDialog::QuickSearchDialog(PageContext context, QList<QPair<QString, Q
 
     m_errorLabel = new QLabel(this);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    setThemedStyleSheet(m_errorLabel, u"color: @error;"_s);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
 
@@ -192,18 +193,18 @@ QuickSearchDialog::QuickSearchDialog(PageContext context, QList<QPair<QString, Q
     column->addWidget(m_list, 1);
     m_empty = new QLabel(this);
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(m_empty, u"color: @mutedText;"_s);
     column->addWidget(m_empty, 1);
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(u"color: %1;"_s.arg(c.border.name()));
+    setThemedStyleSheet(divider, u"color: @border;"_s);
     column->addWidget(divider);
     auto* help = new QLabel(u"↑ ↓ seç  •  Enter aç  •  Esc kapat"_s, this);
     QFont hf = help->font();
     hf.setPixelSize(12);
     help->setFont(hf);
-    help->setStyleSheet(u"color: %1;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(help, u"color: @mutedText;"_s);
     column->addWidget(help);
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {

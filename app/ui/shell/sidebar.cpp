@@ -4,6 +4,7 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/user_card.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QGraphicsOpacityEffect>
@@ -134,14 +135,12 @@ void Sidebar::setState(const QList<NavItem>& allowed, std::optional<AppPage> cur
     m_update->setEnabled(connected);
     if (!updates)
         m_updateInfo->hide();
-    const AppColors c = AppColors::of(this);
-    setStyleSheet(
-        u"#sidebarTitle { color: %1; font-size: 17px; font-weight: 700; }"
-        u" #sidebarSubtitle { color: %2; font-size: 12px; }"
-        u" #updateInfo { color: %1; background: %3; border: 1px solid %4; border-radius: 10px;"
-        u" padding: 8px 10px; font-size: 12px; }"_s.arg(c.sidebarText.name(), c.sidebarMuted.name(),
-                                                        AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb),
-                                                        AppColors::withOpacity(c.primary, 0.3).name(QColor::HexArgb)));
+    setThemedStyleSheet(
+        this,
+        u"#sidebarTitle { color: @sidebarText; font-size: 17px; font-weight: 700; }"
+        u" #sidebarSubtitle { color: @sidebarMuted; font-size: 12px; }"
+        u" #updateInfo { color: @sidebarText; background: @primary/12; border: 1px solid @primary/30; border-radius: 10px;"
+        u" padding: 8px 10px; font-size: 12px; }"_s);
     m_userCard->refresh();
     update();
 }

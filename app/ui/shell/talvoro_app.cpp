@@ -7,6 +7,8 @@
 #include "ui/platform.h"
 #include "ui/shell/splash_page.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,6 +43,38 @@ void activateWindow()
     window.focus();
 }
 
+namespace {
+
+// A picture of the window before a change of set, drawn over the new look with a falling opacity.
+class ThemeFade : public QWidget {
+public:
+    ThemeFade(QPixmap picture, QWidget* parent) : QWidget(parent), m_picture(std::move(picture))
+    {
+        setObjectName(u"themeFade"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(parent->rect());
+    }
+    void setOpacity(double opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_opacity);
+        p.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 1;
+};
+
+} // namespace
+
 void applySelectedTheme()
 {
     applyAppTheme(buildAppTheme(AppThemes::instance().selected()));
@@ -57,14 +91,13 @@ TalvoroApp::TalvoroApp(QWidget* parent) : QWidget(parent)
     m_themeAnimation.setDuration(200);
     m_themeAnimation.setStartValue(0.0);
     m_themeAnimation.setEndValue(1.0);
+    // Frames only repaint the picture of the old look; restyling every widget per frame was slow and let pages
+    // rebuild in the middle of Qt's own walk.
     connect(&m_themeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        applyAppTheme(buildAppTheme(AppColors::blend(m_from, m_to, value.toDouble())));
-        update();
+        if (auto* fade = static_cast<ThemeFade*>(m_fade.data()))
+            fade->setOpacity(1.0 - value.toDouble());
     });
-    connect(&m_themeAnimation, &QVariantAnimation::finished, this, [this] {
-        applyAppTheme(buildAppTheme(m_to));
-        update();
-    });
+    connect(&m_themeAnimation, &QVariantAnimation::finished, this, [this] { delete m_fade.data(); });
     connect(&AppThemes::instance(), &AppThemes::selectedChanged, this,
             [this](const AppColors& colors) { animateTo(colors); });
 }
@@ -80,10 +113,17 @@ TalvoroApp::~TalvoroApp()
 
 void TalvoroApp::animateTo(const AppColors& colors)
 {
-    m_from = AppColors::of(this);
-    m_to = colors;
+    const bool same = AppColors::of(this) == colors;
     m_themeAnimation.stop();
-    m_themeAnimation.start();
+    delete m_fade.data();
+    if (!same && isVisible()) {
+        m_fade = new ThemeFade(grab(), this);
+        m_fade->show();
+        m_fade->raise();
+    }
+    applyAppTheme(buildAppTheme(colors));
+    if (m_fade)
+        m_themeAnimation.start();
 }
 
 void TalvoroApp::showSplash(const QString& versionText)

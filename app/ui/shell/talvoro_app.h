@@ -20,7 +20,8 @@ class AppDatabase;
 class UserSession;
 
 // The root view: the splash page until the start is ready, then the main shell for the rest of the run.
-// Follows the selected colour set and animates a change over 200 ms.
+// Follows the selected colour set and animates a change over 200 ms: the new set is put into effect once and the
+// old look fades out over it.
 class TalvoroApp : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     void onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, std::unique_ptr<UserSession> session);
 
     SplashPage* splash() const { return m_splash; }
+    // The picture of the old look while a change of set fades out; none otherwise.
+    QWidget* themeFade() const { return m_fade; }
     MainShell* shell() const { return m_shell; }
     const QString& versionText() const { return m_version; }
 
@@ -46,8 +49,7 @@ private:
     std::unique_ptr<AppDatabase> m_db;
     std::unique_ptr<UserSession> m_session;
     QVariantAnimation m_themeAnimation;
-    AppColors m_from;
-    AppColors m_to;
+    QPointer<QWidget> m_fade;
 };
 
 // The small borderless start window (563 x 307, not maximized, minimized or full screen), centred on the

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "ui/shell/connection_pill.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/page_frame.h"
 
 #include <QDateTime>
@@ -52,10 +53,10 @@ void TopBar::setTitle(const QString& title)
 void TopBar::setConnected(bool connected)
 {
     m_connected = connected;
-    const AppColors c = AppColors::of(this);
-    setStyleSheet(u"#topTitle { color: %1; font-size: 19px; font-weight: 700; }"
-                  u" #clockTime { color: %1; font-size: 15px; font-weight: 700; }"
-                  u" #clockDate { color: %2; font-size: 11px; }"_s.arg(c.text.name(), c.mutedText.name()));
+    setThemedStyleSheet(this,
+                        u"#topTitle { color: @text; font-size: 19px; font-weight: 700; }"
+                        u" #clockTime { color: @text; font-size: 15px; font-weight: 700; }"
+                        u" #clockDate { color: @mutedText; font-size: 11px; }"_s);
     update();
 }
 

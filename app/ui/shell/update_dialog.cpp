@@ -8,6 +8,7 @@
 #include "ui/widgets/icons.h"
 #include "ui/platform.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -91,7 +92,7 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
         auto* notes = new QLabel(*m_release->notes, this);
         notes->setObjectName(u"notes"_s);
         notes->setWordWrap(true);
-        notes->setStyleSheet(u"color: %1;"_s.arg(c.secondaryText.name()));
+        setThemedStyleSheet(notes, u"color: @secondaryText;"_s);
         column->addWidget(notes);
     }
     m_bar = new QProgressBar(this);
@@ -108,7 +109,7 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
     QFont ef = m_errorLabel->font();
     ef.setWeight(QFont::DemiBold);
     m_errorLabel->setFont(ef);
-    m_errorLabel->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(c).name()));
+    setThemedStyleSheet(m_errorLabel, u"color: @error;"_s);
     column->addWidget(m_errorLabel);
 
     auto* buttons = new QHBoxLayout;
@@ -126,10 +127,10 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
     if (m_release) {
         m_install = new QPushButton(u"İndir ve kur"_s, this);
         m_install->setDefault(true);
-        m_install->setStyleSheet(
-            u"QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
-            " padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: %2; }"_s.arg(
-                c.primary.name(), AppColors::withOpacity(c.primary, 0.4).name(QColor::HexArgb)));
+        setThemedStyleSheet(
+            m_install,
+            u"QPushButton { background: @primary; color: white; border: none; border-radius: 8px;"
+            " padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: @primary/40; }"_s);
         buttons->addWidget(m_install);
         connect(m_install, &QPushButton::clicked, this, [this] { install(); });
     }

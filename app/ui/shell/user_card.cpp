@@ -2,6 +2,7 @@
 
 #include "data/session.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
 
@@ -109,9 +110,9 @@ void UserCard::refresh()
     m_expand->setPixmap(materialIcon(u"unfold_more"_s, c.sidebarMuted, 20).pixmap(20, 20));
     setToolTip(menu ? u"Kullanıcı değiştir"_s : QString());
     setCursor(menu ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    m_themeButton->setStyleSheet(
-        u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
-        u" QToolButton:hover { background: %1; }"_s.arg(AppColors::withOpacity(c.overlay, 0.08).name(QColor::HexArgb)));
+    setThemedStyleSheet(m_themeButton,
+                        u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
+                        u" QToolButton:hover { background: @overlay/8; }"_s);
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
@@ -298,17 +299,17 @@ void DataGrid::rebuild()
     m_clearButton->setVisible(state == GridBodyState::Empty && bool(m_config.onClearFilter));
     if (state == GridBodyState::Error) {
         m_stateLabel->setText(*m_config.error);
-        m_stateLabel->setStyleSheet(u"color: %1; font-size: 13px;"_s.arg(c.text.name()));
+        setThemedStyleSheet(m_stateLabel, u"color: @text; font-size: 13px;"_s);
     } else if (state == GridBodyState::Empty) {
         m_stateLabel->setText(m_config.emptyText);
-        m_stateLabel->setStyleSheet(u"color: %1; font-size: 13px;"_s.arg(c.mutedText.name()));
+        setThemedStyleSheet(m_stateLabel, u"color: @mutedText; font-size: 13px;"_s);
     }
     m_clearButton->setText(m_config.clearFilterLabel);
     m_clearButton->setIcon(materialIcon(u"filter_alt_off"_s, c.primary, 18));
-    m_clearButton->setStyleSheet(u"QToolButton { color: %1; border: none; padding: 6px 10px;"
-                                 " border-radius: 8px; font-weight: 600; }"
-                                 "QToolButton:hover { background: %2; }"_s.arg(
-                                     c.primary.name(), AppColors::withOpacity(c.primary, 0.10).name(QColor::HexArgb)));
+    setThemedStyleSheet(m_clearButton,
+                        u"QToolButton { color: @primary; border: none; padding: 6px 10px;"
+                        " border-radius: 8px; font-weight: 600; }"
+                        "QToolButton:hover { background: @primary/10; }"_s);
 
     // The load-more row's widget: made anew for each configuration.
     if (m_loadMoreHolder) {
@@ -328,11 +329,11 @@ void DataGrid::rebuild()
             m_loadMoreButton =
                 new QPushButton(m_config.loadMoreLabel.value_or(u"Daha fazla yükle"_s), m_loadMoreHolder);
             m_loadMoreButton->setCursor(Qt::PointingHandCursor);
-            m_loadMoreButton->setStyleSheet(
-                u"QPushButton { background: transparent; color: %1;"
-                " border: 1px solid %2; border-radius: 8px;"
-                " padding: 6px 16px; font-weight: 600; }"
-                "QPushButton:hover { border-color: %1; }"_s.arg(c.primary.name(), c.border.name()));
+            setThemedStyleSheet(m_loadMoreButton,
+                                u"QPushButton { background: transparent; color: @primary;"
+                                " border: 1px solid @border; border-radius: 8px;"
+                                " padding: 6px 16px; font-weight: 600; }"
+                                "QPushButton:hover { border-color: @primary; }"_s);
             connect(m_loadMoreButton, &QPushButton::clicked, this, [this] {
                 // One press per configuration: the page answers with loadingMore or more rows.
                 if (m_loadMoreButton)

@@ -3,6 +3,7 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/wrap_layout.h"
 
@@ -68,12 +69,11 @@ DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget
     // The month bar in the colour set, with the program's own arrows.
     const AppColors c = AppColors::of(this);
     if (auto* bar = m_calendar->findChild<QWidget*>(u"qt_calendar_navigationbar"_s))
-        bar->setStyleSheet(
-            u"QWidget#qt_calendar_navigationbar { background: %1; border-radius: 6px; }"
-            "QToolButton { color: %2; background: transparent; border: none; font-weight: 600;"
-            " padding: 4px 8px; }"
-            "QToolButton:hover { background: %3; border-radius: 6px; }"_s.arg(
-                c.surface.name(), c.text.name(), AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb)));
+        setThemedStyleSheet(bar,
+                            u"QWidget#qt_calendar_navigationbar { background: @surface; border-radius: 6px; }"
+                            "QToolButton { color: @text; background: transparent; border: none; font-weight: 600;"
+                            " padding: 4px 8px; }"
+                            "QToolButton:hover { background: @primary/14; border-radius: 6px; }"_s);
     if (auto* prev = m_calendar->findChild<QToolButton*>(u"qt_calendar_prevmonth"_s))
         prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
     if (auto* next = m_calendar->findChild<QToolButton*>(u"qt_calendar_nextmonth"_s))
@@ -227,16 +227,15 @@ void DateTimeInput::setQuickPicks(QList<QuickPick> quickPicks)
     for (QPushButton* b : m_pickButtons)
         delete b;
     m_pickButtons.clear();
-    const AppColors c = AppColors::of(this);
     for (const QuickPick& pick : m_quickPicks) {
         auto* button = new QPushButton(pick.label, m_pickRow);
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(u"QPushButton { color: %1; background: transparent; border: none;"
-                              " padding: 3px 8px; border-radius: 6px; font-size: 12px;"
-                              " font-weight: 600; }"
-                              "QPushButton:hover { background: %2; }"_s.arg(
-                                  c.primary.name(), AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb)));
+        setThemedStyleSheet(button,
+                            u"QPushButton { color: @primary; background: transparent; border: none;"
+                            " padding: 3px 8px; border-radius: 6px; font-size: 12px;"
+                            " font-weight: 600; }"
+                            "QPushButton:hover { background: @primary/12; }"_s);
         const QDateTime value = pick.value;
         connect(button, &QPushButton::clicked, this, [this, value] { setFromInside(value); });
         m_pickLayout->addWidget(button);
@@ -262,7 +261,7 @@ void DateTimeInput::restyle()
 {
     const AppColors c = AppColors::of(this);
     const QColor error = schemeErrorColor(c);
-    m_label->setStyleSheet(u"color: %1; font-size: 12px; font-weight: 600;"_s.arg(c.mutedText.name()));
+    setThemedStyleSheet(m_label, u"color: @mutedText; font-size: 12px; font-weight: 600;"_s);
     m_errorLabel->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(error.name()));
     m_edit->setStyleSheet(m_error ? u"QLineEdit { border-color: %1; }"_s.arg(error.name()) : QString());
     m_clear->setIcon(materialIcon(u"clear"_s, c.mutedText, 18));

@@ -1,6 +1,7 @@
 #include "ui/widgets/titled_panel.h"
 
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -38,7 +39,7 @@ TitledPanel::TitledPanel(const QString& title, QWidget* content, QWidget* action
     column->addWidget(header);
     auto* line = new QFrame(body);
     line->setFixedHeight(1);
-    line->setStyleSheet(u"background: %1;"_s.arg(AppColors::of(this).border.name()));
+    setThemedStyleSheet(line, u"background: @border;"_s);
     column->addWidget(line);
     if (content) {
         content->setParent(body);

@@ -2,6 +2,7 @@
 
 #include "core/friendly_error.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/icons.h"
@@ -20,7 +21,6 @@ namespace talvoro {
 CustomerEditor::CustomerEditor(std::optional<Customer> customer, QList<Customer> listed, QWidget* parent)
     : AppDialog(parent), m_customer(std::move(customer)), m_listed(std::move(listed))
 {
-    const AppColors colors = AppColors::of(this);
     setWindowTitle(m_customer ? u"Müşteriyi düzenle"_s : u"Yeni müşteri"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -40,11 +40,11 @@ CustomerEditor::CustomerEditor(std::optional<Customer> customer, QList<Customer>
     layout->addWidget(m_active);
     if (m_customer) {
         auto* hint = new QLabel(u"Pasif müşteri yeni iş emrinde seçilemez."_s, this);
-        hint->setStyleSheet(u"color: %1; margin-left: 24px;"_s.arg(colors.mutedText.name()));
+        setThemedStyleSheet(hint, u"color: @mutedText; margin-left: 24px;"_s);
         layout->addWidget(hint);
     }
     m_problem = new QLabel(u"Bu müşteri adı var."_s, this);
-    m_problem->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
+    setThemedStyleSheet(m_problem, u"color: @error;"_s);
     layout->addWidget(m_problem);
     layout->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -105,7 +105,7 @@ CustomersDialog::CustomersDialog(PageContext context, bool mayEdit, QWidget* par
     layout->addWidget(m_grid);
     if (!m_mayEdit) {
         m_footer = new QLabel(u"Müşteri listesini değiştirmek için \"Müşteri Düzenle\" yetkisi gerekir."_s, this);
-        m_footer->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(this).mutedText.name()));
+        setThemedStyleSheet(m_footer, u"color: @mutedText;"_s);
     }
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

@@ -2,6 +2,7 @@
 
 #include "core/calendar.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/workorders/work_orders_logic.h"
@@ -102,7 +103,7 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
                             u"başlangıcı aktarma anıdır."_s,
                             content);
     note->setWordWrap(true);
-    note->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+    setThemedStyleSheet(note, u"color: @mutedText;"_s);
     column->addWidget(note);
     layout->addWidget(content);
 

@@ -3,6 +3,7 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
@@ -33,7 +34,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent)
     QFont f = label->font();
     f.setPixelSize(12);
     label->setFont(f);
-    label->setStyleSheet(u"color: %1;"_s.arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, u"color: @mutedText;"_s);
     return label;
 }
 
@@ -111,7 +112,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     column->addWidget(m_part);
     m_partHint = new QLabel(body);
     m_partHint->setTextFormat(Qt::PlainText);
-    m_partHint->setStyleSheet(u"color: %1;"_s.arg(colors.mutedText.name()));
+    setThemedStyleSheet(m_partHint, u"color: @mutedText;"_s);
     column->addWidget(m_partHint);
 
     column->addWidget(fieldLabel(u"Hedef"_s, body));
@@ -148,14 +149,13 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     });
     column->addWidget(m_allBox);
     auto* allHint = new QLabel(u"İş kodu hangi makinada üretilirse sayılır."_s, body);
-    allHint->setStyleSheet(u"color: %1; margin-left: 24px;"_s.arg(colors.mutedText.name()));
+    setThemedStyleSheet(allHint, u"color: @mutedText; margin-left: 24px;"_s);
     column->addWidget(allHint);
 
     auto* machineScroll = new QScrollArea(body);
     machineScroll->setWidgetResizable(true);
     machineScroll->setMaximumHeight(220);
-    machineScroll->setStyleSheet(
-        u"QScrollArea { border: 1px solid %1; border-radius: 8px; }"_s.arg(colors.border.name()));
+    setThemedStyleSheet(machineScroll, u"QScrollArea { border: 1px solid @border; border-radius: 8px; }"_s);
     auto* machineList = new QWidget(machineScroll);
     auto* machineColumn = new QVBoxLayout(machineList);
     machineColumn->setContentsMargins(10, 6, 10, 6);
@@ -187,7 +187,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     column->addWidget(m_note);
     m_problem = new QLabel(body);
     m_problem->setWordWrap(true);
-    m_problem->setStyleSheet(u"color: %1;"_s.arg(schemeErrorColor(colors).name()));
+    setThemedStyleSheet(m_problem, u"color: @error;"_s);
     column->addWidget(m_problem);
     column->addStretch();
 

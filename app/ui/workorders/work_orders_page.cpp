@@ -11,6 +11,7 @@
 #include "reports/report_pdf.h"
 #include "ui/reports/report_preview.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/icons.h"
@@ -109,10 +110,10 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     m_refreshButton->setToolTip(u"Yenile"_s);
     m_refreshButton->setCursor(Qt::PointingHandCursor);
     m_refreshButton->setFixedSize(34, 34);
-    m_refreshButton->setStyleSheet(u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                   "QToolButton:hover { border-color: %3; }"
-                                   "QToolButton:disabled { background: %1; border-color: %2; }"_s.arg(
-                                       colors.surface.name(), colors.border.name(), colors.primary.name()));
+    setThemedStyleSheet(m_refreshButton,
+                        u"QToolButton { background: @surface; border: 1px solid @border; border-radius: 8px; }"
+                        "QToolButton:hover { border-color: @primary; }"
+                        "QToolButton:disabled { background: @surface; border-color: @border; }"_s);
     connect(m_refreshButton, &QToolButton::clicked, this, &WorkOrdersPage::refreshFromUser);
     wrap->addWidget(m_refreshButton);
     column->addWidget(toolbar);
@@ -122,7 +123,7 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     column->addWidget(m_listPanel, 3);
     m_detailGrid = new DataGrid();
     m_detailFooter = new QLabel(u"Son 14 gün gösteriliyor; toplam bütün günleri içerir."_s);
-    m_detailFooter->setStyleSheet(u"color: %1; padding: 6px 12px;"_s.arg(colors.mutedText.name()));
+    setThemedStyleSheet(m_detailFooter, u"color: @mutedText; padding: 6px 12px;"_s);
     m_detailPanel = new TitledPanel({}, m_detailGrid, nullptr, this);
     column->addWidget(m_detailPanel, 2);
 

@@ -9,6 +9,7 @@
 #include "run_task.h"
 #include "settings_test_support.h"
 #include "ui/live/live_logic.h"
+#include "ui/settings/data_fix_tab.h"
 #include "ui/settings/display_settings.h"
 #include "ui/settings/screen_machines.h"
 #include "ui/settings/settings_page.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -124,7 +126,50 @@ TEST_F(SettingsTest, OrdinaryUserSeesTwoItemsAndTheSelectionIsClamped)
     page.selectItem(6);
     EXPECT_EQ(page.storedSelection(), 6);
     EXPECT_EQ(page.effectiveIndex(), 1) << "beyond the items: the last one";
-    EXPECT_EQ(page.currentTab()->property("settingsItem").toString(), u"1"_s);
+    EXPECT_NE(qobject_cast<DataFixTab*>(page.currentTab()), nullptr) << "the last item's tab";
+}
+
+TEST_F(SettingsTest, SwitchOfUserKeepsATabOnlyWhenItIsTheSameTabAndAllowed)
+{
+    // The same number names another item for another user: the tab of the item shown must follow.
+    struct Case {
+        const char* name;
+        QString from;
+        QString to;
+        int selected;
+        const char* before;
+        const char* after;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"privileged to ordinary on item 1", u"SERVIS"_s, u"ALI"_s, 1, "talvoro::UserScreensTab", "talvoro::DataFixTab",
+         false},
+        {"ordinary to privileged on item 1", u"ALI"_s, u"SERVIS"_s, 1, "talvoro::DataFixTab", "talvoro::UserScreensTab",
+         false},
+        {"privileged to ordinary on item 0", u"SERVIS"_s, u"ALI"_s, 0, "talvoro::TvScreensTab", "talvoro::TvScreensTab",
+         true},
+        {"privileged to ordinary on item 4", u"SERVIS"_s, u"ALI"_s, 4, "talvoro::DataFixTab", "talvoro::DataFixTab",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        login(c.from);
+        auto& page = open<SettingsPage>();
+        page.selectItem(c.selected);
+        QPointer<QWidget> before = page.currentTab();
+        ASSERT_NE(before, nullptr);
+        EXPECT_TRUE(before->inherits(c.before)) << before->metaObject()->className();
+        settle(*db);
+
+        ASSERT_EQ(run(session->load(c.to)), std::nullopt);
+        QWidget* after = page.currentTab();
+        ASSERT_NE(after, nullptr);
+        EXPECT_TRUE(after->inherits(c.after)) << after->metaObject()->className();
+        EXPECT_EQ(after == before.data(), c.kept);
+        settle(*db);
+        widget.reset();
+        env.reset();
+    }
 }
 
 TEST_F(SettingsTest, PrivilegedAccountSeesSevenAndComingBackLoadsAfresh)
