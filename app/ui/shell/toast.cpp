@@ -15,15 +15,22 @@ Toast::Toast(QWidget* parent) : QLabel(parent)
     m_timer.setSingleShot(true);
     m_timer.setInterval(4000);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::hide);
+    // Its colours swap with the brightness of the set.
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &Toast::restyle);
 }
 
-void Toast::showText(const QString& text)
+void Toast::restyle()
 {
     const AppColors c = AppColors::of(this);
     const QColor bg = c.isDark() ? c.sidebarHover : c.text;
     const QColor fg = c.isDark() ? c.text : c.surface;
     setStyleSheet(u"#Toast { background: %1; color: %2; border: 1px solid %3; border-radius: 10px;"
                   u" padding: 12px 18px; font-size: 14px; }"_s.arg(bg.name(), fg.name(), c.border.name()));
+}
+
+void Toast::showText(const QString& text)
+{
+    restyle();
     setText(text);
     place();
     show();

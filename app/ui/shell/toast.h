@@ -13,6 +13,7 @@ public:
     void showText(const QString& text);
 
 private:
+    void restyle();
     void place();
     QTimer m_timer;
 };

@@ -20,6 +20,12 @@ void styleFilledButton(QPushButton* button, bool danger)
                           "QPushButton:disabled { background: %3; color: %4; border-color: %3; }"_s.arg(
                               fill.name(), ink.name(), AppColors::withOpacity(fill, 0.35).name(QColor::HexArgb),
                               AppColors::withOpacity(ink, 0.7).name(QColor::HexArgb)));
+    // The fill and its ink follow every change of set.
+    const bool followed = button->property("filledDanger").isValid();
+    button->setProperty("filledDanger", danger);
+    if (!followed)
+        QObject::connect(&AppThemes::instance(), &AppThemes::applied, button,
+                         [button] { styleFilledButton(button, button->property("filledDanger").toBool()); });
 }
 
 QLabel* dialogTitle(const QString& text, QWidget* parent)
