@@ -85,7 +85,8 @@ public:
 
 Q_SIGNALS:
     void selectedChanged(const talvoro::AppColors& colors);
-    // A theme (or a frame of the animated switch) was put into effect: views that keep derived styles refresh.
+    // A theme was put into effect (once per change of set, after Qt restyled every widget): views that keep
+    // derived styles refresh, and may rebuild their widgets here.
     void applied();
 
 private:
