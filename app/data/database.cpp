@@ -5,6 +5,7 @@
 #include "data/db_connection.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTimer>
 
 #include <chrono>
@@ -67,6 +68,34 @@ std::optional<QString> connectionTargetProblem(const QString& host, int port)
     if (host.contains(QChar(0)))
         return u"Sunucu adresi geçersiz: adreste NUL karakteri var."_s;
     return std::nullopt;
+}
+
+bool isServerAddress(const QString& host)
+{
+    // The client library reads a host holding ';' or '=' as a list of its own options (TLS ones too), so only
+    // a plain address or host name ever reaches it.
+    if (host.isEmpty())
+        return false;
+    QHostAddress address;
+    if (address.setAddress(host))
+        return true;
+    constexpr qsizetype kNameLength = 253;
+    constexpr qsizetype kLabelLength = 63;
+    QString name = host;
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    if (name.isEmpty() || name.size() > kNameLength)
+        return false;
+    for (const QStringView label : QStringView(name).split(u'.')) {
+        if (label.isEmpty() || label.size() > kLabelLength || label.front() == u'-' || label.back() == u'-')
+            return false;
+        for (const QChar c : label) {
+            const bool letterOrDigit = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+            if (!letterOrDigit && c != u'-' && c != u'_')
+                return false;
+        }
+    }
+    return true;
 }
 
 QString hostForMessage(const QString& host)
@@ -227,6 +256,9 @@ QCoro::Task<void> AppDatabase::open()
         co_return;
     if (const std::optional<QString> problem = connectionTargetProblem(m_host, m_settings.dbport()))
         throw AppError(*problem);
+    if (!isServerAddress(m_host))
+        throw DbTransportError(DbTransportError::Kind::Socket,
+                               u"not a host name or address: "_s + hostForMessage(m_host));
     const int generation = m_generation;
     auto st = std::make_shared<OpenState>();
     st->host = m_host;

@@ -38,6 +38,9 @@ struct ExecResult {
 // Why the server address or port of the settings cannot be used, as the sentence the user reads; none when
 // they can. (The client library would silently cut a port above 65535 and an address at a NUL.)
 std::optional<QString> connectionTargetProblem(const QString& host, int port);
+// Whether the server address is an IP address or a host name; anything else is never handed to the client
+// library, which would read it as connection options.
+bool isServerAddress(const QString& host);
 // The server address as messages show it: long ones are cut short.
 QString hostForMessage(const QString& host);
 
