@@ -154,14 +154,17 @@ void AppDatabase::setConnected(bool value)
 }
 
 std::shared_ptr<DbJob> AppDatabase::submit(const QString& statement, const QVariantMap& params, quint64 txn,
-                                           int holdAction)
+                                           int holdAction, bool write)
 {
     auto job = std::make_shared<DbJob>();
     job->statement = statement;
     job->params = params;
     job->txn = txn;
     job->holdAction = holdAction;
+    job->write = write;
     ++m_pending;
+    if (write)
+        ++m_pendingWrites;
     dispatch(job);
     return job;
 }
@@ -204,6 +207,9 @@ void AppDatabase::finished(DbJob& job, bool fromEventLoop)
             setConnected(false);
         if (job.holdAction == TakeHold && job.error)
             releaseHold(job.txn);
+        // A change ends with its statement; a transaction with its end, or with a start that failed.
+        if (job.write || job.holdAction == ReleaseHold || (job.holdAction == TakeHold && job.error))
+            settleWrite();
     } else if (job.kind == DbJob::Kind::Dropped) {
         // The socket closed while no statement ran.
         if (job.ranOn && job.ranOn == m_connection)
@@ -212,6 +218,12 @@ void AppDatabase::finished(DbJob& job, bool fromEventLoop)
     job.done = true;
     if (auto h = std::exchange(job.waiter, {}))
         h.resume();
+}
+
+void AppDatabase::settleWrite()
+{
+    if (m_pendingWrites > 0 && --m_pendingWrites == 0)
+        Q_EMIT writesSettled();
 }
 
 bool AppDatabase::takeSoonFinished(DbJob* job)
@@ -392,7 +404,7 @@ QCoro::Task<Rows> AppDatabase::query(const QString& statement, const QVariantMap
 
 QCoro::Task<ExecResult> AppDatabase::execute(const QString& statement, const QVariantMap& params)
 {
-    auto job = submit(statement, params, 0, NoHold);
+    auto job = submit(statement, params, 0, NoHold, true);
     co_await JobAwaiter{this, job.get()};
     co_return job->exec;
 }
@@ -400,6 +412,7 @@ QCoro::Task<ExecResult> AppDatabase::execute(const QString& statement, const QVa
 QCoro::Task<DbTransaction> AppDatabase::transaction()
 {
     const quint64 id = ++m_nextTxn;
+    ++m_pendingWrites; // until the transaction ends
     auto job = submit(u"START TRANSACTION"_s, {}, id, TakeHold);
     co_await JobAwaiter{this, job.get()};
     co_return DbTransaction(this, id);

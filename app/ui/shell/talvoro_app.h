@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace talvoro {
 
 class AppDatabase;
+class ConfirmDialog;
 class UserSession;
 
 // The root view: the splash page until the start is ready, then the main shell for the rest of the run.
@@ -36,8 +38,19 @@ public:
     MainShell* shell() const { return m_shell; }
     const QString& versionText() const { return m_version; }
 
+    // How long a close request waits for changes under way before it asks; tests shorten it.
+    void setCloseWaitMs(int ms) { m_closeWaitMs = ms; }
+    // A close request is waiting for changes under way (or asking what to do with them).
+    bool closeWaiting() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void animateTo(const AppColors& colors);
+    void onWritesSettled();
+    UiTask askCloseUnsaved();
+    void closeNow();
 
     QString m_version;
     QVBoxLayout* m_layout = nullptr;
@@ -46,6 +59,10 @@ private:
     std::unique_ptr<AppDatabase> m_db;
     std::unique_ptr<UserSession> m_session;
     QVariantAnimation m_themeAnimation;
+    QTimer m_closeWait;
+    int m_closeWaitMs = 5000;
+    bool m_closeNow = false;
+    QPointer<ConfirmDialog> m_unsavedQuestion;
     AppColors m_from;
     AppColors m_to;
 };
