@@ -19,9 +19,10 @@ namespace {
 QStringList summaries(AdminConnection& admin, const QString& where = u"1"_s)
 {
     QStringList out;
-    for (const auto& row : admin.rows(u"SELECT CONCAT_WS('|', MACHINEID, TARIH, SAAT, IFNULL(PARTID, '-'), ADET, ADET2, "
-                                      "IFNULL(ORTALAMA_SURE, '-'), POWERON_SN, YESIL_SN, KIRMIZI_SN) FROM combinedlog "
-                                      "WHERE %1 ORDER BY MACHINEID, TARIH, SAAT, PARTID"_s.arg(where)))
+    const QString sql = u"SELECT CONCAT_WS('|', MACHINEID, TARIH, SAAT, IFNULL(PARTID, '-'), ADET, ADET2, "
+                        "IFNULL(ORTALAMA_SURE, '-'), POWERON_SN, YESIL_SN, KIRMIZI_SN) FROM combinedlog "
+                        "WHERE %1 ORDER BY MACHINEID, TARIH, SAAT, PARTID"_s;
+    for (const auto& row : admin.rows(sql.arg(where)))
         out << row[0];
     return out;
 }
@@ -123,7 +124,8 @@ TEST_F(DemoTest, RecodingAndUndoOverThePastKeepTheSummariesRight)
     const QList<QDateTime> hours = hoursOf({{from, to}});
     run(repo.combine(hours, {}));
     EXPECT_EQ(summariesWithoutTheirRecords(admin), 0);
-    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM combinedlog WHERE PARTID = '%1' AND "_s.arg(part) + dayWhere), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM combinedlog WHERE PARTID = '%1' AND "_s.arg(part) + dayWhere),
+              u"0"_s);
     EXPECT_EQ(admin.scalar(u"SELECT SUM(ADET2) FROM combinedlog WHERE "_s + dayWhere), pieces);
 
     AssignHistory history = run(repo.history(stamp, stamp.addSecs(1), u"M01"_s, u"DEMO"_s));
