@@ -5,14 +5,14 @@
 INSERT INTO machinetypes (MACHINE_TYPE) VALUES ('CNC'), ('PRES'), ('ENJEKSIYON');
 
 INSERT INTO parts (PARTID, PARTTEXT, COLOR, TARGETDURATION, COUNTDECIMALS, UNIT) VALUES
-  ('P-100', 'Flanş Ø80', 3381759, 12.0000, 0, 'adet'),
-  ('P-110', 'Mil 25x300', 16744448, 18.0000, 0, 'adet'),
-  ('P-120', 'Gövde Kapak', 5025616, 9.0000, 0, 'adet'),
-  ('P-200', 'Braket Sol', 15277667, 6.0000, 0, 'adet'),
-  ('P-210', 'Braket Sağ', 10233776, 6.0000, 0, 'adet'),
-  ('P-300', 'Granül Kapak', 48340, 8.0000, 2, 'kg'),
-  ('P-310', 'Kablo Kanalı', 16761095, 10.0000, 1, 'metre'),
-  ('P-320', 'Tapa 20 mm', 7561558, 7.0000, 0, 'adet');
+  ('P-100', 'Flanş Ø80', 3381759, 30.0000, 0, 'adet'),
+  ('P-110', 'Mil 25x300', 16744448, 42.0000, 0, 'adet'),
+  ('P-120', 'Gövde Kapak', 5025616, 24.0000, 0, 'adet'),
+  ('P-200', 'Braket Sol', 15277667, 12.0000, 0, 'adet'),
+  ('P-210', 'Braket Sağ', 10233776, 12.0000, 0, 'adet'),
+  ('P-300', 'Granül Kapak', 48340, 20.0000, 2, 'kg'),
+  ('P-310', 'Kablo Kanalı', 16761095, 24.0000, 1, 'metre'),
+  ('P-320', 'Tapa 20 mm', 7561558, 15.0000, 0, 'adet');
 
 INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE, LASTPART, LASTKATSAYI) VALUES
   ('M01', 'CNC-01 Torna', 'CNC', 1, 'P-100', 1.0000),
@@ -189,47 +189,108 @@ CREATE EVENT demo_collector ON SCHEDULE EVERY 5 SECOND DO CALL demo_tick();
 CREATE EVENT demo_summaries ON SCHEDULE EVERY 1 MINUTE DO CALL demo_combine(1);
 
 -- ---------------------------------------------------------------------------
--- Five weeks of floor history for the weekly and monthly charts: hourly summaries made in one statement at load
--- (the raw records of the last eight hours above stay the only ones). Weekdays run the morning and evening shifts,
--- Saturdays the morning shift only, Sundays stand still; every fourth machine also runs the night shift; now and
--- then a machine stands for a day; parts change at some shift changes; the lunch hour and the first hour of a
--- shift run slower.
+-- Four weeks of floor history before the recent eight hours, for the weekly and monthly charts, the timelines,
+-- the reports and the assignment history. Every summarised hour has its records behind it: the hours each machine
+-- worked, with its part and cycle, are chosen first; each gets its part records and an alive record every minute;
+-- the hourly summaries are then computed from those records as COMBINEDLOG computes them, so a maintenance run, a
+-- re-coding or an undo over the past recomputes the same figures. On weekdays each machine runs one shift (the
+-- morning or the evening one, swapped every week), every third machine also Saturday mornings, Sundays stand still;
+-- now and then a machine stands for a day; the part changes from day to day; the first hour of a shift and the
+-- break hour run slower (the machine starts late in the hour).
 -- ---------------------------------------------------------------------------
 SET SESSION max_recursive_iterations = 100000;
-INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, YESIL_SN, KIRMIZI_SN)
+CREATE TEMPORARY TABLE demo_hours (
+  MACHINEID VARCHAR(32)   NOT NULL,
+  K         INT           NOT NULL,
+  TARIH     DATE          NOT NULL,
+  SAAT      INT           NOT NULL,
+  T0        DATETIME      NOT NULL,
+  PARTID    VARCHAR(50)   NULL,
+  KATSAYI   DECIMAL(10,4) NOT NULL,
+  CYCLE     DECIMAL(12,4) NOT NULL,
+  N         INT           NOT NULL,
+  PRIMARY KEY (MACHINEID, T0)
+) ENGINE=MEMORY;
+INSERT INTO demo_hours (MACHINEID, K, TARIH, SAAT, T0, PARTID, KATSAYI, CYCLE, N)
 WITH RECURSIVE
-  days (N) AS (SELECT 0 UNION ALL SELECT N + 1 FROM days WHERE N < 35),
+  days (D) AS (SELECT 0 UNION ALL SELECT D + 1 FROM days WHERE D < 27),
   hours (H) AS (SELECT 0 UNION ALL SELECT H + 1 FROM hours WHERE H < 23),
   slots AS (
     SELECT M.MACHINEID, M.MACHINETYPE, CAST(SUBSTRING(M.MACHINEID, 2) AS INT) AS K,
-           IFNULL(M.LASTKATSAYI, 1) AS KATSAYI, days.N, CURRENT_DATE - INTERVAL days.N DAY AS TARIH, hours.H AS SAAT,
-           CASE WHEN hours.H < 8 THEN 0 WHEN hours.H < 16 THEN 1 ELSE 2 END AS SHIFT,
-           (CRC32(CONCAT(M.MACHINEID, '/', days.N, '/', hours.H)) % 1000) / 1000 AS R,
-           (CRC32(CONCAT(M.MACHINEID, '/', days.N)) % 1000) / 1000 AS RD
+           IFNULL(M.LASTKATSAYI, 1) AS KATSAYI, CURRENT_DATE - INTERVAL days.D DAY AS TARIH, hours.H AS SAAT,
+           TIMESTAMP(CURRENT_DATE - INTERVAL days.D DAY) + INTERVAL hours.H HOUR AS T0,
+           (CRC32(CONCAT(M.MACHINEID, '/', days.D, '/', hours.H)) % 1000) / 1000 AS R,
+           (CRC32(CONCAT(M.MACHINEID, '/', days.D)) % 1000) / 1000 AS RD
     FROM machines M JOIN days JOIN hours
     WHERE M.ACTIVE = 1
       -- only hours before the ones the recent records above summarise
-      AND TIMESTAMP(CURRENT_DATE - INTERVAL days.N DAY) + INTERVAL hours.H HOUR
+      AND TIMESTAMP(CURRENT_DATE - INTERVAL days.D DAY) + INTERVAL hours.H HOUR
           < DATE_FORMAT(NOW() - INTERVAL 8 HOUR, '%Y-%m-%d %H:00:00')),
   working AS (
     SELECT S.*,
            CASE S.MACHINETYPE
-             WHEN 'CNC' THEN ELT(1 + (S.N + S.K + IF(S.SHIFT = 2, S.K % 2, 0)) % 3, 'P-100', 'P-110', 'P-120')
-             WHEN 'PRES' THEN ELT(1 + (S.N + S.K + IF(S.SHIFT = 2, 1, 0)) % 2, 'P-200', 'P-210')
-             ELSE ELT(1 + (S.N + S.K + IF(S.SHIFT = 2 AND S.K % 3 > 0, 1, 0)) % 3, 'P-300', 'P-310', 'P-320')
+             WHEN 'CNC' THEN ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 3, 'P-100', 'P-110', 'P-120')
+             WHEN 'PRES' THEN ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 2, 'P-200', 'P-210')
+             ELSE ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 3, 'P-300', 'P-310', 'P-320')
            END AS PARTID,
-           ROUND((2450 + S.R * 950) * IF(S.SAAT IN (8, 12, 16), 0.55, 1)) AS GREEN
+           ROUND((2450 + S.R * 950) * IF(S.SAAT IN (8, 12, 16, 20), 0.55, 1)) AS GREEN
     FROM slots S
     WHERE DAYOFWEEK(S.TARIH) <> 1
-      AND NOT (DAYOFWEEK(S.TARIH) = 7 AND S.SHIFT <> 1)
-      AND NOT (S.SHIFT = 0 AND S.K % 4 <> 0)
-      AND S.RD >= 0.06),
+      AND S.RD >= 0.06
+      AND IF(DAYOFWEEK(S.TARIH) = 7, S.K % 3 = 0 AND S.SAAT BETWEEN 8 AND 15,
+             S.SAAT BETWEEN IF((S.K + WEEK(S.TARIH, 3)) % 2 = 0, 8, 16) AND IF((S.K + WEEK(S.TARIH, 3)) % 2 = 0, 15, 23))),
   made AS (
     SELECT W.*, GREATEST(5, IFNULL(P.TARGETDURATION, 10) * W.KATSAYI * (0.95 + W.R * 0.2)) AS CYCLE
     FROM working W LEFT JOIN parts P ON P.PARTID = W.PARTID)
-SELECT MACHINEID, TARIH, SAAT, PARTID, FLOOR(GREEN / CYCLE), FLOOR(GREEN / CYCLE) * KATSAYI, ROUND(CYCLE, 4),
-       3600, GREEN, 3600 - GREEN
+SELECT MACHINEID, K, TARIH, SAAT, T0, PARTID, KATSAYI, ROUND(CYCLE, 4), FLOOR(GREEN / ROUND(CYCLE, 4))
 FROM made;
+
+CREATE TEMPORARY TABLE demo_seq (I INT NOT NULL, PRIMARY KEY (I)) ENGINE=MEMORY;
+INSERT INTO demo_seq (I) WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 1000) SELECT I FROM s;
+
+-- The part records: the hour's cycles back to back up to its end, each a little off the hour's cycle; record numbers
+-- follow the time.
+INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
+SELECT H.MACHINEID, H.TARIH, H.T0 + INTERVAL (3600 - FLOOR((H.N - Q.I + 1) * H.CYCLE)) SECOND, H.PARTID, H.KATSAYI,
+       ROUND(H.CYCLE * (0.96 + ((Q.I * 37 + H.K * 11) % 9) / 100), 2)
+FROM demo_hours H JOIN demo_seq Q ON Q.I <= H.N
+ORDER BY 3, 1;
+-- Alive records every minute of a worked hour, its end included.
+INSERT INTO hellolog (MACHINEID, TARIH, TIMEID)
+SELECT H.MACHINEID, DATE(H.T0 + INTERVAL (Q.I - 1) MINUTE), H.T0 + INTERVAL (Q.I - 1) MINUTE
+FROM demo_hours H JOIN demo_seq Q ON Q.I <= 61
+ORDER BY 3, 1;
+-- The summaries of those hours, as COMBINEDLOG makes them from the records (one part an hour, on all the hour).
+INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, YESIL_SN, KIRMIZI_SN)
+SELECT H.MACHINEID, H.TARIH, H.SAAT, L.PARTID, COUNT(*), SUM(IFNULL(L.KATSAYI, 1)),
+       ROUND(SUM(GREATEST(IFNULL(L.DURATION, 0), 0)) / COUNT(*), 4), 3600, ROUND(SUM(GREATEST(IFNULL(L.DURATION, 0), 0))),
+       ROUND(GREATEST(0, 3600 - SUM(GREATEST(IFNULL(L.DURATION, 0), 0))))
+FROM demo_hours H
+JOIN mylog L ON L.MACHINEID = H.MACHINEID AND L.TARIH = H.TARIH AND L.TIMEID >= H.T0 AND L.TIMEID < H.T0 + INTERVAL 1 HOUR
+GROUP BY H.MACHINEID, H.TARIH, H.SAAT, L.PARTID;
+
+-- The part changes as the supervisors made them: a change of the active part before the first hour of each day whose
+-- part differs from the machine's day before (the very first one too), and the change to today's part before the
+-- recent hours. Each change has its own stamp.
+INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, ENDTIME,
+                           ZAMANDAMGASI)
+SELECT IF(D.MACHINETYPE = 'CNC' AND D.K % 2 = 1, 'KISITLI', 'DEMO'), D.MACHINEID, D.PREV, D.PARTID, NULL, NULL,
+       '1970-01-01 00:00:00', '1970-01-01 00:00:00', D.FIRST_AT - INTERVAL (300 - D.K * 7) SECOND
+FROM (SELECT H.MACHINEID, M.MACHINETYPE, H.K, H.PARTID, MIN(H.T0) AS FIRST_AT,
+             LAG(H.PARTID) OVER (PARTITION BY H.MACHINEID ORDER BY MIN(H.T0)) AS PREV
+      FROM demo_hours H JOIN machines M ON M.MACHINEID = H.MACHINEID
+      GROUP BY H.MACHINEID, M.MACHINETYPE, H.K, H.TARIH, H.PARTID) D
+WHERE D.PREV IS NULL OR D.PREV <> D.PARTID
+UNION ALL
+SELECT 'DEMO', M.MACHINEID, L.PARTID, M.LASTPART, NULL, NULL, '1970-01-01 00:00:00', '1970-01-01 00:00:00',
+       NOW() - INTERVAL 8 HOUR - INTERVAL (300 - CAST(SUBSTRING(M.MACHINEID, 2) AS INT) * 7) SECOND
+FROM machines M
+JOIN (SELECT MACHINEID, PARTID, ROW_NUMBER() OVER (PARTITION BY MACHINEID ORDER BY T0 DESC) AS NR
+      FROM demo_hours) L ON L.MACHINEID = M.MACHINEID AND L.NR = 1
+WHERE NOT (L.PARTID <=> M.LASTPART);
+
+DROP TEMPORARY TABLE demo_seq;
+DROP TEMPORARY TABLE demo_hours;
 
 -- ---------------------------------------------------------------------------
 -- Work orders, scrap and maintenance: customers, closed orders, scrap reasons and records.
@@ -310,7 +371,7 @@ INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAM
    'DEMO', 'DEMO'),
   (12, 'M08', CURRENT_DATE - INTERVAL 5 DAY + INTERVAL 8 HOUR, CURRENT_DATE - INTERVAL 5 DAY + INTERVAL 16 HOUR,
    'DEMO', 'DEMO'),
-  (12, 'M08', CURRENT_DATE + INTERVAL 8 HOUR, NULL, 'DEMO', NULL);
+  (12, 'M08', NOW() - INTERVAL 2 HOUR, NULL, 'DEMO', NULL);
 
 CALL PERSONEL_PLAN_FILL();
 
@@ -339,17 +400,17 @@ INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON, NOTE, USERNAME) VA
    + INTERVAL 40 MINUTE, 'Kalıp değişimi', NULL, 'DEMO'),
   ('M13', CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 9 HOUR, CURRENT_DATE - INTERVAL 2 DAY + INTERVAL 9 HOUR
    + INTERVAL 20 MINUTE, 'Malzeme bekleme', 'Sac gelmedi', 'DEMO');
--- Notes on a third of the slow hours of the history (shift starts and lunch), so the stop-reasons report explains
+-- Notes on a third of the slow hours of the history (shift starts and breaks), so the stop-reasons report explains
 -- part of the stops; now and then a note without a reason.
 INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON, NOTE, USERNAME)
   SELECT C.MACHINEID, TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR + INTERVAL 10 MINUTE,
          TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR + INTERVAL (25 + CRC32(CONCAT(C.MACHINEID, '/', C.TARIH)) % 20) MINUTE,
-         CASE WHEN C.SAAT = 12 THEN 'Mola'
+         CASE WHEN C.SAAT IN (12, 20) THEN 'Mola'
               ELSE ELT(1 + CRC32(CONCAT(C.TARIH, '/', C.MACHINEID, '/', C.SAAT)) % 6, 'Ayar', 'Arıza',
                        'Malzeme bekleme', 'Kalıp değişimi', 'Ayar', NULL) END,
          NULL, 'DEMO'
   FROM combinedlog C
-  WHERE C.SAAT IN (8, 12, 16) AND CRC32(CONCAT(C.MACHINEID, '/', C.TARIH, '/', C.SAAT)) % 3 = 0;
+  WHERE C.SAAT IN (8, 12, 16, 20) AND CRC32(CONCAT(C.MACHINEID, '/', C.TARIH, '/', C.SAAT)) % 3 = 0;
 INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) VALUES
   ('M01', 'P-100', CURRENT_DATE - INTERVAL 1 DAY, 'Sabah', 4, 'Ölçü dışı', 'DEMO'),
   ('M04', 'P-200', CURRENT_DATE - INTERVAL 1 DAY, 'Akşam', 12, 'Çapak', 'DEMO');

@@ -5,6 +5,7 @@
 #include "data/db_connection.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QTimer>
 
 #include <chrono>
@@ -69,6 +70,34 @@ std::optional<QString> connectionTargetProblem(const QString& host, int port)
     return std::nullopt;
 }
 
+bool isServerAddress(const QString& host)
+{
+    // The client library reads a host holding ';' or '=' as a list of its own options (TLS ones too), so only
+    // a plain address or host name ever reaches it.
+    if (host.isEmpty())
+        return false;
+    QHostAddress address;
+    if (address.setAddress(host))
+        return true;
+    constexpr qsizetype kNameLength = 253;
+    constexpr qsizetype kLabelLength = 63;
+    QString name = host;
+    if (name.endsWith(u'.'))
+        name.chop(1);
+    if (name.isEmpty() || name.size() > kNameLength)
+        return false;
+    for (const QStringView label : QStringView(name).split(u'.')) {
+        if (label.isEmpty() || label.size() > kLabelLength || label.front() == u'-' || label.back() == u'-')
+            return false;
+        for (const QChar c : label) {
+            const bool letterOrDigit = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+            if (!letterOrDigit && c != u'-' && c != u'_')
+                return false;
+        }
+    }
+    return true;
+}
+
 QString hostForMessage(const QString& host)
 {
     constexpr qsizetype kShown = 60;
@@ -125,14 +154,17 @@ void AppDatabase::setConnected(bool value)
 }
 
 std::shared_ptr<DbJob> AppDatabase::submit(const QString& statement, const QVariantMap& params, quint64 txn,
-                                           int holdAction)
+                                           int holdAction, bool write)
 {
     auto job = std::make_shared<DbJob>();
     job->statement = statement;
     job->params = params;
     job->txn = txn;
     job->holdAction = holdAction;
+    job->write = write;
     ++m_pending;
+    if (write)
+        ++m_pendingWrites;
     dispatch(job);
     return job;
 }
@@ -175,6 +207,9 @@ void AppDatabase::finished(DbJob& job, bool fromEventLoop)
             setConnected(false);
         if (job.holdAction == TakeHold && job.error)
             releaseHold(job.txn);
+        // A change ends with its statement; a transaction with its end, or with a start that failed.
+        if (job.write || job.holdAction == ReleaseHold || (job.holdAction == TakeHold && job.error))
+            settleWrite();
     } else if (job.kind == DbJob::Kind::Dropped) {
         // The socket closed while no statement ran.
         if (job.ranOn && job.ranOn == m_connection)
@@ -183,6 +218,12 @@ void AppDatabase::finished(DbJob& job, bool fromEventLoop)
     job.done = true;
     if (auto h = std::exchange(job.waiter, {}))
         h.resume();
+}
+
+void AppDatabase::settleWrite()
+{
+    if (m_pendingWrites > 0 && --m_pendingWrites == 0)
+        Q_EMIT writesSettled();
 }
 
 bool AppDatabase::takeSoonFinished(DbJob* job)
@@ -227,6 +268,9 @@ QCoro::Task<void> AppDatabase::open()
         co_return;
     if (const std::optional<QString> problem = connectionTargetProblem(m_host, m_settings.dbport()))
         throw AppError(*problem);
+    if (!isServerAddress(m_host))
+        throw DbTransportError(DbTransportError::Kind::Socket,
+                               u"not a host name or address: "_s + hostForMessage(m_host));
     const int generation = m_generation;
     auto st = std::make_shared<OpenState>();
     st->host = m_host;
@@ -360,7 +404,7 @@ QCoro::Task<Rows> AppDatabase::query(const QString& statement, const QVariantMap
 
 QCoro::Task<ExecResult> AppDatabase::execute(const QString& statement, const QVariantMap& params)
 {
-    auto job = submit(statement, params, 0, NoHold);
+    auto job = submit(statement, params, 0, NoHold, true);
     co_await JobAwaiter{this, job.get()};
     co_return job->exec;
 }
@@ -368,6 +412,7 @@ QCoro::Task<ExecResult> AppDatabase::execute(const QString& statement, const QVa
 QCoro::Task<DbTransaction> AppDatabase::transaction()
 {
     const quint64 id = ++m_nextTxn;
+    ++m_pendingWrites; // until the transaction ends
     auto job = submit(u"START TRANSACTION"_s, {}, id, TakeHold);
     co_await JobAwaiter{this, job.get()};
     co_return DbTransaction(this, id);

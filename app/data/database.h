@@ -38,6 +38,9 @@ struct ExecResult {
 // Why the server address or port of the settings cannot be used, as the sentence the user reads; none when
 // they can. (The client library would silently cut a port above 65535 and an address at a NUL.)
 std::optional<QString> connectionTargetProblem(const QString& host, int port);
+// Whether the server address is an IP address or a host name; anything else is never handed to the client
+// library, which would read it as connection options.
+bool isServerAddress(const QString& host);
 // The server address as messages show it: long ones are cut short.
 QString hostForMessage(const QString& host);
 
@@ -91,6 +94,8 @@ public:
     bool connected() const { return m_connected; }
     int generation() const { return m_generation; }
     int pending() const { return m_pending; }
+    // Changes under way: statements sent through execute and transactions not yet ended.
+    int pendingWrites() const { return m_pendingWrites; }
     // Opens under way (their connect runs on a thread of its own).
     int opening() const { return m_opening; }
 
@@ -112,6 +117,8 @@ public:
 
 Q_SIGNALS:
     void connectedChanged(bool connected);
+    // The last change under way has ended (committed, failed or rolled back).
+    void writesSettled();
     // A statement was handed to the connection (for tests and diagnostics; never carries parameter values).
     void statementStarted(const QString& statement);
 
@@ -120,7 +127,8 @@ private:
     friend struct detail::JobAwaiter;
 
     std::shared_ptr<detail::DbJob> submit(const QString& statement, const QVariantMap& params, quint64 txn,
-                                          int holdAction);
+                                          int holdAction, bool write = false);
+    void settleWrite();
     void dispatch(const std::shared_ptr<detail::DbJob>& job);
     void finished(detail::DbJob& job, bool fromEventLoop);
     // Waits briefly for the lone statement in flight; true when it finished and was taken here.
@@ -136,6 +144,7 @@ private:
     bool m_connected = false;
     int m_generation = 0;
     int m_pending = 0;
+    int m_pendingWrites = 0;
     int m_dispatched = 0; // statements handed to the worker and not finished
     int m_opening = 0;
     std::shared_ptr<detail::DbConnection> m_connection;

@@ -49,6 +49,7 @@ struct DbJob {
     QVariantMap params;
     quint64 txn = 0;
     int holdAction = 0; // 1 takes the queue, 2 releases it
+    bool write = false; // a change outside a transaction (a transaction counts as one from start to end)
     std::shared_ptr<DbConnection> closeTarget;
 
     // Written by the worker, read on the UI thread after completion was posted.

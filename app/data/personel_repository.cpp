@@ -264,11 +264,12 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
         u"UPDATE personel SET AKTIF =:AKTIF, UPDATED_BY =:USER, UPDATED_AT = NOW() WHERE PERSONELID =:ID"_s, p);
     if (active)
         co_return;
+    // What has not started yet ends at its own start (empty), never before it.
     const QVariantMap q{{u"USER"_s, user}, {u"ID"_s, personelId}};
-    co_await m_db.execute(u"UPDATE personelmachines SET ENDTIME = NOW(), ENDED_BY =:USER "
+    co_await m_db.execute(u"UPDATE personelmachines SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
                           "WHERE PERSONELID =:ID AND ENDTIME IS NULL"_s,
                           q);
-    co_await m_db.execute(u"UPDATE personel_plan SET ENDTIME = NOW(), ENDED_BY =:USER "
+    co_await m_db.execute(u"UPDATE personel_plan SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
                           "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
                           q);
     co_await m_db.execute(kFill);

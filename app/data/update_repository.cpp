@@ -315,14 +315,18 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
                                             std::optional<QString> notes, std::optional<QString> minVersion,
                                             std::function<void(double)> progress)
 {
+    // The new parts are stored under negative numbers (part i as -(i + 1)), which no download reads: a release of the
+    // same version already on the server stays whole until the switch below, during the upload and after a failed
+    // one. Staged parts a failed publish left are cleared first.
     const QVariantMap key{{u"PLATFORM"_s, kPlatform}, {u"VERSION"_s, version}};
-    co_await m_db.execute(
-        u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND VERSION = :VERSION"_s, key);
+    co_await m_db.execute(u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND "
+                          "VERSION = :VERSION AND PART < 0"_s,
+                          key);
 
     const qint64 parts = (qint64(bytes.size()) + kPartBytes - 1) / kPartBytes;
     for (qint64 part = 0; part < parts; ++part) {
         QVariantMap p = key;
-        p.insert(u"PART"_s, part);
+        p.insert(u"PART"_s, -(part + 1));
         // Encoded straight from the file's bytes: no copy of the part on the way.
         const qint64 offset = part * kPartBytes;
         const QByteArray slice =
@@ -342,6 +346,12 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
                                             ":PLATFORM AND MIN_VERSION IS NOT NULL"_s,
                                             key);
         co_await tx.execute(u"DELETE FROM Talvoro_GUI.app_releases WHERE PLATFORM = :PLATFORM"_s, key);
+        co_await tx.execute(u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND "
+                            "VERSION = :VERSION AND PART >= 0"_s,
+                            key);
+        co_await tx.execute(u"UPDATE Talvoro_GUI.app_release_chunks SET PART = -PART - 1 WHERE PLATFORM = :PLATFORM "
+                            "AND VERSION = :VERSION AND PART < 0"_s,
+                            key);
         std::optional<QString> minimum = minVersion;
         if (!minimum && !kept.isEmpty())
             minimum = kept.first().value(u"MIN_VERSION"_s);

@@ -603,6 +603,62 @@ TEST_F(RefusedConnectionTest, CertificateOfUnknownAuthorityIsRefused)
     EXPECT_FALSE(db.connected());
 }
 
+// The client library reads "key=value;…" in the host as its own options, which would switch off the certificate
+// check or TLS itself; such a host is refused before anything is sent.
+TEST_F(RefusedConnectionTest, HostCarryingClientOptionsIsRefused)
+{
+    const auto& info = TestDbInfo::get();
+    const QByteArray saved = qgetenv("SSL_CERT_FILE");
+    // An untrusted certificate: only a switched-off check would let these in.
+    qputenv("SSL_CERT_FILE", info.otherCa.toUtf8());
+    const QString hosts[] = {
+        u"host=%1;ssl_verify_server_cert=0"_s.arg(info.host),
+        u"host=%1;ssl_enforce=0;ssl_verify_server_cert=0"_s.arg(info.host),
+    };
+    for (const QString& host : hosts) {
+        SCOPED_TRACE(host.toStdString());
+        TempFolder f;
+        AppDatabase db(makeTestSettings(f));
+        db.setHost(host);
+        try {
+            run(db.open());
+            ADD_FAILURE() << "expected a refusal";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(friendlyErrorText(e), kConnectSentence) << e.what();
+        }
+        EXPECT_FALSE(db.connected());
+        EXPECT_EQ(db.opening(), 0);
+    }
+    qputenv("SSL_CERT_FILE", saved);
+}
+
+TEST(ConnectionTarget, OnlyAddressesAndHostNamesAreServerAddresses)
+{
+    const struct {
+        QString host;
+        bool accepted;
+    } cases[] = {
+        {u"127.0.0.1"_s, true},
+        {u"::1"_s, true},
+        {u"fe80::1%eth0"_s, true},
+        {u"localhost"_s, true},
+        {u"db-1.fabrika.local"_s, true},
+        {u"db.example."_s, true},
+        {u"SUNUCU_2"_s, true},
+        {u""_s, false},
+        {u"host=127.0.0.1"_s, false},
+        {u"127.0.0.1;ssl_enforce=0"_s, false},
+        {u"db example"_s, false},
+        {u"db..example"_s, false},
+        {u"-db.example"_s, false},
+        {u"sunucu.şirket"_s, false},
+        {QString(64, u'a'), false},
+        {(QString(63, u'a') + u'.').repeated(4), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isServerAddress(c.host), c.accepted) << c.host.toStdString();
+}
+
 TEST_F(RefusedConnectionTest, TryOpenLogsAndReportsFalse)
 {
     PlainGreetingServer plain;

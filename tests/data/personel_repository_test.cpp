@@ -163,12 +163,15 @@ TEST_F(PersonelRepositoryTest, DeactivationEndsOpenRowsAndPlansAndFills)
     insertRow(7, u"M1"_s, at(14, 8), std::nullopt);
     insertRow(7, u"M2"_s, at(13, 8), at(13, 16));
     insertRow(8, u"M1"_s, at(14, 8), std::nullopt);
+    insertRow(7, u"M3"_s, at(15, 8), std::nullopt); // not started yet
+    // Plans 1 and 5 have not started yet: they end at their start, not before it.
     admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, ENDTIME, "
                "FILLED_UNTIL, USERNAME) VALUES "
                "(1, 7, 'M1', 'Yok', '2026-12-20 00:00:00', NULL, NULL, 'ahmet'), "
                "(2, 7, 'M2', 'Yok', '2026-12-01 00:00:00', '2026-12-30 00:00:00', '2026-12-13', 'ahmet'), "
                "(3, 7, 'M2', 'Yok', '2026-11-01 00:00:00', '2026-11-30 00:00:00', '2026-11-29', 'ahmet'), "
-               "(4, 8, 'M2', 'Yok', '2026-12-01 00:00:00', NULL, '2026-12-13', 'ahmet')"_s);
+               "(4, 8, 'M2', 'Yok', '2026-12-01 00:00:00', NULL, '2026-12-13', 'ahmet'), "
+               "(5, 7, 'M3', 'Yok', '2026-12-18 06:00:00', '2026-12-25 00:00:00', NULL, 'ahmet')"_s);
     freezeServerClock(at(14, 12));
     PersonelRepository repo(*db);
     run(repo.setActive(7, false, u"mehmet"_s));
@@ -178,13 +181,15 @@ TEST_F(PersonelRepositoryTest, DeactivationEndsOpenRowsAndPlansAndFills)
                          "personelmachines WHERE PLANID IS NULL ORDER BY PERSONELID, MACHINEID"_s),
               (std::vector<std::vector<QString>>{{u"7"_s, u"M1"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
                                                  {u"7"_s, u"M2"_s, u"2026-12-13 16:00:00"_s, u"-"_s},
+                                                 {u"7"_s, u"M3"_s, u"2026-12-15 08:00:00"_s, u"mehmet"_s},
                                                  {u"8"_s, u"M1"_s, u"-"_s, u"-"_s}}));
     EXPECT_EQ(
         admin.rows(u"SELECT PLANID, IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personel_plan ORDER BY PLANID"_s),
-        (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
+        (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-20 00:00:00"_s, u"mehmet"_s},
                                            {u"2"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
                                            {u"3"_s, u"2026-11-30 00:00:00"_s, u"-"_s},
-                                           {u"4"_s, u"-"_s, u"-"_s}}));
+                                           {u"4"_s, u"-"_s, u"-"_s},
+                                           {u"5"_s, u"2026-12-18 06:00:00"_s, u"mehmet"_s}}));
     EXPECT_EQ(fillCalls(), 1);
     EXPECT_EQ(statements.last(), u"CALL PERSONEL_PLAN_FILL()"_s);
 

@@ -333,3 +333,34 @@ TEST_F(UpdateRepositoryTest, FailedReleaseRowKeepsThePublishedRelease)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == old);
 }
+
+// Publishing the version in force again: until the new parts are all stored, every client still downloads the old
+// release whole, and a failed upload leaves it so.
+TEST_F(UpdateRepositoryTest, RepublishKeepsTheReleaseInForceWholeUntilTheNewPartsAreStored)
+{
+    UpdateRepository repo(*db);
+    const QByteArray old = randomBytes(5 * kMiB, 41);
+    run(repo.publish(u"2.0.9"_s, u"eski.exe"_s, old, u"eski"_s, u"2.0.1"_s));
+    // The new release's second part fails on the way.
+    gui.exec(u"CREATE TRIGGER fail_here BEFORE INSERT ON app_release_chunks FOR EACH ROW "
+             "IF NEW.PART NOT IN (0, -1) THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    const QByteArray next = randomBytes(6 * kMiB, 42);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        EXPECT_THROW(run(repo.publish(u"2.0.9"_s, u"yeni.exe"_s, next, std::nullopt, std::nullopt)), DbServerError);
+        const AppRelease release = *run(repo.latest());
+        EXPECT_EQ(release.fileName, u"eski.exe"_s);
+        QFile file(run(repo.download(release)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == old);
+    }
+    gui.exec(u"DROP TRIGGER fail_here"_s);
+
+    run(repo.publish(u"2.0.9"_s, u"yeni.exe"_s, next, std::nullopt, std::nullopt));
+    EXPECT_EQ(gui.rows(u"SELECT VERSION, FILE_NAME, PARTS, MIN_VERSION FROM app_releases"_s),
+              (std::vector<std::vector<QString>>{{u"2.0.9"_s, u"yeni.exe"_s, u"2"_s, u"2.0.1"_s}}));
+    EXPECT_EQ(gui.scalar(u"SELECT GROUP_CONCAT(PART ORDER BY PART) FROM app_release_chunks"_s), u"0,1"_s);
+    QFile file(run(repo.download(*run(repo.latest()))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == next);
+}

@@ -73,6 +73,19 @@ QString maintenanceConfirmText(const QDate& first, const QDate& last, const QLis
           u"Devam edilsin mi?"_s;
 }
 
+QString maintenanceStoppedAtText(const MaintenanceStep& step)
+{
+    if (step.hour)
+        return u"Bakım %1 %2:00 saatinde durdu."_s.arg(formatDmy(step.day), two(*step.hour));
+    return u"Bakım %1 gününde durdu."_s.arg(formatDmy(step.day));
+}
+
+QString maintenanceCutNotice(bool connectionLost, const QString& failureText, const MaintenanceStep& step)
+{
+    const QString outcome = connectionLost ? u"Bakım yapılamadı: "_s + failureText : u"Bakım durduruldu."_s;
+    return outcome + u' ' + maintenanceStoppedAtText(step);
+}
+
 QString maintenanceProgressText(double progress)
 {
     // A tiny epsilon keeps 2/3 of 100 from reading 66.99999 → 66 where 0.66 is meant, without lifting 66.9 to 67.

@@ -35,6 +35,11 @@ bool hasHourSteps(const QList<MaintenanceStep>& steps);
 
 // The confirmation's text.
 QString maintenanceConfirmText(const QDate& first, const QDate& last, const QList<MaintenanceStep>& steps);
+// Where a run that was cut off stopped: the step under way.
+QString maintenanceStoppedAtText(const MaintenanceStep& step);
+// The shell's notice for a run whose page closed under it: the connection dropped, or the page went for another
+// reason (the step under way still runs to its end, nothing after it).
+QString maintenanceCutNotice(bool connectionLost, const QString& failureText, const MaintenanceStep& step);
 // "%" and the percentage rounded down.
 QString maintenanceProgressText(double progress);
 // The progress panel's title while a run is under way.

@@ -1,6 +1,7 @@
 #include "ui/maintenance/maintenance_page.h"
 
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/friendly_error.h"
 #include "data/maintenance_repository.h"
 #include "ui/theme.h"
@@ -160,6 +161,17 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
     refresh();
 }
 
+MaintenancePage::~MaintenancePage()
+{
+    // The shell closes this page when the connection drops; the run ends at its next await without a word, so the
+    // user learns here where it stopped.
+    if (m_running) {
+        const bool lost = !m_context.connected();
+        m_context.showMessage(
+            maintenanceCutNotice(lost, lost ? friendlyErrorText(DbStateError(kConnectionLost)) : QString(), m_stepAt));
+    }
+}
+
 QWidget* MaintenancePage::progressPanel() const
 {
     return m_progressPanel;
@@ -214,6 +226,7 @@ UiTask MaintenancePage::run(MaintenanceRange range)
         co_return;
 
     m_running = range;
+    m_stepAt = steps.first();
     m_hourly = hasHourSteps(steps);
     m_stopRequested = false;
     m_progress = 0;
@@ -230,6 +243,7 @@ UiTask MaintenancePage::run(MaintenanceRange range)
             co_await QCoro::sleepFor(std::chrono::milliseconds(100));
             if (m_stopRequested)
                 break;
+            m_stepAt = step;
             co_await repo.combinedMaintenance(step.day, step.hour);
             ++finished;
             m_progress = double(finished) / double(calls);

@@ -24,6 +24,7 @@ class MaintenancePage : public PageFrame {
     Q_OBJECT
 public:
     explicit MaintenancePage(PageContext context, QWidget* parent = nullptr);
+    ~MaintenancePage() override;
 
     // Runs one period as its button does; the task ends with the run (tests await it).
     QCoro::Task<void> start(MaintenanceRange range);
@@ -49,6 +50,7 @@ private:
 
     PageContext m_context;
     std::optional<MaintenanceRange> m_running;
+    MaintenanceStep m_stepAt; // the step under way (the first one while the hello records are repaired)
     bool m_hourly = false;
     bool m_stopRequested = false;
     double m_progress = 0;

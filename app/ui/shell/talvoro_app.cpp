@@ -7,6 +7,9 @@
 #include "ui/platform.h"
 #include "ui/shell/splash_page.h"
 
+#include "ui/widgets/confirm_dialog.h"
+
+#include <QCloseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -100,6 +103,8 @@ TalvoroApp::TalvoroApp(QWidget* parent) : QWidget(parent)
     connect(&m_themeAnimation, &QVariantAnimation::finished, this, [this] { delete m_fade.data(); });
     connect(&AppThemes::instance(), &AppThemes::selectedChanged, this,
             [this](const AppColors& colors) { animateTo(colors); });
+    m_closeWait.setSingleShot(true);
+    connect(&m_closeWait, &QTimer::timeout, this, [this] { (void)runUi(this, nullptr, {}, askCloseUnsaved()); });
 }
 
 TalvoroApp::~TalvoroApp()
@@ -109,6 +114,66 @@ TalvoroApp::~TalvoroApp()
     delete m_splash.data();
     m_session.reset();
     m_db.reset();
+}
+
+void TalvoroApp::closeEvent(QCloseEvent* event)
+{
+    // A change the user already asked for is finished before the program ends (the process exit would cut it
+    // off): the close waits a few seconds for it, then asks.
+    if (m_closeNow || !m_db || m_db->pendingWrites() == 0) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (closeWaiting())
+        return;
+    if (m_shell)
+        m_shell->showMessage(u"Kayıt tamamlanıyor; ardından program kapanacak."_s);
+    m_closeWait.start(m_closeWaitMs);
+}
+
+bool TalvoroApp::closeWaiting() const
+{
+    return m_closeWait.isActive() || !m_unsavedQuestion.isNull();
+}
+
+void TalvoroApp::onWritesSettled()
+{
+    if (m_unsavedQuestion) {
+        m_unsavedQuestion->accept(); // nothing is left to lose
+        return;
+    }
+    if (m_closeWait.isActive()) {
+        m_closeWait.stop();
+        closeNow();
+    }
+}
+
+UiTask TalvoroApp::askCloseUnsaved()
+{
+    if (!m_db || m_db->pendingWrites() == 0) {
+        closeNow();
+        co_return;
+    }
+    DialogHandle<ConfirmDialog> dialog(new ConfirmDialog(
+        u"Kayıt tamamlanamadı"_s,
+        u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi kapanırsa değişiklik "
+        u"kaydedilmeyebilir."_s,
+        u"Kaydetmeden kapat"_s, true, this, u"Bekle"_s));
+    m_unsavedQuestion = dialog.get();
+    const int result = co_await openAndWait(dialog.get());
+    m_unsavedQuestion.clear();
+    if (result == QDialog::Accepted || !m_db || m_db->pendingWrites() == 0)
+        closeNow();
+    else
+        m_closeWait.start(m_closeWaitMs);
+}
+
+void TalvoroApp::closeNow()
+{
+    m_closeNow = true;
+    close();
+    m_closeNow = false; // a hold (a report preview) may have refused it
 }
 
 void TalvoroApp::animateTo(const AppColors& colors)
@@ -151,6 +216,7 @@ void TalvoroApp::onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, 
         return;
     m_db = std::move(db);
     m_session = std::move(session);
+    connect(m_db.get(), &AppDatabase::writesSettled, this, &TalvoroApp::onWritesSettled);
     WindowControl& window = Platform::window();
     window.setTitleBarHidden(false);
     window.setResizable(true);

@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace talvoro {
 
 class AppDatabase;
+class ConfirmDialog;
 class UserSession;
 
 // The root view: the splash page until the start is ready, then the main shell for the rest of the run.
@@ -39,8 +41,19 @@ public:
     MainShell* shell() const { return m_shell; }
     const QString& versionText() const { return m_version; }
 
+    // How long a close request waits for changes under way before it asks; tests shorten it.
+    void setCloseWaitMs(int ms) { m_closeWaitMs = ms; }
+    // A close request is waiting for changes under way (or asking what to do with them).
+    bool closeWaiting() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void animateTo(const AppColors& colors);
+    void onWritesSettled();
+    UiTask askCloseUnsaved();
+    void closeNow();
 
     QString m_version;
     QVBoxLayout* m_layout = nullptr;
@@ -50,6 +63,10 @@ private:
     std::unique_ptr<UserSession> m_session;
     QVariantAnimation m_themeAnimation;
     QPointer<QWidget> m_fade;
+    QTimer m_closeWait;
+    int m_closeWaitMs = 5000;
+    bool m_closeNow = false;
+    QPointer<ConfirmDialog> m_unsavedQuestion;
 };
 
 // The small borderless start window (563 x 307, not maximized, minimized or full screen), centred on the

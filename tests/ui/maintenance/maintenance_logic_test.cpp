@@ -92,4 +92,10 @@ TEST(MaintenanceLogic, Texts)
     EXPECT_EQ(maintenanceMonthLabel(QDate(2025, 8, 1)), u"AĞUSTOS 2025"_s);
     EXPECT_EQ(maintenanceRunTitle(MaintenanceRange::week, {}), u"Bu Hafta için bakım"_s);
     EXPECT_EQ(maintenanceRunTitle(MaintenanceRange::selectedMonth, QDate(2026, 11, 1)), u"KASIM 2026 için bakım"_s);
+
+    // A run cut off under its page: the outcome and the step under way.
+    EXPECT_EQ(maintenanceCutNotice(true, u"Sunucuya bağlanılamadı."_s, {QDate(2026, 12, 16), 9}),
+              u"Bakım yapılamadı: Sunucuya bağlanılamadı. Bakım 16.12.2026 09:00 saatinde durdu."_s);
+    EXPECT_EQ(maintenanceCutNotice(false, {}, {QDate(2026, 12, 3), std::nullopt}),
+              u"Bakım durduruldu. Bakım 03.12.2026 gününde durdu."_s);
 }

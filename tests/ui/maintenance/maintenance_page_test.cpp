@@ -252,6 +252,8 @@ TEST_F(MaintenancePageTest, ClosedMidRunMakesNoFurtherCall)
     run(std::move(task));
     settle(*db);
     EXPECT_EQ(calls(u"COMBINED_MAINTENANCE"_s), 1);
+    // The page went with the connection still up: the run stops, and the shell says where.
+    EXPECT_EQ(env->messages, QStringList{u"Bakım durduruldu. Bakım 14.12.2026 gününde durdu."_s});
 }
 
 TEST_F(MaintenancePageTest, SelectedMonthAndConnection)

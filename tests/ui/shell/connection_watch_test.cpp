@@ -2,6 +2,8 @@
 #include "core/install_config.h"
 #include "shell_fixture.h"
 #include "ui/assign/part_assign_page.h"
+#include "ui/maintenance/maintenance_page.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/shell/connection_pill.h"
 #include "ui/shell/connection_watch.h"
@@ -11,6 +13,7 @@
 #include "ui/shell/user_card.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -135,6 +138,38 @@ TEST_F(ConnectionWatchTest, LivePageStaysCurrentThroughADrop)
     ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
     EXPECT_EQ(s.currentPage(), AppPage::canliIzleme);
     EXPECT_EQ(s.pageWidget(AppPage::canliIzleme), live);
+}
+
+// The drop closes the maintenance page under its run; the shell's notice says the run failed and where it stopped.
+TEST_F(ConnectionWatchTest, MaintenanceRunCutByADropIsReportedWithItsDay)
+{
+    MainShell& s = start(kService);
+    run(db->execute(QStringLiteral("SET timestamp = UNIX_TIMESTAMP('2026-12-16 10:00:00')")));
+    const QString id = run(db->query(QStringLiteral("SELECT CONNECTION_ID() AS ID")))[0].str(QStringLiteral("ID"));
+    AdminConnection admin;
+    admin.exec(QStringLiteral("DELETE FROM proc_stub"));
+    admin.exec(QStringLiteral("DELETE FROM proc_calls"));
+    admin.exec(QStringLiteral("INSERT INTO proc_stub (PROC_NAME, HOLD_LOCK) VALUES ('COMBINED_MAINTENANCE', 'm')"));
+    ASSERT_EQ(admin.scalar(QStringLiteral("SELECT GET_LOCK('m#1', 5)")), QStringLiteral("1"));
+    s.open(AppPage::bakim);
+    auto* page = qobject_cast<MaintenancePage*>(s.pageWidget(AppPage::bakim));
+    ASSERT_TRUE(page);
+    page->periodButton(MaintenanceRange::yesterday)->click();
+    ConfirmDialog* confirm = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (confirm = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }));
+    confirm->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] {
+        return admin.scalar(QStringLiteral("SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME = 'COMBINED_MAINTENANCE'"))
+            == QStringLiteral("1");
+    }));
+
+    admin.exec(QStringLiteral("KILL ") + id);
+    ASSERT_TRUE(spinUntil([&] { return !s.openPages().contains(AppPage::bakim); }));
+    admin.scalar(QStringLiteral("SELECT RELEASE_LOCK('m#1')"));
+    admin.exec(QStringLiteral("DELETE FROM proc_stub"));
+    EXPECT_EQ(s.lastMessage(),
+              QStringLiteral("Bakım yapılamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. "
+                             "Bakım 15.12.2026 gününde durdu."));
 }
 
 TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptActs)

@@ -12,6 +12,7 @@
 
 using namespace talvoro;
 using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -110,6 +111,13 @@ TEST_F(SplashTest, FailuresWithTheirExactTexts)
              .arg(TestDbInfo::get().port + 65536)},
         {"NUL in the address", settingsText(QStringLiteral("DEMO"), {}, TestDbInfo::get().host + QChar(0) + QChar('x')),
          QStringLiteral("Sunucu adresi geçersiz: adreste NUL karakteri var.")},
+        {"client options in the address would switch off the certificate check",
+         settingsText(QStringLiteral("DEMO"), {}, u"host=%1;ssl_verify_server_cert=0"_s.arg(TestDbInfo::get().host)),
+         u"Veritabanına bağlanılamadı (host=%1;ssl_verify_server_cert=0)."_s.arg(TestDbInfo::get().host)},
+        {"client options in the address would switch off TLS",
+         settingsText(QStringLiteral("DEMO"), {},
+                      u"host=%1;ssl_enforce=0;ssl_verify_server_cert=0"_s.arg(TestDbInfo::get().host)),
+         u"Veritabanına bağlanılamadı (host=%1;ssl_enforce=0;ssl_verify_server_cert=0)."_s.arg(TestDbInfo::get().host)},
         {"huge address is cut short in the message",
          settingsText(QStringLiteral("DEMO"), {}, QString(10'000'000, QLatin1Char('a'))),
          QStringLiteral("Veritabanına bağlanılamadı (") + QString(60, QLatin1Char('a')) + QChar(0x2026)

@@ -1,0 +1,137 @@
+// DB: the demo database (db/demo.sql) stays consistent: its summaries have their records behind them, and the
+// program's own recomputations over its history change nothing they should not.
+#include "data/assign_repository.h"
+#include "data/maintenance_repository.h"
+#include "db_test_support.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The summaries with every figure, one text per row, in a fixed order.
+QStringList summaries(AdminConnection& admin, const QString& where = u"1"_s)
+{
+    QStringList out;
+    const QString sql = u"SELECT CONCAT_WS('|', MACHINEID, TARIH, SAAT, IFNULL(PARTID, '-'), ADET, ADET2, "
+                        "IFNULL(ORTALAMA_SURE, '-'), POWERON_SN, YESIL_SN, KIRMIZI_SN) FROM combinedlog "
+                        "WHERE %1 ORDER BY MACHINEID, TARIH, SAAT, PARTID"_s;
+    for (const auto& row : admin.rows(sql.arg(where)))
+        out << row[0];
+    return out;
+}
+
+// The hours the checks compare: the demo's collector wrote records until its events stopped, which the summary
+// event of the last hours had not all caught up with.
+const QString kSettled = u"TIMESTAMP(TARIH) + INTERVAL SAAT HOUR < NOW() - INTERVAL 2 HOUR"_s;
+
+// Summaries of parts whose record count differs from the part records of their machine and hour.
+int summariesWithoutTheirRecords(AdminConnection& admin)
+{
+    return admin
+        .scalar(u"SELECT COUNT(*) FROM combinedlog C WHERE C.PARTID IS NOT NULL AND C.ADET <> "
+                "(SELECT COUNT(*) FROM mylog L WHERE L.MACHINEID = C.MACHINEID AND L.TARIH = C.TARIH "
+                "AND L.PARTID = C.PARTID AND HOUR(L.TIMEID) = C.SAAT) AND "_s
+                + kSettled)
+        .toInt();
+}
+
+class DemoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const auto& info = TestDbInfo::get();
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(u"bash"_s, {sourcePath(u"scripts/testdb.sh"_s), u"load"_s, info.dir, sourcePath(u"db/demo.sql"_s)});
+        if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw std::runtime_error("loading the demo failed: " + p.readAll().toStdString());
+        AdminConnection admin;
+        // The floor stands still while the checks read it, and the maintenance stand-ins run without their pause.
+        admin.exec(u"ALTER EVENT demo_collector DISABLE"_s);
+        admin.exec(u"ALTER EVENT demo_summaries DISABLE"_s);
+        admin.exec(u"DELETE FROM proc_stub"_s);
+    }
+    void SetUp() override { db = openTestDatabase(folder); }
+    void TearDown() override
+    {
+        if (db) {
+            settle(*db);
+            run(db->close());
+        }
+    }
+
+    AdminConnection admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+};
+
+} // namespace
+
+TEST_F(DemoTest, EverySummaryHasItsRecordsAndNothingStartsAfterTheLoad)
+{
+    EXPECT_EQ(summariesWithoutTheirRecords(admin), 0);
+    // The history reaches back three weeks and more, for the weekly and monthly charts.
+    EXPECT_LE(admin.scalar(u"SELECT DATEDIFF(MIN(TARIH), CURRENT_DATE) FROM combinedlog"_s).toInt(), -21);
+    EXPECT_LE(admin.scalar(u"SELECT DATEDIFF(MIN(TARIH), CURRENT_DATE) FROM mylog"_s).toInt(), -21);
+    // The assignment history covers it too; nothing of it lies ahead of the load.
+    EXPECT_LE(admin.scalar(u"SELECT DATEDIFF(MIN(ZAMANDAMGASI), NOW()) FROM partassignlog"_s).toInt(), -21);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog WHERE ZAMANDAMGASI > NOW()"_s), u"0"_s);
+    // An assignment still running began before the load, whatever the hour of the load.
+    EXPECT_GT(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE ENDTIME IS NULL"_s).toInt(), 0);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE STARTTIME > NOW() OR ENDTIME > NOW()"_s),
+              u"0"_s);
+}
+
+TEST_F(DemoTest, MaintenanceOverTheHistoryKeepsEverySummary)
+{
+    const QStringList before = summaries(admin, kSettled);
+    ASSERT_GT(before.size(), 1000);
+    const QDate first = QDate::fromString(admin.scalar(u"SELECT MIN(TARIH) FROM combinedlog"_s), Qt::ISODate);
+    MaintenanceRepository repo(*db);
+    const QDate today = run(repo.serverNow()).date();
+    ASSERT_TRUE(first.isValid() && first < today);
+    run(repo.repairHello(first, today));
+    for (QDate day = first; day <= today; day = day.addDays(1))
+        run(repo.combinedMaintenance(day, std::nullopt));
+    EXPECT_EQ(summaries(admin, kSettled), before);
+}
+
+// A past stretch re-coded to another part and the re-coding undone: the hours follow the records both ways.
+TEST_F(DemoTest, RecodingAndUndoOverThePastKeepTheSummariesRight)
+{
+    const auto day = admin.rows(u"SELECT MACHINEID, PARTID, MIN(TIMEID), MAX(TIMEID) FROM mylog "
+                                "WHERE MACHINEID = 'M01' AND TARIH < CURRENT_DATE - INTERVAL 2 DAY "
+                                "GROUP BY MACHINEID, TARIH, PARTID ORDER BY COUNT(*) DESC, TARIH LIMIT 1"_s);
+    ASSERT_EQ(day.size(), 1u) << "M01 worked in the history";
+    const QString part = day[0][1];
+    const QString other = part == u"P-100"_s ? u"P-110"_s : u"P-100"_s;
+    const QDateTime from = QDateTime::fromString(day[0][2], u"yyyy-MM-dd HH:mm:ss"_s);
+    const QDateTime to = QDateTime::fromString(day[0][3], u"yyyy-MM-dd HH:mm:ss"_s);
+    const QString dayWhere = u"MACHINEID = 'M01' AND TARIH = '%1'"_s.arg(from.date().toString(Qt::ISODate));
+    const QStringList before = summaries(admin, dayWhere);
+    const QString pieces = admin.scalar(u"SELECT SUM(ADET2) FROM combinedlog WHERE "_s + dayWhere);
+
+    AssignRepository repo(*db);
+    const QDateTime stamp = run(repo.newStamp(u"DEMO"_s));
+    EXPECT_GT(run(repo.changeRange(u"M01"_s, from, to, part, other, CoeffMatch(), std::nullopt, stamp, u"DEMO"_s)), 0u);
+    const QList<QDateTime> hours = hoursOf({{from, to}});
+    run(repo.combine(hours, {}));
+    EXPECT_EQ(summariesWithoutTheirRecords(admin), 0);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM combinedlog WHERE PARTID = '%1' AND "_s.arg(part) + dayWhere),
+              u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT SUM(ADET2) FROM combinedlog WHERE "_s + dayWhere), pieces);
+
+    AssignHistory history = run(repo.history(stamp, stamp.addSecs(1), u"M01"_s, u"DEMO"_s));
+    ASSERT_EQ(history.size(), 1u);
+    const QList<QDateTime> undone = run(repo.undo(*history.front(), run(repo.newStamp(u"DEMO"_s)), u"DEMO"_s));
+    run(repo.combine(undone, {}));
+    EXPECT_EQ(summaries(admin, dayWhere), before);
+    EXPECT_EQ(summariesWithoutTheirRecords(admin), 0);
+}
