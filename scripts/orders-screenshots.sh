@@ -4,11 +4,12 @@
 #   orders-screenshots.sh BUILD_DIR DB_DIR OUT_DIR
 #
 # BUILD_DIR holds host/talvoro, tools/talvoro_userpass and tools/talvoro_orders_gallery; DB_DIR is a database
-# started with scripts/testdb.sh and loaded with db/demo.sql. Writes orders-, order-dialog-, customers-, import-,
-# maintenance-{idle,confirm,running,stopping,done}-, scrap- and scrap-dialog-{new,edit}-{THEME}.png.
+# started with scripts/testdb.sh and loaded with db/demo.sql. Writes orders-, order-dialog-, customers-,
+# import{,-progress,-stopping}-, maintenance-{idle,confirm,running,stopping,done}-, scrap- and
+# scrap-dialog-{new,edit}-{THEME}.png.
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -eq 3 ] || { sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 OUT="$(mkdir -p "$3" && cd "$3" && pwd)"

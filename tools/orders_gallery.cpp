@@ -118,7 +118,7 @@ QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
         ImportRow fresh = add;
         fresh.rowNumber = 4;
         fresh.orderNo = u"2026-121"_s;
-        fresh.customer = u"Yeni Döküm"_s;
+        fresh.customer = u"Yeni Döküm ve Makina Sanayi Ticaret"_s;
         fresh.newCustomer = true;
         rows << fresh;
         ImportRow bad = add;
@@ -126,10 +126,26 @@ QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
         bad.orderNo = u"2026-090"_s;
         bad.messages = {u"İş emri tamamlandı; değiştirilemez."_s};
         rows << bad;
+        ImportRow worse = add;
+        worse.rowNumber = 6;
+        worse.orderNo = u"2026-122"_s;
+        worse.messages = {u"Bilinmeyen iş kodu: P-999."_s, u"Hedef adet sıfırdan büyük bir sayı olmalı."_s,
+                          u"Termin tarihi okunamadı."_s, u"Bilinmeyen makina: X9."_s};
+        rows << worse;
         ImportDialog dialog(rows, true, [](const QString& id) { return id == u"M01"_s ? u"CNC-01 Torna"_s : id; });
         dialog.show();
         co_await QCoro::sleepFor(300ms);
         g.save(&dialog, u"import"_s);
+        dialog.hide();
+        ImportProgressDialog progress(std::make_shared<ImportStop>());
+        progress.showApplied(37, 120);
+        progress.show();
+        co_await QCoro::sleepFor(300ms);
+        g.save(&progress, u"import-progress"_s);
+        progress.stopButton()->click();
+        co_await QCoro::sleepFor(150ms);
+        g.save(&progress, u"import-stopping"_s);
+        progress.finish();
     }
     orders.hide();
 

@@ -1,8 +1,10 @@
 #include "data/import_workbook.h"
 #include "data/xlsx_writer.h"
 
+#include "core/column_fit.h"
 #include "core/errors.h"
 #include "core/turkish.h"
+#include "data/workorder_repository.h"
 
 #include <QFile>
 #include <QLocale>
@@ -80,6 +82,15 @@ std::optional<QDate> parseImportDate(const XlsxCell* cell)
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
+namespace {
+
+QString tooLong(const QString& what, int width)
+{
+    return what + u" en çok "_s + QString::number(width) + u" karakter olabilir."_s;
+}
+
+} // namespace
+
 QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customers,
                             const QHash<QString, ImportOrderRef>& orders, const QMap<QString, QString>& machines,
                             const QSet<QString>& partCodes)
@@ -128,6 +139,8 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
 
         if (row.orderNo.isEmpty())
             row.messages << u"İş emri no boş."_s;
+        else if (!fitsColumn(row.orderNo, kOrderNoChars))
+            row.messages << tooLong(u"İş emri no"_s, kOrderNoChars);
         else if (seen.contains(row.orderNo))
             row.messages << u"İş emri no dosyada tekrar ediyor."_s;
         seen.insert(row.orderNo);
@@ -138,6 +151,8 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
                 row.customer = *found;
             else
                 row.newCustomer = true;
+            if (!fitsColumn(row.customer, kCustomerNameChars))
+                row.messages << tooLong(u"Müşteri adı"_s, kCustomerNameChars);
         }
 
         if (row.partId.isEmpty())
@@ -145,8 +160,11 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
         else if (!partCodes.contains(row.partId))
             row.messages << u"Bilinmeyen iş kodu: "_s + row.partId + u"."_s;
 
-        if (!row.target || !(*row.target > 0))
+        // Judged as the column stores it: 0.00001 is kept as 0, and beyond its digits a value is cut or refused.
+        if (!row.target || !(storedDecimal(*row.target, kTargetScale) > 0))
             row.messages << u"Hedef adet sıfırdan büyük bir sayı olmalı."_s;
+        else if (!fitsDecimal(*row.target, kTargetPrecision, kTargetScale))
+            row.messages << u"Hedef adet 1.000.000.000.000'dan küçük olmalı."_s;
         if (!row.due)
             row.messages << u"Termin tarihi okunamadı."_s;
 
@@ -161,6 +179,9 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
                 row.machineIds << *found;
         }
 
+        if (row.note && !fitsColumn(*row.note, kOrderNoteChars))
+            row.messages << tooLong(u"Not"_s, kOrderNoteChars);
+
         const auto order = orders.constFind(row.orderNo);
         if (order != orders.cend()) {
             if (order->open)
@@ -171,6 +192,30 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
         rows.append(std::move(row));
     }
     return rows;
+}
+
+QList<ImportRow> readImportFile(const QString& path, const ImportLookups& lookups)
+{
+    const qint64 limit = XlsxLimits{}.maxFileBytes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(file.errorString());
+    if (file.size() > limit)
+        throw AppError(kWorkbookTooLarge);
+    // One byte past the limit is enough to know the file is too large (a pipe or a growing file has no size).
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const QByteArray piece = file.read(limit + 1 - bytes.size());
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(file.errorString());
+    file.close();
+    if (bytes.size() > limit)
+        throw AppError(kWorkbookTooLarge);
+    return readImport(bytes, lookups.customers, lookups.orders, lookups.machines, lookups.partCodes);
 }
 
 QByteArray importTemplate()

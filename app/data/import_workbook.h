@@ -52,6 +52,20 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
                             const QHash<QString, ImportOrderRef>& orders, const QMap<QString, QString>& machines,
                             const QSet<QString>& partCodes);
 
+// What the rows are checked against: the customer names, the stored orders by number, the machine keys (id or
+// text to id) and the known part codes.
+struct ImportLookups {
+    QStringList customers;
+    QHash<QString, ImportOrderRef> orders;
+    QMap<QString, QString> machines;
+    QSet<QString> partCodes;
+};
+
+// Reads the workbook file at `path` and its rows (readImport). A file beyond the reader's size limit is refused
+// before it is read whole, also one that grows while it is read. Touches nothing but the file: it may run on a
+// worker thread. Throws AppError with the message shown after "Dosya okunamadı: ".
+QList<ImportRow> readImportFile(const QString& path, const ImportLookups& lookups);
+
 // The empty template with one sample order.
 QByteArray importTemplate();
 

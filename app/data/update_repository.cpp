@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/log.h"
+#include "data/background_job.h"
 #include "data/transaction_helpers.h"
 
 #include <QCoreApplication>
@@ -108,48 +109,6 @@ QString saveVerified(const QString& folder, const QString& name, const QByteArra
         throw saveFailed(folder, QString::fromLocal8Bit(strerror(errno)));
     kept = true;
     return target;
-}
-
-// Work handed to the thread pool; the awaiting coroutine resumes on the UI thread when it is done. The awaiter
-// holds a plain pointer and stays trivially destructible (GCC 12 may destroy a co_await temporary twice).
-struct Background {
-    std::function<void()> work;
-    std::exception_ptr error;
-    bool done = false; // UI thread only
-    std::coroutine_handle<> waiter;
-};
-
-struct BackgroundAwaiter {
-    Background* job;
-    bool await_ready() const noexcept { return job->done; }
-    void await_suspend(std::coroutine_handle<> h) noexcept { job->waiter = h; }
-    void await_resume() const
-    {
-        if (job->error)
-            std::rethrow_exception(job->error);
-    }
-};
-
-std::shared_ptr<Background> startBackground(std::function<void()> work)
-{
-    auto job = std::make_shared<Background>();
-    job->work = std::move(work);
-    QThreadPool::globalInstance()->start([job] {
-        try {
-            job->work();
-        } catch (...) {
-            job->error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [job] {
-                job->done = true;
-                if (auto h = std::exchange(job->waiter, {}))
-                    h.resume();
-            },
-            Qt::QueuedConnection);
-    });
-    return job;
 }
 
 // The download as it grows: only the pool thread touches it while a slice is being added.

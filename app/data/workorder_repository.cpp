@@ -113,20 +113,22 @@ QVariant nullable(const std::optional<qint64>& number)
 }
 
 // The parameters of INSERT and UPDATE; refuses dates the database would store as zero dates.
-QVariantMap orderParams(const WorkOrder& o, const QString& user)
+QVariantMap orderParams(const WorkOrder& o, const QString& user, OrderStart start = OrderStart::write)
 {
-    if (!o.start.isValid())
+    if (start == OrderStart::write && !o.start.isValid())
         throw AppError(u"Başlangıç zamanı geçersiz."_s);
     if (!o.due.isValid())
         throw AppError(u"Termin tarihi geçersiz."_s);
-    return QVariantMap{{u"ORDERNO"_s, o.orderNo},
-                       {u"CUSTOMERID"_s, nullable(o.customerId)},
-                       {u"PARTID"_s, o.partId},
-                       {u"HEDEF"_s, o.target},
-                       {u"BASLANGIC"_s, sqlDateTime(o.start)},
-                       {u"TERMIN"_s, sqlDate(o.due)},
-                       {u"NOTE"_s, nullable(o.note)},
-                       {u"USER"_s, user}};
+    QVariantMap p{{u"ORDERNO"_s, o.orderNo},
+                  {u"CUSTOMERID"_s, nullable(o.customerId)},
+                  {u"PARTID"_s, o.partId},
+                  {u"HEDEF"_s, o.target},
+                  {u"TERMIN"_s, sqlDate(o.due)},
+                  {u"NOTE"_s, nullable(o.note)},
+                  {u"USER"_s, user}};
+    if (start == OrderStart::write)
+        p.insert(u"BASLANGIC"_s, sqlDateTime(o.start));
+    return p;
 }
 
 const QString kLogRow =
@@ -333,19 +335,23 @@ QCoro::Task<qint64> WorkOrderRepository::insert(WorkOrder order, QString user)
     co_return id;
 }
 
-QCoro::Task<void> WorkOrderRepository::update(WorkOrder order, QString user)
+QCoro::Task<void> WorkOrderRepository::update(WorkOrder order, QString user, OrderStart start)
 {
     if (!order.id)
         throw AppError(u"İş emri henüz kaydedilmemiş."_s);
     const qint64 id = *order.id;
-    QVariantMap p = orderParams(order, user);
+    QVariantMap p = orderParams(order, user, start);
     p.insert(u"ID"_s, id);
+    // Kept in the statement itself: the stored start is the one inside this transaction, never a copy read earlier.
+    const QString startSet = start == OrderStart::write ? u"BASLANGIC =:BASLANGIC, "_s : QString();
     DbTransaction tx = co_await m_db.transaction();
     co_await requireOpen(tx, id);
     co_await writeLogRow(tx, id, u"U"_s, user);
     co_await tx.execute(u"UPDATE workorders SET ORDERNO =:ORDERNO, CUSTOMERID =:CUSTOMERID, PARTID =:PARTID, "
-                        u"HEDEF =:HEDEF, BASLANGIC =:BASLANGIC, TERMIN =:TERMIN, NOTE =:NOTE, UPDATED_BY =:USER, "
-                        u"UPDATED_AT = NOW() WHERE ID =:ID AND STATUS = 'A'"_s,
+                        u"HEDEF =:HEDEF, "_s
+                            + startSet
+                            + u"TERMIN =:TERMIN, NOTE =:NOTE, UPDATED_BY =:USER, "
+                              u"UPDATED_AT = NOW() WHERE ID =:ID AND STATUS = 'A'"_s,
                         p);
     co_await writeMachines(tx, id, order.machineIds);
     co_await tx.commit();

@@ -42,6 +42,16 @@ struct WorkOrder {
     void addMachine(const QString& machineId);
 };
 
+// The widths of the order and customer columns: what a text or target may hold before it is stored.
+inline constexpr int kOrderNoChars = 50;       // workorders.ORDERNO
+inline constexpr int kCustomerNameChars = 100; // customers.NAME
+inline constexpr int kOrderNoteChars = 500;    // workorders.NOTE
+inline constexpr int kTargetPrecision = 16;    // workorders.HEDEF DECIMAL(16,4)
+inline constexpr int kTargetScale = 4;
+
+// Whether `update` writes the order's start or leaves the stored one (an import never moves a start).
+enum class OrderStart { write, keepStored };
+
 struct Customer {
     qint64 id = 0;
     QString name;
@@ -87,8 +97,9 @@ public:
     // Stores a new order with its machines; returns its id.
     QCoro::Task<qint64> insert(WorkOrder order, QString user);
     // Changes an open order and rewrites its machines; an order that is gone or no longer open fails
-    // with an AppError and nothing is written.
-    QCoro::Task<void> update(WorkOrder order, QString user);
+    // with an AppError and nothing is written. With OrderStart::keepStored the row keeps its BASLANGIC and
+    // the order's start is not read.
+    QCoro::Task<void> update(WorkOrder order, QString user, OrderStart start = OrderStart::write);
     // Completes or cancels an open order; same refusal as update.
     QCoro::Task<void> close(qint64 id, OrderStatus status, QString user);
     // Deletes an order with its machine rows.

@@ -345,3 +345,39 @@ TEST(ImportWorkbook, UnusableFilesAreRefusedWithTheirText)
     // A file that passed all of that still reads.
     EXPECT_EQ(Lookups().read(good).size(), 1);
 }
+
+TEST(ImportWorkbook, CellsBeyondTheirColumnsAreErrorRows)
+{
+    // What the database cannot hold never reaches it: a strict server would stop the apply there, another one
+    // would cut the text (two numbers cut alike become one order number twice).
+    const QString number50 = u"N"_s + QString(49, u'0');
+    const QString emojiNote = QString::fromUcs4(U"\U0001F600").repeated(500); // 500 characters, 1000 UTF-16 units
+    const QList<QStringList> rows{
+        kHeaders,
+        {number50, QString(100, u'm'), u"PARCA-01"_s, u"999999999999,9999"_s, u"1.1.2027"_s, u""_s, emojiNote},
+        {number50 + u"1"_s, u""_s, u"PARCA-01"_s, u"5"_s, u"1.1.2027"_s, u""_s, u""_s},
+        {u"IE-20"_s, QString(101, u'm'), u"PARCA-01"_s, u"5"_s, u"1.1.2027"_s, u""_s, u""_s},
+        {u"IE-21"_s, u""_s, u"PARCA-01"_s, u"5"_s, u"1.1.2027"_s, u""_s, QString(501, u'n')},
+        {u"IE-22"_s, u""_s, u"PARCA-01"_s, u"1000000000000"_s, u"1.1.2027"_s, u""_s, u""_s},
+        {u"IE-23"_s, u""_s, u"PARCA-01"_s, u"1e300"_s, u"1.1.2027"_s, u""_s, u""_s},
+        {u"IE-24"_s, u""_s, u"PARCA-01"_s, u"0,00001"_s, u"1.1.2027"_s, u""_s, u""_s},
+    };
+    const QList<ImportRow> got = Lookups().read(bookOf(sheetOf(rows)));
+    const QString tooBig = u"Hedef adet 1.000.000.000.000'dan küçük olmalı."_s;
+    const std::vector<QStringList> expected{
+        {},
+        {u"İş emri no en çok 50 karakter olabilir."_s},
+        {u"Müşteri adı en çok 100 karakter olabilir."_s},
+        {u"Not en çok 500 karakter olabilir."_s},
+        {tooBig},
+        {tooBig},
+        {u"Hedef adet sıfırdan büyük bir sayı olmalı."_s},
+    };
+    ASSERT_EQ(got.size(), qsizetype(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(got[i].rowNumber);
+        EXPECT_EQ(got[i].messages, expected[i]);
+    }
+    EXPECT_EQ(got[0].action(), ImportAction::add);
+    EXPECT_TRUE(got[0].newCustomer);
+}

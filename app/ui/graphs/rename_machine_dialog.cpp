@@ -28,6 +28,7 @@ RenameMachineDialog::RenameMachineDialog(const QString& text, QWidget* parent) :
     setThemedStyleSheet(label, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
     layout->addWidget(label);
     m_field = new QLineEdit(text, this);
+    m_field->setMaxLength(100); // machines.MACHINETEXT
     m_field->setMinimumHeight(36);
     label->setBuddy(m_field);
     layout->addWidget(m_field);

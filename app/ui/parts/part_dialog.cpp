@@ -1,5 +1,6 @@
 #include "ui/parts/part_dialog.h"
 
+#include "core/column_fit.h"
 #include "core/errors.h"
 #include "core/friendly_error.h"
 #include "core/part_color.h"
@@ -248,6 +249,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     column->addWidget(fieldCaption(u"İş kodu"_s));
     m_code = new QLineEdit(m_part ? m_part->partId : QString());
     m_code->setMinimumHeight(36);
+    m_code->setMaxLength(50); // parts.PARTID
     auto applyCode = [this] {
         setThemedStyleSheet(m_code, u"QLineEdit:disabled { color: @mutedText; background: @overlay/6; }"_s);
     };
@@ -263,6 +265,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     column->addWidget(fieldCaption(u"İş tanımı"_s));
     m_text = new QLineEdit(m_part ? m_part->text : QString());
     m_text->setMinimumHeight(36);
+    m_text->setMaxLength(255); // parts.PARTTEXT
     column->addWidget(m_text);
     column->addSpacing(6);
 
@@ -527,6 +530,10 @@ UiTask PartDialog::saveBody()
     const std::optional<double> target = parseTarget(m_target->text(), &targetOk);
     if (!targetOk) {
         setError(u"Hedef süre sayı olmalıdır."_s);
+        co_return;
+    }
+    if (target && !fitsDecimal(*target, 12, 4)) { // parts.TARGETDURATION DECIMAL(12,4)
+        setError(u"Hedef süre 100.000.000 saniyeden kısa olmalı."_s);
         co_return;
     }
     const std::optional<CountFormat> format = unitFormat();

@@ -183,6 +183,7 @@ void SettingsForm::addNumber(const QString& key, const QString& label, const QSt
 void SettingsForm::addText()
 {
     addNumber(u"TEXT"_s, u"Ekran adı"_s, {}, {});
+    m_fields.value(u"TEXT"_s)->setMaxLength(100); // tvscreen.TVSCREENTEXT
 }
 
 void SettingsForm::addSwitch(const QString& key, const QString& title, const QString& subtitle)

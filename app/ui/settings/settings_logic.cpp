@@ -1,5 +1,6 @@
 #include "ui/settings/settings_logic.h"
 
+#include "core/column_fit.h"
 #include "core/count_coeff.h"
 #include "core/identity.h"
 #include "core/turkish.h"
@@ -210,6 +211,9 @@ std::optional<QString> checkRefresh(const QVariant& seconds)
     const auto ms = secondsToMs(seconds);
     if (!ms || *ms < 5000)
         return kRefreshTooShort;
+    // Stored in milliseconds in an INT column.
+    if (*ms > std::numeric_limits<qint32>::max())
+        return kRefreshTooLong;
     return std::nullopt;
 }
 
@@ -227,9 +231,12 @@ std::optional<QString> checkUserLive(const QVariantMap& edited)
 
 std::optional<QString> checkGeneral(const QVariantMap& edited)
 {
+    // DURATION_MIN is a DECIMAL(10,3): judged as stored, rounded to milliseconds and within its digits.
     const auto duration = parseDurationMin(edited.value(u"DURATION_MIN"_s).toString());
-    if (!duration || *duration <= 0)
+    if (!duration || !(storedDecimal(*duration, 3) > 0))
         return u"En kısa parça süresi sıfırdan büyük olmalı."_s;
+    if (!fitsDecimal(*duration, 10, 3))
+        return u"En kısa parça süresi 10.000.000 saniyeden kısa olmalı."_s;
     const auto length = parseWholeNumber(edited.value(u"PARTID_LENGTH"_s).toString());
     if (!length || *length < 1 || *length > 50)
         return u"İş kodu uzunluğu 1 ile 50 arasında olmalı."_s;

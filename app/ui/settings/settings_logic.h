@@ -104,6 +104,7 @@ std::optional<double> parseDurationMin(const QString& text);
 std::optional<qint64> parseWholeNumber(const QString& text);
 
 inline const QString kRefreshTooShort = QString::fromUtf8("Yenileme süresi en az 5 sn olmalı.");
+inline const QString kRefreshTooLong = QString::fromUtf8("Yenileme süresi en çok 2147483 sn olabilir.");
 // The checks of the forms; none when the values pass.
 std::optional<QString> checkRefresh(const QVariant& seconds);
 std::optional<QString> checkTvScreen(const QVariantMap& edited);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -56,21 +57,81 @@ GridLayout gridLayout(const QList<GridColumn>& columns, int width, bool hasCheck
     }
     const int trailingWidth = hasTrailing ? std::min(kGridFixedColumn, width - x) : 0;
     const int share = std::max(0, width - x - trailingWidth);
+    // A column whose flex share falls below its minimum keeps the minimum; the others share the rest.
+    QList<int> fixed(columns.size(), -1);
+    int rest = share;
+    for (bool changed = true; changed;) {
+        changed = false;
+        qint64 flexSum = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (fixed[i] < 0)
+                flexSum += std::max(0, columns[i].flex);
+        for (qsizetype i = 0; i < columns.size() && !changed; ++i) {
+            const GridColumn& c = columns[i];
+            if (fixed[i] >= 0 || c.minWidth <= 0)
+                continue;
+            const qint64 part = flexSum > 0 ? std::max(0, c.flex) * qint64(rest) / flexSum : 0;
+            if (part < c.minWidth) {
+                fixed[i] = std::min(c.minWidth, rest);
+                rest -= fixed[i];
+                changed = true;
+            }
+        }
+    }
     qint64 flexSum = 0;
-    for (const GridColumn& c : columns)
-        flexSum += std::max(0, c.flex);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (fixed[i] < 0)
+            flexSum += std::max(0, columns[i].flex);
     // Edges from the running flex sum, so rounding never leaves a pixel over or short.
     qint64 running = 0;
+    int given = 0;
     int left = x;
-    for (const GridColumn& c : columns) {
-        running += std::max(0, c.flex);
-        const int right = flexSum > 0 ? x + int((running * share + flexSum / 2) / flexSum) : x;
-        layout.columns.append({left, right - left});
-        left = right;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        int w = fixed[i];
+        if (w < 0) {
+            running += std::max(0, columns[i].flex);
+            const int edge = flexSum > 0 ? int((running * rest + flexSum / 2) / flexSum) : 0;
+            w = edge - given;
+            given = edge;
+        }
+        layout.columns.append({left, w});
+        left += w;
     }
     if (hasTrailing)
         layout.trailing = std::pair{x + share, trailingWidth};
     return layout;
+}
+
+GridCellLines gridCellLines(const GridCell& cell, const QFont& font, int width)
+{
+    const QFontMetrics m(font);
+    GridCellLines out;
+    const int suffixWidth = cell.suffix.isEmpty() ? 0 : m.horizontalAdvance(cell.suffix);
+    QString rest = cell.text;
+    for (int line = 1; line <= std::max(1, cell.maxLines); ++line) {
+        const bool last = line >= cell.maxLines;
+        if (!last && m.horizontalAdvance(rest) > width) {
+            // The longest start of the rest that fits, broken after a blank when there is one.
+            QTextLayout text(rest, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            text.setTextOption(option);
+            text.beginLayout();
+            QTextLine first = text.createLine();
+            first.setLineWidth(width);
+            const int length = std::max(1, first.textLength());
+            text.endLayout();
+            out.lines.append(rest.left(length).trimmed());
+            rest = rest.mid(length).trimmed();
+            continue;
+        }
+        const int room = std::max(0, width - suffixWidth);
+        const QString shown = m.elidedText(rest, Qt::ElideRight, room);
+        out.cut = shown != rest;
+        out.lines.append(shown + cell.suffix);
+        break;
+    }
+    return out;
 }
 
 HeaderCheckState headerCheckState(const DataGridConfig& config)
@@ -434,10 +495,22 @@ void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, b
                 textLeft += 22;
             avail -= 22;
         }
+        QRect textBox(textLeft, box.top(), avail, box.height());
+        if (!cell.pill.isValid() && (cell.maxLines > 1 || !cell.suffix.isEmpty())) {
+            const QStringList lines = gridCellLines(cell, f, avail).lines;
+            const int lineHeight = m.lineSpacing();
+            int top = box.top() + (box.height() - lineHeight * int(lines.size())) / 2;
+            p.setPen(colour);
+            for (const QString& line : lines) {
+                p.drawText(QRect(textLeft, top, avail, lineHeight),
+                           (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, line);
+                top += lineHeight;
+            }
+            return;
+        }
         const QString text =
             m.elidedText(cell.text, Qt::ElideRight, std::max(0, avail - (cell.pill.isValid() ? 16 : 0)));
         const int tw = m.horizontalAdvance(text);
-        QRect textBox(textLeft, box.top(), avail, box.height());
         if (cell.pill.isValid() && !text.isEmpty()) {
             const int pw = tw + 16;
             const int ph = std::min(box.height() - 8, m.height() + 6);
@@ -735,16 +808,18 @@ bool DataGridView::viewportEvent(QEvent* event)
         if (row >= 0 && cfg.cells) {
             const GridLayout layout = m_grid->rowLayout();
             const QList<GridCell> cells = cfg.cells(row);
-            const QFontMetrics fm(rowFont(this));
             for (int col = 0; col < layout.columns.size() && col < cells.size(); ++col) {
                 const auto [x, w] = layout.columns.at(col);
                 if (help->pos().x() < x || help->pos().x() >= x + w)
                     continue;
                 const GridCell& cell = cells.at(col);
+                QFont font = rowFont(this);
+                font.setBold(cell.bold);
+                const int room = w - 2 * kGridCellPadding - (cell.icon.isEmpty() ? 0 : 22);
                 if (!cell.tooltip.isEmpty())
                     tip = cell.tooltip;
-                else if (!cell.paint && fm.horizontalAdvance(cell.text) > w - 2 * kGridCellPadding)
-                    tip = cell.text; // cut with an ellipsis: show it whole
+                else if (!cell.paint && gridCellLines(cell, font, room).cut)
+                    tip = cell.text + cell.suffix; // cut with an ellipsis: show it whole
             }
         }
         if (tip.isEmpty())

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
@@ -27,6 +28,8 @@ struct GridColumn {
     int flex = 1;
     bool numeric = false;
     std::optional<int> sortKey;
+    // Pixels (padding included) the column keeps when its flex share is smaller; the other columns give way.
+    int minWidth = 0;
 };
 
 // What a cell shows. Cells are painted, not built as widgets, so that long lists scroll smoothly.
@@ -38,6 +41,10 @@ struct GridCell {
     QColor iconColor; // invalid: the text colour
     QColor pill;      // valid: the text sits on a rounded badge of this colour
     QString tooltip;
+    // Text cells: lines the text may wrap onto at word boundaries (the last one cut with an ellipsis), and a mark
+    // after the text that is never cut: the text gives way to it.
+    int maxLines = 1;
+    QString suffix;
     // Paints the cell itself instead of the text (progress bars, swatches): painter, cell box, row selected.
     std::function<void(QPainter&, const QRectF&, bool)> paint;
 
@@ -89,7 +96,8 @@ struct GridLayout {
 };
 
 // Columns share what the fixed check and trailing columns leave, in proportion to their flex (non-positive
-// flex takes nothing); widths are whole pixels that add up to the share exactly.
+// flex takes nothing), a column with a minimum width never below it; widths are whole pixels that add up to the
+// share exactly.
 GridLayout gridLayout(const QList<GridColumn>& columns, int width, bool hasCheck, bool hasTrailing);
 
 struct HeaderCheckState {
@@ -97,6 +105,14 @@ struct HeaderCheckState {
     bool enabled = false;
 };
 HeaderCheckState headerCheckState(const DataGridConfig& config);
+
+// The lines a text cell shows in a box this wide: its text wrapped onto at most maxLines lines, the last one cut
+// with an ellipsis, the suffix after the last line; whether anything was cut.
+struct GridCellLines {
+    QStringList lines;
+    bool cut = false;
+};
+GridCellLines gridCellLines(const GridCell& cell, const QFont& font, int width);
 
 // What the body shows instead of rows, in this order of priority; Rows when none applies.
 enum class GridBodyState { Loading, Error, Empty, Rows };

@@ -8,8 +8,12 @@
 #include "ui/workorders/work_orders_logic.h"
 
 #include <QBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,9 +52,15 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     column->addWidget(m_customers);
 
     m_grid = new DataGrid(content);
+    // "Güncellenecek" in bold is wider than the action column's share of 900: the column keeps room for the
+    // longest action, the error column gives way.
+    QFont actionFont = m_grid->font();
+    actionFont.setPixelSize(13);
+    actionFont.setBold(true);
+    const int actionWidth = QFontMetrics(actionFont).horizontalAdvance(u"Güncellenecek"_s) + 2 * kGridCellPadding + 2;
     DataGridConfig config;
     config.columns = {
-        GridColumn{u"Satır"_s, 3, true, std::nullopt},    GridColumn{u"İşlem"_s, 6, false, std::nullopt},
+        GridColumn{u"Satır"_s, 3, true, std::nullopt},    GridColumn{u"İşlem"_s, 6, false, std::nullopt, actionWidth},
         GridColumn{u"İş emri"_s, 7, false, std::nullopt}, GridColumn{u"Müşteri"_s, 8, false, std::nullopt},
         GridColumn{u"İş kodu"_s, 7, false, std::nullopt}, GridColumn{u"Hedef"_s, 5, true, std::nullopt},
         GridColumn{u"Termin"_s, 6, false, std::nullopt},  GridColumn{u"Makinalar / hata"_s, 18, false, std::nullopt}};
@@ -87,11 +97,16 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
             texts.sort();
             machines.text = texts.join(u", "_s);
         }
+        machines.maxLines = 2;
         machines.tooltip = machines.text;
+        // The mark stays readable however long the name: the name gives way to it.
+        GridCell customer(r.customer);
+        if (r.newCustomer)
+            customer.suffix = u" (yeni)"_s;
         return QList<GridCell>{GridCell(QString::number(r.rowNumber)),
                                action,
                                GridCell(r.orderNo),
-                               GridCell(r.newCustomer ? r.customer + u" (yeni)"_s : r.customer),
+                               customer,
                                GridCell(r.partId),
                                GridCell(r.target ? importTarget(*r.target) : QString()),
                                GridCell(r.due ? formatDmy(*r.due) : QString()),
@@ -113,6 +128,63 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     m_apply->setEnabled(applied > 0);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+ImportProgressDialog::ImportProgressDialog(std::shared_ptr<ImportStop> stop, QWidget* parent)
+    : AppDialog(parent), m_stopFlag(std::move(stop))
+{
+    setObjectName(u"importProgress"_s);
+    setModal(true);
+    setBusy(true);
+    setWindowTitle(u"Excel'den aktar"_s);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(12);
+    layout->addWidget(dialogTitle(windowTitle(), this));
+    m_text = new QLabel(this);
+    m_text->setWordWrap(true);
+    m_text->setMinimumWidth(380);
+    layout->addWidget(m_text);
+    m_bar = new QProgressBar(this);
+    m_bar->setTextVisible(false);
+    m_bar->setFixedHeight(6);
+    layout->addWidget(m_bar);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    m_stop = new QPushButton(u"Durdur"_s, this);
+    m_stop->setObjectName(u"importStop"_s);
+    buttons->addWidget(m_stop);
+    layout->addLayout(buttons);
+    connect(m_stop, &QPushButton::clicked, this, &ImportProgressDialog::requestStop);
+    showReading();
+}
+
+void ImportProgressDialog::showReading()
+{
+    m_text->setText(u"Dosya okunuyor…"_s);
+    m_bar->setRange(0, 0);
+    m_stop->hide();
+}
+
+void ImportProgressDialog::showApplied(int stored, int total)
+{
+    m_text->setText(QString::number(stored) + u" / "_s + QString::number(total) + u" iş emri aktarıldı"_s);
+    m_bar->setRange(0, std::max(total, 1));
+    m_bar->setValue(stored);
+    m_stop->show();
+}
+
+void ImportProgressDialog::requestStop()
+{
+    m_stopFlag->requested = true;
+    m_stop->setEnabled(false);
+    m_stop->setText(u"İş emri bitince duracak"_s);
+}
+
+void ImportProgressDialog::finish()
+{
+    setBusy(false);
+    close();
 }
 
 } // namespace talvoro

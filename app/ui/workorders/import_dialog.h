@@ -4,8 +4,10 @@
 #include "ui/app_dialog.h"
 
 #include <functional>
+#include <memory>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 
 namespace talvoro {
@@ -31,6 +33,36 @@ private:
     DataGrid* m_grid = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_cancel = nullptr;
+};
+
+// Set by "Durdur": the apply stops before its next order; the one being written is finished whole.
+struct ImportStop {
+    bool requested = false;
+};
+
+// The import at work: first reading the file, then the orders stored so far with "Durdur". Cannot be closed by
+// the user; the page closes it when the work ends.
+class ImportProgressDialog : public AppDialog {
+    Q_OBJECT
+public:
+    ImportProgressDialog(std::shared_ptr<ImportStop> stop, QWidget* parent = nullptr);
+
+    void showReading();
+    void showApplied(int stored, int total);
+    // Lets the dialog close and closes it.
+    void finish();
+
+    QLabel* textLabel() const { return m_text; }
+    QProgressBar* bar() const { return m_bar; }
+    QPushButton* stopButton() const { return m_stop; }
+
+private:
+    void requestStop();
+
+    std::shared_ptr<ImportStop> m_stopFlag;
+    QLabel* m_text = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_stop = nullptr;
 };
 
 } // namespace talvoro

@@ -1,6 +1,7 @@
 #include "ui/workorders/work_orders_logic.h"
 
 #include "core/calendar.h"
+#include "core/column_fit.h"
 #include "core/turkish.h"
 
 #include <algorithm>
@@ -131,8 +132,12 @@ std::optional<QString> orderProblem(const OrderInput& input)
         return u"Bu iş emri no kullanılıyor."_s;
     if (!input.partId)
         return u"İş kodu seçin."_s;
-    if (!parsePositiveDecimal(input.targetText))
+    // As HEDEF stores it: rounded to its decimals, and within its digits.
+    const std::optional<double> target = parsePositiveDecimal(input.targetText);
+    if (!target || !(storedDecimal(*target, kTargetScale) > 0))
         return u"Hedef sıfırdan büyük bir sayı olmalı."_s;
+    if (!fitsDecimal(*target, kTargetPrecision, kTargetScale))
+        return u"Hedef 1.000.000.000.000'dan küçük olmalı."_s;
     if (!input.hasStart)
         return u"Başlangıç tarih-saatini girin."_s;
     if (!input.hasDue)
@@ -237,6 +242,17 @@ int importAppliedCount(const QList<ImportRow>& rows, bool mayAddCustomers)
 {
     return int(std::count_if(rows.begin(), rows.end(),
                              [&](const ImportRow& row) { return !importSkipped(row, mayAddCustomers); }));
+}
+
+QString importOutcomeText(int stored, int total, const std::optional<QString>& failure, bool stopped)
+{
+    const QString count = QString::number(stored);
+    if (failure)
+        return count + u" iş emri aktarıldı, sonra hata oluştu: "_s + *failure;
+    if (stopped)
+        return count + u" iş emri aktarıldı; aktarma durduruldu, "_s + QString::number(total - stored)
+            + u" iş emri aktarılmadı."_s;
+    return count + u" iş emri aktarıldı."_s;
 }
 
 QString withXlsxSuffix(const QString& path)

@@ -93,6 +93,9 @@ QString importCustomersLine(const QList<ImportRow>& rows, bool mayAddCustomers, 
 QString importTarget(double value);
 // "N iş emrini aktar" for the rows that are applied.
 int importAppliedCount(const QList<ImportRow>& rows, bool mayAddCustomers);
+// The notice after an apply of `total` rows that stored `stored` orders and ended with a failure, at a stop or at
+// the end.
+QString importOutcomeText(int stored, int total, const std::optional<QString>& failure, bool stopped);
 
 // The save step: ".xlsx" appended unless the name already ends with it in any case.
 QString withXlsxSuffix(const QString& path);

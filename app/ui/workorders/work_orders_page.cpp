@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/friendly_error.h"
+#include "data/background_job.h"
 #include "data/import_workbook.h"
 #include "data/session.h"
 #include "reports/report_excel.h"
@@ -24,9 +25,9 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QUrl>
@@ -45,6 +46,75 @@ GridColumn column(const QString& label, int flex, bool numeric = false)
 QPushButton* outlined(const QString& icon, const QString& text, QWidget* parent)
 {
     return new QPushButton(materialIcon(icon, AppColors::of(parent).text, 18), text, parent);
+}
+
+// Stores the rows that are not skipped, each order in its own transaction, until the end, a failure or a stop
+// between two orders; then reads the customers again and tells the user how far it got. It needs nothing of the
+// page: when a lost connection closes the page meanwhile, the notice still comes. The customers read afterwards,
+// none when that read failed.
+QCoro::Task<std::optional<QList<Customer>>> applyImport(PageContext context, QList<ImportRow> rows,
+                                                        QHash<QString, qint64> customerIds,
+                                                        std::shared_ptr<ImportStop> stop,
+                                                        QPointer<ImportProgressDialog> progress)
+{
+    WorkOrderRepository orders = context.repository<WorkOrderRepository>();
+    const QString user = context.session().userName();
+    const int total = importAppliedCount(rows, context.session().isAllowed(Acl::kTagEditCustomers));
+    int stored = 0;
+    bool stopped = false;
+    std::optional<QString> failure;
+    try {
+        for (const ImportRow& row : rows) {
+            if (importSkipped(row, context.session().isAllowed(Acl::kTagEditCustomers)))
+                continue;
+            if (stop->requested) {
+                stopped = true;
+                break;
+            }
+            std::optional<qint64> customerId;
+            if (!row.customer.isEmpty()) {
+                if (customerIds.contains(row.customer)) {
+                    customerId = customerIds.value(row.customer);
+                } else {
+                    const qint64 id = co_await orders.addCustomer(row.customer);
+                    customerIds.insert(row.customer, id);
+                    customerId = id;
+                }
+            }
+            WorkOrder order;
+            order.orderNo = row.orderNo;
+            order.customerId = customerId;
+            order.partId = row.partId;
+            order.target = row.target.value_or(0);
+            order.due = row.due.value_or(QDate());
+            order.status = OrderStatus::Open;
+            order.note = row.note;
+            order.machineIds = row.machineIds;
+            if (row.existingOrder) {
+                // The start stays as stored, whatever the page has loaded.
+                order.id = row.existingOrder->id;
+                co_await orders.update(order, user, OrderStart::keepStored);
+            } else {
+                order.start = Clock::now();
+                co_await orders.insert(order, user);
+            }
+            ++stored;
+            if (progress)
+                progress->showApplied(stored, total);
+        }
+    } catch (const std::exception& e) {
+        failure = friendlyError(e);
+    }
+    std::optional<QList<Customer>> customers;
+    try {
+        customers = co_await orders.customers();
+    } catch (const std::exception&) {
+        // the page keeps its old list
+    }
+    if (progress)
+        progress->finish();
+    context.showMessage(importOutcomeText(stored, total, failure, stopped));
+    co_return customers;
 }
 
 } // namespace
@@ -451,49 +521,50 @@ void WorkOrdersPage::saveAndOpen(const QString& suggestedName, const QByteArray&
 
 UiTask WorkOrdersPage::importBody()
 {
+    if (m_importing)
+        co_return;
     const std::optional<QString> path =
         m_context.files().openFile(this, u"Excel'den aktar"_s, {FileTypeGroup{u"Excel"_s, {u"xlsx"_s}}});
     if (!path)
         co_return;
+    m_importing = true;
+    refresh();
+    ImportLookups lookups;
+    for (const Customer& c : m_customers)
+        lookups.customers.append(c.name);
+    // Ids first, then texts: a text equal to another machine's id leads to the machine with that text.
+    for (const MachineEntry& m : m_machines)
+        lookups.machines.insert(m.id, m.id);
+    for (const MachineEntry& m : m_machines)
+        lookups.machines.insert(m.text, m.id);
+    for (const Part& p : m_parts)
+        lookups.partCodes.insert(p.partId);
+    const auto stop = std::make_shared<ImportStop>();
+    DialogHandle<ImportProgressDialog> reading(new ImportProgressDialog(stop, this));
+    reading->open();
     QList<ImportRow> rows;
     std::optional<QString> failure;
     try {
-        QFile file(*path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw AppError(file.errorString());
-        const QByteArray bytes = file.readAll();
-        file.close();
         WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
         const QHash<QString, WorkOrder> stored = co_await orders.byOrderNo();
-        QHash<QString, ImportOrderRef> refs;
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-            refs.insert(it.key(),
-                        ImportOrderRef{it.value().id.value_or(0), it.value().status == OrderStatus::Open,
-                                       statusLabel(it.value().status)});
-        QStringList customerNames;
-        for (const Customer& c : m_customers)
-            customerNames.append(c.name);
-        // Ids first, then texts: a text equal to another machine's id leads to the machine with that text.
-        QMap<QString, QString> machineKeys;
-        for (const MachineEntry& m : m_machines)
-            machineKeys.insert(m.id, m.id);
-        for (const MachineEntry& m : m_machines)
-            machineKeys.insert(m.text, m.id);
-        QSet<QString> partCodes;
-        for (const Part& p : m_parts)
-            partCodes.insert(p.partId);
-        rows = readImport(bytes, customerNames, refs, machineKeys, partCodes);
+            lookups.orders.insert(it.key(),
+                                  ImportOrderRef{it.value().id.value_or(0), it.value().status == OrderStatus::Open,
+                                                 statusLabel(it.value().status)});
+        // A large workbook takes seconds to read: the window goes on meanwhile.
+        std::function<QList<ImportRow>()> read = std::bind(&readImportFile, *path, lookups);
+        rows = co_await inBackground(std::move(read));
     } catch (const AppError& e) {
         failure = u"Dosya okunamadı: "_s + e.message();
     } catch (const std::exception& e) {
         failure = u"Dosya okunamadı: "_s + friendlyError(e);
     }
-    if (failure) {
-        m_context.showMessage(*failure);
-        co_return;
-    }
-    if (rows.isEmpty()) {
-        m_context.showMessage(u"Dosyada iş emri satırı yok."_s);
+    if (reading)
+        reading->finish();
+    if (failure || rows.isEmpty()) {
+        m_context.showMessage(failure.value_or(u"Dosyada iş emri satırı yok."_s));
+        m_importing = false;
+        refresh();
         co_return;
     }
     const bool mayAdd = canEditCustomers();
@@ -501,63 +572,23 @@ UiTask WorkOrdersPage::importBody()
     DialogHandle<ImportDialog> dialog(
         new ImportDialog(rows, mayAdd, std::bind(&machineTextOf, machines, std::placeholders::_1), this));
     const int answer = co_await openAndWait(dialog.get());
-    if (!dialog || answer != QDialog::Accepted)
+    if (!dialog || answer != QDialog::Accepted) {
+        m_importing = false;
+        refresh();
         co_return;
+    }
 
     QHash<QString, qint64> customerIds;
     for (const Customer& c : m_customers)
         customerIds.insert(c.name, c.id);
-    const QString user = m_context.session().userName();
-    int stored = 0;
-    std::optional<QString> applyFailure;
-    try {
-        WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
-        for (const ImportRow& row : rows) {
-            if (importSkipped(row, canEditCustomers()))
-                continue;
-            std::optional<qint64> customerId;
-            if (!row.customer.isEmpty()) {
-                if (customerIds.contains(row.customer)) {
-                    customerId = customerIds.value(row.customer);
-                } else {
-                    const qint64 id = co_await orders.addCustomer(row.customer);
-                    customerIds.insert(row.customer, id);
-                    customerId = id;
-                }
-            }
-            WorkOrder order;
-            order.orderNo = row.orderNo;
-            order.customerId = customerId;
-            order.partId = row.partId;
-            order.target = row.target.value_or(0);
-            order.due = row.due.value_or(QDate());
-            order.status = OrderStatus::Open;
-            order.note = row.note;
-            order.machineIds = row.machineIds;
-            if (row.existingOrder) {
-                order.id = row.existingOrder->id;
-                const std::optional<OrderView> existing = viewOf(row.existingOrder->id);
-                // update keeps the stored start; the text is a placeholder the repository does not write.
-                order.start = existing ? existing->order.start : Clock::now();
-                co_await orders.update(order, user);
-            } else {
-                order.start = Clock::now();
-                co_await orders.insert(order, user);
-            }
-            ++stored;
-        }
-    } catch (const std::exception& e) {
-        applyFailure = friendlyError(e);
-    }
-    try {
-        WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
-        m_customers = co_await orders.customers();
-    } catch (const std::exception&) {
-        // the old list stays
-    }
-    m_context.showMessage(applyFailure
-                              ? QString::number(stored) + u" iş emri aktarıldı, sonra hata oluştu: "_s + *applyFailure
-                              : QString::number(stored) + u" iş emri aktarıldı."_s);
+    DialogHandle<ImportProgressDialog> applying(new ImportProgressDialog(stop, this));
+    applying->showApplied(0, importAppliedCount(rows, mayAdd));
+    applying->open();
+    const QPointer<ImportProgressDialog> progress(applying.get());
+    const std::optional<QList<Customer>> customers = co_await applyImport(m_context, rows, customerIds, stop, progress);
+    if (customers)
+        m_customers = *customers;
+    m_importing = false;
     refresh();
     co_await reload();
 }
@@ -604,6 +635,7 @@ void WorkOrdersPage::refresh()
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_newButton, m_importButton, m_pdfButton, m_excelButton, m_refreshButton})
         w->setEnabled(!busy);
+    m_importButton->setEnabled(!busy && !m_importing);
     m_statusCard->setValue(m_status);
     QList<SelectorItem<std::optional<qint64>>> customerItems{{std::nullopt, u"Tümü"_s, {}}};
     for (const Customer& c : m_customers)

@@ -46,6 +46,7 @@ public:
     QCoro::Task<void> importOrders();
 
     bool loading() const { return m_loading; }
+    bool importing() const { return m_importing; }
     bool starting() const { return m_starting; }
     std::optional<QString> errorText() const { return m_startError ? m_startError : m_loadError; }
     const QList<OrderView>& views() const { return m_views; }
@@ -102,6 +103,7 @@ private:
     std::optional<qint64> m_selected;
     bool m_loading = true;
     bool m_starting = true;
+    bool m_importing = false; // from the file's choice to the end of the apply
     std::optional<QString> m_startError;
     std::optional<QString> m_loadError;
 

@@ -223,7 +223,9 @@ TEST_F(GraphsPageTest, RenameWritesTheTrimmedNameAndIgnoresABlankOne)
         QString typed;
         QString stored;
     };
-    const Case cases[] = {{u"   "_s, u"CNC-01"_s}, {u"  Torna Bir  "_s, u"Torna Bir"_s}};
+    // MACHINETEXT holds 100 characters: the field takes no more.
+    const Case cases[] = {
+        {u"   "_s, u"CNC-01"_s}, {u"  Torna Bir  "_s, u"Torna Bir"_s}, {QString(150, u'T'), QString(100, u'T')}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         p.renameMachine(u"M1"_s);

@@ -132,6 +132,8 @@ TEST_F(PartDialogTest, ValidationsInOrderAndStoredColourAsBgr)
         {u"  "_s, u""_s, u"x"_s, u""_s, u"İş kodu boş olamaz."_s},
         {u"N1"_s, u" "_s, u"1.2.3"_s, u""_s, u"İş tanımı / açıklaması boş olamaz."_s},
         {u"N1"_s, u"Yeni"_s, u"1.2.3"_s, u""_s, u"Hedef süre sayı olmalıdır."_s},
+        // TARGETDURATION is a DECIMAL(12,4).
+        {u"N1"_s, u"Yeni"_s, u"100000000"_s, u""_s, u"Hedef süre 100.000.000 saniyeden kısa olmalı."_s},
         {u"N1"_s, u"Yeni"_s, u"12,5"_s, u"litre"_s, u"Birim seçilmelidir."_s},
         {u"P1"_s, u"Yeni"_s, u"12,5"_s, u"kg"_s, u"P1 iş kodu zaten kullanılmakta."_s},
     };
@@ -144,6 +146,12 @@ TEST_F(PartDialogTest, ValidationsInOrderAndStoredColourAsBgr)
         EXPECT_EQ(error(), s.error);
         EXPECT_TRUE(d.isVisible());
     }
+    // The code and text fields take no more than PARTID and PARTTEXT hold.
+    d.codeField()->setText(QString(60, u'C'));
+    d.textField()->setText(QString(300, u'T'));
+    EXPECT_EQ(d.codeField()->text().size(), 50);
+    EXPECT_EQ(d.textField()->text().size(), 255);
+    d.textField()->setText(u"Yeni"_s);
     d.codeField()->setText(u" N1 "_s);
     d.setColour(partPalette().first());
     run(d.save());

@@ -100,6 +100,11 @@ TEST(GeneralForm, ChecksInOrderFirstFailureNamed)
         {values(u"1,5"_s, u"7"_s, u"0"_s, u"0"_s), std::nullopt},
         {values(u"0"_s, u"0"_s, u""_s, u""_s), duration},
         {values(u"0,0"_s, u"7"_s, u"0"_s, u"0"_s), duration},
+        // DURATION_MIN is a DECIMAL(10,3): milliseconds, fewer than 10,000,000 seconds.
+        {values(u"0,0004"_s, u"7"_s, u"0"_s, u"0"_s), duration},
+        {values(u"0,001"_s, u"7"_s, u"0"_s, u"0"_s), std::nullopt},
+        {values(u"9999999,999"_s, u"7"_s, u"0"_s, u"0"_s), std::nullopt},
+        {values(u"10000000"_s, u"7"_s, u"0"_s, u"0"_s), u"En kısa parça süresi 10.000.000 saniyeden kısa olmalı."_s},
         {values(u"1"_s, u"0"_s, u""_s, u""_s), length},
         {values(u"1"_s, u"51"_s, u"1"_s, u"1"_s), length},
         {values(u"1"_s, u"1"_s, u"0"_s, u"0"_s), std::nullopt},
@@ -118,11 +123,16 @@ TEST(FormChecks, RefreshAndScreenName)
         {{{u"TEXT"_s, u"Hol"_s}, {u"REFRESH"_s, u"abc"_s}}, kRefreshTooShort},
         {{{u"TEXT"_s, u"Hol"_s}, {u"REFRESH"_s, u"5"_s}}, std::nullopt},
         {{{u"TEXT"_s, u"   "_s}, {u"REFRESH"_s, u"4"_s}}, u"Ekran adı boş olamaz."_s},
+        // Milliseconds in an INT column: 2147483 s is the longest that fits.
+        {{{u"TEXT"_s, u"Hol"_s}, {u"REFRESH"_s, u"2147483"_s}}, std::nullopt},
+        {{{u"TEXT"_s, u"Hol"_s}, {u"REFRESH"_s, u"2147484"_s}}, kRefreshTooLong},
+        {{{u"TEXT"_s, u"Hol"_s}, {u"REFRESH"_s, u"999999999999"_s}}, kRefreshTooLong},
     };
     for (const auto& [edited, expected] : cases)
         EXPECT_EQ(checkTvScreen(edited), expected) << edited.value(u"REFRESH"_s).toString();
     EXPECT_EQ(checkUserLive({{u"INTERVAL"_s, u"4"_s}}), kRefreshTooShort);
     EXPECT_EQ(checkUserLive({{u"INTERVAL"_s, u"5"_s}}), std::nullopt);
+    EXPECT_EQ(checkUserLive({{u"INTERVAL"_s, u"3000000"_s}}), kRefreshTooLong);
 }
 
 class FormStateTest : public ::testing::Test {

@@ -394,7 +394,11 @@ TEST_F(SettingsTest, TvScreenHoldsTwentyMachinesAndItsFormSaves)
     EXPECT_EQ(form->field(u"REFRESH"_s)->text(), u"3"_s) << "2500 ms";
     type(form->field(u"TEXT"_s), u"   "_s);
     EXPECT_EQ(line(*form), u"Ekran adı boş olamaz."_s);
+    type(form->field(u"TEXT"_s), QString(120, u'x'));
+    EXPECT_EQ(form->field(u"TEXT"_s)->text(), QString(100, u'x')) << "TVSCREENTEXT holds 100 characters";
     type(form->field(u"TEXT"_s), u"  Giriş holü "_s);
+    type(form->field(u"REFRESH"_s), u"2147484"_s);
+    EXPECT_EQ(line(*form), u"Yenileme süresi en çok 2147483 sn olabilir."_s) << "milliseconds in an INT column";
     type(form->field(u"REFRESH"_s), u"4"_s);
     EXPECT_EQ(line(*form), u"Yenileme süresi en az 5 sn olmalı."_s);
     type(form->field(u"REFRESH"_s), u"5"_s);

@@ -210,6 +210,19 @@ TEST(WorkOrdersLogic, SevenProblemsInOrder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.problem, c.expected);
+    // The target as HEDEF, a DECIMAL(16,4), stores it.
+    const struct {
+        QString target;
+        std::optional<QString> expected;
+    } targets[] = {
+        {u"999999999999,9999"_s, std::nullopt},
+        {u"1000000000000"_s, u"Hedef 1.000.000.000.000'dan küçük olmalı."_s},
+        {u"1e300"_s, u"Hedef 1.000.000.000.000'dan küçük olmalı."_s},
+        {u"0,00004"_s, u"Hedef sıfırdan büyük bir sayı olmalı."_s},
+        {u"0,0001"_s, std::nullopt},
+    };
+    for (const auto& t : targets)
+        EXPECT_EQ(with([&](OrderInput& i) { i.targetText = t.target; }), t.expected) << t.target.toStdString();
     // Another letter case is another number; all machines needs no tick.
     EXPECT_EQ(with([](OrderInput& i) { i.orderNo = u"ie-1"_s; }), std::nullopt);
     EXPECT_EQ(with([](OrderInput& i) {
@@ -273,6 +286,11 @@ TEST(WorkOrdersLogic, ImportDialogTexts)
     EXPECT_EQ(importTarget(500), u"500"_s);
     EXPECT_EQ(importTarget(12.5), u"12,5"_s);
     EXPECT_EQ(importTarget(0.12345), u"0,1235"_s);
+
+    EXPECT_EQ(importOutcomeText(5, 5, std::nullopt, false), u"5 iş emri aktarıldı."_s);
+    EXPECT_EQ(importOutcomeText(2, 5, u"kırık"_s, false), u"2 iş emri aktarıldı, sonra hata oluştu: kırık"_s);
+    EXPECT_EQ(importOutcomeText(2, 5, std::nullopt, true),
+              u"2 iş emri aktarıldı; aktarma durduruldu, 3 iş emri aktarılmadı."_s);
 }
 
 TEST(WorkOrdersLogic, SaveSuffixAndCustomerNames)

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,17 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -422,9 +434,12 @@ TEST_F(WorkOrdersPageTest, HostileWorkbooksAreRefusedBeforeTheDialog)
         platform.files->answer = writeFile(u"hostile.xlsx"_s, c.bytes);
         const qsizetype before = env->messages.size();
         auto importing = p.importOrders();
-        ASSERT_TRUE(
-            spinUntil([&] { return env->messages.size() > before || QApplication::activeModalWidget(); }, 60000));
-        ASSERT_EQ(QApplication::activeModalWidget(), nullptr);
+        // The file is read behind the progress dialog; the preview never opens.
+        const auto preview = [] {
+            return qobject_cast<ImportDialog*>(QApplication::activeModalWidget());
+        };
+        ASSERT_TRUE(spinUntil([&] { return env->messages.size() > before || preview(); }, 60000));
+        ASSERT_EQ(preview(), nullptr);
         run(std::move(importing));
         EXPECT_EQ(env->messages.last(), u"Dosya okunamadı: Dosya içe aktarılamayacak kadar büyük."_s);
     }
@@ -524,4 +539,215 @@ TEST_F(WorkOrdersPageTest, ConnectionCutAfterTheOrderInsertStoresNothing)
     cutPage.reset();
     settle(viaProxy);
     run(viaProxy.close());
+}
+
+TEST_F(WorkOrdersPageTest, ImportUpdateKeepsTheStoredStartWhateverTheListShows)
+{
+    WorkOrdersPage& p = open();
+    // An open order made elsewhere after the page loaded, and a list that shows only completed orders: the page
+    // has neither open order loaded.
+    admin.exec(u"INSERT INTO workorders (ID, ORDERNO, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS) VALUES "
+               "(5, 'IE-5', 'P1', 10, '2026-12-05 07:30:00', '2026-12-28', 'A')"_s);
+    p.setStatusFilter(OrderStatus::Completed);
+    ASSERT_TRUE(spinUntil([&] { return !p.loading(); }));
+    ASSERT_EQ(p.views().size(), 1);
+    platform.files->answer = importFile({{u"IE-1"_s, {}, u"P1"_s, 250, {}}, {u"IE-5"_s, {}, u"P1"_s, 20, {}}});
+    auto importing = p.importOrders();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->summaryLabel()->text(), u"Yeni 0  •  Güncellenecek 2  •  Hatalı 0 (aktarılmaz)"_s);
+    d->applyButton()->click();
+    run(std::move(importing));
+    EXPECT_EQ(env->messages.last(), u"2 iş emri aktarıldı."_s);
+    EXPECT_EQ(admin.rows(u"SELECT ORDERNO, HEDEF, BASLANGIC FROM workorders WHERE ID IN (1, 5) ORDER BY ID"_s),
+              (std::vector<std::vector<QString>>{{u"IE-1"_s, u"250.0000"_s, u"2026-12-01 06:00:00"_s},
+                                                 {u"IE-5"_s, u"20.0000"_s, u"2026-12-05 07:30:00"_s}}));
+}
+
+TEST_F(WorkOrdersPageTest, ImportReadsTheFileWhileTheWindowGoesOn)
+{
+    WorkOrdersPage& p = open();
+    const QByteArray book = folder.read(QFileInfo(importFile({{u"N-1"_s, {}, u"P1"_s, 10, {}}})).fileName());
+    const QString pipe = folder.file(u"pipe.xlsx"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // The file arrives only after the import call has handed the UI thread back: a read on the UI thread would
+    // wait inside the call for a writer that waits for the call to return.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool returned = false;
+    bool waitedInVain = false;
+    std::thread writer([&] {
+        {
+            std::unique_lock lock(mutex);
+            waitedInVain = !changed.wait_for(lock, std::chrono::seconds(30), [&] { return returned; });
+        }
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        if (fd >= 0) {
+            EXPECT_EQ(::write(fd, book.constData(), size_t(book.size())), book.size());
+            ::close(fd);
+        }
+    });
+    platform.files->answer = pipe;
+    auto importing = p.importOrders();
+    {
+        std::lock_guard lock(mutex);
+        returned = true;
+    }
+    changed.notify_all();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    writer.join();
+    EXPECT_FALSE(waitedInVain);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->summaryLabel()->text(), u"Yeni 1  •  Güncellenecek 0  •  Hatalı 0 (aktarılmaz)"_s);
+    d->cancelButton()->click();
+    run(std::move(importing));
+    EXPECT_TRUE(p.importButton()->isEnabled());
+}
+
+TEST_F(WorkOrdersPageTest, ImportReadsNoMoreThanTheSizeLimit)
+{
+    WorkOrdersPage& p = open();
+    const QString pipe = folder.file(u"endless.xlsx"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A source that would give 64 MiB: the import stops reading one byte past its 16 MiB limit, and the writer
+    // then finds nobody reading.
+    std::atomic<qint64> written{0};
+    std::thread writer([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        const QByteArray chunk(1 << 20, 'P');
+        while (written < (qint64(64) << 20)) {
+            const ssize_t n = ::write(fd, chunk.constData(), size_t(chunk.size()));
+            if (n <= 0)
+                break;
+            written += n;
+        }
+        ::close(fd);
+    });
+    platform.files->answer = pipe;
+    run(p.importOrders());
+    writer.join();
+    EXPECT_EQ(env->messages.last(), u"Dosya okunamadı: Dosya içe aktarılamayacak kadar büyük."_s);
+    EXPECT_LT(written.load(), qint64(18) << 20);
+}
+
+namespace {
+
+// The progress dialog once it reads this text.
+ImportProgressDialog* progressReading(const QString& text)
+{
+    ImportProgressDialog* progress = nullptr;
+    const bool shown = spinUntil([&] {
+        progress = qobject_cast<ImportProgressDialog*>(QApplication::activeModalWidget());
+        return progress && progress->textLabel()->text() == text;
+    });
+    return shown ? progress : nullptr;
+}
+
+} // namespace
+
+TEST_F(WorkOrdersPageTest, ImportShowsItsProgressAndStopsBetweenOrders)
+{
+    WorkOrdersPage& p = open();
+    // The second order waits for a lock the test holds: the apply is caught between two orders.
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER workorders_test_cut BEFORE INSERT ON workorders FOR EACH ROW "
+               "BEGIN IF NEW.ORDERNO = 'N-2' THEN DO GET_LOCK('talvoro_cut', 60); END IF; END"_s);
+    platform.files->answer = importFile({{u"N-1"_s, {}, u"P1"_s, 10, u"CNC-01"_s},
+                                         {u"N-2"_s, u"Yeni Firma"_s, u"P1"_s, 20, u"CNC-01, PRES-01"_s},
+                                         {u"N-3"_s, {}, u"P1"_s, 30, {}},
+                                         {u"N-4"_s, {}, u"P1"_s, 40, {}}});
+    auto importing = p.importOrders();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    d->applyButton()->click();
+    ImportProgressDialog* progress = progressReading(u"1 / 4 iş emri aktarıldı"_s);
+    ASSERT_TRUE(progress);
+    EXPECT_FALSE(p.importButton()->isEnabled());
+    progress->reject(); // Escape and the close button do nothing while orders are written
+    EXPECT_TRUE(progress->isVisible());
+    ASSERT_TRUE(progress->stopButton()->isVisible());
+    progress->stopButton()->click();
+    EXPECT_EQ(progress->stopButton()->text(), u"İş emri bitince duracak"_s);
+    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+    run(std::move(importing));
+    // The order being written when "Durdur" came is stored whole, with its customer and machines; no later one.
+    EXPECT_EQ(env->messages.last(), u"2 iş emri aktarıldı; aktarma durduruldu, 2 iş emri aktarılmadı."_s);
+    EXPECT_EQ(
+        admin.rows(u"SELECT W.ORDERNO, IFNULL(C.NAME, '-'), IFNULL(GROUP_CONCAT(M.MACHINEID ORDER BY "
+                   "M.MACHINEID), '-') FROM workorders W LEFT JOIN customers C ON C.ID = W.CUSTOMERID "
+                   "LEFT JOIN workorder_machines M ON M.WORKORDERID = W.ID WHERE W.ORDERNO LIKE 'N-%' "
+                   "GROUP BY W.ID ORDER BY W.ORDERNO"_s),
+        (std::vector<std::vector<QString>>{{u"N-1"_s, u"-"_s, u"M1"_s}, {u"N-2"_s, u"Yeni Firma"_s, u"M1,M2"_s}}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(p.importButton()->isEnabled());
+    EXPECT_EQ(p.customers().size(), 3);
+}
+
+TEST_F(WorkOrdersPageTest, ImportClosedWithItsPageStillSaysHowFarItGot)
+{
+    WorkOrdersPage& p = open();
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER workorders_test_cut BEFORE INSERT ON workorders FOR EACH ROW "
+               "BEGIN IF NEW.ORDERNO = 'N-2' THEN DO GET_LOCK('talvoro_cut', 60); END IF; END"_s);
+    platform.files->answer = importFile({{u"N-1"_s, {}, u"P1"_s, 10, {}}, {u"N-2"_s, {}, u"P1"_s, 20, {}}});
+    auto importing = p.importOrders();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    d->applyButton()->click();
+    ASSERT_TRUE(progressReading(u"1 / 2 iş emri aktarıldı"_s));
+    // The shell closes pages when the connection drops or the user changes; the orders asked for go in and the
+    // user reads how many.
+    page.reset();
+    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+    run(std::move(importing));
+    ASSERT_FALSE(env->messages.isEmpty());
+    EXPECT_EQ(env->messages.last(), u"2 iş emri aktarıldı."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM workorders WHERE ORDERNO LIKE 'N-%'"_s), u"2"_s);
+}
+
+TEST_F(WorkOrdersPageTest, ImportPreviewKeepsItsOwnTextsReadable)
+{
+    WorkOrdersPage& p = open();
+    const QString longName = u"Çok Uzun Adlı Yeni Döküm ve Makina Sanayi Ticaret"_s;
+    platform.files->answer = importFile({{u"IE-1"_s, {}, u"P1"_s, 10, {}},
+                                         {u"N-2"_s, longName, u"P1"_s, 20, {}},
+                                         {u"IE-3"_s, {}, u"P9"_s, 0, u"X1; X2; X3"_s}});
+    auto importing = p.importOrders();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    const DataGrid* grid = d->grid();
+    const GridLayout layout = grid->rowLayout();
+    QFont bold = grid->font();
+    bold.setPixelSize(13);
+    bold.setBold(true);
+    QFont plain = grid->font();
+    plain.setPixelSize(13);
+    const auto room = [&](int column) {
+        return layout.columns.at(column).second - 2 * kGridCellPadding;
+    };
+    // "Güncellenecek" whole in its column.
+    EXPECT_GE(room(1), QFontMetrics(bold).horizontalAdvance(u"Güncellenecek"_s));
+    const QList<GridCell> update = grid->config().cells(0);
+    EXPECT_EQ(update.at(1).text, u"Güncellenecek"_s);
+    EXPECT_FALSE(gridCellLines(update.at(1), bold, room(1)).cut);
+    // The new-customer mark stays whole; the long name gives way and is whole in the tooltip.
+    const GridCell customer = grid->config().cells(1).at(3);
+    const GridCellLines customerLines = gridCellLines(customer, plain, room(3));
+    ASSERT_EQ(customerLines.lines.size(), 1);
+    EXPECT_TRUE(customerLines.lines.first().endsWith(u"… (yeni)"_s)) << customerLines.lines.first().toStdString();
+    EXPECT_TRUE(customerLines.cut);
+    // Why a row fails: two lines, and the whole text in the tooltip.
+    const GridCell why = grid->config().cells(2).at(7);
+    EXPECT_EQ(why.tooltip, why.text);
+    const GridCellLines whyLines = gridCellLines(why, plain, room(7));
+    EXPECT_EQ(whyLines.lines.size(), 2);
+    EXPECT_TRUE(why.text.startsWith(whyLines.lines.first()));
+    d->cancelButton()->click();
+    run(std::move(importing));
 }
