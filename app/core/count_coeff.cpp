@@ -199,7 +199,10 @@ QString withCoeff(const QString& label, std::optional<double> coefficient)
     return label + u" \u00D7"_s + formatCoeff(*coefficient);
 }
 
-std::optional<double> parseCoeff(const QString& text)
+namespace {
+
+// The typed text as a decimal number (possibly infinite when it overflows), or none.
+std::optional<double> typedNumber(const QString& text)
 {
     static const QRegularExpression decimal(u"^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"_s);
     QString t = text.trimmed();
@@ -208,10 +211,42 @@ std::optional<double> parseCoeff(const QString& text)
         return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(value))
+    // An overflowing exponent reads as not ok with an infinite value.
+    if (!ok && !std::isinf(value))
+        return std::nullopt;
+    return value;
+}
+
+bool aboveColumn(double value)
+{
+    return std::fabs(value) >= kMaxCoeff + 0.00005;
+}
+
+} // namespace
+
+bool coeffTooLarge(const QString& text)
+{
+    const std::optional<double> value = typedNumber(text);
+    return value && *value > 0 && aboveColumn(*value);
+}
+
+QString coeffTooLargeText()
+{
+    return u"Katsayı en fazla "_s + formatCoeff(kMaxCoeff) + u" olabilir."_s;
+}
+
+std::optional<double> parseCoeff(const QString& text)
+{
+    const std::optional<double> typed = typedNumber(text);
+    if (!typed || !std::isfinite(*typed))
+        return std::nullopt;
+    const double value = *typed;
+    // Checked before scaling: a huge value times 10000 is infinite, and anything that rounds above the column's
+    // largest value would be refused (or cut) by the server.
+    if (aboveColumn(value))
         return std::nullopt;
     const double rounded = roundHalfAway(value * 10000.0) / 10000.0;
-    if (!(rounded > 0.0))
+    if (!(rounded > 0.0) || rounded > kMaxCoeff)
         return std::nullopt;
     return rounded;
 }

@@ -86,7 +86,14 @@ private:
 QString formatCoeff(double coefficient);
 // "P ×1,5" when the label is not empty and the coefficient is given and not exactly 1; else the label.
 QString withCoeff(const QString& label, std::optional<double> coefficient);
-// A typed coefficient ("1,5", " 2 "), rounded to 4 decimals; none unless it is a finite number above 0.
+// The largest coefficient the KATSAYI columns hold (DECIMAL(10,4)).
+inline constexpr double kMaxCoeff = 999999.9999;
+// A typed coefficient ("1,5", " 2 "), rounded to 4 decimals; none unless it is a finite number above 0 that the
+// columns can hold (at most kMaxCoeff once rounded).
 std::optional<double> parseCoeff(const QString& text);
+// A typed number above what the columns hold ("1e308"): parseCoeff refuses it, and the user is told the limit.
+bool coeffTooLarge(const QString& text);
+// What the user reads for such a number.
+QString coeffTooLargeText();
 
 } // namespace talvoro

@@ -89,6 +89,11 @@ std::optional<QString> AssignOp::undoRefusal() const
         std::any_of(ranges.cbegin(), ranges.cend(), [](const AssignLogRow& r) { return r.coeff && !r.oldCoeff; });
     if (lost)
         return u"Bu işlem geri alınamaz: kayıtların önceki katsayısı boştu veya kayıtlı değil."_s;
+    // A machine without a coefficient (LASTKATSAYI NULL) is read as 0 and logged so; writing that back would
+    // make the machine count every piece as nothing.
+    const std::optional<AssignLogRow> active = activePartRow();
+    if (active && active->coeff && !(active->oldCoeff && *active->oldCoeff > 0))
+        return u"Bu işlem geri alınamaz: makinanın önceki katsayısı boştu veya kayıtlı değil."_s;
     return std::nullopt;
 }
 

@@ -23,8 +23,11 @@ const QString kJournalInsert =
     ":STARTTIME, :ENDTIME, :ZAMANDAMGASI)"_s;
 
 const QString kRecodeHead = u" SET PARTID=:PARTID, KATSAYI=IFNULL(:KATSAYI, KATSAYI) WHERE MACHINEID=:MACHINEID "
-                            "AND TARIH BETWEEN :D1 AND :D2 AND TIMEID >= :STARTTIME AND TIMEID <= :ENDTIME "
-                            "AND PARTID <=> :OLD_PARTID"_s;
+                            "AND TARIH BETWEEN :D1 AND :D2 AND TIMEID >= :STARTTIME AND TIMEID <= :ENDTIME"_s;
+// Runs read both NULL and '' as "no part": an empty old part matches both, or such records could never be
+// re-coded and every run over them would fail as "changed meanwhile".
+const QString kOldPart = u" AND PARTID <=> :OLD_PARTID"_s;
+const QString kNoOldPart = u" AND (PARTID IS NULL OR PARTID = '')"_s;
 
 // The runs of a machine in one pass over the index and a second one with lookups: records are first summed
 // per time bucket; a bucket whose records all share one part and one non-null coefficient is a single item
@@ -90,9 +93,9 @@ QVariantMap journalParams(const QString& user, const QString& machine, const QSt
             {u"STARTTIME"_s, start}, {u"ENDTIME"_s, end},         {u"ZAMANDAMGASI"_s, sqlDateTime(stamp)}};
 }
 
-QString recodeStatement(const QString& table, const CoeffMatch& match)
+QString recodeStatement(const QString& table, const QString& oldPartId, const CoeffMatch& match)
 {
-    QString sql = u"UPDATE "_s + table + kRecodeHead;
+    QString sql = u"UPDATE "_s + table + kRecodeHead + (oldPartId.isEmpty() ? kNoOldPart : kOldPart);
     if (match.matchesNull)
         sql += u" AND KATSAYI IS NULL"_s;
     else if (match.value)
@@ -279,11 +282,13 @@ QCoro::Task<quint64> AssignRepository::recode(QString machineId, QDateTime start
     QVariantMap recodeParams{{u"PARTID"_s, newPartId},    {u"KATSAYI"_s, coeffOrNull(newCoeff)},
                              {u"MACHINEID"_s, machineId}, {u"D1"_s, dayBefore(start)},
                              {u"D2"_s, dayAfter(end)},    {u"STARTTIME"_s, startText},
-                             {u"ENDTIME"_s, endText},     {u"OLD_PARTID"_s, textOrNull(oldPartId)}};
+                             {u"ENDTIME"_s, endText}};
+    if (!oldPartId.isEmpty())
+        recodeParams.insert(u"OLD_PARTID"_s, oldPartId);
     if (oldCoeff.value && !oldCoeff.matchesNull)
         recodeParams.insert(u"OLD_KATSAYI"_s, *oldCoeff.value);
-    const QString mylogSql = recodeStatement(u"mylog"_s, oldCoeff);
-    const QString dailySql = recodeStatement(u"mylogdaily"_s, oldCoeff);
+    const QString mylogSql = recodeStatement(u"mylog"_s, oldPartId, oldCoeff);
+    const QString dailySql = recodeStatement(u"mylogdaily"_s, oldPartId, oldCoeff);
 
     // One unit: the two record tables never disagree and the journal holds no change that did not happen.
     DbTransaction tx = co_await m_db.transaction();
@@ -324,6 +329,35 @@ QCoro::Task<AssignHistory> AssignRepository::history(QDateTime from, QDateTime t
         p.insert(u"MACHINEID"_s, *machineId);
     }
     sql += u"ORDER BY L.ZAMANDAMGASI DESC, L.ID LIMIT 2000"_s;
+    const Rows rows = co_await m_db.query(sql, p);
+    co_return groupAssignLog(rows);
+}
+
+QCoro::Task<AssignHistory> AssignRepository::userHistory(QDateTime from, QDateTime to, std::optional<QString> machineId,
+                                                         QString userName)
+{
+    // Only operations that share a range and a pair of parts (either way round) with one of the user's rows can
+    // reverse them or be reversed by them, however long the chain of undos; they come whole, as a partial one
+    // would look like a reversal it is not.
+    const QString columns = u"SELECT L.ID, L.USERNAME, L.MACHINEID, L.OLDPARTID, L.PARTID, L.OLDKATSAYI, L.KATSAYI, "
+                            "L.STARTTIME, L.ENDTIME, L.ZAMANDAMGASI, M.MACHINETEXT FROM partassignlog L LEFT JOIN "
+                            "machines M ON (L.MACHINEID = M.MACHINEID) "_s;
+    const QString period = u"WHERE L.ZAMANDAMGASI >= :T1 AND L.ZAMANDAMGASI < :T2 "_s;
+    const QString machine = machineId ? u"AND L.MACHINEID=:MACHINEID "_s : QString();
+    const QString newestFirst = u"ORDER BY L.ZAMANDAMGASI DESC, L.ID LIMIT 2000"_s;
+    const QString partners =
+        u"JOIN (SELECT DISTINCT O.USERNAME, O.MACHINEID, O.ZAMANDAMGASI FROM partassignlog O JOIN partassignlog U ON "
+        "U.MACHINEID = O.MACHINEID AND U.STARTTIME <=> O.STARTTIME AND U.ENDTIME <=> O.ENDTIME AND ((U.PARTID <=> "
+        "O.PARTID AND U.OLDPARTID <=> O.OLDPARTID) OR (U.PARTID <=> O.OLDPARTID AND U.OLDPARTID <=> O.PARTID)) "
+        "WHERE U.USERNAME=:USERNAME AND U.ZAMANDAMGASI >= :T1 AND U.ZAMANDAMGASI < :T2 AND NOT (O.USERNAME <=> "
+        ":USERNAME) AND O.ZAMANDAMGASI >= :T1 AND O.ZAMANDAMGASI < :T2) P ON P.USERNAME = L.USERNAME AND "
+        "P.MACHINEID = L.MACHINEID AND P.ZAMANDAMGASI = L.ZAMANDAMGASI "_s;
+    const QString sql = u"("_s + columns + period + u"AND L.USERNAME=:USERNAME "_s + machine + newestFirst
+        + u") UNION ALL ("_s + columns + partners + period + machine + newestFirst
+        + u") ORDER BY ZAMANDAMGASI DESC, ID"_s;
+    QVariantMap p{{u"T1"_s, sqlDateTime(from)}, {u"T2"_s, sqlDateTime(to)}, {u"USERNAME"_s, userName}};
+    if (machineId)
+        p.insert(u"MACHINEID"_s, *machineId);
     const Rows rows = co_await m_db.query(sql, p);
     co_return groupAssignLog(rows);
 }
@@ -460,29 +494,54 @@ QCoro::Task<QList<PartBlock>> AssignRepository::blocksIn(QString machineId, QDat
     co_return blocks;
 }
 
+QCoro::Task<void> AssignRepository::recodeRuns(QString machineId, QString partId, QList<PartRun> runs, double coeff,
+                                               QDateTime stamp, QString userName, CoeffWriteProgress* written)
+{
+    if (written)
+        written->runsTotal += int(runs.size());
+    for (const PartRun& r : runs) {
+        // The hours go in before the write: a commit whose answer was lost with the connection may have
+        // happened, and recomputing an unchanged hour does no harm.
+        if (written) {
+            written->hours.append(hoursOf({{r.start, r.end}}));
+            std::sort(written->hours.begin(), written->hours.end());
+            written->hours.erase(std::unique(written->hours.begin(), written->hours.end()), written->hours.end());
+        }
+        const CoeffMatch old = CoeffMatch::ofRun(r);
+        const quint64 n = co_await recode(machineId, r.start, r.end, partId, partId, old, coeff, stamp, userName, true);
+        // Each run is its own commit: what stands is known before the next one can fail.
+        if (written) {
+            ++written->runsDone;
+            written->recordsDone += n;
+        }
+    }
+}
+
 QCoro::Task<QList<QDateTime>> AssignRepository::setActiveCoeff(QString machineId, QDateTime start, double coeff,
-                                                               QString userName)
+                                                               QString userName, CoeffWriteProgress* written)
 {
     const QDateTime stamp = co_await newStamp(userName);
     const ActivePart active = co_await activePart(machineId);
-    if (differs(active.coeff, coeff))
+    if (differs(active.coeff, coeff)) {
         co_await setActivePart(machineId, active.partId, active.partId, active.coeff, coeff, stamp, userName);
+        if (written)
+            written->activeCoeffChanged = true;
+    }
     const QDateTime now = co_await serverNow();
     const QList<PartRun> block = co_await activeBlock(machineId, active.partId, start, now);
     QList<PartRun> changed;
-    for (const PartRun& r : block) {
-        if (!differs(r.coeff, coeff))
-            continue;
-        co_await recode(machineId, r.start, r.end, active.partId, active.partId, CoeffMatch::ofRun(r), coeff, stamp,
-                        userName, true);
-        changed.append(r);
-    }
+    for (const PartRun& r : block)
+        if (differs(r.coeff, coeff))
+            changed.append(r);
+    co_await recodeRuns(machineId, active.partId, changed, coeff, stamp, userName, written);
+    if (written)
+        written->complete = true;
     co_return hoursOf(spansOf(changed));
 }
 
 QCoro::Task<QList<QDateTime>> AssignRepository::setBlockCoeff(QString machineId, QString partId, QDateTime from,
                                                               QDateTime to, QDateTime minDate, double coeff,
-                                                              QString userName)
+                                                              QString userName, CoeffWriteProgress* written)
 {
     QDateTime now = co_await serverNow();
     const QList<PartBlock> first = co_await blocksIn(machineId, from, to, minDate, now);
@@ -497,15 +556,19 @@ QCoro::Task<QList<QDateTime>> AssignRepository::setBlockCoeff(QString machineId,
         anyOpen = anyOpen || b.open;
     if (anyOpen) {
         const ActivePart active = co_await activePart(machineId);
-        if (active.partId == partId && differs(active.coeff, coeff))
+        if (active.partId == partId && differs(active.coeff, coeff)) {
             co_await setActivePart(machineId, partId, partId, active.coeff, coeff, stamp, userName);
+            if (written)
+                written->activeCoeffChanged = true;
+        }
         now = co_await serverNow();
         const QList<PartBlock> again = co_await blocksIn(machineId, from, to, minDate, now);
         blocks = blocksOfPart(again, partId);
     }
     const QList<PartRun> changed = runsToRecode(blocks, coeff);
-    for (const PartRun& r : changed)
-        co_await recode(machineId, r.start, r.end, partId, partId, CoeffMatch::ofRun(r), coeff, stamp, userName, true);
+    co_await recodeRuns(machineId, partId, changed, coeff, stamp, userName, written);
+    if (written)
+        written->complete = true;
     co_return hoursOf(spansOf(changed));
 }
 

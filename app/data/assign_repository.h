@@ -42,6 +42,18 @@ struct CoeffMatch {
     bool matchesNull = false;
 };
 
+// What a coefficient change made of several commits has written so far; filled as each one commits, so that a
+// failure midway still tells what stands and which hours need their summaries recomputed.
+struct CoeffWriteProgress {
+    bool activeCoeffChanged = false; // the machine's active coefficient was written
+    int runsTotal = 0;               // runs that were to be re-coded
+    int runsDone = 0;                // of them committed
+    quint64 recordsDone = 0;         // mylog records those changed
+    QList<QDateTime> hours;          // the hours to recompute, ascending, each once (also those of a run whose
+                                     // commit may have been lost with the connection)
+    bool complete = false;           // every write of the change was made
+};
+
 // The upsert of one live row (statement and parameters) or none when the row has no usable column.
 // Only column names of letters, digits and underscores (at most 64) are taken, each quoted; the rest of
 // the row is left out.
@@ -68,6 +80,11 @@ public:
     QCoro::Task<void> combine(QList<QDateTime> hours, std::function<void(double)> progress);
     QCoro::Task<AssignHistory> history(QDateTime from, QDateTime to, std::optional<QString> machineId = {},
                                        std::optional<QString> userName = {});
+    // The user's operations of the period (their rows count against the limit alone), together with the other
+    // users' operations on the same ranges that reverse them, or that they reverse, so the undo links come out as
+    // over everyone's rows. The caller keeps the user's own for showing.
+    QCoro::Task<AssignHistory> userHistory(QDateTime from, QDateTime to, std::optional<QString> machineId,
+                                           QString userName);
     // Writes the reverse of the operation; returns the hours to recompute.
     QCoro::Task<QList<QDateTime>> undo(AssignOp op, QDateTime stamp, QString userName);
     QCoro::Task<qint64> undoCount(AssignOp op);
@@ -80,14 +97,19 @@ public:
     QCoro::Task<QList<PartRun>> activeBlock(QString machineId, QString partId, QDateTime start, QDateTime end);
     QCoro::Task<QList<PartBlock>> blocksIn(QString machineId, QDateTime from, QDateTime to, QDateTime minDate,
                                            QDateTime now);
-    QCoro::Task<QList<QDateTime>> setActiveCoeff(QString machineId, QDateTime start, double coeff, QString userName);
+    // Both return the hours to recompute; `written` (when given) follows every commit as it happens.
+    QCoro::Task<QList<QDateTime>> setActiveCoeff(QString machineId, QDateTime start, double coeff, QString userName,
+                                                 CoeffWriteProgress* written = nullptr);
     QCoro::Task<QList<QDateTime>> setBlockCoeff(QString machineId, QString partId, QDateTime from, QDateTime to,
-                                                QDateTime minDate, double coeff, QString userName);
+                                                QDateTime minDate, double coeff, QString userName,
+                                                CoeffWriteProgress* written = nullptr);
     QCoro::Task<void> refreshLiveRow(QString machineId);
     QCoro::Task<QStringList> recentParts(QString userName);
     QCoro::Task<QList<Shift>> shifts(QDate date);
 
 private:
+    QCoro::Task<void> recodeRuns(QString machineId, QString partId, QList<PartRun> runs, double coeff, QDateTime stamp,
+                                 QString userName, CoeffWriteProgress* written);
     QCoro::Task<quint64> recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId, QString newPartId,
                                 CoeffMatch oldCoeff, std::optional<double> newCoeff, QDateTime stamp, QString userName,
                                 bool recordsExpected);

@@ -7,31 +7,48 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 
 namespace talvoro {
 
-// Applies a machine's new production coefficient: records the change, re-codes the active block, recomputes
-// the touched hours and rebuilds the live row. Hours left over by a failed recompute are kept and recomputed
-// by the next apply, so the summaries never stay stale behind re-coded records.
+// Applies a new production coefficient: the machine's active block (the live page's dialog) or the blocks of one
+// part in a range (the part-assignment page's dialog). Records the change, re-codes, recomputes the touched hours
+// and rebuilds the live row. Every run that was committed has its hours recomputed even when a later one fails;
+// hours whose recompute failed too are kept and recomputed by the next apply, so the summaries never stay stale
+// behind re-coded records.
 class CoeffChange {
 public:
     explicit CoeffChange(AppDatabase& db) : m_repo(db) {}
 
     // `progress` gets 0 before the first hour and the share done after each; not called when nothing is
-    // to be recomputed. Throws the database's error; the hours not yet recomputed stay pending.
+    // to be recomputed. Throws the first failure; `written()` and `pendingHours()` then tell how far it got.
     QCoro::Task<void> apply(QString machineId, QDateTime start, double coeff, QString userName,
                             std::function<void(double)> progress);
+    // `refreshLive`: a block still runs, so the machine's live row is rebuilt at the end.
+    QCoro::Task<void> applyToBlocks(QString machineId, QString partId, QDateTime from, QDateTime to, QDateTime minDate,
+                                    double coeff, QString userName, bool refreshLive,
+                                    std::function<void(double)> progress);
 
+    // What the last apply wrote.
+    const CoeffWriteProgress& written() const { return m_written; }
     const QList<QDateTime>& pendingHours() const { return m_pending; }
     AssignRepository& repository() { return m_repo; }
 
 private:
+    QCoro::Task<void> finish(QString machineId, bool refreshLive, std::exception_ptr failure,
+                             std::function<void(double)> progress);
+
     AssignRepository m_repo;
+    CoeffWriteProgress m_written;
     QList<QDateTime> m_pending;
 };
 
 // The union of two hour lists, sorted, each hour once.
 QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b);
+
+// What the user reads after a failed apply, behind the failure's own text: how far the change got, and whether
+// the summaries of what it wrote were recomputed ("" when there is nothing to add).
+QString coeffWriteNote(const CoeffWriteProgress& written, qsizetype pendingHours);
 
 } // namespace talvoro

@@ -207,6 +207,13 @@ TEST(CoefficientTest, ParseCoeff)
         {u"Infinity"_s, std::nullopt},
         {u"nan"_s, std::nullopt},
         {u"1e400"_s, std::nullopt},
+        // The columns hold DECIMAL(10,4): what does not fit is refused, also what only rounds past it.
+        {u"1e308"_s, std::nullopt},
+        {u"1,7976931348623157e308"_s, std::nullopt},
+        {u"1000000"_s, std::nullopt},
+        {u"999999,99996"_s, std::nullopt},
+        {u"999999,9999"_s, 999999.9999},
+        {u"999999,99994"_s, 999999.9999},
         {u"1,5 x"_s, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -217,6 +224,19 @@ TEST(CoefficientTest, ParseCoeff)
             EXPECT_DOUBLE_EQ(*got, *c.want);
         }
     }
+}
+
+TEST(CoefficientTest, TooLargeForTheColumnsIsToldApart)
+{
+    for (const char* text : {"1e308", "1000000", "999999,99996"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(coeffTooLarge(QString::fromUtf8(text)));
+    }
+    for (const char* text : {"999999,9999", "2", "0", "-1e308", "abc", ""}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(coeffTooLarge(QString::fromUtf8(text)));
+    }
+    EXPECT_EQ(coeffTooLargeText(), u"Katsayı en fazla 999999,9999 olabilir."_s);
 }
 
 TEST(CoefficientTest, FormatAndParseRoundTrip)

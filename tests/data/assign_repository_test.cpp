@@ -190,13 +190,13 @@ TEST_F(AssignRepositoryTest, ChangeRangeTouchesExactlyTheMatchingRecordsInBothTa
          1,
          {u"09:59:59 [X] 1"_s, u"10:00:00 [X] 1.1"_s, u"10:10:00 [X] 2.125"_s, u"10:20:00 [Y] 2"_s,
           u"10:30:00 NULL 1"_s, u"10:40:00 [] 1"_s, u"10:50:00 [X] 1"_s, u"10:50:01 [X] 1"_s}},
-        {"empty old part: only records without a part",
+        {"empty old part: records without a part and those with an empty code",
          u""_s,
          CoeffMatch(),
          std::nullopt,
-         1,
+         2,
          {u"09:59:59 [X] 1"_s, u"10:00:00 [X] 1.1"_s, u"10:10:00 [X] 2.125"_s, u"10:20:00 [X] NULL"_s,
-          u"10:30:00 [Y] 1"_s, u"10:40:00 [] 1"_s, u"10:50:00 [X] 1"_s, u"10:50:01 [X] 1"_s}},
+          u"10:30:00 [Y] 1"_s, u"10:40:00 [Y] 1"_s, u"10:50:00 [X] 1"_s, u"10:50:01 [X] 1"_s}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -631,6 +631,31 @@ TEST_F(AssignRepositoryTest, CoefficientSetOnRecordsWithoutOneIsNotOfferedForUnd
     }
     EXPECT_EQ(journalCount(admin), journal);
     EXPECT_EQ(dump(admin, u"mylog"_s), changed);
+}
+
+TEST_F(AssignRepositoryTest, CoefficientSetOnAMachineWithoutOneIsNotOfferedForUndo)
+{
+    admin.exec(u"UPDATE machines SET LASTPART='X', LASTKATSAYI=NULL WHERE MACHINEID='M1'"_s);
+    freezeServerClock(at(u"2024-03-05 12:00:00"_s));
+    run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
+    const QString active = u"SELECT CONCAT(LASTPART, ' ', LASTKATSAYI) FROM machines WHERE MACHINEID='M1'"_s;
+    ASSERT_EQ(admin.scalar(active), u"X 2.0000"_s);
+
+    const AssignHistory h = run(repo->history(at(u"2024-03-05 00:00:00"_s), at(u"2024-03-06 00:00:00"_s)));
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_FALSE(h[0]->canUndo());
+    const QString reason = u"Bu işlem geri alınamaz: makinanın önceki katsayısı boştu veya kayıtlı değil."_s;
+    EXPECT_EQ(h[0]->undoRefusal(), reason);
+    // Asked anyway, it writes nothing: the machine keeps ×2 instead of counting every piece ×0.
+    const int journal = journalCount(admin);
+    try {
+        run(repo->undo(*h[0], run(repo->newStamp(u"ali"_s)), u"ali"_s));
+        ADD_FAILURE() << "no error";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), reason);
+    }
+    EXPECT_EQ(journalCount(admin), journal);
+    EXPECT_EQ(admin.scalar(active), u"X 2.0000"_s);
 }
 
 TEST_F(AssignRepositoryTest, RecordsThatChangedMeanwhileAreReportedNotShownAsDone)

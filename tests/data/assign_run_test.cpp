@@ -192,6 +192,33 @@ TEST_F(AssignRunTest, SegmentRecodesOnlyItsOwnRunsAndChecksTheRightsLimitAtRun)
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:20 Ax1:10"_s);
 }
 
+TEST_F(AssignRunTest, RecordsWithAnEmptyPartCodeAreRecodedByRangeAndSegment)
+{
+    // The collecting service writes '' as well as NULL for "no part"; runs read both as no part.
+    struct Case {
+        const char* name;
+        AssignMode mode;
+    };
+    const Case cases[] = {{"range", AssignMode::range}, {"segment", AssignMode::segment}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM mylog"_s);
+        admin.exec(u"DELETE FROM mylogdaily"_s);
+        admin.exec(u"DELETE FROM partassignlog"_s);
+        seed(u"M1"_s, u"08:00:00"_s, 6, u"A"_s, u"1"_s);
+        seed(u"M1"_s, u"08:30:00"_s, 6, u""_s, u"1"_s);
+        AssignRequest r = request(c.mode);
+        r.targets = {r.targets.first()};
+        r.segment = PartRun{QString(), at(u"2026-03-10 08:30:00"_s), at(u"2026-03-10 08:30:50"_s), 6, 1.0};
+        AssignRun writer(*db);
+        run(writer.run(r, {}));
+        const QString want = c.mode == AssignMode::range ? u"Cx1:12"_s : u"Ax1:6 Cx1:6"_s;
+        EXPECT_EQ(records(u"mylog"_s, u"M1"_s), want);
+        EXPECT_EQ(records(u"mylogdaily"_s, u"M1"_s), want);
+        EXPECT_TRUE(writer.pendingHours().isEmpty());
+    }
+}
+
 TEST_F(AssignRunTest, RecomputeFailingAtHourKLeavesTheRestPendingForTheRetry)
 {
     seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);

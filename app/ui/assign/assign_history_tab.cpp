@@ -94,6 +94,7 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
     connect(m_period, &GroupChips::selected, this, [this](int i) { setDays(kDays[qBound(0, i, 3)]); });
     connect(m_own, &QPushButton::clicked, this, [this](bool on) { setAllUsers(!on); });
     setMachines(m_machines);
+    m_context.onConnectionChanged(this, [this](bool connected) { onConnectionChanged(connected); });
     reload();
 }
 
@@ -163,11 +164,18 @@ UiTask AssignHistoryTab::load()
     try {
         const QDateTime server = co_await repo.serverNow();
         const QDateTime from = QDateTime(server.date(), QTime(0, 0)).addSecs(-qint64(m_days - 1) * 86400);
-        // Every user's operations: the undo links must see reversals by others.
-        AssignHistory all = co_await repo.history(from, server.addSecs(86400), m_machine, std::nullopt);
+        const QDateTime to = server.addSecs(86400);
+        // Only the user's own rows count against the row limit; the reversals by others come along so that the
+        // undo links are those over everyone's rows.
+        const std::optional<QString> machine = m_machine;
+        AssignHistory all;
+        if (m_allUsers)
+            all = co_await repo.history(from, to, machine, std::nullopt);
+        else
+            all = co_await repo.userHistory(from, to, machine, me);
         m_serverTime = server;
-        m_truncated = historyRowCount(all) >= kHistoryRowLimit;
         m_ops = visibleAssignOps(all, m_allUsers, me);
+        m_truncated = historyRowCount(m_ops) >= kHistoryRowLimit;
         m_all = std::move(all);
         m_selected.reset();
     } catch (const std::exception& e) {
@@ -182,7 +190,7 @@ UiTask AssignHistoryTab::load()
 std::optional<QString> AssignHistoryTab::undoBlock(const AssignOp& op) const
 {
     UndoRules rules{m_context.session().userName(), m_context.session().rightsCode(), m_serverTime, m_truncated,
-                    m_all.empty() ? nullptr : m_all.back().get()};
+                    m_ops.empty() ? nullptr : m_ops.back().get()};
     return assignUndoBlock(op, rules);
 }
 
@@ -299,13 +307,50 @@ UiTask AssignHistoryTab::undoTask(int row)
     const std::shared_ptr<AssignUndoWriter> writer = m_writer;
     QList<AssignOp> list;
     list.append(*op);
-    const bool done = co_await undoAssignOps(this, m_context, writer, list);
-    // A reversal that was written but not recomputed changes the list too.
-    if (done || !writer->pendingHours().isEmpty()) {
+    QString notice;
+    m_undoing = true;
+    bool done = false;
+    try {
+        done = co_await undoAssignOps(this, m_context, writer, list, &notice);
+    } catch (const std::exception&) {
+        m_undoing = false;
+        throw;
+    }
+    m_undoing = false;
+    // A reversal that was written but not recomputed changes the list too, when the list can be read at all: after
+    // a cut connection a reload would only fail and hide why the undo stopped. The undo's notice comes last.
+    const bool wrote = done || !writer->pendingHours().isEmpty();
+    if (wrote && (done || m_context.connected())) {
         Q_EMIT changed();
         co_await load();
     }
+    if (!notice.isEmpty())
+        m_context.showMessage(notice);
     Q_EMIT undoFinished();
+}
+
+void AssignHistoryTab::onConnectionChanged(bool connected)
+{
+    // Hours of a reversal whose recompute the cut connection stopped are recomputed once it is back.
+    if (connected && !m_undoing && !m_writer->pendingHours().isEmpty())
+        m_context.run(this, u"Saatlik özetler yeniden hesaplanamadı"_s, recomputeLeftHours());
+}
+
+UiTask AssignHistoryTab::recomputeLeftHours()
+{
+    const std::shared_ptr<AssignUndoWriter> writer = m_writer;
+    const QString user = m_context.session().userName();
+    const QList<AssignOp> none;
+    const std::function<void(double)> noProgress;
+    m_undoing = true;
+    try {
+        co_await writer->undo(none, user, noProgress);
+    } catch (const std::exception&) {
+        m_undoing = false;
+        throw;
+    }
+    m_undoing = false;
+    m_context.showMessage(u"Geri almanın kalan saatlik özetleri yeniden hesaplandı."_s);
 }
 
 } // namespace talvoro

@@ -76,6 +76,8 @@ protected:
 private:
     UiTask load();
     UiTask undoTask(int row);
+    void onConnectionChanged(bool connected);
+    UiTask recomputeLeftHours();
     void rebuild();
     void onTap(int row);
     bool isManager() const;
@@ -95,6 +97,7 @@ private:
     std::optional<QString> m_error;
     int m_lastX = -1;
     int m_loadsDone = 0;
+    bool m_undoing = false; // an undo or a recompute of its left hours uses the writer
 
     GroupChips* m_period = nullptr;
     SelectorCard<QString>* m_machineCard = nullptr;

@@ -61,7 +61,7 @@ void UndoProgressDialog::setProgress(double share)
 }
 
 QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::shared_ptr<AssignUndoWriter> writer,
-                                QList<AssignOp> ops)
+                                QList<AssignOp> ops, QString* notice)
 {
     const QPointer<QWidget> owner(caller);
     QList<AssignOp> undoable;
@@ -112,11 +112,15 @@ QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::share
         failure = u"Geri alınamadı: "_s + friendlyError(e);
         if (!writer->pendingHours().isEmpty())
             *failure += u" Saatlik özetlerin "_s + QString::number(writer->pendingHours().size())
-                + u" saati yeniden hesaplanmadı; bir sonraki geri almada hesaplanır."_s;
+                + u" saati yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki geri almada hesaplanır."_s;
     }
     if (progressGuard)
         closeProgress(progressGuard);
-    context.showMessage(failure.value_or(u"Atama geri alındı."_s));
+    const QString closing = failure.value_or(u"Atama geri alındı."_s);
+    if (notice)
+        *notice = closing;
+    else
+        context.showMessage(closing);
     co_return !failure.has_value();
 }
 

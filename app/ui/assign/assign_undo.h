@@ -32,8 +32,10 @@ private:
 // Undoes the operations that can be undone: asks for confirmation with the number of records and the machines
 // whose active part returns, writes the reversal and recomputes the touched hours under an uncloseable progress
 // dialog. True when it was written and recomputed. The writer keeps hours whose recompute failed for its next
-// call; a failure of the counts before the confirmation is raised to the caller.
+// call; a failure of the counts before the confirmation is raised to the caller. With `notice`, the closing
+// notice is handed back there instead of being shown, for a caller that reloads first and must not let a failing
+// reload hide why the undo stopped.
 QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::shared_ptr<AssignUndoWriter> writer,
-                                QList<AssignOp> ops);
+                                QList<AssignOp> ops, QString* notice = nullptr);
 
 } // namespace talvoro

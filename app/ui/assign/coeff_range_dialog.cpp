@@ -42,7 +42,8 @@ const AssignPreset kPresets[] = {AssignPreset::shift, AssignPreset::today, Assig
 CoeffRangeDialog::CoeffRangeDialog(PageContext context, QString machineId, QString machineText, QList<Part> parts,
                                    QWidget* parent)
     : AppDialog(parent), m_context(std::move(context)), m_machineId(std::move(machineId)),
-      m_machineText(std::move(machineText)), m_parts(std::move(parts)), m_pending(std::make_shared<QList<QDateTime>>())
+      m_machineText(std::move(machineText)), m_parts(std::move(parts)),
+      m_change(std::make_shared<CoeffChange>(m_context.repository<CoeffChange>()))
 {
     setModal(true);
     setWindowTitle(m_machineText + u" · Geçmişe katsayı uygula"_s);
@@ -211,6 +212,8 @@ bool CoeffRangeDialog::canRun() const
 
 QString CoeffRangeDialog::summary() const
 {
+    if (!selectedBlocks().isEmpty() && coeffTooLarge(m_coeffField->text()))
+        return coeffTooLargeText();
     return coeffSummary(m_selected.value_or(QString()), selectedBlocks(), coeff(), start(), end());
 }
 
@@ -343,8 +346,7 @@ UiTask CoeffRangeDialog::runTask()
     m_error.reset();
     rebuildParts();
     redraw();
-    const std::shared_ptr<QList<QDateTime>> pending = m_pending;
-    AssignRepository repo = m_context.repository<AssignRepository>();
+    const std::shared_ptr<CoeffChange> change = m_change;
     const QString machine = m_machineId;
     const QString part = *m_selected;
     const QDateTime s = *start();
@@ -355,20 +357,16 @@ UiTask CoeffRangeDialog::runTask()
     bool open = false;
     for (const PartBlock& b : selectedBlocks())
         open = open || b.open;
+    const std::function<void(double)> progress = progressTo(self);
     bool done = false;
     try {
-        const QList<QDateTime> hours = co_await repo.setBlockCoeff(machine, part, s, e, minimum, k, user);
-        *pending = mergeHours(*pending, hours);
-        co_await combinePending(repo, pending.get(), progressTo(self));
-        if (open)
-            co_await repo.refreshLiveRow(machine);
+        co_await change->applyToBlocks(machine, part, s, e, minimum, k, user, open, progress);
         done = true;
     } catch (const AppError& ex) {
-        m_error = ex.message();
+        m_error = ex.message() + coeffWriteNote(change->written(), change->pendingHours().size());
     } catch (const std::exception& ex) {
-        m_error = u"Katsayı uygulanamadı: "_s + friendlyError(ex);
-        if (!pending->isEmpty())
-            *m_error += notRecomputedNote(pending->size());
+        m_error = u"Katsayı uygulanamadı: "_s + friendlyError(ex)
+            + coeffWriteNote(change->written(), change->pendingHours().size());
     }
     m_running = false;
     setBusy(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/assign_repository.h"
+#include "data/coeff_change.h"
 #include "data/parts_repository.h"
 #include "ui/app_dialog.h"
 #include "ui/assign/assign_dialog_widgets.h"
@@ -55,7 +56,7 @@ public:
     QString summary() const;
     QString errorText() const { return m_error.value_or(QString()); }
     std::optional<double> progress() const { return m_progress; }
-    const QList<QDateTime>& pendingHours() const { return *m_pending; }
+    const QList<QDateTime>& pendingHours() const { return m_change->pendingHours(); }
     int loadsApplied() const { return m_loads; }
 
     void selectPreset(AssignPreset preset);
@@ -118,7 +119,7 @@ private:
     bool m_applied = false;
     bool m_closed = false;
     // Hours re-coded by an apply whose recompute failed; shared with a running apply.
-    std::shared_ptr<QList<QDateTime>> m_pending;
+    std::shared_ptr<CoeffChange> m_change; // shared with a running apply, which may outlive the dialog
 
     QTimer* m_timer = nullptr;
     QList<QPushButton*> m_presetButtons;

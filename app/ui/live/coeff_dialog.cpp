@@ -181,7 +181,8 @@ QString CoeffDialog::explanation() const
 {
     const std::optional<double> k = coeff();
     if (!k)
-        return QStringLiteral("Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5).");
+        return coeffTooLarge(m_field->text()) ? coeffTooLargeText()
+                                              : u"Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5)."_s;
     const QString second = QStringLiteral("bundan sonra gelen her parça kaydı da ×") + formatCoeff(*k)
         + QStringLiteral(" adet sayılır. Verim değişmez.");
     const qint64 n = changeCount();
@@ -291,7 +292,8 @@ UiTask CoeffDialog::apply()
         co_await change->apply(machineId, start, k, user, progressTo(self));
         done = true;
     } catch (const std::exception& e) {
-        m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e);
+        m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e)
+            + coeffWriteNote(change->written(), change->pendingHours().size());
     }
     setBusy(false);
     if (done) {

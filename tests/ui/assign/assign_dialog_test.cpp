@@ -6,6 +6,7 @@
 #include "fake_platform.h"
 #include "page_env.h"
 #include "run_task.h"
+#include "cut_session.h"
 #include "test_values.h"
 #include "ui/assign/assign_dialog.h"
 #include "ui/assign/assign_dialog_widgets.h"
@@ -60,6 +61,7 @@ protected:
     void TearDown() override
     {
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        admin.scalar(u"SELECT RELEASE_LOCK('talvoro_cut')"_s);
         parent.reset();
         settle(*db);
         env.reset();
@@ -82,6 +84,24 @@ protected:
         admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
                    "'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = '%1' THEN SIGNAL SQLSTATE '45000' SET "
                    "MESSAGE_TEXT = 'injected'; END IF"_s.arg(hour));
+    }
+    // One block of X in three runs (×1, ×2, ×1), an hour apart; the machine runs another part now.
+    void seedThreeRunsOfX()
+    {
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 08:00:00"_s, 10, u"X"_s, u"1"_s);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"X"_s, u"2"_s);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 10, u"X"_s, u"1"_s);
+    }
+    // Over 08:00–11:00, X chosen and ×3 typed.
+    bool chooseXTimesThree(CoeffRangeDialog* d)
+    {
+        d->startField()->edit()->setText(u"08:00"_s);
+        d->endField()->edit()->setText(u"11:00"_s);
+        if (!spinUntil([d] { return d->blocks().has_value(); }) || d->partRows().size() != 1)
+            return false;
+        QTest::mouseClick(d->partRows().first(), Qt::LeftButton);
+        d->coeffField()->setText(u"3"_s);
+        return d->canRun();
     }
     int runsStatements()
     {
@@ -335,4 +355,79 @@ TEST_F(AssignDialogTest, CoeffRangeRowsBeforeTheLimitCannotBeChosen)
     d.startField()->edit()->setText(u"06.03 23:59"_s);
     EXPECT_EQ(d.rangeError(), u"En fazla 3 gün geriye katsayı uygulayabilirsiniz."_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"0"_s);
+}
+
+TEST_F(AssignDialogTest, CoeffRangeFailingAtARunRecomputesWhatWasCommittedAndSaysHowFarItGot)
+{
+    seedThreeRunsOfX();
+    // The second run's journal row is refused: the first run stands committed.
+    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON partassignlog FOR EACH ROW IF HOUR(NEW.STARTTIME) = 9 "
+               "THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(chooseXTimesThree(d));
+    d->applyButton()->click();
+    ASSERT_TRUE(spinUntil([d] { return !d->errorText().isEmpty(); }));
+    EXPECT_TRUE(d->errorText().startsWith(u"Katsayı uygulanamadı: "_s)) << d->errorText().toStdString();
+    EXPECT_TRUE(
+        d->errorText().endsWith(u" İşlem yarıda kaldı; o ana kadar 1/3 kayıt grubu (10 kayıt) yeni "
+                                "katsayıyla kaydedildi. Kaydedilenlerin saatlik özetleri yeniden hesaplandı."_s))
+        << d->errorText().toStdString();
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:10 Xx2:10 Xx1:10"_s);
+    // The committed run's hour (and the failed run's, harmlessly) are recomputed at once.
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
+    EXPECT_TRUE(d->pendingHours().isEmpty());
+    EXPECT_TRUE(d->isVisible());
+
+    // Again once the refusal is gone: the rest is re-coded and recomputed.
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    admin.exec(u"DELETE FROM proc_calls"_s);
+    d->applyButton()->click();
+    EXPECT_TRUE(run(std::move(task)));
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:30"_s);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
+}
+
+TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryRecomputesTheRest)
+{
+    seedThreeRunsOfX();
+    ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
+    AppDatabase& viaProxy = cut.db;
+    UserSession proxySession(viaProxy, u"2.0.0.1"_s);
+    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+    PageEnv proxyEnv(viaProxy, proxySession);
+
+    QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), proxyEnv.context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(chooseXTimesThree(d));
+    // The second run's journal row waits for a lock the test holds; the connection is cut right then.
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON partassignlog FOR EACH ROW IF HOUR(NEW.STARTTIME) = 9 "
+               "THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s);
+    d->applyButton()->click();
+    ASSERT_TRUE(cut.waitForUserLock(admin));
+    cut.proxy.cut();
+    ASSERT_TRUE(spinUntil([d] { return !d->errorText().isEmpty(); }));
+    EXPECT_EQ(d->errorText(),
+              u"Katsayı uygulanamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. İşlem yarıda "
+              "kaldı; o ana kadar 1/3 kayıt grubu (10 kayıt) yeni katsayıyla kaydedildi. 2 saatlik özet yeniden "
+              "hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
+    EXPECT_EQ(d->pendingHours(), (QList<QDateTime>{at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 09:00:00"_s)}));
+    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:10 Xx2:10 Xx1:10"_s);
+    EXPECT_TRUE(combinedHours(admin).isEmpty());
+
+    // Connected again, the same apply re-codes the rest and recomputes every hour, the first run's too.
+    cut.open(u"2026-03-10 12:30:00"_s);
+    d->applyButton()->click();
+    EXPECT_TRUE(run(std::move(task)));
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:30"_s);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
+    parent.reset();
+    settle(viaProxy);
+    run(viaProxy.close());
 }

@@ -8,8 +8,10 @@
 #include "page_env.h"
 #include "run_task.h"
 #include "test_values.h"
+#include "cut_session.h"
 #include "ui/assign/assign_history_tab.h"
 #include "ui/assign/assign_undo.h"
+#include "ui/assign/part_assign_page.h"
 #include "ui/widgets/data_grid.h"
 
 #include <QListView>
@@ -49,6 +51,8 @@ protected:
     void TearDown() override
     {
         admin.exec(u"UNLOCK TABLES"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS test_cut_undo"_s);
+        admin.scalar(u"SELECT RELEASE_LOCK('talvoro_cut')"_s);
         tab.reset();
         settle(*db);
         env.reset();
@@ -237,4 +241,99 @@ TEST_F(AssignHistoryTabTest, TheOldestOperationOfAFullHistoryCannotBeUndone)
     EXPECT_EQ(t.undoBlock(oldest),
               u"Bu atamanın tüm satırları okunamadı (liste 2000 satırla sınırlı); daha kısa bir dönem seçin."_s);
     EXPECT_EQ(t.undoBlock(*t.ops()[0]), std::nullopt);
+}
+
+TEST_F(AssignHistoryTabTest, OwnOperationsOutlastOtherUsersRowsAndKeepTheirUndoLinks)
+{
+    // U's operation A, then another user's undo of it (B) and, in the second case, the undo of that (C); then more
+    // than the row limit of the other user's operations elsewhere.
+    struct Case {
+        const char* name;
+        int undos;
+        bool undone;
+    };
+    const Case cases[] = {{"undone by another user", 1, true}, {"undone and redone by another user", 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tab.reset();
+        admin.exec(u"DELETE FROM partassignlog"_s);
+        run(repo->changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:00"_s), u"A"_s, u"C"_s, 1.0,
+                              1.0, at(u"2026-03-10 09:00:00"_s), u"U"_s));
+        for (int i = 0; i < c.undos; ++i) {
+            const AssignHistory h = run(repo->history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+            run(repo->undo(*h[0], at(u"2026-03-10 09:10:00"_s).addSecs(60 * i), u"VELI"_s));
+        }
+        admin.exec(u"SET SESSION max_recursive_iterations = 10000"_s);
+        admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, "
+                   "STARTTIME, ENDTIME, ZAMANDAMGASI) WITH RECURSIVE s (I) AS (SELECT 0 UNION ALL SELECT I + 1 FROM s "
+                   "WHERE I < 2100) SELECT 'VELI', 'M1', 'D', 'E', 1, 1, '2026-03-10 07:00:00', "
+                   "'2026-03-10 07:01:00', TIMESTAMP('2026-03-10 10:00:00') + INTERVAL I SECOND FROM s"_s);
+        AssignHistoryTab& t = openTab();
+        ASSERT_EQ(t.ops().size(), 1u);
+        const AssignOp& a = *t.ops()[0];
+        EXPECT_EQ(a.userName, u"U"_s);
+        EXPECT_EQ(a.undoneBy != nullptr, c.undone);
+        EXPECT_EQ(t.undoBlock(a),
+                  c.undone ? std::optional(u"Bu atama 10.03.2026 09:10 tarihinde geri alındı."_s) : std::nullopt);
+    }
+}
+
+TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionSaysWhyAndItsHoursAreRecomputedOnceBack)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 10, u"A"_s, u"1"_s);
+    const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          s0, u"U"_s));
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 10:00:00"_s), at(u"2026-03-10 10:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          s0, u"U"_s));
+
+    // The page and its history tab on a connection that runs through the proxy.
+    ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
+    AppDatabase& viaProxy = cut.db;
+    UserSession proxySession(viaProxy, u"2.0.0.1"_s);
+    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+    PageEnv proxyEnv(viaProxy, proxySession);
+    auto page = std::make_unique<PartAssignPage>(proxyEnv.context());
+    page->resize(1400, 800);
+    page->show();
+    AssignHistoryTab* t = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        t = page->findChild<AssignHistoryTab*>();
+        return !page->loading() && t && !t->loading() && t->ops().size() == 1;
+    }));
+
+    // The reversal of the second row waits for a lock the test holds; the connection is cut right then.
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER test_cut_undo BEFORE INSERT ON partassignlog FOR EACH ROW IF NEW.OLDPARTID = 'C' "
+               "AND HOUR(NEW.STARTTIME) = 10 THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s);
+    QCoro::Task<void> undoing = t->undoRow(0);
+    QMessageBox* box = confirmation();
+    ASSERT_TRUE(box);
+    answer(box, u"Evet"_s);
+    ASSERT_TRUE(cut.waitForUserLock(admin));
+    cut.proxy.cut();
+    run(std::move(undoing));
+    // The undo's own notice is the last word: no reload that can only fail replaces it.
+    EXPECT_EQ(proxyEnv.messages.last(),
+              u"Geri alınamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. Saatlik özetlerin 2 "
+              "saati yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki geri almada hesaplanır."_s);
+    EXPECT_FALSE(viaProxy.connected());
+    EXPECT_FALSE(t->error().has_value());
+    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+    admin.exec(u"DROP TRIGGER test_cut_undo"_s);
+    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    // The first row's reversal stands; nothing was recomputed yet.
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Ax1:10 Cx1:10"_s);
+    EXPECT_TRUE(combinedHours(admin).isEmpty());
+
+    // Connected again, the hours of the reversal are recomputed.
+    cut.open(u"2026-03-10 12:30:00"_s);
+    ASSERT_TRUE(spinUntil(
+        [&] { return proxyEnv.messages.last() == u"Geri almanın kalan saatlik özetleri yeniden hesaplandı."_s; }));
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
+    EXPECT_TRUE(t->writer()->pendingHours().isEmpty());
+    page.reset();
+    settle(viaProxy);
+    run(viaProxy.close());
 }

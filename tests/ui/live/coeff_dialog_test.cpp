@@ -120,6 +120,10 @@ TEST_F(CoeffDialogTest, ChangeCountExplanationAndInvalidInput)
         EXPECT_FALSE(d.applyButton()->isEnabled());
         EXPECT_EQ(d.explanation(), q("Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5)."));
     }
+    // More than the column holds is refused before it is scaled, with the limit.
+    d.field()->setText(q("1e308"));
+    EXPECT_FALSE(d.applyButton()->isEnabled());
+    EXPECT_EQ(d.explanation(), q("Katsayı en fazla 999999,9999 olabilir."));
     d.field()->setText(q("0,5"));
     EXPECT_EQ(d.coeff(), 0.5);
     EXPECT_EQ(d.changeCount(), 180);
@@ -160,6 +164,35 @@ TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
     EXPECT_EQ(d.applied(), 2.0);
     EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
     EXPECT_TRUE(d.change().pendingHours().isEmpty());
+}
+
+TEST_F(CoeffDialogTest, FailureAtALaterRunRecomputesWhatWasCommittedAndSaysHowFarItGot)
+{
+    // The last run's journal row is refused: the active coefficient and the first run stand committed.
+    admin.exec(q("CREATE TRIGGER test_fail_combine BEFORE INSERT ON partassignlog FOR EACH ROW "
+                 "IF YEAR(NEW.STARTTIME) <> 1970 AND HOUR(NEW.STARTTIME) = %1 THEN "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'test: run failed'; END IF")
+                   .arg(hourAgo(1)));
+    CoeffDialog& d = openDialog();
+    d.field()->setText(q("2"));
+    run(d.run());
+    EXPECT_FALSE(d.applied());
+    EXPECT_TRUE(d.errorText().startsWith(q("Katsayı uygulanamadı: "))) << d.errorText().toStdString();
+    EXPECT_TRUE(d.errorText().endsWith(q(" İşlem yarıda kaldı; o ana kadar makinanın aktif katsayısı değişti ve 1/2 "
+                                         "kayıt grubu (100 kayıt) yeni katsayıyla kaydedildi. Kaydedilenlerin "
+                                         "saatlik özetleri yeniden hesaplandı.")))
+        << d.errorText().toStdString();
+    EXPECT_EQ(admin.scalar(q("SELECT LASTKATSAYI FROM machines WHERE MACHINEID = 'M1'")), q("2.0000"));
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("30"));
+    EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
+    EXPECT_TRUE(d.change().pendingHours().isEmpty());
+
+    admin.exec(q("DROP TRIGGER test_fail_combine"));
+    admin.exec(q("DELETE FROM proc_calls"));
+    run(d.run());
+    EXPECT_EQ(d.applied(), 2.0);
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("0"));
+    EXPECT_EQ(combineHours(), QStringList{hourAgo(1)});
 }
 
 TEST_F(CoeffDialogTest, MachineWithoutActivePart)
