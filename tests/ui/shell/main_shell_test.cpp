@@ -255,9 +255,9 @@ TEST_F(ShellTest, RealQuickSearchOpensAgainAfterEachCloseAndActsOnTheChosenHit)
 }
 
 // The program's window holds the shell and takes no focus itself. A page rebuilds while a dialog it opened is up
-// (an import, a save): the button that had the focus goes and new widgets come. When the dialog closes and the
-// window is active again, the shortcuts still work.
-TEST_F(ShellTest, ShortcutsWorkAfterADialogWhoseOpenerWasRebuilt)
+// (an import, a save): the button that had the focus goes and new widgets come. When the dialog closes the focus
+// goes back to the page that opened it, and the shortcuts work.
+TEST_F(ShellTest, ADialogGivesTheFocusBackToThePageThatOpenedIt)
 {
     ASSERT_EQ(run(session->load(kAll, loadUserList)), std::nullopt);
     QWidget root;
@@ -287,6 +287,8 @@ TEST_F(ShellTest, ShortcutsWorkAfterADialogWhoseOpenerWasRebuilt)
     dialog->reject();
     run(std::move(answer));
     QApplication::setActiveWindow(&root); // the desktop gives the window back
+    // The focus is back where the dialog came from: the page that opened it, its button being gone.
+    EXPECT_EQ(QApplication::focusWidget(), page);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &root, Qt::Key_2, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(s->currentPage(), AppPage::grafikler);
