@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace talvoro::host {
@@ -32,7 +33,8 @@ void failedStartHandler(QtMsgType type, const QMessageLogContext& context, const
         const std::string line = failedWindowStartLine(why);
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
-        return; // Qt ends the process after the handler
+        // Without a window the program ends like any failed start, with 1; Qt would abort after the handler.
+        std::_Exit(1);
     }
     if (g_previous)
         g_previous(type, context, message);

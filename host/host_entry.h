@@ -21,9 +21,9 @@ private:
     std::vector<char*> m_pointers;
 };
 
-// While Qt opens its connection to the display: when it gives up (a fatal message, after which it ends the
-// process), one Turkish line "Pencere açılamadı: " with Qt's text goes to standard error first. Other messages
-// pass on to the handler that was installed before.
+// While Qt opens its connection to the display: when it gives up (a fatal message), one Turkish line
+// "Pencere açılamadı: " with Qt's text goes to standard error and the process ends with code 1 (Qt itself would
+// abort). Other messages pass on to the handler that was installed before.
 void reportFailedWindowStart();
 void stopReportingFailedWindowStart();
 

@@ -1,5 +1,7 @@
 #include "qt_platform.h"
 
+#include "ui/app_dialog.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDesktopServices>
@@ -222,7 +224,14 @@ class QtFileDialogs final : public FileDialogs {
 public:
     std::optional<QString> openFile(QWidget* parent, const QString& title, const QList<FileTypeGroup>& groups) override
     {
-        const QString path = QFileDialog::getOpenFileName(parent, title, QString(), nameFilters(groups));
+        QFileDialog dialog(parent, title, QString(), nameFilters(groups));
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setObjectName(QStringLiteral("openFileDialog"));
+        returnFocusOnClose(&dialog);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        const QString path = dialog.selectedFiles().first();
         return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
     }
     std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
@@ -231,6 +240,7 @@ public:
         QFileDialog dialog(parent, title, QString(), nameFilters(groups));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setObjectName(QStringLiteral("saveFileDialog"));
+        returnFocusOnClose(&dialog);
         // The suffix is added before the dialog asks about overwriting, so its question names the file written.
         if (!groups.isEmpty() && !groups.first().extensions.isEmpty())
             dialog.setDefaultSuffix(groups.first().extensions.first());
@@ -244,7 +254,7 @@ public:
 
 class QtPrinting final : public Printing {
 public:
-    bool printPdf(QWidget* parent, const QByteArray& pdf, const QString& jobName) override
+    PrintResult printPdf(QWidget* parent, const QByteArray& pdf, const QString& jobName) override
     {
         QByteArray bytes = pdf;
         QBuffer buffer(&bytes);
@@ -252,19 +262,20 @@ public:
         QPdfDocument document;
         document.load(&buffer);
         if (document.status() != QPdfDocument::Status::Ready || document.pageCount() == 0)
-            return false;
+            return PrintResult::failed;
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(jobName);
         printer.setFromTo(1, document.pageCount());
         QPrintDialog dialog(&printer, parent);
         dialog.setMinMax(1, document.pageCount());
+        returnFocusOnClose(&dialog);
         if (dialog.exec() != QDialog::Accepted)
-            return false;
+            return PrintResult::cancelled;
         int from = printer.fromPage() > 0 ? printer.fromPage() : 1;
         int to = printer.toPage() > 0 ? printer.toPage() : document.pageCount();
         QPainter painter;
         if (!painter.begin(&printer))
-            return false;
+            return PrintResult::failed;
         for (int page = from; page <= to; ++page) {
             if (page > from)
                 printer.newPage();
@@ -274,8 +285,9 @@ public:
             const QImage image = document.render(page - 1, size);
             painter.drawImage(QPoint(0, 0), image);
         }
-        painter.end();
-        return true;
+        if (!painter.end() || printer.printerState() == QPrinter::Error)
+            return PrintResult::failed;
+        return PrintResult::printed;
     }
 };
 

@@ -19,11 +19,12 @@ struct TargetAuditRow {
     double processingSeconds = 0;
     QString machines; // names sorted, joined by ", "
 
+    // The part's fields of a result row; the machines are joined by the load.
     static TargetAuditRow fromRow(const RowValues& row);
 };
 
-// The parts of the unit over the days first to last, by processing time, longest first. The machine list is
-// never cut by the server's default GROUP_CONCAT length: the session's limit is raised first.
+// The parts of the unit over the days first to last, by processing time, longest first, in one statement. The
+// machine list is never cut by a server limit.
 QCoro::Task<QList<TargetAuditRow>> loadTargetAudit(ReportRepository& repository, QString unit, QDate first, QDate last);
 
 } // namespace talvoro

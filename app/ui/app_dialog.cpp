@@ -1,5 +1,6 @@
 #include "ui/app_dialog.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 
 #include <qcoro/qcorosignal.h>
@@ -13,6 +14,64 @@ void AppDialog::reject()
     if (m_busy)
         return;
     QDialog::reject();
+}
+
+namespace {
+
+// The widget outside the dialog that has the focus as it opens.
+QWidget* focusOutside(const QDialog* dialog)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && focus != dialog && !dialog->isAncestorOf(focus) ? focus : nullptr;
+}
+
+// Left as it is, the window may come back with the focus nowhere (its focus widget went away meanwhile), and
+// shortcuts that need the focus inside the shell stop until the user clicks.
+void giveFocusBack(QWidget* before, QWidget* opener)
+{
+    QWidget* target = before && before->isVisible() && before->isEnabled() ? before : opener;
+    while (target && !target->isWindow() && (!target->isVisible() || !target->isEnabled()))
+        target = target->parentWidget();
+    if (target && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+class FocusReturn : public QObject {
+public:
+    explicit FocusReturn(QDialog* dialog) : QObject(dialog), m_dialog(dialog) { dialog->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && !event->spontaneous()) {
+            if (event->type() == QEvent::Show)
+                m_before = focusOutside(m_dialog);
+            else if (event->type() == QEvent::Hide)
+                giveFocusBack(m_before, m_dialog->parentWidget());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QDialog* m_dialog;
+    QPointer<QWidget> m_before;
+};
+
+} // namespace
+
+void returnFocusOnClose(QDialog* dialog)
+{
+    new FocusReturn(dialog);
+}
+
+void AppDialog::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        m_focusBefore = focusOutside(this);
+    const bool closing = !visible && isVisible();
+    QDialog::setVisible(visible);
+    if (closing)
+        giveFocusBack(m_focusBefore, parentWidget());
 }
 
 void AppDialog::closeEvent(QCloseEvent* event)

@@ -10,7 +10,8 @@
 namespace talvoro {
 
 // Base of the program's dialogs: while busy (a change is being written) Escape, the window's close button and
-// reject() are refused, so the dialog never goes away under its own running work.
+// reject() are refused, so the dialog never goes away under its own running work. When it closes, the keyboard
+// focus goes back to where it was when the dialog opened, or to the opener when that widget is gone.
 class AppDialog : public QDialog {
     Q_OBJECT
 public:
@@ -19,13 +20,19 @@ public:
     bool busy() const { return m_busy; }
     void setBusy(bool busy) { m_busy = busy; }
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     bool m_busy = false;
+    QPointer<QWidget> m_focusBefore;
 };
+
+// For dialogs not built on AppDialog (Qt's own, and a few that keep QDialog as their base): the same giving back
+// of the focus when the dialog closes.
+void returnFocusOnClose(QDialog* dialog);
 
 // Owns a dialog that a coroutine opens and awaits. The dialog is never deleted on close: it stays readable until
 // the owner goes out of scope (then deleteLater), or it goes earlier with its parent.

@@ -94,17 +94,20 @@ public:
                                             const QList<FileTypeGroup>& groups) = 0;
 };
 
+enum class PrintResult { printed, cancelled, failed };
+
 class Printing {
 public:
     virtual ~Printing() = default;
-    // Prints a PDF document after the system's print dialog; false when the user cancelled.
-    virtual bool printPdf(QWidget* parent, const QByteArray& pdf, const QString& jobName) = 0;
+    // Prints a PDF document after the system's print dialog: printed, cancelled by the user, or failed (the
+    // document could not be read or the printer refused it).
+    virtual PrintResult printPdf(QWidget* parent, const QByteArray& pdf, const QString& jobName) = 0;
 };
 
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
-    // Opens a URL or a local file with the system's default program.
+    // Opens a URL or a local file with the system's default program; false when none could be started.
     virtual bool openUrl(const QUrl& url) = 0;
 };
 

@@ -92,6 +92,18 @@ TEST(StopNoteMatch, NotesKeepTheirOrderAndDayBounds)
     EXPECT_EQ(got[1].start, 0);
     EXPECT_EQ(got[1].end, 1800);
 
+    // A note running into the next day is matched up to the day's end: the red span that closes the day.
+    const QList<WorkSegment> redAtTheEnd{{S::gray, 0, 1380.0}, {S::red, 0, 60.0}};
+    StopNote late = note(84600, 86400, 82800, 86400);
+    late.end = at(u"2024-03-06 02:00:00"_s);
+    const QList<NoteMatch> closing = matchStopNotes(kDay, {late}, redAtTheEnd);
+    ASSERT_EQ(closing.size(), 1);
+    EXPECT_EQ(closing[0].end, 86400);
+    ASSERT_TRUE(closing[0].span);
+    EXPECT_EQ(closing[0].span->index, 1);
+    EXPECT_EQ(closing[0].span->end, 86400);
+    EXPECT_FALSE(closing[0].changed);
+
     // No segments: no spans, nothing changed.
     const QList<NoteMatch> none = matchStopNotes(kDay, {note(36060, 36300, 0, 1)}, {});
     ASSERT_EQ(none.size(), 1);

@@ -209,7 +209,7 @@ TEST_F(HostProcessTest, CloseHeldByAnOpenPreviewOnlyClosesThePreviewThenEndsWith
     EXPECT_EQ(exitCode(first), 0);
 }
 
-TEST_F(HostProcessTest, WithoutADisplayOneTurkishLineAndQtEndsTheProcess)
+TEST_F(HostProcessTest, WithoutADisplayOneTurkishLineAndExitCodeOne)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -224,7 +224,8 @@ TEST_F(HostProcessTest, WithoutADisplayOneTurkishLineAndQtEndsTheProcess)
     const QString err = QString::fromUtf8(process.readAllStandardError());
     EXPECT_EQ(err.count(u"Pencere açılamadı: "_s), 1) << err.toStdString();
     EXPECT_TRUE(err.contains(u"Pencere açılamadı: could not connect to display"_s)) << err.toStdString();
-    // Qt aborts: SIGABRT, exit status 134 in a shell.
-    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    // A failed start, not an abort (SIGABRT, 134 in a shell).
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
     EXPECT_TRUE(QDir(profile.path()).isEmpty()); // nothing written
 }

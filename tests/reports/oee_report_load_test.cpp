@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -173,13 +175,25 @@ TEST_F(OeeReportLoadTest, TargetAuditMachineListIsNotCutAtTheDefaultLength)
     names.sort();
     ReportRepository repo(*db);
     takeStatements();
+    // The session's value is back at the default before each statement of the load, as on a connection made
+    // anew between two of them.
+    const QString reset = u"SET SESSION group_concat_max_len = 1024"_s;
+    std::vector<QCoro::Task<ExecResult>> resets;
+    const QMetaObject::Connection resetting =
+        QObject::connect(db.get(), &AppDatabase::statementStarted, db.get(), [&](const QString& statement) {
+            if (!statement.startsWith(u"SET "_s))
+                resets.push_back(db->execute(reset)); // queued before the statement that is starting
+        });
     const QList<TargetAuditRow> rows = run(loadTargetAudit(repo, u"CNC"_s, kMon, kMon.addDays(30)));
+    QObject::disconnect(resetting);
+    for (QCoro::Task<ExecResult>& task : resets)
+        run(std::move(task));
     ASSERT_EQ(rows.size(), 4);
     EXPECT_EQ(rows[0].partText, u"P9"_s); // no parts row: the id
     EXPECT_EQ(rows[0].machines, names.join(u", "_s));
     EXPECT_GT(rows[0].machines.toUtf8().size(), 1024);
-    const QStringList sent = takeStatements();
-    ASSERT_EQ(sent.size(), 2);
-    EXPECT_EQ(sent[0], u"SET SESSION group_concat_max_len = 1048576"_s);
-    EXPECT_TRUE(sent[1].contains(u"WHERE C.TARIH BETWEEN :D1 AND :D2 AND M.MACHINETYPE =:TYPE"_s));
+    QStringList sent = takeStatements();
+    sent.removeAll(reset);
+    ASSERT_EQ(sent.size(), 1); // one statement: nothing of the session is relied on
+    EXPECT_TRUE(sent[0].contains(u"WHERE C.TARIH BETWEEN :D1 AND :D2 AND M.MACHINETYPE =:TYPE"_s));
 }

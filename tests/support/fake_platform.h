@@ -70,20 +70,22 @@ public:
 class FakePrinting : public Printing {
 public:
     QList<QByteArray> printed;
-    bool printPdf(QWidget*, const QByteArray& pdf, const QString&) override
+    PrintResult answer = PrintResult::printed;
+    PrintResult printPdf(QWidget*, const QByteArray& pdf, const QString&) override
     {
         printed << pdf;
-        return true;
+        return answer;
     }
 };
 
 class FakeUrlLauncher : public UrlLauncher {
 public:
     QList<QUrl> opened;
+    bool succeeds = true; // false: no default program could be started
     bool openUrl(const QUrl& url) override
     {
         opened << url;
-        return true;
+        return succeeds;
     }
 };
 

@@ -2,13 +2,40 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace talvoro::test {
 
 QString sourcePath(const QString& relative)
 {
     return QDir(QStringLiteral(TALVORO_SOURCE_DIR)).filePath(relative);
+}
+
+QStringList sharedTempEntries()
+{
+    return QDir::temp().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString privateFolderProblem(const QString& file, const QStringList& before)
+{
+    const QFileInfo folder(QFileInfo(file).absolutePath());
+    if (folder.absoluteFilePath() == QDir::temp().absolutePath())
+        return QStringLiteral("the shared temp folder itself");
+    if (folder.isSymLink())
+        return QStringLiteral("a link");
+    if (QFileInfo(folder.absolutePath()).absoluteFilePath() == QDir::temp().absolutePath()
+        && before.contains(folder.fileName()))
+        return QStringLiteral("a folder that was there before: ") + folder.fileName();
+    if (folder.ownerId() != ::getuid())
+        return QStringLiteral("another owner");
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (folder.permissions() & others)
+        return QStringLiteral("open to others");
+    return {};
 }
 
 TempFolder::TempFolder()

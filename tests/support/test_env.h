@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
@@ -8,6 +9,12 @@ namespace talvoro::test {
 
 // Path of a file of the source tree (schema, fixtures).
 QString sourcePath(const QString& relative);
+
+// The entries of the shared temp folder now.
+QStringList sharedTempEntries();
+// Why the folder of a file handed to another program is not private: empty when it was made after `before` (a
+// listing of the shared temp folder) and only its owner, this user, may enter it.
+QString privateFolderProblem(const QString& file, const QStringList& before);
 
 // A fresh temporary folder that is removed when the object goes.
 class TempFolder {

@@ -90,6 +90,7 @@ public:
     QWidget* historyPanel() const { return m_historyPanel; }
     QPushButton* runButton() const { return m_run; }
     QPushButton* cancelButton() const { return m_cancel; }
+    const RecomputeLines& recomputeLines() const { return m_recompute; }
 
     QCoro::Task<void> run();
     QCoro::Task<void> saveNote();

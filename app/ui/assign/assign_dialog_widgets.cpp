@@ -7,6 +7,8 @@
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -101,6 +103,7 @@ DialogForm dialogForm(QWidget* dialog, int minimumHeight)
 RecomputeLines addRecomputeLines(const DialogForm& form)
 {
     RecomputeLines lines;
+    lines.scroll = form.scroll;
     lines.bar = recomputeBar(form.form);
     form.column->addWidget(lines.bar);
     lines.text = mutedText(u"Saatlik özetler yeniden hesaplanıyor..."_s, form.form);
@@ -118,8 +121,16 @@ void RecomputeLines::show(std::optional<double> progress, const std::optional<QS
     text->setVisible(progress.has_value());
     if (progress)
         bar->setValue(int(*progress * 1000));
+    const bool fresh = message && (error->isHidden() || error->text() != *message);
     error->setVisible(message.has_value());
     error->setText(message.value_or(QString()));
+    if (!fresh || !scroll)
+        return;
+    // Lay the form out now and let the scroll area take its new height, so the line has its place to scroll to.
+    scroll->widget()->layout()->activate();
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(scroll, &request);
+    scroll->ensureWidgetVisible(error);
 }
 
 QWidget* partListRow(QWidget* parent, bool chosen)

@@ -96,6 +96,7 @@ QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::share
     QPushButton* yes = confirm->addButton(u"Evet"_s, QMessageBox::AcceptRole);
     confirm->setDefaultButton(no);
     confirm->setObjectName(u"undoConfirm"_s);
+    returnFocusOnClose(confirm.get());
     co_await openAndWait(confirm.get());
     if (!owner || !confirm || confirm->clickedButton() != yes)
         co_return false;

@@ -407,7 +407,7 @@ bool GraphsPage::takeTarget()
     const auto found =
         std::find_if(m_machines.cbegin(), m_machines.cend(), [&id](const GraphMachine& m) { return m.id == id; });
     if (found == m_machines.cend())
-        return true; // consumed; changes nothing
+        return false; // consumed; changes nothing and starts no load
     m_type = found->type;
     m_machine = *found;
     m_tab = Tab::daily;

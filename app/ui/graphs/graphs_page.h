@@ -92,6 +92,7 @@ protected:
 private:
     void init();
     void refresh();
+    // Takes a machine handed over by the shell; true when it started the load of that machine.
     bool takeTarget();
     void reload();
     UiTask initBody();

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/friendly_error.h"
 #include "core/part_color.h"
+#include "core/private_files.h"
 #include "ui/assign/assign_card.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
@@ -15,7 +16,6 @@
 #include <QBoxLayout>
 #include <cmath>
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
@@ -30,7 +30,6 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QGuiApplication>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QUrl>
@@ -146,15 +145,6 @@ private:
 QLabel* fieldCaption(const QString& text)
 {
     return makeLabel(text, 12, QFont::DemiBold, TextRole::tableText);
-}
-
-// A private folder for opened attachments, readable only by this user.
-QString attachmentFolder()
-{
-    const QString path = QDir::temp().filePath(u"talvoro-ekler-"_s + qEnvironmentVariable("USER", u"kullanici"_s));
-    QDir().mkpath(path);
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return path;
 }
 
 } // namespace
@@ -666,12 +656,8 @@ UiTask PartDialog::openBody(PartAttachment attachment)
         Q_EMIT pictureOpened(viewer);
         co_return;
     }
-    const QString path =
-        QDir(attachmentFolder())
-            .filePath(u"talvoro_"_s + safeFileStem(m_part->partId) + u'_' + QString::number(attachment.id) + u".pdf"_s);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw AppError(u"Geçici dosya yazılamadı."_s);
+    const QString path = writePrivateFile(
+        u"talvoro_"_s + safeFileStem(m_part->partId) + u'_' + QString::number(attachment.id) + u".pdf"_s, bytes);
     if (!m_context.urls().openUrl(QUrl::fromLocalFile(path)))
         throw AppError(u"Dosya açılamadı."_s);
 }

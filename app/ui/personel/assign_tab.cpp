@@ -647,7 +647,7 @@ UiTask AssignTab::writeBody(QList<AssignPair> pairs, AssignResult result)
     const AssignOutcome outcome = co_await writeAssignments(m_context.repository<PersonelRepository>(), pairs, result,
                                                             m_context.session().userName());
     if (outcome.failure)
-        m_context.showMessage(u"Atama yapılamadı: "_s + *outcome.failure);
+        m_context.showMessage(*outcome.failure); // already the notice the user reads
     co_await m_pageReload();
     if (!outcome.conflicts.isEmpty()) {
         DialogHandle<ConfirmDialog> note(new ConfirmDialog(

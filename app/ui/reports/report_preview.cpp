@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/friendly_error.h"
+#include "core/private_files.h"
 #include "reports/report_files.h"
 #include "ui/shell/toast.h"
 #include "ui/theme.h"
@@ -10,7 +11,6 @@
 
 #include <QBuffer>
 #include <QCloseEvent>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -222,7 +222,8 @@ void ReportPreview::notice(const QString& text)
 
 void ReportPreview::print()
 {
-    m_context.printing().printPdf(this, m_pdf, documentName(m_title));
+    if (m_context.printing().printPdf(this, m_pdf, documentName(m_title)) == PrintResult::failed)
+        notice(u"Belge yazdırılamadı."_s);
 }
 
 void ReportPreview::saveAs()
@@ -243,10 +244,10 @@ void ReportPreview::saveAs()
 
 void ReportPreview::openWithDefaultProgram()
 {
-    const QString path = QDir::temp().filePath(documentName(m_title));
     try {
-        saveFileAtomically(path, m_pdf);
-        m_context.urls().openUrl(QUrl::fromLocalFile(path));
+        const QString path = writePrivateFile(documentName(m_title), m_pdf);
+        if (!m_context.urls().openUrl(QUrl::fromLocalFile(path)))
+            throw AppError(u"Varsayılan program başlatılamadı."_s);
     } catch (const std::exception& e) {
         notice(u"Dosya açılamadı: "_s + friendlyError(e));
     }

@@ -3,6 +3,7 @@
 #include "core/app_settings.h"
 #include "core/calendar.h"
 #include "core/clock.h"
+#include "core/errors.h"
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "core/turkish.h"
@@ -30,6 +31,7 @@
 #include "ui/widgets/wrap_layout.h"
 
 #include <QButtonGroup>
+#include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -444,10 +446,11 @@ void ReportsPage::selectShift(int index)
 
 QList<Personel> ReportsPage::matchingPeople() const
 {
-    const QString q = turkishLower(m_personQuery);
+    // Locale-independent: "I" and "İ" both read as "i", so "isik" finds "ISIK".
+    const QString q = simpleLower(m_personQuery);
     QList<Personel> out;
     for (const Personel& p : m_people)
-        if (q.isEmpty() || turkishLower(p.name).contains(q) || turkishLower(p.sicilNo.value_or(QString())).contains(q))
+        if (q.isEmpty() || simpleLower(p.name).contains(q) || simpleLower(p.sicilNo.value_or(QString())).contains(q))
             out.append(p);
     return out;
 }
@@ -744,7 +747,8 @@ QCoro::Task<void> ReportsPage::saveExcel(PageContext context, QWidget* parent, Q
     if (!path.toLower().endsWith(u".xlsx"_s))
         path += u".xlsx"_s;
     saveFileAtomically(path, bytes);
-    context.urls().openUrl(QUrl::fromLocalFile(path));
+    if (!context.urls().openUrl(QUrl::fromLocalFile(path)))
+        throw AppError(u"Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(path));
 }
 
 // ---- view ----

@@ -423,7 +423,8 @@ UiTask AclTab::saveTask()
     const bool confirmed = co_await confirmRisky(
         this, u"Yetkileri kaydet"_s,
         name + u" kullanıcısının yetkileri değişecek. Değişiklik bir sonraki girişinde geçerli olur."_s, u"Kaydet"_s);
-    if (!confirmed || !m_edited)
+    // Another user shown meanwhile: these edits are not the ones the question named.
+    if (!confirmed || !m_edited || !m_selected || m_selected->userName != name)
         co_return;
     m_busy = true;
     sync();
@@ -439,7 +440,9 @@ UiTask AclTab::saveTask()
     }
     m_busy = false;
     if (ok) {
-        m_stored = rights.copy();
+        // The saved copy is the stored state of this user only; another may be shown by now.
+        if (m_selected && m_selected->userName == name)
+            m_stored = rights.copy();
         m_context.showMessage(
             name + u" yetkileri kaydedildi. Değişiklik kullanıcının bir sonraki girişinde geçerli olur."_s);
     } else {

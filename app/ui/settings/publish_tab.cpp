@@ -228,6 +228,7 @@ void PublishTab::pick()
         return;
     }
     m_version->setText(versionOf(baseName(*path), m_context.session().appVersion()));
+    setMessage({}); // the message was about the file before
     sync();
 }
 

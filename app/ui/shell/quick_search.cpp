@@ -159,6 +159,7 @@ QuickSearchDialog::QuickSearchDialog(PageContext context, QList<QPair<QString, Q
 {
     m_pageCount = int(m_all.size());
     setObjectName(u"QuickSearchDialog"_s);
+    returnFocusOnClose(this);
     setModal(true);
     setFixedSize(560, 460);
     const AppColors c = AppColors::of(this);

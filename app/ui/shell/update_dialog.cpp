@@ -57,6 +57,7 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
       m_mandatory(mandatory)
 {
     setObjectName(u"UpdateDialog"_s);
+    returnFocusOnClose(this);
     setModal(true);
     setFixedWidth(420);
     setWindowFlag(Qt::WindowCloseButtonHint, !mandatory);

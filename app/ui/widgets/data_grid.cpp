@@ -19,6 +19,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -716,6 +718,8 @@ void DataGridView::mousePressEvent(QMouseEvent* event)
         }
         return;
     }
+    if (event->button() == Qt::LeftButton)
+        m_doubleTapped = false;
     if (event->button() == Qt::LeftButton && row >= 0) {
         m_pressed = row;
         viewport()->update();
@@ -731,7 +735,7 @@ void DataGridView::mouseReleaseEvent(QMouseEvent* event)
     const int pressed = m_pressed;
     m_pressed = -1;
     viewport()->update();
-    if (row < 0 || row != pressed)
+    if (std::exchange(m_doubleTapped, false) || row < 0 || row != pressed)
         return;
     const DataGridConfig& cfg = m_grid->config();
     const GridLayout layout = m_grid->rowLayout();
@@ -765,7 +769,10 @@ void DataGridView::mouseDoubleClickEvent(QMouseEvent* event)
         || (layout.trailing && x >= layout.trailing->first);
     // The second press still shows the press feedback.
     m_pressed = row;
+    // Without a double tap on the row the second click is a tap again, as it is on the check box and the trailing
+    // button.
     if (row >= 0 && !inFixed && m_grid->config().onDoubleTap) {
+        m_doubleTapped = true;
         auto cb = m_grid->config().onDoubleTap;
         cb(row);
     }

@@ -257,6 +257,8 @@ private:
     DataGrid* m_grid;
     int m_hover = -1;
     int m_pressed = -1;
+    // The release that ends a double tap is no tap of its own.
+    bool m_doubleTapped = false;
 };
 
 // A check box drawn the grid's way (also used by the header).

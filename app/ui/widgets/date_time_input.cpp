@@ -2,6 +2,7 @@
 
 #include "core/calendar.h"
 #include "core/clock.h"
+#include "ui/app_dialog.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
@@ -54,6 +55,7 @@ QLocale turkish()
 DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget* parent) : QDialog(parent)
 {
     setObjectName(u"DatePicker"_s);
+    returnFocusOnClose(this);
     setWindowTitle(u"Tarih seçin"_s);
     setLocale(turkish());
     auto* layout = new QVBoxLayout(this);
@@ -93,6 +95,7 @@ QDate DatePickerDialog::date() const
 TimePickerDialog::TimePickerDialog(QTime start, QWidget* parent) : QDialog(parent)
 {
     setObjectName(u"TimePicker"_s);
+    returnFocusOnClose(this);
     setWindowTitle(u"Saat seçin"_s);
     setLocale(turkish());
     auto* layout = new QVBoxLayout(this);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimeEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -227,11 +228,22 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     d->selectPart(u"C"_s);
     ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
     d->alsoActiveBox()->setChecked(false);
+    // A low window: the error line at the end of the form lies below the fold.
+    d->resize(d->width(), d->minimumSizeHint().height());
+    const RecomputeLines& lines = d->recomputeLines();
+    const QWidget* viewport = lines.scroll->viewport();
+    const auto inView = [&] {
+        const QRect line(lines.error->mapTo(viewport, QPoint(0, 0)), lines.error->size());
+        return lines.error->isVisible() && viewport->rect().contains(line);
+    };
+    ASSERT_LT(viewport->height(), lines.scroll->widget()->height()) << "the form must be longer than its view";
     d->runButton()->click();
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
     EXPECT_EQ(d->errorText(),
               u"Atama yapılamadı: Beklenmeyen bir hata oluştu. Kayıtlar güncellendi ama 2 saatlik özet "
               "yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
+    EXPECT_EQ(lines.error->text(), d->errorText());
+    EXPECT_TRUE(inView());
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:18"_s);
     EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});

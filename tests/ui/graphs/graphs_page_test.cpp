@@ -164,6 +164,21 @@ TEST_F(GraphsPageTest, TargetHandedOverBeforeTheFirstLoadIsTakenByIt)
     EXPECT_TRUE(p.chart()->isVisible());
 }
 
+TEST_F(GraphsPageTest, AnUnknownTargetBeforeTheFirstLoadLeavesTheFirstMachine)
+{
+    hour(u"M1"_s, u"2025-03-12"_s, 7, 30);
+    env->graphTarget.set(u"M4"_s); // a type the user may not see
+    page = std::make_unique<GraphsPage>(env->context());
+    page->resize(1400, 850);
+    page->show();
+    ASSERT_TRUE(spinUntil([this] { return page->finishedLoads() >= 1 && !page->loading(); }));
+    EXPECT_FALSE(env->graphTarget.value());
+    ASSERT_TRUE(page->selectedMachine());
+    EXPECT_EQ(page->selectedMachine()->id, u"M1"_s);
+    ASSERT_TRUE(page->chartData());
+    EXPECT_TRUE(page->chart()->isVisible());
+}
+
 TEST_F(GraphsPageTest, MonthStepFromTheEndOfJanuary)
 {
     hour(u"M1"_s, u"2025-02-03"_s, 7, 30);

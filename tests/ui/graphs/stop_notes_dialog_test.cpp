@@ -274,6 +274,30 @@ TEST_F(StopNotesDialogTest, NoteAcrossMidnightKeepsItsStoredRangeUnlessATimeIsCh
     EXPECT_EQ(row(u"STARTTIME, ENDTIME"_s, id), u"2024-03-04 23:00:00|2024-03-05 02:00:00"_s);
 }
 
+TEST_F(StopNotesDialogTest, NoteIntoTheNextDayShowsTheDaysEndAndKeepsItsStoredEnd)
+{
+    const qint64 id = insertNote(u"2024-03-05 23:00:00"_s, u"2024-03-06 01:00:00"_s, u"ali"_s, u"Arıza"_s);
+    {
+        const QList<NoteMatch> matches = matchesOfDay();
+        ASSERT_EQ(matches.size(), 1);
+        EXPECT_EQ(matches[0].end, 86400);
+        auto e = editor(matches[0], matches[0].span);
+        EXPECT_EQ(e->startBox()->field()->text(), u"23:00:00"_s);
+        EXPECT_EQ(e->endBox()->field()->text(), u"24:00:00"_s); // shown up to the day's end
+        type(e->startBox(), u"22:30"_s);
+        run(e->save());
+        ASSERT_EQ(e->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(row(u"STARTTIME, ENDTIME"_s, id), u"2024-03-05 22:30:00|2024-03-06 01:00:00"_s);
+    {
+        auto e = editor(matchesOfDay()[0], std::nullopt);
+        type(e->endBox(), u"23:45"_s);
+        run(e->save());
+        ASSERT_EQ(e->result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(row(u"STARTTIME, ENDTIME"_s, id), u"2024-03-05 22:30:00|2024-03-05 23:45:00"_s);
+}
+
 TEST_F(StopNotesDialogTest, ShowStopNotesOpensTheEditorOnANewSpan)
 {
     // Cancelled: nothing changed.

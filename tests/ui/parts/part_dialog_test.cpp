@@ -6,11 +6,13 @@
 #include "page_env.h"
 #include "print_qt.h"
 #include "run_task.h"
+#include "test_env.h"
 #include "ui/parts/part_dialog.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -26,6 +28,9 @@ using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The shared temp folder before this run made anything in it.
+const QStringList kTempAtStart = sharedTempEntries();
 
 QByteArray pngBytes(int w = 40, int h = 30)
 {
@@ -308,10 +313,19 @@ TEST_F(PartDialogTest, APdfIsWrittenUnderASafeNameAndHandedToTheSystem)
     run(parts.addAttachment(u"AB-100/2"_s, AttachmentType::pdf, pdf));
     PartDialog& d = open(stored(u"AB-100/2"_s));
     ASSERT_EQ(d.attachments().size(), 1);
+    // Another user of the machine prepares the folder a fixed per-user name would give, open to everyone.
+    const QString prepared =
+        QDir::temp().filePath(u"talvoro-ekler-"_s + qEnvironmentVariable("USER", u"kullanici"_s));
+    QDir().mkpath(prepared);
+    QFile::setPermissions(prepared, QFileDevice::Permissions(0x7777));
+    const QStringList before = kTempAtStart + QStringList{QFileInfo(prepared).fileName()};
     run(d.openAttachment(d.attachments()[0]));
     ASSERT_EQ(platform.urls->opened.size(), 1);
     const QString path = platform.urls->opened[0].toLocalFile();
     EXPECT_EQ(QFileInfo(path).fileName(), u"talvoro_AB-1002_%1.pdf"_s.arg(d.attachments()[0].id));
+    EXPECT_EQ(privateFolderProblem(path, before).toStdString(), "");
+    EXPECT_TRUE(QDir(prepared).isEmpty());
+    QDir(prepared).removeRecursively();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), pdf);

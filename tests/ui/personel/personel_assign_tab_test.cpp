@@ -30,6 +30,9 @@ protected:
         EXPECT_EQ(page->tabs()->currentWidget(), page->assignTab());
         return *page->assignTab();
     }
+    // Ticks the persons in the assignment dialog of the tab's first machine, types a past period (10.12 08:00 to
+    // 11.12 16:00) and confirms the preview; returns when the tab has finished the change.
+    void assignPastPeriod(AssignTab& tab, const QStringList& personIds);
 };
 
 void type(DateTimeInput* input, const QString& text)
@@ -41,6 +44,28 @@ void type(DateTimeInput* input, const QString& text)
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
         QApplication::sendEvent(input->editor(), &release);
     }
+}
+
+void PersonelAssignTabTest::assignPastPeriod(AssignTab& tab, const QStringList& personIds)
+{
+    const GraphMachine m1 = tab.cards()[0]->machine();
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    tab.assignToMachine(m1);
+    auto* dialog = shownDialog<PersonelAssignDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
+    EXPECT_FALSE(dialog->isListed(u"3"_s)); // inactive
+    for (const QString& id : personIds)
+        dialog->setTicked(id, true);
+    type(dialog->startField(), u"10.12 08:00"_s);
+    type(dialog->endField(), u"11.12 16:00"_s);
+    ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
+    QCoro::Task<void> confirming = dialog->confirm();
+    ASSERT_NE(dialog->preview(), nullptr);
+    dialog->preview()->confirmButton()->click();
+    run(std::move(confirming));
+    ASSERT_TRUE(spinUntil([&] { return done; }));
 }
 
 } // namespace
@@ -101,26 +126,23 @@ TEST_F(PersonelAssignTabTest, APastPeriodForTwoPersonsIsWrittenAsRowsThroughTheR
     admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
                "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
     AssignTab& tab = open();
-    const GraphMachine m1 = tab.cards()[0]->machine();
-    bool done = false;
-    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
-    tab.assignToMachine(m1);
-    auto* dialog = shownDialog<PersonelAssignDialog>();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
-    EXPECT_FALSE(dialog->isListed(u"3"_s)); // inactive
-    dialog->setTicked(u"2"_s, true);
-    dialog->setTicked(u"1"_s, true);
-    type(dialog->startField(), u"10.12 08:00"_s);
-    type(dialog->endField(), u"11.12 16:00"_s);
-    ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
-    QCoro::Task<void> confirming = dialog->confirm();
-    ASSERT_NE(dialog->preview(), nullptr);
-    dialog->preview()->confirmButton()->click();
-    run(std::move(confirming));
-    ASSERT_TRUE(spinUntil([&] { return done; }));
+    assignPastPeriod(tab, {u"2"_s, u"1"_s});
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M1' AND PLANID IS NULL"_s),
               u"4"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+}
+
+TEST_F(PersonelAssignTabTest, AFailedWriteShowsItsNoticeOnce)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+    admin.exec(u"CREATE TRIGGER test_assign_fail BEFORE INSERT ON personelmachines FOR EACH ROW "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s);
+    const std::unique_ptr<AdminConnection, void (*)(AdminConnection*)> dropLater(
+        &admin, [](AdminConnection* a) { a->exec(u"DROP TRIGGER IF EXISTS test_assign_fail"_s); });
+    AssignTab& tab = open();
+    assignPastPeriod(tab, {u"1"_s});
+    EXPECT_EQ(env->messages, QStringList{u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s});
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
 }

@@ -5,7 +5,9 @@
 #include "run_task.h"
 #include "spin_until.h"
 #include "ui/page_context.h"
+#include "test_env.h"
 #include "ui/reports/report_preview.h"
+#include "ui/shell/toast.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
@@ -16,11 +18,16 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The shared temp folder before this run made anything in it.
+const QStringList kTempAtStart = sharedTempEntries();
 
 QByteArray samplePdf()
 {
@@ -45,6 +52,31 @@ QCoro::Task<void> openAndNote(PageContext context, QWidget* host, QByteArray pdf
     co_await ReportPreview::show(context, host, u"MAKİNA GÜNLÜK ÇALIŞMA RAPORU / 13.12.2026"_s, pdf);
     *resumed = true;
 }
+
+// A window with a preview of the bytes open over it.
+struct OpenPreview {
+    OpenPreview(Env& env, const QByteArray& pdf)
+    {
+        window.resize(900, 700);
+        window.show();
+        task.emplace(openAndNote(env.context(), &window, pdf, &resumed));
+        preview = window.findChild<ReportPreview*>();
+    }
+    QWidget window;
+    bool resumed = false;
+    std::optional<QCoro::Task<void>> task;
+    ReportPreview* preview = nullptr;
+};
+
+// A preview of the sample document open over a window, on fresh platform fakes.
+class OpenedPreview : public ::testing::Test {
+protected:
+    FakePlatform fake = installFakePlatform();
+    Env env;
+    const QByteArray pdf = samplePdf();
+    OpenPreview open{env, pdf};
+    ReportPreview* preview = open.preview;
+};
 
 } // namespace
 
@@ -115,17 +147,8 @@ TEST(ReportPreview, ReturnsWhenItsHostIsDestroyedWhileOpen)
     EXPECT_TRUE(fake.window->requestClose());
 }
 
-TEST(ReportPreview, PrintAndShareGoThroughThePlatformServices)
+TEST_F(OpenedPreview, PrintAndShareGoThroughThePlatformServices)
 {
-    FakePlatform fake = installFakePlatform();
-    Env env;
-    QWidget window;
-    window.resize(900, 700);
-    window.show();
-    bool resumed = false;
-    const QByteArray pdf = samplePdf();
-    QCoro::Task<void> task = openAndNote(env.context(), &window, pdf, &resumed);
-    auto* preview = window.findChild<ReportPreview*>();
     ASSERT_NE(preview, nullptr);
 
     preview->print();
@@ -144,6 +167,38 @@ TEST(ReportPreview, PrintAndShareGoThroughThePlatformServices)
     EXPECT_TRUE(fake.urls->opened.first().toLocalFile().endsWith(u"/MAKİNA_GÜNLÜK_ÇALIŞMA_RAPORU_13_12_2026.pdf"_s));
 
     preview->closePreview();
-    ASSERT_TRUE(spinUntil([&] { return resumed; }));
+    ASSERT_TRUE(spinUntil([&] { return open.resumed; }));
     QFile::remove(fake.urls->opened.first().toLocalFile());
+}
+
+// A failed print and a default program that cannot be started are told in the preview; a cancelled print
+// says nothing. The file handed over lies in a folder of this run that only this user can enter.
+TEST_F(OpenedPreview, FailuresOfPrintAndOpenAreToldAndTheFileStaysPrivate)
+{
+    ASSERT_NE(preview, nullptr);
+    auto* toast = preview->findChild<Toast*>();
+    ASSERT_NE(toast, nullptr);
+
+    fake.printing->answer = PrintResult::cancelled;
+    preview->print();
+    EXPECT_FALSE(toast->isVisible());
+    fake.printing->answer = PrintResult::failed;
+    preview->print();
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), u"Belge yazdırılamadı."_s);
+
+    fake.urls->succeeds = false;
+    preview->openWithDefaultProgram();
+    EXPECT_EQ(toast->text(), u"Dosya açılamadı: Varsayılan program başlatılamadı."_s);
+    ASSERT_EQ(fake.urls->opened.size(), 1);
+    const QString path = fake.urls->opened.first().toLocalFile();
+    EXPECT_EQ(privateFolderProblem(path, kTempAtStart).toStdString(), "");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), pdf);
+    EXPECT_TRUE(env.messages.isEmpty()); // told in the preview, over the document
+
+    preview->closePreview();
+    ASSERT_TRUE(spinUntil([&] { return open.resumed; }));
+    QFile::remove(path);
 }

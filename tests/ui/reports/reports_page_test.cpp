@@ -197,6 +197,17 @@ TEST_F(ReportsPageTest, PdfOpensThePreviewAndExcelSavesTheChosenFile)
     ASSERT_TRUE(spinUntil([&] { return p.finishedRuns() == 3; }));
     EXPECT_EQ(fakes.urls->opened.size(), 1);
     EXPECT_TRUE(env->messages.isEmpty());
+
+    // Saved, but no program opens it: the user learns where the file is.
+    fakes.files->answer = dir.filePath(u"acilmayan"_s);
+    fakes.urls->succeeds = false;
+    p.excelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return p.finishedRuns() == 4; }));
+    const QString saved = dir.filePath(u"acilmayan.xlsx"_s);
+    EXPECT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(env->messages,
+              QStringList{u"Rapor oluşturulamadı: Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(saved)});
+    EXPECT_TRUE(p.excelButton()->isEnabled());
 }
 
 TEST_F(ReportsPageTest, NoticesOfARun)
@@ -250,6 +261,31 @@ TEST_F(ReportsPageTest, NoticesOfARun)
     p.setPersonQuery(u"yok"_s);
     run(p.run(ReportOutput::personWeekly));
     EXPECT_EQ(env->messages, QStringList{u"Personel seçilmedi."_s});
+}
+
+TEST_F(ReportsPageTest, PersonSearchLowerCasesWithoutTheTurkishRule)
+{
+    admin.exec(u"INSERT INTO personel (ADSOYAD, SICILNO, AKTIF) VALUES ('ISIK Demir', 'A-7', 1), "
+               "('İlker Öz', NULL, 1)"_s);
+    ReportsPage& p = open();
+    const std::vector<std::pair<QString, QStringList>> cases = {
+        {u"isik"_s, {u"ISIK Demir"_s}},
+        {u"ISIK"_s, {u"ISIK Demir"_s}},
+        {u"ilker"_s, {u"İlker Öz"_s}},
+        {u"İLKER"_s, {u"İlker Öz"_s}},
+        {u"AYŞE"_s, {u"Ayşe Kara"_s}},
+        {u"a-7"_s, {u"ISIK Demir"_s}},
+    };
+    for (const auto& [query, names] : cases) {
+        SCOPED_TRACE(query.toStdString());
+        p.setPersonQuery(query);
+        QStringList found;
+        for (const Personel& person : p.matchingPeople())
+            found << person.name;
+        EXPECT_EQ(found, names);
+        ASSERT_FALSE(p.matchingPeople().isEmpty());
+        EXPECT_EQ(p.personId(), p.matchingPeople().first().id);
+    }
 }
 
 TEST_F(ReportsPageTest, StepsAndShiftsFollowTheDate)

@@ -146,6 +146,42 @@ TEST_F(AdminTest, RightsSaveConfirmsAndAFailureKeepsTheEdits)
               u"-1,1000"_s);
 }
 
+// The rights of another user were asked for before a save of the shown user; they arrive while it runs.
+TEST_F(AdminTest, ASaveEndingAfterAnotherUserIsShownLeavesThatUsersCopy)
+{
+    addLoginUser(admin, u"VELI"_s, u"BIRIM AMIRI"_s);
+    admin.exec(u"INSERT INTO aclsections VALUES ('VELI', 'PRES')"_s);
+    auto& tab = open<AclTab>();
+    ASSERT_TRUE(spinUntil([&] { return !tab.loading(); }));
+    ASSERT_EQ(tab.users().size(), 2);
+    const AclUser ali = tab.users().at(tab.users().at(0).userName == u"ALI"_s ? 0 : 1);
+    const AclUser veli = tab.users().at(tab.users().at(0).userName == u"ALI"_s ? 1 : 0);
+    run(tab.select(ali));
+
+    AdminConnection locker;
+    locker.exec(u"LOCK TABLES aclsections WRITE"_s);
+    takeStatements();
+    QCoro::Task<void> showing = tab.select(veli);
+    ASSERT_TRUE(spinUntil([&] { return statements.join(u'\n').contains(u"FROM aclsections"_s); }));
+    tab.tagSwitch(1000)->click(); // ALI is still shown
+    auto saving = tab.save();
+    auto* confirm = shownDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    confirm->confirmButton()->click();
+    locker.exec(u"UNLOCK TABLES"_s);
+    run(std::move(showing));
+    run(std::move(saving));
+
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(TAGID ORDER BY TAGID) FROM aclblocks WHERE USERNAME = 'ALI'"_s),
+              u"-1,1000"_s);
+    ASSERT_EQ(tab.selected()->userName, u"VELI"_s);
+    ASSERT_TRUE(tab.stored() && tab.edited());
+    EXPECT_TRUE(tab.stored()->allowsType(u"PRES"_s));
+    EXPECT_FALSE(tab.stored()->isBlocked(1000));
+    EXPECT_FALSE(tab.dirty());
+    EXPECT_FALSE(tab.saveButton()->isEnabled());
+}
+
 TEST_F(AdminTest, AddedUserStartsBlockedWithoutUnitsAndGetsItsLines)
 {
     auto& tab = open<AclTab>();
@@ -423,6 +459,17 @@ TEST_F(PublishTest, BadVersionsAndAFileChangedAfterChoosingSendNothing)
     EXPECT_EQ(tab.message(), u"Dosya seçildikten sonra değişti; yeniden seçin."_s);
     EXPECT_TRUE(takeStatements().isEmpty());
     EXPECT_EQ(gui.scalar(u"SELECT COUNT(*) FROM app_release_chunks"_s), u"0"_s);
+
+    // Choosing the file again clears the message; a cancelled choice keeps what stands.
+    auto* shown = tab.findChild<QLabel*>(u"message"_s);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->isHidden());
+    platform->files->answer.reset();
+    tab.pick();
+    EXPECT_EQ(shown->text(), u"Dosya seçildikten sonra değişti; yeniden seçin."_s);
+    choose(tab, path);
+    EXPECT_TRUE(shown->isHidden());
+    EXPECT_TRUE(tab.message().isEmpty());
 }
 
 // --- data fix -----------------------------------------------------------------------------------------------

@@ -4,13 +4,16 @@
 #include "ui/shell/quick_search.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_button.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -249,4 +252,45 @@ TEST_F(ShellTest, RealQuickSearchOpensAgainAfterEachCloseAndActsOnTheChosenHit)
     ASSERT_TRUE(spinUntil([&] { return s.currentPage() == AppPage::raporlar; }, 5000));
     // Closed dialogs do not pile up under the shell.
     EXPECT_TRUE(spinUntil([&] { return s.findChildren<QuickSearchDialog*>().isEmpty(); }, 5000));
+}
+
+// The program's window holds the shell and takes no focus itself. A page rebuilds while a dialog it opened is up
+// (an import, a save): the button that had the focus goes and new widgets come. When the dialog closes the focus
+// goes back to the page that opened it, and the shortcuts work.
+TEST_F(ShellTest, ADialogGivesTheFocusBackToThePageThatOpenedIt)
+{
+    ASSERT_EQ(run(session->load(kAll, loadUserList)), std::nullopt);
+    QWidget root;
+    root.setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(&root);
+    auto* s = new MainShell(db->settings(), *db, *session, aboutText, &root, shortTimings());
+    layout->addWidget(s);
+    QSignalSpy checked(&s->updates(), &UpdateCheck::checkDone);
+    root.resize(1280, 800);
+    root.show();
+    ASSERT_TRUE(spinUntil([&] { return !checked.isEmpty(); }, 20000));
+    QApplication::setActiveWindow(&root);
+    QWidget* page = s->pageWidget(AppPage::canliIzleme);
+    ASSERT_NE(page, nullptr);
+    auto* opener = new QPushButton(QStringLiteral("Aktar"), page);
+    opener->show();
+    opener->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), opener);
+
+    auto* dialog = new ConfirmDialog(QStringLiteral("Aktar"), QStringLiteral("Aktarılsın mı?"), QStringLiteral("Evet"),
+                                     false, page);
+    QCoro::Task<int> answer = openAndWait(dialog);
+    ASSERT_TRUE(spinUntil([&] { return dialog->isVisible(); }));
+    QApplication::setActiveWindow(dialog);
+    delete opener;
+    (new QPushButton(QStringLiteral("Aktar"), page))->show();
+    dialog->reject();
+    run(std::move(answer));
+    QApplication::setActiveWindow(&root); // the desktop gives the window back
+    // The focus is back where the dialog came from: the page that opened it, its button being gone.
+    EXPECT_EQ(QApplication::focusWidget(), page);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &root, Qt::Key_2, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s->currentPage(), AppPage::grafikler);
+    delete dialog;
 }

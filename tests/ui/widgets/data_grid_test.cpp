@@ -2,7 +2,9 @@
 
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -373,6 +375,59 @@ TEST(DataGridWidget, HeaderAndRowClicksReachThePageThroughTheRealWidget)
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(300, page.grid.rowRect(top.row() + 1).center().y()));
     EXPECT_EQ(page.taps.last(), top.row() + 1);
     EXPECT_EQ(page.grid.view()->verticalScrollBar()->value(), scrolled);
+}
+
+// A double click arrives as press, release, double click, release. A row with a double tap gets one tap and
+// one double tap (a page that toggles a pick on a tap keeps it toggled once); without a double tap, and on the
+// check box, the second click counts again.
+TEST(DataGridWidget, ADoubleClickAsTheSystemSendsIt)
+{
+    struct Case {
+        const char* name;
+        bool doubleTap;
+        int x;
+        int taps, doubleTaps, checks;
+    };
+    const Case cases[] = {
+        {"row with a double tap", true, 300, 1, 1, 0},
+        {"row without a double tap", false, 300, 2, 0, 0},
+        {"check box", true, 20, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataGrid grid;
+        grid.resize(600, 300);
+        int taps = 0, doubleTaps = 0, checks = 0;
+        DataGridConfig cfg = rows(3);
+        cfg.onTap = [&](int) {
+            ++taps;
+        };
+        if (c.doubleTap)
+            cfg.onDoubleTap = [&](int) {
+                ++doubleTaps;
+            };
+        cfg.onCheck = [&](int, bool) {
+            ++checks;
+        };
+        grid.setConfig(cfg);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QWidget* viewport = grid.view()->viewport();
+        const QPoint at(c.x, grid.rowRect(1).center().y());
+        QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &second);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+        EXPECT_EQ(taps, c.taps);
+        EXPECT_EQ(doubleTaps, c.doubleTaps);
+        EXPECT_EQ(checks, c.checks);
+
+        // The next single click is a tap again.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        EXPECT_EQ(taps + checks, c.taps + c.checks + 1);
+    }
 }
 
 TEST(DataGridWidget, SortableColumnWithoutOnSortIsAPlainLabel)
