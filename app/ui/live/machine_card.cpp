@@ -105,6 +105,17 @@ QColor machineStateColor(MachineState state, const AppColors& colors)
     return colors.stateOff;
 }
 
+QColor machineChipInk(MachineState state, const AppColors& colors)
+{
+    const QColor c = machineStateColor(state, colors);
+    if (state != MachineState::gray)
+        return c;
+    const QColor& t = colors.text;
+    const double k = 0.55;
+    return QColor::fromRgbF(float(c.redF() + (t.redF() - c.redF()) * k), float(c.greenF() + (t.greenF() - c.greenF()) * k),
+                            float(c.blueF() + (t.blueF() - c.blueF()) * k));
+}
+
 MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap, MenuCallback onMenu, QWidget* parent)
     : QWidget(parent), m_data(std::move(data)), m_onDoubleTap(std::move(onDoubleTap)), m_onMenu(std::move(onMenu))
 {
@@ -482,7 +493,7 @@ void MachineCard::updateStill(const AppColors& colors, const QColor& accent)
     p.setRenderHint(QPainter::TextAntialiasing);
     p.translate(-m_chipLabelAt);
     const double d = 7 * l.s;
-    p.setPen(machineStateColor(m_data.state, colors));
+    p.setPen(machineChipInk(m_data.state, colors));
     p.setFont(l.chipFont);
     p.drawText(QRectF(l.dot.x() + d / 2 + 6 * l.s, l.chip.top(), l.chip.right() - l.dot.x(), l.chip.height()),
                Qt::AlignLeft | Qt::AlignVCenter, machineStateLabel(m_data.state));
@@ -563,7 +574,7 @@ void MachineCard::paintEvent(QPaintEvent* event)
         p.setBrush(AppColors::withOpacity(sc, rippleOpacityAt(t)));
         p.drawEllipse(l.dot, r, r);
     }
-    p.setBrush(sc);
+    p.setBrush(machineChipInk(m_data.state, colors));
     p.drawEllipse(l.dot, d / 2 * heart, d / 2 * heart);
     p.drawPixmap(m_chipLabelAt, m_chipLabel);
 }

@@ -29,6 +29,9 @@ double rippleOpacityAt(double t);
 double pulseAt(double t);
 
 QColor machineStateColor(MachineState state, const AppColors& colors);
+// The state chip's dot and label: the state colour, but an off machine's grey would stand on a grey pill, so
+// its ink is that grey deepened towards the text colour, to be read in light and dark sets alike.
+QColor machineChipInk(MachineState state, const AppColors& colors);
 
 // One machine on the live page: title, state chip, part and order lines, efficiency ring, count and cycle
 // times, all scaled with the card's cell. Reads its data only; reports a double click and a right click.
