@@ -1,17 +1,28 @@
 // The live page's refresh applied to 200 machine cards (row index, decision, card data, card views) against the
-// stand-in procedure's own time for the same 200 machines, and one paint of a full screen of 20 cards.
+// stand-in procedure's own time for the same 200 machines, one paint of a full screen of 20 cards, and what the
+// shown live page costs while nothing changes (process CPU per second, frames and card area painted per second).
 // Run with the test database's env.sh sourced:  QT_QPA_PLATFORM=offscreen build/rel/bench/bench_live_cards_bench
+// The shown page on an X display:  xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb ...
 #include "data/database.h"
+#include "data/session.h"
 #include "db_test_support.h"
+#include "page_env.h"
+#include "spin_until.h"
 #include "ui/live/live_logic.h"
+#include "ui/live/live_screen_page.h"
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
+#include <QPaintEvent>
+#include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+
+#include <ctime>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -175,37 +186,192 @@ void BM_RefreshChanged200Cards(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCards);
 }
 
-// One paint of a full screen: 20 loaded cards in the 5 × 4 grid of a 1600 × 860 page.
-void BM_Paint20Cards(benchmark::State& state)
-{
-    const Rows& rows = twoResults().after;
+// A full screen: 20 loaded cards in the 5 × 4 grid of a 1600 × 860 page, painted into an image.
+struct PaintedScreen {
     QWidget page;
-    page.resize(1600, 860);
-    QList<MachineCardData> data;
-    for (int i = 0; i < 20; ++i) {
-        MachineCardData d;
-        d.machineId = rows[i].str(u"MACHINEID"_s);
-        data.append(d);
+    QImage image{1600, 860, QImage::Format_ARGB32_Premultiplied};
+
+    PaintedScreen()
+    {
+        const Rows& rows = twoResults().after;
+        page.resize(image.size());
+        QList<MachineCardData> data;
+        for (int i = 0; i < 20; ++i) {
+            MachineCardData d;
+            d.machineId = rows[i].str(u"MACHINEID"_s);
+            data.append(d);
+        }
+        LiveDisplayFlags flags = shownFlags();
+        flags.showPartId = flags.showPartText = true;
+        applyResult(data, rows, flags, {}, QDateTime::currentDateTime());
+        const GridSize grid = gridSizeFor(20);
+        for (int i = 0; i < 20; ++i) {
+            if (i % 4 == 1)
+                data[i].orderLine = u"2026-101 · %45 · Termin 26.12.2026"_s;
+            auto* card = new MachineCard(
+                data[i], [] {}, {}, &page);
+            card->setGeometry(gridCell(i, grid, page.size()));
+        }
+        page.show();
     }
-    LiveDisplayFlags flags = shownFlags();
-    flags.showPartId = flags.showPartText = true;
-    applyResult(data, rows, flags, {}, QDateTime::currentDateTime());
-    const GridSize grid = gridSizeFor(20);
-    for (int i = 0; i < 20; ++i) {
-        if (i % 4 == 1)
-            data[i].orderLine = u"2026-101 · %45 · Termin 26.12.2026"_s;
-        auto* card = new MachineCard(
-            data[i], [] {}, {}, &page);
-        card->setGeometry(gridCell(i, grid, page.size()));
-    }
-    page.show();
-    QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
+    void paint()
+    {
         image.fill(AppColors::of().pageBackground);
         page.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }
+};
+
+// One paint of the full screen.
+void BM_Paint20Cards(benchmark::State& state)
+{
+    PaintedScreen screen;
+    for (auto _ : state)
+        screen.paint();
     state.SetItemsProcessed(state.iterations() * 20);
+}
+
+// The same paint right after a colour-set change: every card draws itself anew.
+void BM_Paint20CardsAfterColourSetChange(benchmark::State& state)
+{
+    PaintedScreen screen;
+    for (auto _ : state) {
+        Q_EMIT AppThemes::instance().applied();
+        screen.paint();
+    }
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+
+// Users L4, L20 and L40, each with one screen of that many machines: 70 % working, 25 % waiting, the rest off.
+void seedLiveScreens()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    seedFloor();
+    AdminConnection admin;
+    for (const int n : {4, 20, 40}) {
+        const QString user = u"L%1"_s.arg(n);
+        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU, SHOW_PARTID, SHOW_PARTTEXT, SHOW_UNIT, UPDATE_INTERVAL) "
+                   "VALUES ('%1', 'YONETICI', 1, 1, 1, 30000)"_s.arg(user));
+        admin.exec(u"INSERT INTO aclblocks VALUES ('%1', -1)"_s.arg(user));
+        admin.exec(u"INSERT INTO aclsections VALUES ('%1', 'CNC')"_s.arg(user));
+        for (int i = 0; i < n; ++i)
+            admin.exec(u"INSERT INTO ekranlar VALUES ('%1', 'A', '%2')"_s.arg(user, u"L%1-%2"_s.arg(n).arg(i, 2, 10, QLatin1Char('0'))));
+    }
+    admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, ACTIVE, LASTPART, LASTKATSAYI) "
+               "SELECT MACHINEID, CONCAT('Makina ', MACHINEID), 1, 'P1', 1 FROM ekranlar WHERE USERID LIKE 'L%'"_s);
+}
+
+// The screen's machines alive now: working ones made a part just now, waiting ones ten minutes ago, off ones
+// have not greeted for ten minutes.
+void freshenLiveScreens()
+{
+    AdminConnection admin;
+    admin.exec(u"DELETE FROM hellolog WHERE MACHINEID LIKE 'L%'"_s);
+    admin.exec(u"DELETE FROM mylog WHERE MACHINEID LIKE 'L%'"_s);
+    for (const int n : {4, 20, 40})
+        for (int i = 0; i < n; ++i) {
+            const QString id = u"L%1-%2"_s.arg(n).arg(i, 2, 10, QLatin1Char('0'));
+            const bool working = i < n * 70 / 100;
+            const bool off = i >= n * 95 / 100;
+            admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) VALUES ('%1', CURRENT_DATE, NOW() - "
+                         "INTERVAL %2 MINUTE)"_s.arg(id).arg(off ? 10 : 0));
+            admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) "
+                         "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 20) "
+                         "SELECT '%1', CURRENT_DATE, NOW() - INTERVAL %2 MINUTE - INTERVAL (I - 1) * 12 SECOND, "
+                         "'P1', 1, 12 FROM s"_s.arg(id).arg(working ? 0 : 10));
+        }
+}
+
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Counts the repaints of a shown page: frames (paints of the page itself, under its cards) and card area.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* page) : m_page(page) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    qint64 frames = 0;
+    double cardArea = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (watched == m_page)
+                ++frames;
+            else if (qobject_cast<MachineCard*>(watched))
+                for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                    cardArea += double(r.width()) * r.height();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_page;
+};
+
+// The live page of 4, 20 or 40 machines shown at 1920 × 1080 in the dark or light set while nothing changes:
+// the process's CPU time per second of wall time over 10 s.
+void BM_ShownLivePage(benchmark::State& state)
+{
+    const int cards = int(state.range(0));
+    const bool dark = state.range(1) != 0;
+    seedLiveScreens();
+    freshenLiveScreens();
+    for (const AppColors& c : AppThemes::all())
+        if (c.id == (dark ? u"gece-mavisi"_s : u"acik"_s))
+            applyAppTheme(buildAppTheme(c));
+    TempFolder folder;
+    auto db = openTestDatabase(folder);
+    UserSession session(*db, u"2.0.0.1"_s);
+    if (const std::optional<QString> refused = run(session.load(u"L%1"_s.arg(cards)))) {
+        state.SkipWithError(("the user does not load: " + refused->toStdString()).c_str());
+        return;
+    }
+    {
+        PageEnv env(*db, session);
+        LiveScreenPage page(env.context());
+        page.resize(1920, 1080);
+        page.move(0, 0);
+        page.show();
+        if (!spinUntil([&] { return !page.loading() && !page.busy() && !page.screens().isEmpty(); })) {
+            state.SkipWithError("the page does not load");
+            return;
+        }
+        const StateCounts counts = countStates(page.screens().front().cards);
+        state.counters["working"] = counts.green;
+        state.counters["waiting"] = counts.red;
+        state.counters["off"] = counts.gray;
+        const auto runFor = [](int ms) {
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        };
+        runFor(1500); // the rings and counts have come to rest
+        const int seconds = qEnvironmentVariableIntValue("TALVORO_SHOWN_SECONDS") > 0
+            ? qEnvironmentVariableIntValue("TALVORO_SHOWN_SECONDS")
+            : 10;
+        for (auto _ : state) {
+            PaintCounter counter(&page);
+            const double cpu0 = processCpuSeconds();
+            QElapsedTimer wall;
+            wall.start();
+            runFor(seconds * 1000);
+            const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+            state.counters["cpuCores"] = (processCpuSeconds() - cpu0) / wallSeconds;
+            state.counters["framesPerSec"] = double(counter.frames) / wallSeconds;
+            state.counters["cardMpxPerSec"] = counter.cardArea / wallSeconds / 1e6;
+        }
+    }
+    run(db->close());
+    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
 }
 
 } // namespace
@@ -214,3 +380,10 @@ BENCHMARK(BM_ProcedureCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshUnchanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshChanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20Cards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint20CardsAfterColourSetChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShownLivePage)
+    ->ArgNames({"cards", "dark"})
+    ->ArgsProduct({{20, 4, 40}, {1, 0}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();

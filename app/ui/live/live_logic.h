@@ -32,6 +32,8 @@ struct MachineCardData {
     bool loaded = false;
     // The user shows work orders: the order line keeps its place even when empty, so the rows line up.
     bool showOrderLine = false;
+
+    bool operator==(const MachineCardData&) const = default;
 };
 
 // The user's display settings (users row).

@@ -8,11 +8,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPaintEvent>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
@@ -101,22 +105,16 @@ QColor machineStateColor(MachineState state, const AppColors& colors)
     return colors.stateOff;
 }
 
-struct MachineCard::Layout {
-    double s = 1;
-    QRectF body;
-    double radius = 14;
-    double pad = 14;
-    QRectF title;
-    QRectF chip;
-    QRectF partLine;
-    QRectF orderLine;
-    QRectF values;
-    bool wide = true;
-    QRectF ring;
-    QRectF countTile;
-    QRectF durationTile;
-    QFont titleFont, chipFont, lineFont, labelFont, valueFont;
-};
+QColor machineChipInk(MachineState state, const AppColors& colors)
+{
+    const QColor c = machineStateColor(state, colors);
+    if (state != MachineState::gray)
+        return c;
+    const QColor& t = colors.text;
+    const double k = 0.55;
+    return QColor::fromRgbF(float(c.redF() + (t.redF() - c.redF()) * k), float(c.greenF() + (t.greenF() - c.greenF()) * k),
+                            float(c.blueF() + (t.blueF() - c.blueF()) * k));
+}
 
 MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap, MenuCallback onMenu, QWidget* parent)
     : QWidget(parent), m_data(std::move(data)), m_onDoubleTap(std::move(onDoubleTap)), m_onMenu(std::move(onMenu))
@@ -126,10 +124,13 @@ MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap
                         : QStringLiteral("Çift tık: grafik"));
     m_ring.setDuration(700);
     m_ring.setEasingCurve(QEasingCurve::OutCubic);
+    // While the ring moves it is drawn over the still layer; at rest it goes back into it.
     connect(&m_ring, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_shownEfficiency = v.toDouble();
-        update();
+        update(layout().ring.adjusted(-2, -2, 2, 2).toAlignedRect());
     });
+    connect(&m_ring, &QVariantAnimation::finished, this,
+            [this] { update(layout().ring.adjusted(-2, -2, 2, 2).toAlignedRect()); });
     m_accent.setDuration(400);
     connect(&m_accent, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
         m_accentColor = v.value<QColor>();
@@ -139,7 +140,7 @@ MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap
     m_spin.setStartValue(0.0);
     m_spin.setEndValue(1.0);
     m_spin.setLoopCount(-1);
-    connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    connect(&m_spin, &QVariantAnimation::valueChanged, this, [this] { update(layout().spinner); });
 
     m_count = new RollingNumber(QString(), QFont(), 600, this);
     m_accentColor = accentTarget();
@@ -154,9 +155,19 @@ void MachineCard::applyTheme()
 {
     m_accent.stop();
     m_accentColor = accentTarget();
+    contentChanged();
     m_countPlaced.reset();
     placeCount();
     update();
+}
+
+// The data, the size or the colour set changed: the layout and the still layer are made again at the next paint.
+void MachineCard::contentChanged()
+{
+    m_layout.reset();
+    ++m_generation;
+    std::fill(std::begin(m_shownMotion), std::end(m_shownMotion), -1.0);
+    m_shownGlow = -1;
 }
 
 QColor MachineCard::accentTarget() const
@@ -165,10 +176,19 @@ QColor MachineCard::accentTarget() const
     return m_data.loaded ? machineStateColor(m_data.state, colors) : colors.stateOff;
 }
 
+QColor MachineCard::currentAccent() const
+{
+    return m_accentColor.isValid() ? m_accentColor : accentTarget();
+}
+
 void MachineCard::setData(const MachineCardData& data)
 {
     const bool effChanged = data.efficiency != m_data.efficiency || (data.loaded && !m_data.loaded);
+    // A refresh that brings the same values repaints nothing.
+    const bool changed = !(data == m_data) || m_still.isNull();
     m_data = data;
+    if (changed)
+        contentChanged();
     const QColor target = accentTarget();
     const bool headingThere =
         m_accent.state() == QAbstractAnimation::Running && m_accent.endValue().value<QColor>() == target;
@@ -193,7 +213,8 @@ void MachineCard::setData(const MachineCardData& data)
     }
     syncCount();
     syncBeat();
-    update();
+    if (changed)
+        update();
 }
 
 void MachineCard::setScreenVisible(bool visible)
@@ -221,14 +242,10 @@ void MachineCard::syncBeat()
             m_beat->setStartValue(0.0);
             m_beat->setEndValue(1.0);
             m_beat->setLoopCount(-1);
-            connect(m_beat, &QVariantAnimation::valueChanged, this, [this] {
-                // A working card moves only its chip; a waiting card glows as a whole.
-                if (m_data.state == MachineState::green)
-                    update(layout().chip.adjusted(-12, -12, 12, 12).toAlignedRect());
-                else
-                    update();
-            });
+            connect(m_beat, &QVariantAnimation::valueChanged, this, &MachineCard::onBeatFrame);
         }
+        std::fill(std::begin(m_shownMotion), std::end(m_shownMotion), -1.0);
+        m_shownGlow = -1;
         m_beat->start();
     } else if (!run && beating()) {
         m_beat->stop();
@@ -236,9 +253,58 @@ void MachineCard::syncBeat()
     }
 }
 
-MachineCard::Layout MachineCard::layout() const
+// A frame of the beat repaints only what it moves, and nothing when it would show what is already shown: a
+// working card's dot and ripple (still for most of each beat), a waiting card's glow around the body.
+void MachineCard::onBeatFrame()
 {
-    Layout l;
+    if (!m_data.loaded)
+        return;
+    const double t = m_beat->currentValue().toDouble();
+    const Layout& l = layout();
+    if (m_data.state == MachineState::green) {
+        const double motion[3] = {heartScaleAt(t), rippleScaleAt(t), rippleOpacityAt(t)};
+        if (std::equal(std::begin(motion), std::end(motion), std::begin(m_shownMotion)))
+            return;
+        std::copy(std::begin(motion), std::end(motion), std::begin(m_shownMotion));
+        update(l.motion);
+    } else if (m_data.state == MachineState::red) {
+        // The glow changes on screen only when its strongest pixel changes by a step of the display.
+        const int glow = int(std::lround(pulseAt(t) * l.glowPeak * 255));
+        if (glow == m_shownGlow)
+            return;
+        m_shownGlow = glow;
+        update(l.band);
+    }
+}
+
+namespace {
+
+// The pixels a rectangle covers whole.
+QRect coveredPixels(const QRectF& r)
+{
+    const QPoint topLeft(int(std::ceil(r.left())), int(std::ceil(r.top())));
+    const QPoint past(int(std::floor(r.right())), int(std::floor(r.bottom())));
+    return past.x() > topLeft.x() && past.y() > topLeft.y() ? QRect(topLeft, past - QPoint(1, 1)) : QRect();
+}
+
+// The glow's layers from the outside in: opacity per layer at a full pulse.
+double glowLayerOpacity(int i, int steps)
+{
+    return 0.11 * (1.0 - double(i - 1) / steps);
+}
+
+int glowSteps(double s)
+{
+    return std::max(3, int(6 * s));
+}
+
+} // namespace
+
+const MachineCard::Layout& MachineCard::layout() const
+{
+    if (m_layout)
+        return *m_layout;
+    Layout& l = m_layout.emplace();
     const double w = width();
     const double h = height();
     l.s = cardScale(w, h);
@@ -289,6 +355,27 @@ MachineCard::Layout MachineCard::layout() const
         l.countTile = QRectF(l.values.left(), tileTop, tileW, tileH);
         l.durationTile = QRectF(l.countTile.right() + tileGap, tileTop, tileW, tileH);
     }
+
+    // The dot at rest and the farthest its ripple reaches (three times its radius).
+    const double d = 7 * s;
+    l.dot = QPointF(l.chip.left() + 10 * s + d / 2, l.chip.center().y());
+    const double reach = d / 2 * 3 + 2;
+    l.motion = QRectF(l.dot.x() - reach, l.dot.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+    // The glow lies under the body, so it shows only outside it, at its rounded corners and through the edge
+    // pixels and the translucent border.
+    const double edge = std::max(1.0, 1.2 * s) + 1;
+    l.band = QRegion(rect()) - QRegion(coveredPixels(l.body.adjusted(l.radius, edge, -l.radius, -edge)))
+        - QRegion(coveredPixels(l.body.adjusted(edge, l.radius, -edge, -l.radius)));
+    const int steps = glowSteps(s);
+    double clear = 1.0;
+    for (int i = 1; i <= steps; ++i)
+        clear *= 1.0 - glowLayerOpacity(i, steps);
+    l.glowPeak = 1.0 - clear;
+    const double side = std::min({l.values.width(), l.values.height(), 36 * s});
+    const double pen = std::max(2.0, 3 * s);
+    l.spinner = QRectF(l.values.center().x() - side / 2 - pen, l.values.center().y() - side / 2 - pen, side + 2 * pen,
+                       side + 2 * pen)
+                    .toAlignedRect();
     return l;
 }
 
@@ -314,6 +401,20 @@ QString countText(const MachineCardData& d)
     return d.count > 0 ? d.countFormat.format(d.count) : QString();
 }
 
+// A transparent pixmap of `logical` size at the pixel ratio.
+QPixmap clearPixmap(QSize device, qreal pixelRatio)
+{
+    QPixmap pixmap(device);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+QSize deviceSize(QSize logical, qreal pixelRatio)
+{
+    return QSize(int(std::ceil(logical.width() * pixelRatio)), int(std::ceil(logical.height() * pixelRatio)));
+}
+
 } // namespace
 
 void MachineCard::syncCount()
@@ -334,7 +435,7 @@ void MachineCard::placeCount()
     CountPlacement placement{m_count->text(), size(), orderLine, AppColors::of(this).text};
     if (m_countPlaced == placement)
         return;
-    const Layout l = layout();
+    const Layout& l = layout();
     const TileText t = tileTextRects(l.countTile, l.labelFont, l.valueFont, l.s, l.wide);
     m_count->setFont(fitted(l.valueFont, m_count->text(), t.value.width()));
     QPalette pal = m_count->palette();
@@ -357,34 +458,132 @@ QRectF MachineCard::countTileRect() const
 void MachineCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    contentChanged();
     placeCount();
 }
 
-void MachineCard::paintEvent(QPaintEvent*)
+// Draws the still layer again when what it shows changed: data, size, pixel ratio, colour set, accent, ring.
+void MachineCard::updateStill(const AppColors& colors, const QColor& accent)
+{
+    const bool ringAtRest = m_ring.state() != QAbstractAnimation::Running;
+    const StillKey key{size(), devicePixelRatioF(), accent.rgba(), ringAtRest ? m_shownEfficiency : -1.0,
+                       m_generation};
+    if (key == m_stillKey && !m_still.isNull())
+        return;
+    m_stillKey = key;
+    const Layout& l = layout();
+    const qreal dpr = key.pixelRatio;
+    m_still = clearPixmap(deviceSize(size(), dpr), dpr);
+    {
+        QPainter p(&m_still);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        paintStill(p, l, colors, accent, ringAtRest);
+    }
+    m_chipLabel = QPixmap();
+    if (!m_data.loaded)
+        return;
+    // On whole device pixels, so that the copy lands exactly where the text would have been drawn.
+    const QRect device(QPoint(int(std::floor(l.chip.left() * dpr)), int(std::floor(l.chip.top() * dpr))),
+                       QPoint(int(std::ceil(l.chip.right() * dpr)), int(std::ceil(l.chip.bottom() * dpr))));
+    m_chipLabelAt = QPointF(device.topLeft()) / dpr;
+    m_chipLabel = clearPixmap(device.size(), dpr);
+    QPainter p(&m_chipLabel);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.translate(-m_chipLabelAt);
+    const double d = 7 * l.s;
+    p.setPen(machineChipInk(m_data.state, colors));
+    p.setFont(l.chipFont);
+    p.drawText(QRectF(l.dot.x() + d / 2 + 6 * l.s, l.chip.top(), l.chip.right() - l.dot.x(), l.chip.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, machineStateLabel(m_data.state));
+}
+
+// The glow is drawn once per size and colour and shown at the pulse's opacity, only where it can be seen.
+void MachineCard::paintGlow(QPainter& p, const Layout& l, const QColor& accent) const
+{
+    const qreal dpr = devicePixelRatioF();
+    const QString key = u"talvoro-card-glow:%1x%2@%3:%4"_s
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(accent.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap glow;
+    if (!QPixmapCache::find(key, &glow)) {
+        glow = clearPixmap(deviceSize(size(), dpr), dpr);
+        QPainter g(&glow);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(Qt::NoPen);
+        const double spread = 6 * l.s;
+        const int steps = glowSteps(l.s);
+        for (int i = steps; i >= 1; --i) {
+            const double grow = spread * i / steps;
+            QColor c = accent;
+            c.setAlphaF(std::clamp(glowLayerOpacity(i, steps), 0.0, 1.0));
+            g.setBrush(c);
+            g.drawRoundedRect(l.body.adjusted(-grow, -grow, grow, grow), l.radius + grow, l.radius + grow);
+        }
+        g.end();
+        QPixmapCache::insert(key, glow);
+    }
+    const double opacity = beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6;
+    p.save();
+    p.setClipRegion(l.band, Qt::IntersectClip);
+    p.setOpacity(opacity);
+    p.drawPixmap(0, 0, glow);
+    p.restore();
+}
+
+void MachineCard::paintEvent(QPaintEvent* event)
 {
     const AppColors colors = AppColors::of(this);
-    const Layout l = layout();
+    const Layout& l = layout();
     const double s = l.s;
-    const QColor accent = m_accentColor.isValid() ? m_accentColor : accentTarget();
+    const QColor accent = currentAccent();
+    updateStill(colors, accent);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     // The red glow pulses in the gap around the body.
-    if (m_data.loaded && m_data.state == MachineState::red) {
-        const double opacity = beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6;
-        const double spread = 6 * s;
-        const int steps = std::max(3, int(spread));
-        p.setPen(Qt::NoPen);
-        for (int i = steps; i >= 1; --i) {
-            const double grow = spread * i / steps;
-            QColor c = accent;
-            c.setAlphaF(std::clamp(0.11 * opacity * (1.0 - double(i - 1) / steps), 0.0, 1.0));
-            p.setBrush(c);
-            p.drawRoundedRect(l.body.adjusted(-grow, -grow, grow, grow), l.radius + grow, l.radius + grow);
-        }
-    }
+    if (m_data.loaded && m_data.state == MachineState::red && event->region().intersects(l.band))
+        paintGlow(p, l, accent);
 
+    p.drawPixmap(0, 0, m_still);
+
+    if (!m_data.loaded) {
+        const double side = std::min({l.values.width(), l.values.height(), 36 * s});
+        const QRectF box(l.values.center().x() - side / 2, l.values.center().y() - side / 2, side, side);
+        p.setPen(QPen(colors.primary, std::max(2.0, 3 * s), Qt::SolidLine, Qt::RoundCap));
+        const int start = int(-m_spin.currentValue().toDouble() * 360 * 16);
+        p.drawArc(box.adjusted(2, 2, -2, -2), start, 270 * 16);
+        return;
+    }
+    if (m_stillKey.ring < 0)
+        paintRing(p, l, colors, accent);
+
+    // The chip's dot, beating with its ripple on a working card, under the chip's label.
+    const QColor sc = machineStateColor(m_data.state, colors);
+    const double d = 7 * s;
+    double heart = 1.0;
+    p.setPen(Qt::NoPen);
+    if (m_data.state == MachineState::green && beating()) {
+        const double t = m_beat->currentValue().toDouble();
+        heart = heartScaleAt(t);
+        const double r = d / 2 * rippleScaleAt(t);
+        p.setBrush(AppColors::withOpacity(sc, rippleOpacityAt(t)));
+        p.drawEllipse(l.dot, r, r);
+    }
+    p.setBrush(machineChipInk(m_data.state, colors));
+    p.drawEllipse(l.dot, d / 2 * heart, d / 2 * heart);
+    p.drawPixmap(m_chipLabelAt, m_chipLabel);
+}
+
+// Everything of the card but the glow, the chip's dot and label, and the spinner; the ring only when asked.
+void MachineCard::paintStill(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent,
+                             bool withRing) const
+{
+    const double s = l.s;
     QPainterPath bodyPath;
     bodyPath.addRoundedRect(l.body, l.radius, l.radius);
     p.setPen(Qt::NoPen);
@@ -411,22 +610,6 @@ void MachineCard::paintEvent(QPaintEvent*)
         p.setPen(Qt::NoPen);
         p.setBrush(AppColors::withOpacity(sc, 0.14));
         p.drawRoundedRect(l.chip, l.chip.height() / 2, l.chip.height() / 2);
-        const double d = 7 * s;
-        const QPointF dot(l.chip.left() + 10 * s + d / 2, l.chip.center().y());
-        double heart = 1.0;
-        if (m_data.state == MachineState::green && beating()) {
-            const double t = m_beat->currentValue().toDouble();
-            heart = heartScaleAt(t);
-            const double r = d / 2 * rippleScaleAt(t);
-            p.setBrush(AppColors::withOpacity(sc, rippleOpacityAt(t)));
-            p.drawEllipse(dot, r, r);
-        }
-        p.setBrush(sc);
-        p.drawEllipse(dot, d / 2 * heart, d / 2 * heart);
-        p.setPen(sc);
-        p.setFont(l.chipFont);
-        p.drawText(QRectF(dot.x() + d / 2 + 6 * s, l.chip.top(), l.chip.right() - dot.x(), l.chip.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, machineStateLabel(m_data.state));
     }
 
     // Part and order lines.
@@ -445,45 +628,10 @@ void MachineCard::paintEvent(QPaintEvent*)
                    QFontMetricsF(f).elidedText(m_data.orderLine, Qt::ElideRight, l.orderLine.width()));
     }
 
-    if (!m_data.loaded) {
-        const double side = std::min({l.values.width(), l.values.height(), 36 * s});
-        const QRectF box(l.values.center().x() - side / 2, l.values.center().y() - side / 2, side, side);
-        p.setPen(QPen(colors.primary, std::max(2.0, 3 * s), Qt::SolidLine, Qt::RoundCap));
-        const int start = int(-m_spin.currentValue().toDouble() * 360 * 16);
-        p.drawArc(box.adjusted(2, 2, -2, -2), start, 270 * 16);
+    if (!m_data.loaded)
         return;
-    }
-
-    // Efficiency ring.
-    const double side = std::min(l.ring.width(), l.ring.height());
-    if (side > 4) {
-        const QRectF sq(l.ring.center().x() - side / 2, l.ring.center().y() - side / 2, side, side);
-        const double stroke = std::clamp(0.085 * side, 4.0, 28.0);
-        const QRectF arc = sq.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(AppColors::withOpacity(colors.overlay, 0.08), stroke));
-        p.drawEllipse(arc);
-        const double fraction = std::clamp(m_shownEfficiency / 100.0, 0.0, 1.0);
-        if (fraction > 0) {
-            p.setPen(QPen(accent, stroke, Qt::SolidLine, Qt::RoundCap));
-            p.drawArc(arc, 90 * 16, -int(std::lround(fraction * 360 * 16)));
-        }
-        const QString value = m_data.efficiency <= 0
-            ? QStringLiteral("—")
-            : QStringLiteral("%") + QString::number(qint64(roundHalfAway(m_shownEfficiency)));
-        const double innerW = (side - 2 * stroke) * 0.72;
-        QFont vf = fitted(fontOf(side * 0.22, QFont::ExtraBold), value, innerW);
-        QFont cf = fitted(fontOf(std::max(6.0, side * 0.085), QFont::DemiBold), QStringLiteral("VERİM"), innerW);
-        const double vh = QFontMetricsF(vf).height();
-        const double ch = QFontMetricsF(cf).height();
-        const double top = sq.center().y() - (vh + ch) / 2;
-        p.setFont(vf);
-        p.setPen(colors.text);
-        p.drawText(QRectF(sq.left(), top, side, vh), Qt::AlignCenter, value);
-        p.setFont(cf);
-        p.setPen(colors.mutedText);
-        p.drawText(QRectF(sq.left(), top + vh, side, ch), Qt::AlignCenter, QStringLiteral("VERİM"));
-    }
+    if (withRing)
+        paintRing(p, l, colors, accent);
 
     // Tiles.
     const auto tile = [&](const QRectF& r, const QString& label, const QString& value) {
@@ -510,6 +658,40 @@ void MachineCard::paintEvent(QPaintEvent*)
             ? formatOneDecimal(m_data.lastDuration) + QStringLiteral(" / ") + formatOneDecimal(m_data.targetDuration)
             : formatOneDecimal(m_data.lastDuration);
     tile(l.durationTile, hasTarget ? QStringLiteral("SON / HEDEF (sn)") : QStringLiteral("SON SÜRE (sn)"), duration);
+}
+
+// The efficiency ring at its shown value.
+void MachineCard::paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const
+{
+    const double side = std::min(l.ring.width(), l.ring.height());
+    if (side <= 4)
+        return;
+    const QRectF sq(l.ring.center().x() - side / 2, l.ring.center().y() - side / 2, side, side);
+    const double stroke = std::clamp(0.085 * side, 4.0, 28.0);
+    const QRectF arc = sq.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(AppColors::withOpacity(colors.overlay, 0.08), stroke));
+    p.drawEllipse(arc);
+    const double fraction = std::clamp(m_shownEfficiency / 100.0, 0.0, 1.0);
+    if (fraction > 0) {
+        p.setPen(QPen(accent, stroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(arc, 90 * 16, -int(std::lround(fraction * 360 * 16)));
+    }
+    const QString value = m_data.efficiency <= 0
+        ? QStringLiteral("—")
+        : QStringLiteral("%") + QString::number(qint64(roundHalfAway(m_shownEfficiency)));
+    const double innerW = (side - 2 * stroke) * 0.72;
+    QFont vf = fitted(fontOf(side * 0.22, QFont::ExtraBold), value, innerW);
+    QFont cf = fitted(fontOf(std::max(6.0, side * 0.085), QFont::DemiBold), QStringLiteral("VERİM"), innerW);
+    const double vh = QFontMetricsF(vf).height();
+    const double ch = QFontMetricsF(cf).height();
+    const double top = sq.center().y() - (vh + ch) / 2;
+    p.setFont(vf);
+    p.setPen(colors.text);
+    p.drawText(QRectF(sq.left(), top, side, vh), Qt::AlignCenter, value);
+    p.setFont(cf);
+    p.setPen(colors.mutedText);
+    p.drawText(QRectF(sq.left(), top + vh, side, ch), Qt::AlignCenter, QStringLiteral("VERİM"));
 }
 
 void MachineCard::mouseDoubleClickEvent(QMouseEvent* event)

@@ -4,12 +4,17 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QPixmap>
 #include <QPointer>
+#include <QRegion>
 #include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
+
+class QPainter;
 
 namespace talvoro {
 
@@ -24,6 +29,9 @@ double rippleOpacityAt(double t);
 double pulseAt(double t);
 
 QColor machineStateColor(MachineState state, const AppColors& colors);
+// The state chip's dot and label: the state colour, but an off machine's grey would stand on a grey pill, so
+// its ink is that grey deepened towards the text colour, to be read in light and dark sets alike.
+QColor machineChipInk(MachineState state, const AppColors& colors);
 
 // One machine on the live page: title, state chip, part and order lines, efficiency ring, count and cycle
 // times, all scaled with the card's cell. Reads its data only; reports a double click and a right click.
@@ -54,13 +62,50 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    struct Layout;
-    Layout layout() const;
+    struct Layout {
+        double s = 1;
+        QRectF body;
+        double radius = 14;
+        double pad = 14;
+        QRectF title;
+        QRectF chip;
+        QPointF dot;
+        QRectF partLine;
+        QRectF orderLine;
+        QRectF values;
+        bool wide = true;
+        QRectF ring;
+        QRectF countTile;
+        QRectF durationTile;
+        QFont titleFont, chipFont, lineFont, labelFont, valueFont;
+        QRect motion;  // what the beating dot and its ripple can touch
+        QRegion band;  // where the red glow shows: around the body and under its rounded corners
+        QRect spinner; // the loading spinner's box
+        double glowPeak = 0; // the glow's strongest opacity at full pulse
+    };
+    // What the still layer was drawn for; any difference draws it again.
+    struct StillKey {
+        QSize size;
+        qreal pixelRatio = 0;
+        QRgb accent = 0;
+        double ring = -1; // the ring's shown value, or -1 while it moves (then it is drawn over the layer)
+        quint64 generation = 0;
+        bool operator==(const StillKey&) const = default;
+    };
+
+    const Layout& layout() const;
     QColor accentTarget() const;
+    QColor currentAccent() const;
     void syncBeat();
+    void onBeatFrame();
     void syncCount();
     void placeCount();
     void applyTheme();
+    void contentChanged();
+    void updateStill(const AppColors& colors, const QColor& accent);
+    void paintStill(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent, bool withRing) const;
+    void paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const;
+    void paintGlow(QPainter& p, const Layout& l, const QColor& accent) const;
 
     MachineCardData m_data;
     std::function<void()> m_onDoubleTap;
@@ -83,6 +128,18 @@ private:
     };
     std::optional<CountPlacement> m_countPlaced;
     QElapsedTimer m_hover;
+
+    mutable std::optional<Layout> m_layout;
+    // Everything that stands still (body, texts, tiles, ring at rest), drawn once and copied on every paint;
+    // the chip's label lies over the beating dot's ripple, so it has its own small layer.
+    QPixmap m_still;
+    QPixmap m_chipLabel;
+    QPointF m_chipLabelAt;
+    StillKey m_stillKey;
+    quint64 m_generation = 0;
+    // What the last beat frame asked to show; a frame that would show the same is skipped.
+    double m_shownMotion[3] = {-1, -1, -1};
+    int m_shownGlow = -1;
 };
 
 } // namespace talvoro

@@ -1,9 +1,12 @@
 #include "print_qt.h"
+#include "stepped_animation_clock.h"
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/rolling_number.h"
 
+#include <QPaintEvent>
+#include <cmath>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -159,6 +162,143 @@ TEST(MachineCard, RingAndTilesLineUpWithAndWithoutAnOrderLine)
         b.resize(c.size);
         EXPECT_EQ(a.ringRect(), b.ringRect());
         EXPECT_EQ(a.countTileRect(), b.countTileRect());
+    }
+}
+
+// The regions a widget is asked to paint.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions << static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// The middle half of a box, clear of the glow under the body's corners.
+QRect middleOf(const QRectF& box)
+{
+    return box.adjusted(box.width() / 4, box.height() / 4, -box.width() / 4, -box.height() / 4).toAlignedRect();
+}
+
+TEST(MachineCard, ABeatFrameRepaintsOnlyWhatMovesAndNothingWhileTheDotRests)
+{
+    test::SteppedAnimationClock clock;
+    QWidget host;
+    host.resize(640, 240);
+    MachineCard working(loadedCard(MachineState::green), [] {}, {}, &host);
+    MachineCard waiting(loadedCard(MachineState::red), [] {}, {}, &host);
+    working.setGeometry(0, 0, 300, 230);
+    waiting.setGeometry(320, 0, 300, 230);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QApplication::processEvents();
+    clock.advanceTo(2800); // the rings have come to rest
+    QApplication::processEvents();
+
+    PaintLog workingPaints(&working);
+    PaintLog waitingPaints(&waiting);
+    int workingFrames = 0;
+    int waitingFrames = 0;
+    const int frames = 1400 / 16; // one whole beat
+    for (int i = 0; i < frames; ++i) {
+        clock.advanceTo(clock.now() + 16);
+        QApplication::processEvents();
+        workingFrames += workingPaints.regions.isEmpty() ? 0 : 1;
+        waitingFrames += waitingPaints.regions.isEmpty() ? 0 : 1;
+        for (const QRegion& r : workingPaints.regions) {
+            EXPECT_FALSE(r.intersects(middleOf(working.ringRect()))) << "frame " << i;
+            EXPECT_FALSE(r.intersects(middleOf(working.countTileRect()))) << "frame " << i;
+        }
+        for (const QRegion& r : waitingPaints.regions) {
+            EXPECT_FALSE(r.intersects(middleOf(waiting.ringRect()))) << "frame " << i;
+            EXPECT_FALSE(r.intersects(middleOf(waiting.countTileRect()))) << "frame " << i;
+        }
+        workingPaints.regions.clear();
+        waitingPaints.regions.clear();
+    }
+    // The dot moves for 588 ms of the 1400 and rests for the others; the glow's pulse never rests.
+    EXPECT_GE(workingFrames, 30);
+    EXPECT_LE(workingFrames, 40);
+    EXPECT_GE(waitingFrames, frames / 2);
+}
+
+TEST(MachineCard, AColourSetChangeRepaintsEveryLookInTheNewColours)
+{
+    loadBundledFonts();
+    const AppColors& from = AppThemes::all().at(0);
+    const AppColors& to = AppThemes::all().at(6);
+    struct Case {
+        const char* what;
+        bool loaded;
+        MachineState state;
+        QColor AppColors::*stripe;
+    };
+    const Case cases[] = {
+        {"loading", false, MachineState::gray, &AppColors::stateOff},
+        {"working", true, MachineState::green, &AppColors::ok},
+        {"waiting", true, MachineState::red, &AppColors::danger},
+        {"off", true, MachineState::gray, &AppColors::stateOff},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        applyAppTheme(buildAppTheme(from));
+        MachineCardData d = loadedCard(c.state);
+        d.loaded = c.loaded;
+        MachineCard card(d, [] {}, {});
+        card.resize(300, 230);
+        card.show();
+        PaintLog paints(&card);
+        const QImage before = card.grab().toImage();
+        EXPECT_EQ(before.pixelColor(12, 115), from.surface);
+        paints.regions.clear();
+
+        applyAppTheme(buildAppTheme(to));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return std::any_of(paints.regions.begin(), paints.regions.end(),
+                               [&](const QRegion& r) { return r.contains(card.rect()); });
+        })) << "the whole card is painted again";
+        const QImage after = card.grab().toImage();
+        EXPECT_EQ(after.pixelColor(12, 115), to.surface) << "the body";
+        EXPECT_EQ(after.pixelColor(150, 8), to.*c.stripe) << "the stripe";
+        EXPECT_NE(after.pixelColor(150, 8), from.*c.stripe);
+    }
+    applyAppTheme(buildAppTheme(from));
+    resetAppliedThemeForTesting();
+}
+
+// WCAG contrast of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor over(const QColor& top, double opacity, const QColor& under)
+{
+    return QColor::fromRgbF(float(under.redF() + (top.redF() - under.redF()) * opacity),
+                            float(under.greenF() + (top.greenF() - under.greenF()) * opacity),
+                            float(under.blueF() + (top.blueF() - under.blueF()) * opacity));
+}
+
+TEST(MachineCard, TheOffChipsLabelReadsOnItsPillInEveryColourSet)
+{
+    for (const AppColors& colors : AppThemes::all()) {
+        SCOPED_TRACE(colors.id.toStdString());
+        const QColor pill = over(machineStateColor(MachineState::gray, colors), 0.14, colors.surface);
+        EXPECT_GE(contrast(machineChipInk(MachineState::gray, colors), pill), 4.5);
+        EXPECT_EQ(machineChipInk(MachineState::green, colors), colors.ok);
+        EXPECT_EQ(machineChipInk(MachineState::red, colors), colors.danger);
     }
 }
 
