@@ -14,6 +14,7 @@
 #include "ui/assign/part_codes_tab.h"
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
+#include "ui/widgets/flat_tabs.h"
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
@@ -70,10 +71,7 @@ PartAssignPage::PartAssignPage(PageContext context, QWidget* parent)
     tabColumn->setContentsMargins(0, 0, 0, 0);
     tabColumn->setSpacing(12);
     m_tabBar = new QTabBar;
-    m_tabBar->setExpanding(false);
-    m_tabBar->setDrawBase(false);
-    m_tabBar->setUsesScrollButtons(true);
-    m_tabBar->setIconSize(QSize(18, 18));
+    styleFlatTabBar(m_tabBar);
     const QColor muted = AppColors::of().mutedText;
     m_tabBar->addTab(materialIcon(u"precision_manufacturing"_s, muted, 18), u"Makinalar"_s);
     m_tabBar->addTab(materialIcon(u"list"_s, muted, 18), u"İş Kodları"_s);
@@ -106,12 +104,6 @@ PartAssignPage::PartAssignPage(PageContext context, QWidget* parent)
     auto applyTheme = [this] {
         const AppColors c = AppColors::of(this);
         m_errorLabel->setStyleSheet(u"color: %1; font-size: 14px;"_s.arg(c.text.name()));
-        // Flat tabs: the chosen one in the primary colour with a line under it.
-        m_tabBar->setStyleSheet(
-            u"QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent; color: %1; "
-            "padding: 8px 16px; margin-right: 4px; font-size: 14px; font-weight: 600; } "
-            "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; } "
-            "QTabBar::tab:hover:!selected { color: %3; }"_s.arg(c.mutedText.name(), c.primary.name(), c.text.name()));
     };
     applyTheme();
     connect(&AppThemes::instance(), &AppThemes::applied, this, applyTheme);

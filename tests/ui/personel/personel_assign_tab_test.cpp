@@ -27,7 +27,7 @@ protected:
     {
         openPage();
         EXPECT_NE(page->assignTab(), nullptr);
-        EXPECT_EQ(page->tabs()->currentWidget(), page->assignTab());
+        EXPECT_EQ(page->currentTabView(), page->assignTab());
         return *page->assignTab();
     }
 };
@@ -91,7 +91,7 @@ TEST_F(PersonelAssignTabTest, ARowsResultForAMachineNoLongerChosenIsDropped)
     EXPECT_EQ(tab.historyTitle(), tab.selected()->text + u"  •  Eşleştirme geçmişi"_s);
 
     // Leaving the tab forgets the choice.
-    page->tabs()->setCurrentWidget(page->historyTab());
+    page->showTab(PersonelPage::kHistoryTab);
     EXPECT_EQ(tab.selected(), std::nullopt);
     EXPECT_TRUE(tab.history().isEmpty());
 }
