@@ -11,6 +11,8 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 
+#include "ui/widgets/toggle_switch.h"
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -113,7 +115,20 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
     layout->addWidget(m_name);
     auto* hint = new QLabel(u"SETTINGS.INI içindeki USERID ile aynı olmalı."_s, this);
     hint->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
-    layout->addWidget(hint);
+    // The hint at the left, the character counter of the capped field at the right.
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->addWidget(hint, 1);
+    m_counter = new QLabel(this);
+    m_counter->setObjectName(u"nameCounter"_s);
+    m_counter->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
+    hintRow->addWidget(m_counter, 0, Qt::AlignRight);
+    layout->addLayout(hintRow);
+    const auto count = [this] {
+        m_counter->setText(u"%1/%2"_s.arg(m_name->text().size()).arg(m_name->maxLength()));
+    };
+    count();
+    connect(m_name, &QLineEdit::textChanged, this, count);
     m_error = new QLabel(this);
     m_error->setObjectName(u"error"_s);
     m_error->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(schemeErrorColor(c).name()));
@@ -666,11 +681,8 @@ void AclTab::buildEditor()
             texts->addWidget(caption);
             texts->addWidget(sub);
             layout->addLayout(texts, 1);
-            auto* toggle = new QCheckBox(row);
-            toggle->setStyleSheet(
-                u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: %1; }"
-                "QCheckBox::indicator:checked { background: %2; }"_s.arg(
-                    AppColors::withOpacity(c.mutedText, 0.45).name(QColor::HexArgb), c.primary.name()));
+            auto* toggle = new ToggleSwitch(row);
+            toggle->setAccessibleName(tag.componentCaption);
             const int id = tag.id;
             connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) { setTagAllowed(id, on); });
             layout->addWidget(toggle);

@@ -6,6 +6,8 @@
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
+#include "ui/widgets/toggle_switch.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -205,16 +207,9 @@ void SettingsForm::addSwitch(const QString& key, const QString& title, const QSt
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
-    auto* toggle = new QCheckBox(box);
+    auto* toggle = new ToggleSwitch(box);
     toggle->setObjectName(key);
     toggle->setAccessibleName(title);
-    toggle->setStyleSheet(u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: %1; }"
-                          "QCheckBox::indicator:checked { background: %2; }"
-                          "QCheckBox::indicator:disabled { background: %3; }"
-                          "QCheckBox::indicator:checked:disabled { background: %4; }"_s.arg(
-                              AppColors::withOpacity(c.mutedText, 0.45).name(QColor::HexArgb), c.primary.name(),
-                              AppColors::withOpacity(c.mutedText, 0.2).name(QColor::HexArgb),
-                              AppColors::withOpacity(c.primary, 0.4).name(QColor::HexArgb)));
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     m_fieldsLayout->insertWidget(m_fieldsLayout->count() - 1, box);
     m_switches.insert(key, toggle);

@@ -106,8 +106,8 @@ public:
         setStyleSheet(u"QFrame#menuEntry { border-radius: 10px; background: %1; }"_s.arg(
             selected ? AppColors::withOpacity(c.primary, 0.12).name(QColor::HexArgb) : u"transparent"_s));
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 10, 8);
-        row->setSpacing(12);
+        row->setContentsMargins(10, 7, 6, 7);
+        row->setSpacing(10);
         auto* icon = new QLabel(this);
         icon->setPixmap(materialIcon(item.icon, selected ? c.primary : c.mutedText, 22).pixmap(22, 22));
         row->addWidget(icon);
@@ -116,10 +116,11 @@ public:
         auto* title = new QLabel(item.title, this);
         title->setObjectName(u"entryTitle"_s);
         title->setStyleSheet(u"font-weight: 600; color: %1;"_s.arg(c.text.name()));
-        auto* subtitle = new QLabel(this);
+        // The menu is 240 wide: a subtitle too long for one line goes on to a second one rather than being cut.
+        auto* subtitle = new QLabel(item.subtitle, this);
+        subtitle->setObjectName(u"entrySubtitle"_s);
+        subtitle->setWordWrap(true);
         subtitle->setStyleSheet(u"font-size: 12px; color: %1;"_s.arg(c.mutedText.name()));
-        subtitle->setText(subtitle->fontMetrics().elidedText(item.subtitle, Qt::ElideRight, 160));
-        subtitle->setToolTip(item.subtitle);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
@@ -157,7 +158,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(par
     menuBody->setObjectName(u"settingsMenuBody"_s);
     menuBody->setStyleSheet(u"QWidget#settingsMenuBody { background: %1; }"_s.arg(c.surface.name()));
     m_menuLayout = new QVBoxLayout(menuBody);
-    m_menuLayout->setContentsMargins(8, 12, 8, 12);
+    m_menuLayout->setContentsMargins(6, 12, 6, 12);
     m_menuLayout->setSpacing(2);
     menu->setWidget(menuBody);
     m_row->addWidget(menu);
