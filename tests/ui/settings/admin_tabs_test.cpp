@@ -486,10 +486,9 @@ protected:
     }
 };
 
-// The visible centred notes of the tab, left panel first.
+// The centred notes on screen, left panel first.
 static QStringList shownNotes(const QWidget& tab)
 {
-    QApplication::processEvents(); // new rows show once the layout ran
     QStringList out;
     for (const QLabel* label : tab.findChildren<QLabel*>(u"emptyNote"_s))
         if (label->isVisible())
@@ -497,20 +496,28 @@ static QStringList shownNotes(const QWidget& tab)
     return out;
 }
 
+// New rows show once their layout ran: waits until the notes on screen are the expected ones.
+static ::testing::AssertionResult notesShown(const QWidget& tab, const QStringList& expected)
+{
+    if (spinUntil([&] { return shownNotes(tab) == expected; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << shownNotes(tab).join(u" | "_s).toStdString();
+}
+
 TEST_F(DataFixTest, AnEmptyRecordPanelSaysWhatFillsIt)
 {
     auto& tab = open<DataFixTab>();
     ASSERT_TRUE(spinUntil([&] { return tab.digits() == 7; }));
-    EXPECT_EQ(shownNotes(tab),
-              (QStringList{u"Tarih ve makina seçin."_s, u"Değişecek kayıtlar için soldan bir parça seçin."_s}));
+    EXPECT_TRUE(notesShown(
+        tab, QStringList{u"Tarih ve makina seçin."_s, u"Değişecek kayıtlar için soldan bir parça seçin."_s}));
     run(tab.setDate(QDate(2024, 3, 5)));
     run(tab.chooseMachine(u"M1"_s));
-    EXPECT_EQ(shownNotes(tab), QStringList{u"Değişecek kayıtlar için soldan bir parça seçin."_s});
+    EXPECT_TRUE(notesShown(tab, QStringList{u"Değişecek kayıtlar için soldan bir parça seçin."_s}));
     run(tab.choosePart(u"1111111"_s));
-    EXPECT_TRUE(shownNotes(tab).isEmpty());
+    EXPECT_TRUE(notesShown(tab, QStringList{}));
     admin.exec(u"DELETE FROM mylog"_s);
     run(tab.choosePart(u"1111111"_s));
-    EXPECT_EQ(shownNotes(tab), QStringList{u"Bu parçanın o gün kaydı yok."_s});
+    EXPECT_TRUE(notesShown(tab, QStringList{u"Bu parçanın o gün kaydı yok."_s}));
 }
 
 TEST_F(DataFixTest, TheDayIsATimeRangeAndOnlyTheListedRecordsChange)
