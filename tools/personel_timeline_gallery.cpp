@@ -1,5 +1,7 @@
-// The personnel page's assignment tab and its assignment timeline on a database loaded with db/demo.sql, as PNG
-// files: the tab with a machine chosen, the timeline by day and by week.
+// The personnel page on a database loaded with db/demo.sql, as PNG files: the assignment tab with a machine chosen,
+// its timeline by day and by week, the history tab with its plans and the list tab at 1920x1080 and 1600x900
+// (logical 1280x720 at 1.5 and 1.25 are these sizes at scale 1), and the page's dialogs: "Personel ata", its
+// preview, the plan edit, the plan end and the row edit.
 //   talvoro_personel_timeline_gallery OUT_DIR [light|dark] [MACHINEID]
 // Needs the test database's env.sh; logs in as DEMO.
 #include "data/session.h"
@@ -9,14 +11,21 @@
 #include "run_task.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/assignment_timeline.h"
+#include "core/shift_window.h"
+#include "data/report_repository.h"
+#include "shown_dialog.h"
+#include "ui/personel/assignment_history.h"
+#include "ui/personel/personel_dialogs.h"
+#include "ui/personel/personel_list_tab.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/theme.h"
+#include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QTabWidget>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -62,6 +71,7 @@ int main(int argc, char** argv)
             card = c;
             break;
         }
+    const GraphMachine chosen = card->machine(); // the cards are made anew on every reload
     QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(card->width() / 2, card->height() / 2));
     TimelineDialog* dialog = nullptr;
     spinUntil([&] {
@@ -89,6 +99,60 @@ int main(int argc, char** argv)
     spinUntil([&] { return !dialog->isVisible(); });
     QTest::qWait(500);
     shoot(page.get(), dir, u"personel-assign-tab-after"_s + suffix);
+
+    // "Personel ata" on the chosen machine, the real way, then its preview over it.
+    QCoro::Task<void> assigning = tab->assignToMachine(chosen);
+    if (auto* assign = shownDialog<PersonelAssignDialog>()) {
+        spinUntil([&] { return !assign->form().loading; });
+        shoot(assign, dir, u"personel-assign-dialog"_s + suffix);
+        const QList<AssignChoiceRow*> rows = assign->findChildren<AssignChoiceRow*>();
+        if (rows.size() > 1) {
+            QTest::mouseClick(rows[0], Qt::LeftButton, {}, rows[0]->titleRect().center());
+            QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(rows[1]->width() - 8, rows[1]->height() / 2));
+        }
+        shoot(assign, dir, u"personel-assign-dialog-ticked"_s + suffix);
+        // Three days back: the preview then lists the shifts that have ended since.
+        assign->startField()->editor()->selectAll();
+        QTest::keyClicks(assign->startField()->editor(),
+                         assign->form().start.addDays(-3).toString(u"dd.MM.yyyy 08:00"_s));
+        QCoro::Task<void> previewing = assign->confirm();
+        if (PreviewDialog* preview = assign->preview()) {
+            shoot(preview, dir, u"personel-preview-dialog"_s + suffix);
+            preview->reject();
+        }
+        run(std::move(previewing));
+        assign->reject();
+    }
+    run(std::move(assigning));
+
+    ReportRepository reports(*db);
+    const ShiftLoader loader = [reports](QDate day) mutable {
+        return reports.shifts(day);
+    };
+    if (!page->openPlans().isEmpty()) {
+        const PersonelPlan plan = page->openPlans().first();
+        PlanEditDialog planEdit(env.context(), plan, loader, page.get());
+        planEdit.show();
+        spinUntil([&] { return !planEdit.loading(); });
+        shoot(&planEdit, dir, u"personel-plan-edit-dialog"_s + suffix);
+        EndPlanDialog end(plan, page.get());
+        end.show();
+        shoot(&end, dir, u"personel-end-plan-dialog"_s + suffix);
+    }
+
+    // The other tabs at the two screen sizes.
+    for (const QSize size : {QSize(1920, 1080), QSize(1600, 900)}) {
+        const QString at = u"-%1x%2"_s.arg(size.width()).arg(size.height());
+        page->resize(size);
+        page->showTab(PersonelPage::kHistoryTab);
+        if (HistoryTab* history = page->historyTab())
+            spinUntil([&] { return history->generation() > 0 && !history->loading(); });
+        shoot(page.get(), dir, u"personel-history-tab"_s + at + suffix);
+        page->showTab(PersonelPage::kListTab);
+        shoot(page.get(), dir, u"personel-list-tab"_s + at + suffix);
+        page->showTab(PersonelPage::kAssignTab);
+        shoot(page.get(), dir, u"personel-assign-tab"_s + at + suffix);
+    }
     page.reset();
     settle(*db);
     run(db->close());

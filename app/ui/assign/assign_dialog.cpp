@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -55,9 +56,23 @@ AssignDialog::AssignDialog(PageContext context, QList<AssignTarget> targets, QLi
     m_coeffField->setText(firstCoeffText(m_targets));
     rebuildPartList();
     redraw();
+    fitToScreen();
     if (!m_part)
         m_search->setFocus();
     m_context.run(this, {}, init());
+}
+
+void AssignDialog::fitToScreen()
+{
+    // Tall enough for the whole form where the screen has room, so a full-HD screen shows it without scrolling;
+    // a smaller screen keeps the scrolling column.
+    const int least = m_formScroll->minimumHeight();
+    m_formScroll->setMinimumHeight(m_formScroll->widget()->sizeHint().height());
+    const int whole = sizeHint().height();
+    m_formScroll->setMinimumHeight(least);
+    const QScreen* s = screen();
+    const int room = s ? int(s->availableGeometry().height() * 0.92) : whole;
+    resize(sizeHint().width(), std::max(sizeHint().height(), std::min(whole, room)));
 }
 
 AssignDialog::~AssignDialog() = default;
@@ -201,6 +216,7 @@ void AssignDialog::build()
     v->addLayout(nh);
 
     m_recompute = addRecomputeLines(f);
+    m_formScroll = f.scroll;
     body->addWidget(f.scroll);
 
     if (showHistory()) {

@@ -25,6 +25,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 
@@ -117,6 +118,7 @@ private:
     void rebuildRecent();
     void rebuildHistory();
     void redraw();
+    void fitToScreen();
     void applyPreset(AssignPreset preset);
     void updateAlsoActive();
     void onRangeEdited();
@@ -175,6 +177,7 @@ private:
     QPushButton* m_saveNote = nullptr;
     RecomputeLines m_recompute;
     QWidget* m_historyPanel = nullptr;
+    QScrollArea* m_formScroll = nullptr;
     QVBoxLayout* m_historyBox = nullptr;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_run = nullptr;

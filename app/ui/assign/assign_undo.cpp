@@ -4,10 +4,10 @@
 #include "core/friendly_error.h"
 #include "data/session.h"
 #include "ui/theme.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -90,15 +90,15 @@ QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::share
     if (!owner)
         co_return false;
 
-    DialogHandle<QMessageBox> confirm(new QMessageBox(QMessageBox::Question, u"Atamayı geri al"_s, lines.join(u'\n'),
-                                                      QMessageBox::NoButton, owner->window()));
-    QPushButton* no = confirm->addButton(u"Hayır"_s, QMessageBox::RejectRole);
-    QPushButton* yes = confirm->addButton(u"Evet"_s, QMessageBox::AcceptRole);
-    confirm->setDefaultButton(no);
+    DialogHandle<ConfirmDialog> confirm(
+        new ConfirmDialog(u"Atamayı geri al"_s, lines.join(u'\n'), u"Evet"_s, false, owner->window(), u"Hayır"_s));
     confirm->setObjectName(u"undoConfirm"_s);
+    // Enter answers no: the reversal rewrites many records.
+    confirm->confirmButton()->setDefault(false);
+    confirm->cancelButton()->setDefault(true);
     returnFocusOnClose(confirm.get());
-    co_await openAndWait(confirm.get());
-    if (!owner || !confirm || confirm->clickedButton() != yes)
+    const int answer = co_await openAndWait(confirm.get());
+    if (!owner || answer != QDialog::Accepted)
         co_return false;
 
     auto* progress = new UndoProgressDialog(owner->window());

@@ -15,6 +15,7 @@
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
+#include "ui/widgets/flat_tabs.h"
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
@@ -71,10 +72,7 @@ PartAssignPage::PartAssignPage(PageContext context, QWidget* parent)
     tabColumn->setContentsMargins(0, 0, 0, 0);
     tabColumn->setSpacing(12);
     m_tabBar = new QTabBar;
-    m_tabBar->setExpanding(false);
-    m_tabBar->setDrawBase(false);
-    m_tabBar->setUsesScrollButtons(true);
-    m_tabBar->setIconSize(QSize(18, 18));
+    styleFlatTabBar(m_tabBar);
     const QColor muted = AppColors::of().mutedText;
     m_tabBar->addTab(materialIcon(u"precision_manufacturing"_s, muted, 18), u"Makinalar"_s);
     m_tabBar->addTab(materialIcon(u"list"_s, muted, 18), u"İş Kodları"_s);
@@ -106,13 +104,6 @@ PartAssignPage::PartAssignPage(PageContext context, QWidget* parent)
     connect(&m_context.shellTarget(), &ShellTargetHolder::changed, this, &PartAssignPage::onTarget);
     auto applyTheme = [this] {
         setThemedStyleSheet(m_errorLabel, u"color: @text; font-size: 14px;"_s);
-        // Flat tabs: the chosen one in the primary colour with a line under it.
-        setThemedStyleSheet(
-            m_tabBar,
-            u"QTabBar::tab { background: transparent; border: none; border-bottom: 2px solid transparent; color: @mutedText; "
-            "padding: 8px 16px; margin-right: 4px; font-size: 14px; font-weight: 600; } "
-            "QTabBar::tab:selected { color: @primary; border-bottom: 2px solid @primary; } "
-            "QTabBar::tab:hover:!selected { color: @text; }"_s);
     };
     applyTheme();
     connect(&AppThemes::instance(), &AppThemes::applied, this, applyTheme);

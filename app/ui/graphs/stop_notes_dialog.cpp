@@ -8,11 +8,11 @@
 #include "ui/graphs/timeline_logic.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
+#include "ui/widgets/app_menu.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
@@ -214,23 +214,14 @@ StopNoteEditor::StopNoteEditor(PageContext context, QString machineId, QString m
     times->addWidget(m_endBox, 1);
     cv->addLayout(times);
 
-    auto* reasonCaption = new QHBoxLayout();
-    reasonCaption->setSpacing(6);
-    auto* reasonIcon = new QLabel(column);
-    reasonIcon->setPixmap(materialIcon(u"warning"_s, AppColors::of(this).mutedText, 16).pixmap(16, 16));
-    reasonCaption->addWidget(reasonIcon);
-    QLabel* reasonLabel = mutedLabel(u"DURUŞ NEDENİ"_s, column, 11);
-    QFont rf = reasonLabel->font();
-    rf.setWeight(QFont::DemiBold);
-    rf.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    reasonLabel->setFont(rf);
-    reasonCaption->addWidget(reasonLabel);
-    reasonCaption->addStretch();
-    cv->addLayout(reasonCaption);
-    m_reasonBox = new QComboBox(column);
-    m_reasonBox->setMinimumHeight(34);
-    m_reasonBox->setStyleSheet(u"QComboBox::drop-down { border: none; background: transparent; width: 24px; }"_s);
-    cv->addWidget(m_reasonBox);
+    m_reasonCard = new SelectorCard<std::optional<QString>>(
+        u"DURUŞ NEDENİ"_s, u"warning"_s, m_reason, {},
+        [this](const std::optional<QString>& reason) {
+            m_reason = reason;
+            m_reasonCard->setValue(reason);
+        },
+        column);
+    cv->addWidget(m_reasonCard);
 
     cv->addWidget(mutedLabel(u"Açıklama"_s, column, 12));
     m_note = new QPlainTextEdit(column);
@@ -268,10 +259,6 @@ StopNoteEditor::StopNoteEditor(PageContext context, QString machineId, QString m
     connect(m_endBox, &StopNoteTimeBox::edited, this, &StopNoteEditor::endEdited);
     connect(m_startBox, &StopNoteTimeBox::pickRequested, this, [this] { pick(false); });
     connect(m_endBox, &StopNoteTimeBox::pickRequested, this, [this] { pick(true); });
-    connect(m_reasonBox, &QComboBox::activated, this, [this](int index) {
-        const QVariant v = m_reasonBox->itemData(index);
-        m_reason = v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
-    });
     connect(m_note, &QPlainTextEdit::textChanged, this, &StopNoteEditor::limitNote);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
@@ -285,19 +272,15 @@ QString StopNoteEditor::errorText() const
 
 QStringList StopNoteEditor::reasonItems() const
 {
-    QStringList out;
-    for (int i = 0; i < m_reasonBox->count(); ++i)
-        out.append(m_reasonBox->itemText(i));
-    return out;
+    return m_reasonLabels;
 }
 
 void StopNoteEditor::chooseReason(const std::optional<QString>& reason)
 {
-    const int index = reason ? m_reasonBox->findData(*reason) : 0;
-    if (index < 0)
+    if (reason && !m_reasonLabels.mid(1).contains(*reason))
         return;
-    m_reasonBox->setCurrentIndex(index);
-    Q_EMIT m_reasonBox->activated(index);
+    m_reason = reason;
+    m_reasonCard->setValue(reason);
 }
 
 UiTask StopNoteEditor::loadReasons()
@@ -317,18 +300,20 @@ UiTask StopNoteEditor::loadReasons()
 void StopNoteEditor::fillReasons()
 {
     // "Seçilmedi", the list, then the note's own reason when it has left the list; each once.
-    m_reasonBox->clear();
-    m_reasonBox->addItem(u"Seçilmedi"_s, QVariant());
-    QStringList seen;
+    QList<SelectorItem<std::optional<QString>>> items{{std::nullopt, u"Seçilmedi"_s, {}}};
+    m_reasonLabels = QStringList{u"Seçilmedi"_s};
     for (const QString& r : m_reasons) {
-        if (seen.contains(r))
+        if (m_reasonLabels.mid(1).contains(r))
             continue;
-        seen.append(r);
-        m_reasonBox->addItem(r, r);
+        m_reasonLabels.append(r);
+        items.append({r, r, {}});
     }
-    if (m_reason && !seen.contains(*m_reason))
-        m_reasonBox->addItem(*m_reason, *m_reason);
-    m_reasonBox->setCurrentIndex(m_reason ? std::max(0, m_reasonBox->findData(*m_reason)) : 0);
+    if (m_reason && !m_reasonLabels.mid(1).contains(*m_reason)) {
+        m_reasonLabels.append(*m_reason);
+        items.append({*m_reason, *m_reason, {}});
+    }
+    m_reasonCard->setItems(items);
+    m_reasonCard->setValue(m_reason);
 }
 
 void StopNoteEditor::limitNote()
@@ -414,7 +399,7 @@ void StopNoteEditor::setSaving(bool saving)
     setBusy(saving);
     m_startBox->setPickEnabled(!saving);
     m_endBox->setPickEnabled(!saving);
-    m_reasonBox->setEnabled(!saving);
+    m_reasonCard->setEnabled(!saving);
     m_note->setEnabled(!saving);
     m_cancel->setEnabled(!saving);
     m_save->setEnabled(!saving);

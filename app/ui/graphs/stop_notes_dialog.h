@@ -14,7 +14,6 @@
 
 #include <optional>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -23,6 +22,9 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace talvoro {
+
+template <typename T>
+class SelectorCard;
 
 // A time-of-day field: typed as "14:05", or picked with its clock button.
 class StopNoteTimeBox : public QWidget {
@@ -73,7 +75,7 @@ public:
 
     StopNoteTimeBox* startBox() const { return m_startBox; }
     StopNoteTimeBox* endBox() const { return m_endBox; }
-    QComboBox* reasonBox() const { return m_reasonBox; }
+    SelectorCard<std::optional<QString>>* reasonCard() const { return m_reasonCard; }
     QPlainTextEdit* noteEdit() const { return m_note; }
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
@@ -125,7 +127,8 @@ private:
     QLabel* m_subtitle = nullptr;
     StopNoteTimeBox* m_startBox = nullptr;
     StopNoteTimeBox* m_endBox = nullptr;
-    QComboBox* m_reasonBox = nullptr;
+    SelectorCard<std::optional<QString>>* m_reasonCard = nullptr;
+    QStringList m_reasonLabels;
     QPlainTextEdit* m_note = nullptr;
     QLabel* m_counter = nullptr;
     QLabel* m_errorLabel = nullptr;

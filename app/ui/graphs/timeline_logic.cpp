@@ -98,9 +98,12 @@ LaneSize timelineLaneSize(int timelineCount, double availableHeight)
 
 QString segmentHoverText(const WorkSegment& segment, double startMinutes, bool clickable, bool noted)
 {
+    // The end is the moment the segment ends, as its stop span and the stop-note dialog give it (24:00:00 at the
+    // day's end), so the hover and the dialog opened by the same click read the same times.
+    const int start = std::clamp(roundedSeconds(startMinutes * 60), 0, kDaySeconds);
+    const int end = std::clamp(roundedSeconds((startMinutes + segment.minutes) * 60), start, kDaySeconds);
     QString text = workStateLabel(segment.state) + u'\n' + timelineClockOfMinutes(startMinutes) + u" - "_s
-        + timelineClockOfMinutes(startMinutes + segment.minutes - 1.0 / 60.0) + u'\n' + formatFixed(segment.minutes, 1)
-        + u" dakika"_s;
+        + stopNoteClock(end, true) + u'\n' + formatFixed(segment.minutes, 1) + u" dakika"_s;
     if (clickable && segment.state == WorkState::red)
         text += noted ? u"\nAçıklamalar için tıklayın"_s : u"\nAçıklama eklemek için tıklayın"_s;
     return text;

@@ -278,7 +278,8 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
 
     column->addWidget(makeLabel(u"Grafik rengi"_s, 13, QFont::DemiBold));
     m_swatchRow = new QWidget;
-    new WrapLayout(m_swatchRow, 8);
+    // Fourteen swatches (with a colour outside the palette) do not fit one line: two even lines, not one alone.
+    (new WrapLayout(m_swatchRow, 8))->setBalanced(true);
     column->addWidget(m_swatchRow);
     buildSwatches();
     column->addSpacing(10);

@@ -8,6 +8,8 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
+#include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 
@@ -18,7 +20,8 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,7 +44,123 @@ QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* ok)
     return row;
 }
 
+constexpr int kChoiceRowHeight = 46;
+constexpr int kChoiceTextLeft = 44;
+
 } // namespace
+
+AssignChoiceRow::AssignChoiceRow(AssignChoice choice, QWidget* parent) : QWidget(parent), m_choice(std::move(choice))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFixedHeight(kChoiceRowHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(m_choice.subtitle.isEmpty() ? m_choice.title : m_choice.title + u", "_s + m_choice.subtitle);
+    setToolTip(m_choice.subtitle.isEmpty() ? m_choice.title : m_choice.title + u"\n"_s + m_choice.subtitle);
+}
+
+void AssignChoiceRow::setTicked(bool on)
+{
+    if (m_ticked == on)
+        return;
+    m_ticked = on;
+    update();
+}
+
+QSize AssignChoiceRow::sizeHint() const
+{
+    return {320, kChoiceRowHeight};
+}
+
+QSize AssignChoiceRow::minimumSizeHint() const
+{
+    return {160, kChoiceRowHeight};
+}
+
+QRect AssignChoiceRow::titleRect() const
+{
+    const int top = m_choice.subtitle.isEmpty() ? (height() - 20) / 2 : 5;
+    return QRect(kChoiceTextLeft, top, width() - kChoiceTextLeft - 12, 20);
+}
+
+void AssignChoiceRow::paintEvent(QPaintEvent*)
+{
+    const AppColors c = AppColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_ticked || m_hover || hasFocus()) {
+        const double tint = m_ticked ? (m_hover ? 0.16 : 0.11) : 0.06;
+        p.setPen(hasFocus() ? QPen(AppColors::withOpacity(c.primary, 0.6), 1) : Qt::NoPen);
+        p.setBrush(AppColors::withOpacity(m_ticked ? c.primary : c.text, tint));
+        p.drawRoundedRect(box, 8, 8);
+    }
+    paintGridCheckBox(p, QRectF(14, (height() - 18) / 2.0, 18, 18), m_ticked, isEnabled(), c.primary, c.mutedText);
+    QFont title = font();
+    title.setPixelSize(14);
+    title.setWeight(QFont::DemiBold);
+    p.setFont(title);
+    p.setPen(c.text);
+    const QRect t = titleRect();
+    p.drawText(t, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(title).elidedText(m_choice.title, Qt::ElideRight, t.width()));
+    if (!m_choice.subtitle.isEmpty()) {
+        QFont sub = font();
+        sub.setPixelSize(12);
+        p.setFont(sub);
+        p.setPen(c.mutedText);
+        const QRect s(t.left(), t.bottom() + 2, t.width(), 17);
+        p.drawText(s, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(sub).elidedText(m_choice.subtitle, Qt::ElideRight, s.width()));
+    }
+}
+
+void AssignChoiceRow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void AssignChoiceRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (click) {
+        Q_EMIT toggled(!m_ticked);
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void AssignChoiceRow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat()) {
+        Q_EMIT toggled(!m_ticked);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AssignChoiceRow::enterEvent(QEnterEvent* event)
+{
+    m_hover = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void AssignChoiceRow::leaveEvent(QEvent* event)
+{
+    m_hover = false;
+    update();
+    QWidget::leaveEvent(event);
+}
 
 EndPlanDialog::EndPlanDialog(PersonelPlan plan, QWidget* parent)
     : AppDialog(parent), m_plan(std::move(plan)), m_end(Clock::now())
@@ -52,6 +171,8 @@ EndPlanDialog::EndPlanDialog(PersonelPlan plan, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(0);
+    layout->addWidget(dialogTitle(windowTitle(), this));
+    layout->addSpacing(12);
     QString second = u"Başlangıç: "_s + personel::dateTimeText(m_plan.start) + u"  •  "_s + m_plan.shiftName;
     if (m_plan.weekends)
         second += u" (hafta sonu dahil)"_s;
@@ -103,6 +224,8 @@ EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(0);
+    layout->addWidget(dialogTitle(windowTitle(), this));
+    layout->addSpacing(12);
     layout->addWidget(new QLabel(row.name + u" → "_s + row.machineText, this));
     layout->addSpacing(14);
     auto* fields = new QHBoxLayout;
@@ -157,6 +280,9 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(8);
+    auto* heading = dialogTitle(windowTitle(), this);
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
     auto* intro =
         new QLabel(u"Vardiya: "_s + shiftName
                        + u". Yazılmasını istemediğiniz günün işaretini kaldırın; saatleri değiştirebilirsiniz "
@@ -313,6 +439,7 @@ PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoad
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(12);
+    layout->addWidget(dialogTitle(windowTitle(), this));
     layout->addWidget(new QLabel(
         m_plan.name + u" → "_s + m_plan.machineText + u"\nBaşlangıç: "_s + personel::dateTimeText(m_plan.start), this));
     m_progress = new QProgressBar(this);
@@ -398,8 +525,8 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
-    auto* head = new QLabel(m_title, this);
-    head->setStyleSheet(u"font-size: 16px; font-weight: 600;"_s);
+    auto* head = dialogTitle(m_title, this);
+    head->setWordWrap(true);
     layout->addWidget(head);
     m_searchField = new QLineEdit(this);
     m_searchField->setPlaceholderText(u"Ara"_s);
@@ -407,21 +534,36 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
     m_searchField->addAction(materialIcon(u"search"_s, c.mutedText, 18), QLineEdit::LeadingPosition);
     connect(m_searchField, &QLineEdit::textChanged, this, &PersonelAssignDialog::setSearch);
     layout->addWidget(m_searchField);
-    m_list = new QListWidget(this);
+    // The choices: dense two-line lines in a framed, scrolling list; a line toggles wherever it is pressed.
+    auto* listFrame = new QScrollArea(this);
+    listFrame->setObjectName(u"assignChoices"_s);
+    listFrame->setWidgetResizable(true);
+    listFrame->setFrameShape(QFrame::NoFrame);
+    m_list = new QWidget;
+    m_list->setObjectName(u"assignChoicesBody"_s);
+    auto* rows = new QVBoxLayout(m_list);
+    rows->setContentsMargins(6, 6, 6, 6);
+    rows->setSpacing(2);
     for (const AssignChoice& choice : m_choices) {
-        auto* item =
-            new QListWidgetItem(choice.subtitle.isEmpty() ? choice.title : choice.title + u"\n"_s + choice.subtitle);
-        item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        item->setCheckState(Qt::Unchecked);
-        item->setData(Qt::UserRole, choice.id);
-        m_list->addItem(item);
+        auto* row = new AssignChoiceRow(choice, m_list);
+        const QString id = choice.id;
+        connect(row, &AssignChoiceRow::toggled, this, [this, id](bool on) { setTicked(id, on); });
+        rows->addWidget(row);
+        m_rows << row;
     }
-    connect(m_list, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        setTicked(item->data(Qt::UserRole).toString(), item->checkState() == Qt::Checked);
-    });
-    layout->addWidget(m_list, 1);
+    rows->addStretch(1);
+    listFrame->setWidget(m_list);
+    const auto frameColours = [listFrame, this] {
+        const AppColors colours = AppColors::of(this);
+        listFrame->setStyleSheet(
+            u"QScrollArea#assignChoices { border: 1px solid %1; border-radius: 10px; background: %2; }"
+            "QWidget#assignChoicesBody { background: %2; }"_s.arg(colours.border.name(), colours.surface.name()));
+    };
+    frameColours();
+    connect(&AppThemes::instance(), &AppThemes::applied, listFrame, frameColours);
+    layout->addWidget(listFrame, 1);
     if (m_choices.isEmpty()) {
-        m_list->hide();
+        listFrame->hide();
         m_empty = new QLabel(emptyText, this);
         m_empty->setAlignment(Qt::AlignCenter);
         setThemedStyleSheet(m_empty, u"color: @mutedText;"_s);
@@ -511,23 +653,29 @@ void PersonelAssignDialog::startChanged(std::optional<QDateTime> value, bool val
     refresh();
 }
 
+AssignChoiceRow* PersonelAssignDialog::choiceRow(const QString& id) const
+{
+    for (AssignChoiceRow* row : m_rows)
+        if (row->choice().id == id)
+            return row;
+    return nullptr;
+}
+
 void PersonelAssignDialog::setSearch(const QString& text)
 {
     m_search = simpleLower(text.trimmed());
-    for (int i = 0; i < m_list->count(); ++i) {
-        const AssignChoice& c = m_choices[i];
+    for (AssignChoiceRow* row : std::as_const(m_rows)) {
+        const AssignChoice& c = row->choice();
         const bool listed =
             m_search.isEmpty() || simpleLower(c.title).contains(m_search) || simpleLower(c.subtitle).contains(m_search);
-        m_list->item(i)->setHidden(!listed);
+        row->setHidden(!listed);
     }
 }
 
 bool PersonelAssignDialog::isListed(const QString& id) const
 {
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_choices[i].id == id)
-            return !m_list->item(i)->isHidden();
-    return false;
+    const AssignChoiceRow* row = choiceRow(id);
+    return row && !row->isHidden();
 }
 
 void PersonelAssignDialog::setTicked(const QString& id, bool on)
@@ -536,14 +684,8 @@ void PersonelAssignDialog::setTicked(const QString& id, bool on)
         m_selected << id;
     if (!on)
         m_selected.removeAll(id);
-    for (int i = 0; i < m_list->count(); ++i) {
-        QListWidgetItem* item = m_list->item(i);
-        const Qt::CheckState state = m_selected.contains(m_choices[i].id) ? Qt::Checked : Qt::Unchecked;
-        if (item->checkState() != state) {
-            const QSignalBlocker block(m_list);
-            item->setCheckState(state);
-        }
-    }
+    for (AssignChoiceRow* row : std::as_const(m_rows))
+        row->setTicked(m_selected.contains(row->choice().id));
     m_form.selected = int(m_selected.size());
     refresh();
 }

@@ -20,8 +20,9 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QEnterEvent;
+class QKeyEvent;
+class QMouseEvent;
 class QPushButton;
 class QVBoxLayout;
 
@@ -169,6 +170,38 @@ struct AssignChoice {
     QString subtitle;
 };
 
+// One dense two-line line of the assignment dialog's list: the program's check box, the title and, under it, the
+// subtitle. A press anywhere on the line (or Space) ticks or unticks it.
+class AssignChoiceRow : public QWidget {
+    Q_OBJECT
+public:
+    AssignChoiceRow(AssignChoice choice, QWidget* parent = nullptr);
+    const AssignChoice& choice() const { return m_choice; }
+    bool ticked() const { return m_ticked; }
+    void setTicked(bool on);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // Where the title is drawn (tests press on the name).
+    QRect titleRect() const;
+
+Q_SIGNALS:
+    void toggled(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    AssignChoice m_choice;
+    bool m_ticked = false;
+    bool m_hover = false;
+    bool m_pressed = false;
+};
+
 // What the assignment dialog gives: the ticked ids in ticking order, the period, the shift and the shift
 // records confirmed in the preview, with the day of the last previewed record of a continuing assignment.
 struct AssignResult {
@@ -191,6 +224,8 @@ public:
     const std::optional<AssignResult>& result() const { return m_result; }
     const personel::AssignForm& form() const { return m_form; }
     const QStringList& selectedIds() const { return m_selected; }
+    // The line of a choice, or none.
+    AssignChoiceRow* choiceRow(const QString& id) const;
     void setSearch(const QString& text);
     void setTicked(const QString& id, bool on);
     bool isListed(const QString& id) const;
@@ -226,7 +261,8 @@ private:
     std::optional<AssignResult> m_result;
     QPointer<PreviewDialog> m_preview;
     QLineEdit* m_searchField = nullptr;
-    QListWidget* m_list = nullptr;
+    QWidget* m_list = nullptr;
+    QList<AssignChoiceRow*> m_rows;
     QLabel* m_empty = nullptr;
     DateTimeInput* m_startField = nullptr;
     DateTimeInput* m_endField = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/toggle_switch.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -228,8 +229,9 @@ PersonelListTab::PersonelListTab(PageContext context, QStringList units, Reload 
     m_search->addAction(materialIcon(u"search"_s, AppColors::of(this).mutedText, 18), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, &PersonelListTab::setSearch);
     auto* inactiveLabel = new QLabel(u"Pasifler"_s);
-    m_inactive = new QCheckBox;
-    m_inactive->setToolTip(u"Pasifler"_s);
+    m_inactive = new ToggleSwitch;
+    m_inactive->setAccessibleName(u"Pasifler"_s);
+    inactiveLabel->setBuddy(m_inactive);
     connect(m_inactive, &QCheckBox::toggled, this, &PersonelListTab::setShowInactive);
     m_new = filledButton(u"Yeni personel"_s, this);
     m_new->setIcon(materialIcon(u"person_add"_s, Qt::white, 18));
@@ -263,6 +265,21 @@ void PersonelListTab::setShowInactive(bool on)
     m_showInactive = on;
     if (m_inactive->isChecked() != on)
         m_inactive->setChecked(on);
+    rebuild();
+}
+
+void PersonelListTab::reset()
+{
+    if (m_searchText.isEmpty() && m_search->text().isEmpty() && !m_showInactive)
+        return;
+    {
+        const QSignalBlocker blockSearch(m_search);
+        const QSignalBlocker blockSwitch(m_inactive);
+        m_search->clear();
+        m_inactive->setChecked(false);
+    }
+    m_searchText.clear();
+    m_showInactive = false;
     rebuild();
 }
 

@@ -85,6 +85,8 @@ public:
 
     void setSearch(const QString& text);
     void setShowInactive(bool on);
+    // Forgets the search and the switch: the tab starts afresh each time it is shown again.
+    void reset();
     // The persons shown, in order.
     const QList<Personel>& shown() const { return m_shown; }
     QString panelTitle() const;

@@ -3,16 +3,18 @@
 #include "core/friendly_error.h"
 #include "data/live_repository.h"
 #include "data/session.h"
+#include "ui/live/live_spinner.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/personel_list_tab.h"
 #include "ui/shell/shell_types.h"
 #include "ui/theme.h"
+#include "ui/widgets/flat_tabs.h"
 #include "ui/widgets/icons.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,20 +27,37 @@ PersonelPage::PersonelPage(PageContext context, QWidget* parent) : PageFrame(par
 {
     setObjectName(u"PersonelPage"_s);
     m_stack = new QStackedWidget(this);
-    m_loadingLabel = new QLabel(u"Yükleniyor…"_s);
-    m_loadingLabel->setAlignment(Qt::AlignCenter);
+    m_loadingView = new QWidget;
+    auto* spinnerLayout = new QVBoxLayout(m_loadingView);
+    spinnerLayout->addWidget(new LiveSpinner(m_loadingView), 0, Qt::AlignCenter);
     m_errorLabel = new QLabel;
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
-    m_tabs = new QTabWidget;
-    m_tabs->setDocumentMode(true);
-    m_tabs->tabBar()->setExpanding(false);
-    m_stack->addWidget(m_loadingLabel);
+    m_tabs = new QWidget;
+    auto* tabColumn = new QVBoxLayout(m_tabs);
+    tabColumn->setContentsMargins(0, 0, 0, 0);
+    tabColumn->setSpacing(0);
+    // The bar across the top on the surface colour, with the program's flat tabs at its start.
+    m_tabStrip = new QWidget;
+    m_tabStrip->setObjectName(u"personelTabStrip"_s);
+    auto* strip = new QHBoxLayout(m_tabStrip);
+    strip->setContentsMargins(12, 4, 12, 0);
+    m_tabBar = new QTabBar;
+    styleFlatTabBar(m_tabBar);
+    strip->addWidget(m_tabBar, 0, Qt::AlignLeft | Qt::AlignBottom);
+    strip->addStretch(1);
+    tabColumn->addWidget(m_tabStrip);
+    m_tabStack = new QStackedWidget;
+    tabColumn->addWidget(m_tabStack, 1);
+    m_stack->addWidget(m_loadingView);
     m_stack->addWidget(m_errorLabel);
     m_stack->addWidget(m_tabs);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_stack);
+    restyle();
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &PersonelPage::restyle);
+    connect(m_tabBar, &QTabBar::currentChanged, this, &PersonelPage::tabChanged);
     connect(&m_context.active(), &ActiveFlag::changed, this, &PersonelPage::onActive);
     connect(&m_context.shellTarget(), &ShellTargetHolder::changed, this, &PersonelPage::onTarget);
     showState();
@@ -137,34 +156,90 @@ void PersonelPage::buildTabs()
 {
     if (m_listTab)
         return;
-    const QColor icon = AppColors::of(this).mutedText;
     m_assignTab = new AssignTab(
         m_context, m_machines, m_groups, [this] { return reloadAfterChange(); },
         [this](const QString& machineId) {
             showHistory(machineId);
-            m_tabs->setCurrentWidget(m_historyTab);
+            showTab(kHistoryTab);
         });
     m_assignTab->setData(m_persons, m_openPlans);
-    m_tabs->addTab(m_assignTab, materialIcon(u"link"_s, icon, 18), u"Eşleştirme"_s);
-    // Only the history tab keeps its state while another tab is shown.
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
-        if (m_tabs->currentWidget() != m_assignTab)
-            m_assignTab->reset();
-    });
-    m_historyTab = new HistoryTab(m_context, m_groups, [this] { return reloadAfterChange(); });
-    m_tabs->addTab(m_historyTab, materialIcon(u"history"_s, icon, 18), u"Geçmiş"_s);
+    m_tabStack->addWidget(m_assignTab);
     m_listTab = new PersonelListTab(m_context, m_types, [this] { return reloadAfterChange(); });
     m_listTab->setData(m_persons, m_openPlans);
-    m_tabs->addTab(m_listTab, materialIcon(u"badge"_s, icon, 18), u"Personel Listesi"_s);
-    // A target set before the tabs existed is applied now; the history tab starts its own load with the data.
+    m_tabStack->addWidget(m_listTab);
+    {
+        const QSignalBlocker block(m_tabBar);
+        m_tabBar->addTab(u"Eşleştirme"_s);
+        m_tabBar->addTab(u"Geçmiş"_s);
+        m_tabBar->addTab(u"Personel Listesi"_s);
+        m_tabBar->setCurrentIndex(kAssignTab);
+    }
+    restyle();
+    m_tabStack->setCurrentWidget(m_assignTab);
+    // A target set before the tabs existed is applied now.
     onTarget();
+}
+
+void PersonelPage::restyle()
+{
+    const AppColors c = AppColors::of(this);
+    m_tabStrip->setStyleSheet(u"QWidget#personelTabStrip { background: %1; border-bottom: 1px solid %2; }"_s.arg(
+        c.surface.name(), c.border.name()));
+    const QStringList icons{u"link"_s, u"history"_s, u"badge"_s};
+    for (int i = 0; i < m_tabBar->count(); ++i)
+        m_tabBar->setTabIcon(i, materialIcon(icons.value(i), c.mutedText, 18));
+}
+
+int PersonelPage::currentTab() const
+{
+    return m_tabBar->currentIndex();
+}
+
+QWidget* PersonelPage::currentTabView() const
+{
+    return m_tabBar->count() == 0 ? nullptr : m_tabStack->currentWidget();
+}
+
+void PersonelPage::showTab(int index)
+{
+    if (m_tabBar->count() == 0)
+        return;
+    if (m_tabBar->currentIndex() == index)
+        tabChanged(index);
+    else
+        m_tabBar->setCurrentIndex(index);
+}
+
+void PersonelPage::tabChanged(int index)
+{
+    // Only the history tab keeps its state while another tab is shown; it is made when first shown, so a page
+    // whose history is never opened reads none.
+    if (index != kAssignTab)
+        m_assignTab->reset();
+    if (index != kListTab)
+        m_listTab->reset();
+    if (index == kHistoryTab && !m_historyTab)
+        makeHistoryTab();
+    QWidget* view = index == kHistoryTab ? static_cast<QWidget*>(m_historyTab)
+        : index == kListTab              ? static_cast<QWidget*>(m_listTab)
+                                         : static_cast<QWidget*>(m_assignTab);
+    m_tabStack->setCurrentWidget(view);
+}
+
+void PersonelPage::makeHistoryTab()
+{
+    m_historyTab = new HistoryTab(m_context, m_groups, [this] { return reloadAfterChange(); });
+    m_tabStack->addWidget(m_historyTab);
+    // A pending request is the filter of the first load; the data then starts it (or the request did).
+    if (m_request)
+        m_historyTab->setRequest(m_request);
     m_historyTab->setData(m_persons, m_openPlans);
 }
 
 void PersonelPage::onTarget()
 {
     const std::optional<ShellTarget>& target = m_context.shellTarget().value();
-    if (!target || target->kind != QuickKind::person || target->seq == m_lastTarget || !m_historyTab)
+    if (!target || target->kind != QuickKind::person || target->seq == m_lastTarget || m_tabBar->count() == 0)
         return;
     bool ok = false;
     const qint64 id = target->value.toLongLong(&ok);
@@ -172,8 +247,9 @@ void PersonelPage::onTarget()
         return;
     m_lastTarget = target->seq;
     m_request = HistoryRequest{std::nullopt, id, m_request ? m_request->serial + 1 : 1};
-    m_historyTab->setRequest(m_request);
-    m_tabs->setCurrentWidget(m_historyTab);
+    if (m_historyTab)
+        m_historyTab->setRequest(m_request);
+    showTab(kHistoryTab);
 }
 
 void PersonelPage::showHistory(const QString& machineId)
@@ -186,7 +262,7 @@ void PersonelPage::showHistory(const QString& machineId)
 void PersonelPage::showState()
 {
     if (m_loading) {
-        m_stack->setCurrentWidget(m_loadingLabel);
+        m_stack->setCurrentWidget(m_loadingView);
     } else if (m_error) {
         m_errorLabel->setText(*m_error);
         m_stack->setCurrentWidget(m_errorLabel);

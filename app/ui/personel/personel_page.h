@@ -14,7 +14,7 @@
 
 class QLabel;
 class QStackedWidget;
-class QTabWidget;
+class QTabBar;
 
 namespace talvoro {
 
@@ -33,6 +33,11 @@ struct PersonelGroup {
 class PersonelPage : public PageFrame {
     Q_OBJECT
 public:
+    // The tabs in their order on the bar.
+    static constexpr int kAssignTab = 0;
+    static constexpr int kHistoryTab = 1;
+    static constexpr int kListTab = 2;
+
     explicit PersonelPage(PageContext context, QWidget* parent = nullptr);
 
     bool loading() const { return m_loading; }
@@ -42,8 +47,14 @@ public:
     const QList<PersonelGroup>& groups() const { return m_groups; }
     const QList<Personel>& persons() const { return m_persons; }
     const QList<PersonelPlan>& openPlans() const { return m_openPlans; }
-    QTabWidget* tabs() const { return m_tabs; }
+    QTabBar* tabBar() const { return m_tabBar; }
+    int currentTab() const;
+    // The view of the tab shown now (none before the first load ended).
+    QWidget* currentTabView() const;
+    // Switches to a tab; its view is made when it is first shown.
+    void showTab(int index);
     PersonelListTab* listTab() const { return m_listTab; }
+    // None until "Geçmiş" was first shown.
     HistoryTab* historyTab() const { return m_historyTab; }
     AssignTab* assignTab() const { return m_assignTab; }
     const std::optional<HistoryRequest>& historyRequest() const { return m_request; }
@@ -68,6 +79,9 @@ private:
     void onActive(bool active);
     void showState();
     void buildTabs();
+    void tabChanged(int index);
+    void restyle();
+    void makeHistoryTab();
     // A person chosen in the quick search opens "Geçmiş" for that person.
     void onTarget();
 
@@ -80,9 +94,12 @@ private:
     QList<Personel> m_persons;
     QList<PersonelPlan> m_openPlans;
     QStackedWidget* m_stack = nullptr;
-    QLabel* m_loadingLabel = nullptr;
+    QWidget* m_loadingView = nullptr;
     QLabel* m_errorLabel = nullptr;
-    QTabWidget* m_tabs = nullptr;
+    QWidget* m_tabs = nullptr;
+    QWidget* m_tabStrip = nullptr;
+    QTabBar* m_tabBar = nullptr;
+    QStackedWidget* m_tabStack = nullptr;
     PersonelListTab* m_listTab = nullptr;
     HistoryTab* m_historyTab = nullptr;
     AssignTab* m_assignTab = nullptr;

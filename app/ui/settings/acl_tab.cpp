@@ -12,6 +12,8 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 
+#include "ui/widgets/toggle_switch.h"
+
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFontDatabase>
@@ -112,7 +114,20 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
     layout->addWidget(m_name);
     auto* hint = new QLabel(u"SETTINGS.INI içindeki USERID ile aynı olmalı."_s, this);
     setThemedStyleSheet(hint, u"font-size: 12px; color: @mutedText;"_s);
-    layout->addWidget(hint);
+    // The hint at the left, the character counter of the capped field at the right.
+    auto* hintRow = new QHBoxLayout;
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->addWidget(hint, 1);
+    m_counter = new QLabel(this);
+    m_counter->setObjectName(u"nameCounter"_s);
+    setThemedStyleSheet(m_counter, u"font-size: 12px; color: @mutedText;"_s);
+    hintRow->addWidget(m_counter, 0, Qt::AlignRight);
+    layout->addLayout(hintRow);
+    const auto count = [this] {
+        m_counter->setText(u"%1/%2"_s.arg(m_name->text().size()).arg(m_name->maxLength()));
+    };
+    count();
+    connect(m_name, &QLineEdit::textChanged, this, count);
     m_error = new QLabel(this);
     m_error->setObjectName(u"error"_s);
     setThemedStyleSheet(m_error, u"font-size: 12px; color: @error;"_s);
@@ -665,11 +680,8 @@ void AclTab::buildEditor()
             texts->addWidget(caption);
             texts->addWidget(sub);
             layout->addLayout(texts, 1);
-            auto* toggle = new QCheckBox(row);
-            setThemedStyleSheet(
-                toggle,
-                u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: @mutedText/45; }"
-                "QCheckBox::indicator:checked { background: @primary; }"_s);
+            auto* toggle = new ToggleSwitch(row);
+            toggle->setAccessibleName(tag.componentCaption);
             const int id = tag.id;
             connect(toggle, &QCheckBox::clicked, this, [this, id](bool on) { setTagAllowed(id, on); });
             layout->addWidget(toggle);

@@ -38,6 +38,8 @@ public:
     // Set once the dialog closed by submitting.
     const std::optional<Result>& result() const { return m_result; }
     QLineEdit* nameField() const { return m_name; }
+    // "<n>/20" under the name field.
+    QLabel* nameCounter() const { return m_counter; }
     QLineEdit* descriptionField() const { return m_description; }
     QCheckBox* copyScreensBox() const { return m_copyScreens; }
     QString error() const;
@@ -51,6 +53,7 @@ private:
     QString m_rightsCode;
     QLineEdit* m_name;
     QLineEdit* m_description;
+    QLabel* m_counter = nullptr;
     QLabel* m_error;
     SelectorCard<QString>* m_codeCard;
     QCheckBox* m_copyScreens = nullptr;

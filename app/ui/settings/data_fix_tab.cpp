@@ -121,6 +121,13 @@ QString DataFixTab::partsNote() const
     return m_machine ? QString() : u"Tarih ve makina seçin."_s;
 }
 
+QString DataFixTab::recordsNote() const
+{
+    if (!m_records.isEmpty())
+        return {};
+    return m_part ? u"Bu parçanın o gün kaydı yok."_s : u"Değişecek kayıtlar için soldan bir parça seçin."_s;
+}
+
 QCoro::Task<void> DataFixTab::init()
 {
     return m_context.run(this, {}, initTask());
@@ -315,6 +322,9 @@ void DataFixTab::redraw()
     m_partRows->addStretch(1);
 
     clearRows(m_recordRows);
+    // An empty panel says what fills it.
+    if (const QString note = recordsNote(); !note.isEmpty())
+        m_recordRows->addWidget(centredNote(note, m_recordBody));
     for (const DayRecord& record : std::as_const(m_records)) {
         auto* row = new QWidget(m_recordBody);
         row->setFixedHeight(34);

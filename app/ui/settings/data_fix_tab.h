@@ -42,6 +42,8 @@ public:
     QPushButton* fixButton() const { return m_fix; }
     QString dayText() const;
     QString partsNote() const;
+    // What the right panel says while it lists no record; empty while it lists some.
+    QString recordsNote() const;
 
 private:
     UiTask initTask();

@@ -7,6 +7,8 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
+#include "ui/widgets/toggle_switch.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -203,15 +205,9 @@ void SettingsForm::addSwitch(const QString& key, const QString& title, const QSt
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
-    auto* toggle = new QCheckBox(box);
+    auto* toggle = new ToggleSwitch(box);
     toggle->setObjectName(key);
     toggle->setAccessibleName(title);
-    setThemedStyleSheet(
-        toggle,
-        u"QCheckBox::indicator { width: 36px; height: 20px; border-radius: 10px; background: @mutedText/45; }"
-        "QCheckBox::indicator:checked { background: @primary; }"
-        "QCheckBox::indicator:disabled { background: @mutedText/20; }"
-        "QCheckBox::indicator:checked:disabled { background: @primary/40; }"_s);
     row->addWidget(toggle, 0, Qt::AlignVCenter);
     m_fieldsLayout->insertWidget(m_fieldsLayout->count() - 1, box);
     m_switches.insert(key, toggle);

@@ -99,9 +99,10 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     auto* column = new QWidget(scroll);
     column->setObjectName(u"publishColumn"_s);
     column->setStyleSheet(u"QWidget#publishColumn { background: transparent; }"_s);
-    column->setFixedWidth(560);
+    // The form keeps its 560 inside the panel's insets.
+    column->setFixedWidth(560 + 32);
     auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(8);
 
     m_server = new QLabel(column);
@@ -172,7 +173,8 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     layout->addWidget(m_message);
     layout->addStretch(1);
     scroll->setWidget(column);
-    outer->addWidget(scroll);
+    // In the titled panel every other settings item has, under the item's own name.
+    outer->addWidget(new SettingsPanel(u"Paket Yayınla"_s, scroll, nullptr, this));
 
     m_context.onConnectionChanged(this, [this](bool) { sync(); });
     sync();

@@ -107,8 +107,8 @@ public:
                             u"QFrame#menuEntry { border-radius: 10px; background: %1; }"_s.arg(
                                 selected ? u"@primary/12"_s : u"transparent"_s));
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 10, 8);
-        row->setSpacing(12);
+        row->setContentsMargins(10, 7, 6, 7);
+        row->setSpacing(10);
         auto* icon = new QLabel(this);
         icon->setPixmap(materialIcon(item.icon, selected ? c.primary : c.mutedText, 22).pixmap(22, 22));
         row->addWidget(icon);
@@ -117,10 +117,11 @@ public:
         auto* title = new QLabel(item.title, this);
         title->setObjectName(u"entryTitle"_s);
         setThemedStyleSheet(title, u"font-weight: 600; color: @text;"_s);
-        auto* subtitle = new QLabel(this);
+        // The menu is 240 wide: a subtitle too long for one line goes on to a second one rather than being cut.
+        auto* subtitle = new QLabel(item.subtitle, this);
+        subtitle->setObjectName(u"entrySubtitle"_s);
+        subtitle->setWordWrap(true);
         setThemedStyleSheet(subtitle, u"font-size: 12px; color: @mutedText;"_s);
-        subtitle->setText(subtitle->fontMetrics().elidedText(item.subtitle, Qt::ElideRight, 160));
-        subtitle->setToolTip(item.subtitle);
         texts->addWidget(title);
         texts->addWidget(subtitle);
         row->addLayout(texts, 1);
@@ -156,7 +157,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(par
     menuBody->setObjectName(u"settingsMenuBody"_s);
     setThemedStyleSheet(menuBody, u"QWidget#settingsMenuBody { background: @surface; }"_s);
     m_menuLayout = new QVBoxLayout(menuBody);
-    m_menuLayout->setContentsMargins(8, 12, 8, 12);
+    m_menuLayout->setContentsMargins(6, 12, 6, 12);
     m_menuLayout->setSpacing(2);
     menu->setWidget(menuBody);
     m_row->addWidget(menu);

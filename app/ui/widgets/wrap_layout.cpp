@@ -57,16 +57,38 @@ void WrapLayout::setGeometry(const QRect& rect)
 
 int WrapLayout::arrange(const QRect& rect, bool apply) const
 {
-    int x = rect.x(), y = rect.y(), lineHeight = 0;
+    if (!m_balanced)
+        return arrange(rect, apply, 0);
+    // First the greedy number of lines, then as many items on each line as that number needs.
+    int shown = 0, lines = 1, x = rect.x();
+    for (QLayoutItem* item : m_items) {
+        if (item->isEmpty())
+            continue;
+        ++shown;
+        const int w = item->sizeHint().width();
+        if (x > rect.x() && x + w > rect.right() + 1) {
+            ++lines;
+            x = rect.x();
+        }
+        x += w + m_gap;
+    }
+    return arrange(rect, apply, lines > 1 ? (shown + lines - 1) / lines : 0);
+}
+
+int WrapLayout::arrange(const QRect& rect, bool apply, int perLine) const
+{
+    int x = rect.x(), y = rect.y(), lineHeight = 0, onLine = 0;
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize s = item->sizeHint();
-        if (x > rect.x() && x + s.width() > rect.right() + 1) {
+        if (x > rect.x() && (x + s.width() > rect.right() + 1 || (perLine > 0 && onLine == perLine))) {
             x = rect.x();
             y += lineHeight + m_gap;
             lineHeight = 0;
+            onLine = 0;
         }
+        ++onLine;
         if (apply)
             item->setGeometry(QRect(QPoint(x, y), s));
         x += s.width() + m_gap;

@@ -11,6 +11,10 @@ public:
     explicit WrapLayout(QWidget* parent = nullptr, int gap = 4);
     ~WrapLayout() override;
 
+    // When the items need more than one line, share them out evenly over the lines instead of leaving a last
+    // line with one item (for rows of equal items such as colour swatches).
+    void setBalanced(bool balanced) { m_balanced = balanced; }
+
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(m_items.size()); }
     QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
@@ -24,9 +28,11 @@ public:
 
 private:
     int arrange(const QRect& rect, bool apply) const;
+    int arrange(const QRect& rect, bool apply, int perLine) const;
 
     QList<QLayoutItem*> m_items;
     int m_gap;
+    bool m_balanced = false;
 };
 
 } // namespace talvoro

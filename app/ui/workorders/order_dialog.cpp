@@ -187,7 +187,6 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     column->addWidget(m_note);
     m_problem = new QLabel(body);
     m_problem->setWordWrap(true);
-    setThemedStyleSheet(m_problem, u"color: @error;"_s);
     column->addWidget(m_problem);
     column->addStretch();
 
@@ -200,6 +199,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
         m_orderNo->setFocus();
     updateSuggestions(m_part->text());
     refresh();
+    m_ready = true;
 }
 
 std::optional<QString> OrderDialog::problem() const
@@ -294,6 +294,9 @@ void OrderDialog::refresh()
     m_dueButton->setText(m_due ? u"Termin: "_s + formatDmy(*m_due) : u"Termin seçin"_s);
     m_machineBox->setVisible(!m_allMachines);
     const std::optional<QString> p = problem();
+    m_edited = m_edited || m_ready;
+    const AppColors colors = AppColors::of(this);
+    m_problem->setStyleSheet(u"color: %1;"_s.arg(m_edited ? schemeErrorColor(colors).name() : colors.mutedText.name()));
     m_problem->setText(p.value_or(QString()));
     m_problem->setVisible(p.has_value());
     m_save->setEnabled(!p);

@@ -78,6 +78,9 @@ private:
     std::optional<QDate> m_due;
     QStringList m_ticked;
     bool m_allMachines = true;
+    // Until the user changes something the first problem reads as a hint, not as an error.
+    bool m_ready = false;
+    bool m_edited = false;
     std::optional<WorkOrder> m_result;
 
     QLineEdit* m_orderNo = nullptr;

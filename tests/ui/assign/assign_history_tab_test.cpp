@@ -12,10 +12,11 @@
 #include "ui/assign/assign_history_tab.h"
 #include "ui/assign/assign_undo.h"
 #include "ui/assign/part_assign_page.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 
+#include <QLabel>
 #include <QListView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -81,22 +82,30 @@ protected:
         QTest::mouseClick(grid->view()->viewport(), Qt::LeftButton, {},
                           QPoint(x + width / 2, grid->rowRect(row).center().y()));
     }
-    QMessageBox* confirmation()
+    // The program's own confirmation, with its title drawn inside it.
+    ConfirmDialog* confirmation()
     {
-        QMessageBox* box = nullptr;
+        ConfirmDialog* box = nullptr;
         EXPECT_TRUE(spinUntil([&box] {
             for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible())
+                if (auto* b = qobject_cast<ConfirmDialog*>(w); b && b->isVisible())
                     box = b;
             return box != nullptr;
         }));
         return box;
     }
-    void answer(QMessageBox* box, const QString& text)
+    void answer(ConfirmDialog* box, const QString& text)
     {
-        for (QAbstractButton* b : box->buttons())
+        for (QPushButton* b : {box->confirmButton(), box->cancelButton()})
             if (b->text() == text)
                 b->click();
+    }
+    static bool showsTitle(ConfirmDialog* box, const QString& title)
+    {
+        for (const QLabel* label : box->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == title)
+                return true;
+        return false;
     }
 
     std::unique_ptr<UserSession> session;
@@ -126,10 +135,12 @@ TEST_F(AssignHistoryTabTest, UndoAndUndoOfTheUndoRestoreExactly)
     AdminConnection locker;
     int loads = t.loadsDone();
     pressUndo(0);
-    QMessageBox* box = confirmation();
+    ConfirmDialog* box = confirmation();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->windowTitle(), u"Atamayı geri al"_s);
-    EXPECT_EQ(box->text(),
+    EXPECT_TRUE(showsTitle(box, u"Atamayı geri al"_s));
+    EXPECT_EQ(box->cancelButton()->text(), u"Hayır"_s);
+    EXPECT_EQ(box->textLabel()->text(),
               u"20 parça kaydı eski iş koduna ve katsayısına dönecek.\nTorna: aktif iş A olacak (makina "
               "hâlâ C üzerindeyse)."_s);
     // The progress dialog cannot be closed while the reversal waits.
@@ -195,9 +206,9 @@ TEST_F(AssignHistoryTabTest, ActivePartUndoAfterTheMachineMovedOnWritesNothing)
     EXPECT_EQ(t.rangeText(0), u"Şu andan itibaren"_s);
     const int loads = t.loadsDone();
     pressUndo(0);
-    QMessageBox* box = confirmation();
+    ConfirmDialog* box = confirmation();
     ASSERT_TRUE(box);
-    EXPECT_EQ(box->text(), u"Torna: aktif iş A olacak (makina hâlâ C üzerindeyse)."_s);
+    EXPECT_EQ(box->textLabel()->text(), u"Torna: aktif iş A olacak (makina hâlâ C üzerindeyse)."_s);
     answer(box, u"Evet"_s);
     waitLoaded(loads);
     EXPECT_EQ(env->messages.last(), u"Atama geri alındı."_s);
@@ -218,7 +229,7 @@ TEST_F(AssignHistoryTabTest, NoChoiceWritesNothingAndUndoableOnlyTellsWhy)
     EXPECT_FALSE(run(undoAssignOps(&t, env->context(), t.writer(), {*t.ops()[1]})));
     EXPECT_EQ(env->messages.last(), u"Bu atama geri alınamaz: eski iş kodları kayıtlı değil."_s);
     pressUndo(0);
-    QMessageBox* box = confirmation();
+    ConfirmDialog* box = confirmation();
     ASSERT_TRUE(box);
     answer(box, u"Hayır"_s);
     ASSERT_TRUE(spinUntil([box] { return !box->isVisible(); }));

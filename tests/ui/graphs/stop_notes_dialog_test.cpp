@@ -7,6 +7,7 @@
 #include "page_env.h"
 #include "test_values.h"
 #include "ui/graphs/stop_notes_dialog.h"
+#include "ui/widgets/app_menu.h"
 #include "ui/widgets/date_time_input.h"
 
 #include <QApplication>
@@ -335,7 +336,8 @@ TEST_F(StopNotesDialogTest, UnmatchedNotesAndReasonsThatLeftTheList)
                             [](QLabel* l) { return l->text() == u"Bu aralık artık duruş olarak görünmüyor."_s; }));
     auto e = editor(matches[0], std::nullopt);
     EXPECT_EQ(e->reasonItems(), (QStringList{u"Seçilmedi"_s, u"Arıza"_s, u"Ayar"_s, u"Mola"_s, u"Eski neden"_s}));
-    EXPECT_EQ(e->reasonBox()->currentText(), u"Eski neden"_s);
+    // A selector card shows the note's own reason.
+    EXPECT_EQ(e->reasonCard()->value(), std::optional<QString>(u"Eski neden"_s));
 
     // The reasons cannot be read: the editor stays usable with "Seçilmedi" and the note's own reason.
     admin.exec(u"RENAME TABLE stop_reasons TO stop_reasons_away"_s);

@@ -121,15 +121,30 @@ TEST(TimelineLogic, LaneSizes)
 TEST(TimelineLogic, HoverTexts)
 {
     const WorkSegment red{S::red, 0, 12.5};
-    EXPECT_EQ(segmentHoverText(red, 600, false, false), u"Bekliyor\n10:00:00 - 10:12:29\n12,5 dakika"_s);
+    EXPECT_EQ(segmentHoverText(red, 600, false, false), u"Bekliyor\n10:00:00 - 10:12:30\n12,5 dakika"_s);
     EXPECT_EQ(segmentHoverText(red, 600, true, false),
-              u"Bekliyor\n10:00:00 - 10:12:29\n12,5 dakika\nAçıklama eklemek için tıklayın"_s);
+              u"Bekliyor\n10:00:00 - 10:12:30\n12,5 dakika\nAçıklama eklemek için tıklayın"_s);
     EXPECT_EQ(segmentHoverText(red, 600, true, true),
-              u"Bekliyor\n10:00:00 - 10:12:29\n12,5 dakika\nAçıklamalar için tıklayın"_s);
-    EXPECT_EQ(segmentHoverText({S::green, 0, 60}, 0, true, false), u"Çalışıyor\n00:00:00 - 00:59:59\n60,0 dakika"_s);
+              u"Bekliyor\n10:00:00 - 10:12:30\n12,5 dakika\nAçıklamalar için tıklayın"_s);
+    EXPECT_EQ(segmentHoverText({S::green, 0, 60}, 0, true, false), u"Çalışıyor\n00:00:00 - 01:00:00\n60,0 dakika"_s);
+    EXPECT_EQ(segmentHoverText({S::gray, 0, 60}, 1380, false, false), u"Kapalı\n23:00:00 - 24:00:00\n60,0 dakika"_s);
     EXPECT_EQ(markerHoverText({match(0, 1, std::nullopt, u"Arıza"_s, u"Motor"_s), match(0, 1, std::nullopt, u"Mola"_s),
                                match(0, 1, std::nullopt, {}, u"Yalnız metin"_s)}),
               u"Arıza: Motor\nMola\nYalnız metin"_s);
+}
+
+TEST(TimelineLogic, TheHoverOfAStopReadsTheTimesItsNoteDialogOpensWith)
+{
+    // A day whose stop starts at 00:45:01 and whose machine works again at 00:59:59, then at 01:00:00.
+    for (const int resume : {3599, 3600}) {
+        const QList<WorkSegment> day{{S::gray, 0, 2701 / 60.0},
+                                     {S::red, 0, (resume - 2701) / 60.0},
+                                     {S::green, 0, (kDaySeconds - resume) / 60.0}};
+        const SegmentSpan span = segmentSpans(day).at(1);
+        const QStringList hover = segmentHoverText(day[1], 2701 / 60.0, true, false).split(u'\n');
+        // The dialog's fields: "Başlangıç" and "Bitiş" of a new note on the span.
+        EXPECT_EQ(hover.at(1), stopNoteClock(span.start, true) + u" - "_s + stopNoteClock(span.end, true)) << resume;
+    }
 }
 
 TEST(TimelineLogic, Markers)

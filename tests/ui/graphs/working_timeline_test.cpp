@@ -190,7 +190,7 @@ TEST_F(WorkingTimelineTest, WithoutNotesNothingIsClickable)
     QTest::mouseClick(view.lanes(), Qt::LeftButton, {}, at(0, 36000 + 1800));
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(view.lanes()->lane(0).markers.isEmpty());
-    EXPECT_EQ(view.lanes()->hoverTextAt(at(0, 36000 + 1800)), u"Bekliyor\n10:00:00 - 10:59:59\n60,0 dakika"_s);
+    EXPECT_EQ(view.lanes()->hoverTextAt(at(0, 36000 + 1800)), u"Bekliyor\n10:00:00 - 11:00:00\n60,0 dakika"_s);
 }
 
 TEST_F(WorkingTimelineTest, HoverTexts)
@@ -198,16 +198,16 @@ TEST_F(WorkingTimelineTest, HoverTexts)
     fill();
     TimelineLanes* lanes = view.lanes();
     EXPECT_EQ(lanes->hoverTextAt(at(1, 36000 + 1800)),
-              u"Bekliyor\n10:00:00 - 10:59:59\n60,0 dakika\nAçıklama eklemek için tıklayın"_s);
+              u"Bekliyor\n10:00:00 - 11:00:00\n60,0 dakika\nAçıklama eklemek için tıklayın"_s);
     EXPECT_EQ(lanes->hoverTextAt(at(0, 43300)),
-              u"Bekliyor\n12:00:00 - 13:59:59\n120,0 dakika\nAçıklamalar için tıklayın"_s);
-    EXPECT_EQ(lanes->hoverTextAt(at(0, 40000)), u"Çalışıyor\n11:00:00 - 11:59:59\n60,0 dakika"_s);
+              u"Bekliyor\n12:00:00 - 14:00:00\n120,0 dakika\nAçıklamalar için tıklayın"_s);
+    EXPECT_EQ(lanes->hoverTextAt(at(0, 40000)), u"Çalışıyor\n11:00:00 - 12:00:00\n60,0 dakika"_s);
     EXPECT_EQ(lanes->hoverTextAt(lanes->markerRect(0, 0).center()), u"Arıza\nMola"_s);
 
     // The real tooltip follows the pointer after a short delay.
     QTest::mouseMove(lanes, at(1, 36000 + 1800));
     ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
-    EXPECT_EQ(QToolTip::text(), u"Bekliyor\n10:00:00 - 10:59:59\n60,0 dakika\nAçıklama eklemek için tıklayın"_s);
+    EXPECT_EQ(QToolTip::text(), u"Bekliyor\n10:00:00 - 11:00:00\n60,0 dakika\nAçıklama eklemek için tıklayın"_s);
     EXPECT_EQ(lanes->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseMove(lanes, at(1, 1000));
     EXPECT_EQ(lanes->cursor().shape(), Qt::ArrowCursor);

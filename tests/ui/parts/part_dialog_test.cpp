@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -176,6 +177,12 @@ TEST_F(PartDialogTest, DuplicateCheckOnlyWhenTheCodeChanged)
     EXPECT_EQ(d.unit(), u"kg"_s);
     // A stored colour outside the palette is a fourteenth, selected swatch until another one is chosen.
     EXPECT_EQ(d.swatches().size(), 14);
+    // Fourteen do not fit the column's line: two lines of seven, none left alone on a line.
+    QApplication::processEvents();
+    QMap<int, int> perLine;
+    for (const QWidget* swatch : d.swatches())
+        ++perLine[swatch->y()];
+    EXPECT_EQ(perLine.values(), (QList<int>{7, 7}));
     d.setColour(std::nullopt);
     EXPECT_EQ(d.swatches().size(), 13);
     d.setColour(1193046);

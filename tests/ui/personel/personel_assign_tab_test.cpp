@@ -27,7 +27,7 @@ protected:
     {
         openPage();
         EXPECT_NE(page->assignTab(), nullptr);
-        EXPECT_EQ(page->tabs()->currentWidget(), page->assignTab());
+        EXPECT_EQ(page->currentTabView(), page->assignTab());
         return *page->assignTab();
     }
     // Ticks the persons in the assignment dialog of the tab's first machine, types a past period (10.12 08:00 to
@@ -116,7 +116,7 @@ TEST_F(PersonelAssignTabTest, ARowsResultForAMachineNoLongerChosenIsDropped)
     EXPECT_EQ(tab.historyTitle(), tab.selected()->text + u"  •  Eşleştirme geçmişi"_s);
 
     // Leaving the tab forgets the choice.
-    page->tabs()->setCurrentWidget(page->historyTab());
+    page->showTab(PersonelPage::kHistoryTab);
     EXPECT_EQ(tab.selected(), std::nullopt);
     EXPECT_TRUE(tab.history().isEmpty());
 }

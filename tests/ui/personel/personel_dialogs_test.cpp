@@ -241,3 +241,59 @@ TEST_F(PersonelDialogsTest, AssignDialogPicksTheShiftChecksTheFormAndReturnsTheP
     EXPECT_EQ(r.shift.name, u"Sabah"_s);
     EXPECT_EQ(dialog.result()->end, at(11, 16));
 }
+
+TEST_F(PersonelDialogsTest, AssignDialogTicksALineWhereverItIsPressed)
+{
+    ShellServices services;
+    ActiveFlag active(true);
+    PageContext context(&services, &active);
+    const QList<AssignChoice> choices{{u"4"_s, u"Deniz Ak"_s, u"AYARCI • 1004"_s}, {u"5"_s, u"Ece Su"_s, {}}};
+    PersonelAssignDialog dialog(context, u"Torna 1  •  Personel ata"_s, choices, u"Atanabilecek aktif personel yok."_s,
+                                twoShifts, nullptr);
+    dialog.show();
+    ASSERT_FALSE(dialog.form().loading);
+    AssignChoiceRow* first = dialog.choiceRow(u"4"_s);
+    AssignChoiceRow* second = dialog.choiceRow(u"5"_s);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // A line without a second line keeps the rhythm of the others.
+    EXPECT_EQ(first->height(), second->height());
+
+    // On the name, on the far right of a line, and with Space: each press toggles the line and the button follows.
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->titleRect().center());
+    EXPECT_TRUE(first->ticked());
+    EXPECT_EQ(dialog.selectedIds(), QStringList{u"4"_s});
+    EXPECT_EQ(dialog.assignButton()->text(), u"Ata (1)"_s);
+    EXPECT_TRUE(dialog.assignButton()->isEnabled());
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() - 4, second->height() / 2));
+    EXPECT_EQ(dialog.selectedIds(), (QStringList{u"4"_s, u"5"_s}));
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->titleRect().center());
+    EXPECT_FALSE(first->ticked());
+    EXPECT_EQ(dialog.assignButton()->text(), u"Ata (1)"_s);
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Space);
+    EXPECT_EQ(dialog.selectedIds(), (QStringList{u"5"_s, u"4"_s}));
+    EXPECT_EQ(dialog.assignButton()->text(), u"Ata (2)"_s);
+}
+
+TEST_F(PersonelDialogsTest, EveryDialogOfThePageShowsItsTitleInItself)
+{
+    ShellServices services;
+    ActiveFlag active(true);
+    PageContext context(&services, &active);
+    PreviewDialog preview(u"Torna 1  •  Personel ata"_s, {}, true, u"Sabah"_s, nullptr);
+    PlanEditDialog planEdit(context, plan(at(1, 8)), twoShifts, nullptr);
+    EndPlanDialog end(plan(at(1, 8)), nullptr);
+    PersonelAssignment row;
+    row.start = at(1, 8);
+    row.end = at(1, 16);
+    EditAssignmentDialog edit(row, nullptr);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&preview, &planEdit, &end, &edit}) {
+        dialog->show();
+        bool drawn = false;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            drawn = drawn || (label->isVisible() && label->text() == dialog->windowTitle());
+        EXPECT_TRUE(drawn) << dialog->windowTitle().toStdString();
+    }
+    EXPECT_EQ(preview.windowTitle(), u"Torna 1  •  Personel ata  •  Önizleme"_s);
+}

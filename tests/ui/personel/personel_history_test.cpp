@@ -30,10 +30,10 @@ protected:
     HistoryTab& open(bool showTab = true)
     {
         openPage();
+        if (showTab)
+            page->showTab(PersonelPage::kHistoryTab);
         HistoryTab* tab = page->historyTab();
         EXPECT_NE(tab, nullptr);
-        if (showTab)
-            page->tabs()->setCurrentWidget(tab);
         EXPECT_TRUE(spinUntil([&] { return tab->generation() > 0 && !tab->loading(); }));
         return *tab;
     }
@@ -137,22 +137,22 @@ TEST_F(PersonelHistoryTest, APersonTargetOpensTheHistoryForThatPersonOnce)
     // Set before the page exists: applied once the tabs are there.
     env->shellTarget.set(ShellTarget{QuickKind::person, u"2"_s, 7});
     HistoryTab& tab = open(false);
-    EXPECT_EQ(page->tabs()->currentWidget(), &tab);
+    EXPECT_EQ(page->currentTabView(), &tab);
     EXPECT_EQ(tab.person(), std::optional<qint64>(2));
     EXPECT_EQ(tab.from(), std::nullopt); // the whole history
     EXPECT_EQ(tab.totals().count, 3);
     const quint64 generation = tab.generation();
 
     // The same serial again, another kind and a non-number change nothing.
-    page->tabs()->setCurrentIndex(page->tabs()->count() - 1);
+    page->showTab(PersonelPage::kListTab);
     env->shellTarget.set(ShellTarget{QuickKind::person, u"2"_s, 7});
     env->shellTarget.set(ShellTarget{QuickKind::machine, u"M1"_s, 8});
     env->shellTarget.set(ShellTarget{QuickKind::person, u"abc"_s, 9});
-    EXPECT_NE(page->tabs()->currentWidget(), &tab);
+    EXPECT_NE(page->currentTabView(), &tab);
     EXPECT_EQ(tab.generation(), generation);
 
     env->shellTarget.set(ShellTarget{QuickKind::person, u"1"_s, 10});
-    EXPECT_EQ(page->tabs()->currentWidget(), &tab);
+    EXPECT_EQ(page->currentTabView(), &tab);
     ASSERT_TRUE(spinUntil([&] { return tab.generation() > generation && !tab.loading(); }));
     EXPECT_EQ(tab.totals().count, 2);
     EXPECT_EQ(page->historyRequest()->serial, 2);

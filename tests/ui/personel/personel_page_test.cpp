@@ -1,5 +1,7 @@
 // DB: the personnel page's first load and its list tab with the real person and confirmation dialogs.
 #include "personel_page_fixture.h"
+#include "ui/personel/assign_tab.h"
+#include "ui/personel/assignment_history.h"
 #include "ui/personel/personel_list_tab.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
@@ -196,4 +199,46 @@ TEST_F(PersonelPageTest, DeactivationAsksWithTheOpenPlansAndEndsThem)
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"1"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan WHERE ENDTIME IS NULL"_s), u"0"_s);
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+}
+
+TEST_F(PersonelPageTest, HistoryIsMadeAndReadOnlyWhenItIsFirstShown)
+{
+    PersonelPage& p = open();
+    // Opening the page and a refresh on coming back read no history rows while "Geçmiş" was never shown.
+    QSignalSpy reloaded(&p, &PersonelPage::reloaded);
+    env->activeFlag.set(false);
+    env->activeFlag.set(true);
+    ASSERT_TRUE(spinUntil([&] { return reloaded.count() > 0; }));
+    EXPECT_EQ(p.historyTab(), nullptr);
+    EXPECT_EQ(p.currentTabView(), p.assignTab());
+    const QStringList before = takeStatements();
+    for (const QString& s : before)
+        EXPECT_FALSE(s.contains(u"personelmachines"_s)) << s.toStdString();
+
+    p.showTab(PersonelPage::kHistoryTab);
+    ASSERT_NE(p.historyTab(), nullptr);
+    EXPECT_EQ(p.currentTabView(), p.historyTab());
+    ASSERT_TRUE(spinUntil([&] { return p.historyTab()->generation() > 0 && !p.historyTab()->loading(); }));
+    const QStringList after = takeStatements();
+    EXPECT_TRUE(std::any_of(after.cbegin(), after.cend(), [](const QString& s) {
+        return s.contains(u"personelmachines"_s);
+    })) << after.join(u"\n"_s).toStdString();
+}
+
+TEST_F(PersonelPageTest, TheListTabStartsAfreshEachTimeItIsShownAgain)
+{
+    PersonelPage& p = open();
+    p.showTab(PersonelPage::kListTab);
+    PersonelListTab* tab = p.listTab();
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(p.currentTabView(), tab);
+    tab->searchField()->setText(u"cem"_s);
+    tab->inactiveSwitch()->click();
+    EXPECT_EQ(names(tab->shown()), QStringList{u"Cem Pasif"_s});
+
+    p.showTab(PersonelPage::kHistoryTab);
+    p.showTab(PersonelPage::kListTab);
+    EXPECT_EQ(tab->searchField()->text(), QString());
+    EXPECT_FALSE(tab->inactiveSwitch()->isChecked());
+    EXPECT_EQ(names(tab->shown()), (QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s}));
 }

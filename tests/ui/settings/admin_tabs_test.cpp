@@ -17,6 +17,7 @@
 #include "ui/settings/publish_tab.h"
 #include "ui/settings/settings_page.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/toggle_switch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -189,8 +190,13 @@ TEST_F(AdminTest, AddedUserStartsBlockedWithoutUnitsAndGetsItsLines)
     auto adding = tab.addUser();
     auto* dialog = shownDialog<AddUserDialog>();
     ASSERT_NE(dialog, nullptr);
+    // The capped name field counts what it holds, visibly.
+    ASSERT_NE(dialog->nameCounter(), nullptr);
+    EXPECT_TRUE(dialog->nameCounter()->isVisible());
+    EXPECT_EQ(dialog->nameCounter()->text(), u"0/20"_s);
     QTest::keyClicks(dialog->nameField(), u"ali"_s);
     EXPECT_EQ(dialog->nameField()->text(), u"ALI"_s);
+    EXPECT_EQ(dialog->nameCounter()->text(), u"3/20"_s);
     dialog->submit();
     EXPECT_EQ(dialog->error(), u"ALI kullanıcısı zaten var."_s);
     QTest::keyClicks(dialog->nameField(), u"_2"_s);
@@ -207,6 +213,7 @@ TEST_F(AdminTest, AddedUserStartsBlockedWithoutUnitsAndGetsItsLines)
     ASSERT_TRUE(tab.selected().has_value());
     EXPECT_EQ(tab.selected()->userName, u"ALI_2"_s);
     EXPECT_FALSE(tab.tagSwitch(1070)->isChecked());
+    EXPECT_NE(qobject_cast<ToggleSwitch*>(tab.tagSwitch(1070)), nullptr); // a knob shows the state
     EXPECT_FALSE(tab.tagSwitch(3010)->isChecked());
     EXPECT_TRUE(tab.tagSwitch(1000)->isChecked());
     EXPECT_FALSE(tab.unitWarning()->isHidden());
@@ -393,6 +400,11 @@ TEST_F(PublishTest, SizesAroundOnePartAndTheMinimumKept)
     auto& tab = open<PublishTab>();
     ASSERT_TRUE(spinUntil([&] { return tab.statusText() == u"Sunucuda yayınlanmış paket yok."_s; }));
     EXPECT_FALSE(tab.publishButton()->isEnabled()) << "no file chosen";
+    // Under its heading in the titled panel, like the other items.
+    const auto* panel = tab.findChild<SettingsPanel*>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->title(), u"Paket Yayınla"_s);
+    EXPECT_TRUE(panel->isVisible());
 
     const std::vector<std::tuple<qint64, QString, int>> cases = {
         {0, u"2.0.7"_s, 0}, {4194304, u"2.0.8"_s, 1}, {4194305, u"2.0.9+10"_s, 2}};
@@ -520,6 +532,40 @@ protected:
         return asked;
     }
 };
+
+// The centred notes on screen, left panel first.
+static QStringList shownNotes(const QWidget& tab)
+{
+    QStringList out;
+    for (const QLabel* label : tab.findChildren<QLabel*>(u"emptyNote"_s))
+        if (label->isVisible())
+            out << label->text();
+    return out;
+}
+
+// New rows show once their layout ran: waits until the notes on screen are the expected ones.
+static ::testing::AssertionResult notesShown(const QWidget& tab, const QStringList& expected)
+{
+    if (spinUntil([&] { return shownNotes(tab) == expected; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << shownNotes(tab).join(u" | "_s).toStdString();
+}
+
+TEST_F(DataFixTest, AnEmptyRecordPanelSaysWhatFillsIt)
+{
+    auto& tab = open<DataFixTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.digits() == 7; }));
+    EXPECT_TRUE(notesShown(
+        tab, QStringList{u"Tarih ve makina seçin."_s, u"Değişecek kayıtlar için soldan bir parça seçin."_s}));
+    run(tab.setDate(QDate(2024, 3, 5)));
+    run(tab.chooseMachine(u"M1"_s));
+    EXPECT_TRUE(notesShown(tab, QStringList{u"Değişecek kayıtlar için soldan bir parça seçin."_s}));
+    run(tab.choosePart(u"1111111"_s));
+    EXPECT_TRUE(notesShown(tab, QStringList{}));
+    admin.exec(u"DELETE FROM mylog"_s);
+    run(tab.choosePart(u"1111111"_s));
+    EXPECT_TRUE(notesShown(tab, QStringList{u"Bu parçanın o gün kaydı yok."_s}));
+}
 
 TEST_F(DataFixTest, TheDayIsATimeRangeAndOnlyTheListedRecordsChange)
 {

@@ -16,6 +16,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/settings/tv_screens_tab.h"
 #include "ui/settings/user_screens_tab.h"
+#include "ui/widgets/toggle_switch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -193,6 +194,21 @@ TEST_F(SettingsTest, PrivilegedAccountSeesSevenAndComingBackLoadsAfresh)
     EXPECT_EQ(again->field(u"PARTID_LENGTH"_s)->text(), u"7"_s);
 }
 
+TEST_F(SettingsTest, EveryMenuSubtitleIsReadWholeInTheMenusWidth)
+{
+    login(u"SERVIS"_s);
+    auto& page = open<SettingsPage>();
+    QApplication::processEvents();
+    QStringList shown;
+    for (const QLabel* label : page.findChildren<QLabel*>(u"entrySubtitle"_s))
+        if (label->isVisible())
+            shown << label->text();
+    QStringList wanted;
+    for (const SettingsItem& item : page.items())
+        wanted << item.subtitle;
+    EXPECT_EQ(shown, wanted);
+}
+
 TEST_F(SettingsTest, ConfirmRiskyIsTrueOnlyForItsButton)
 {
     QWidget parent;
@@ -261,6 +277,8 @@ TEST_F(SettingsTest, UserLiveFormRoundsSavesAndFiveSecondsReachTheLivePage)
     ASSERT_TRUE(spinUntil([&] { return form->state().generation() == 1; }));
     EXPECT_EQ(form->field(u"INTERVAL"_s)->text(), u"8"_s) << "7500 ms";
     EXPECT_TRUE(form->toggle(u"PARTID"_s)->isChecked());
+    // The switches show their state by a knob, not by colour alone.
+    EXPECT_NE(qobject_cast<ToggleSwitch*>(form->toggle(u"PARTID"_s)), nullptr);
     EXPECT_TRUE(form->toggle(u"WORKORDER"_s)->isEnabled());
     EXPECT_TRUE(form->toggle(u"WORKORDER"_s)->isChecked());
 

@@ -11,6 +11,7 @@
 #include "test_values.h"
 #include "workbook_parts.h"
 #include "ui/reports/report_preview.h"
+#include "ui/theme.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
@@ -185,8 +186,15 @@ TEST_F(WorkOrdersPageTest, OrderDialogSavesANewOrder)
     ASSERT_TRUE(d);
     EXPECT_EQ(d->problemLabel()->text(), u"İş emri no girin."_s);
     EXPECT_FALSE(d->saveButton()->isEnabled());
+    // Before anything was typed the first problem reads as a hint, not in the error colour.
+    const AppColors colours = AppColors::of(d);
+    const QString errorColour = schemeErrorColor(colours).name();
+    EXPECT_FALSE(d->problemLabel()->styleSheet().contains(errorColour))
+        << d->problemLabel()->styleSheet().toStdString();
+    EXPECT_TRUE(d->problemLabel()->styleSheet().contains(colours.mutedText.name()));
     d->orderNoEdit()->setText(u" IE-1 "_s);
     EXPECT_EQ(d->problemLabel()->text(), u"Bu iş emri no kullanılıyor."_s);
+    EXPECT_TRUE(d->problemLabel()->styleSheet().contains(errorColour));
     d->orderNoEdit()->setText(u"IE-9"_s);
     EXPECT_EQ(d->problemLabel()->text(), u"İş kodu seçin."_s);
     d->partEdit()->setText(u"P"_s);
