@@ -1,8 +1,10 @@
+#include "ui/graphs/stat_tile.h"
 #include "ui/graphs/working_timeline.h"
 #include "test_values.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -225,4 +227,75 @@ TEST_F(WorkingTimelineTest, ManyMachinesScroll)
     const LaneSize size = view.lanes()->laneSize();
     EXPECT_NEAR(size.height, timelineLaneSize(20, h).height, 1e-9);
     EXPECT_GT(view.scrollArea()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(WorkingTimelineNames, LongNamesTakeTwoLinesWhereTheLaneIsHighEnough)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        double fontSize, laneHeight;
+        QStringList lines;
+    };
+    const QString longName = u"CNC-03 Dik İşleme Merkezi"_s;
+    const QList<Case> cases{
+        {"fits on one line", u"PRES-03 Servo"_s, 14, 34, {u"PRES-03 Servo"_s}},
+        {"two lines, whole", longName, 14, 34, {u"CNC-03 Dik İşleme"_s, u"Merkezi"_s}},
+        {"a long second line is cut", u"PRES-01 Eksantrik Pres Hattı Numarası Dört"_s, 14, 34,
+         {u"PRES-01 Eksantrik"_s, u"Pres Hattı Numarası…"_s}},
+        {"a low lane keeps one cut line", longName, 9, 14, {u"CNC-03 Dik İşleme Me…"_s}},
+        {"one long word is cut", u"PRES-01-EKSANTRIK-HIDROLIK"_s, 14, 34, {u"PRES-01-EKSANTRIK…"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = laneNameLines(c.text, c.fontSize, c.laneHeight);
+        ASSERT_EQ(lines.size(), c.lines.size()) << lines.join(u'|').toStdString();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            // Where the cut falls depends on the font: compare up to the ellipsis.
+            const QString expected = c.lines[i];
+            if (expected.endsWith(u'…')) {
+                EXPECT_TRUE(lines[i].endsWith(u'…')) << lines[i].toStdString();
+                EXPECT_TRUE(expected.startsWith(lines[i].chopped(1)) || lines[i].startsWith(expected.chopped(1)))
+                    << lines[i].toStdString();
+            } else {
+                EXPECT_EQ(lines[i], expected);
+            }
+        }
+    }
+}
+
+TEST_F(WorkingTimelineTest, TheNameColumnShowsTheWholeNameOnHover)
+{
+    MachineTimeline t = machine(u"M1"_s);
+    t.machineText = u"CNC-03 Dik İşleme Merkezi"_s;
+    view.setData({t}, kDay, std::nullopt, {});
+    QCoreApplication::processEvents();
+    TimelineLanes* lanes = view.lanes();
+    const QPoint name(20, int(lanes->barRect(0).center().y()));
+    EXPECT_EQ(lanes->hoverTextAt(name), u"CNC-03 Dik İşleme Merkezi"_s);
+    QTest::mouseMove(lanes, name);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text(), u"CNC-03 Dik İşleme Merkezi"_s);
+}
+
+TEST(StatTileValue, ALongValueIsSetSmallerBeforeItIsCut)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const auto widthAt = [&](const QString& text, int size) {
+        QFont f = font;
+        f.setPixelSize(size);
+        return QFontMetrics(f).horizontalAdvance(text);
+    };
+    const QString name = u"CNC-03 Dik İşleme Merkezi"_s;
+    const int suffix = 40;
+    // Room for it at 17 pixels but not at 21: set at a size where it fits whole.
+    const int room = widthAt(name, 17) + suffix;
+    ASSERT_GT(widthAt(name, 21) + suffix, room);
+    const int size = statValuePixelSize(name, font, suffix, room);
+    EXPECT_GE(size, 17);
+    EXPECT_LT(size, 21);
+    EXPECT_LE(widthAt(name, size) + suffix, room);
+    EXPECT_EQ(statValuePixelSize(u"%84"_s, font, suffix, 200), 21); // short values keep the large size
+    EXPECT_EQ(statValuePixelSize(name, font, suffix, 60), 15);    // never below 15: then it is cut
 }
