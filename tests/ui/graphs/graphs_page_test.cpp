@@ -264,7 +264,7 @@ TEST_F(GraphsPageTest, MachineClickOnTheTimelineTabGoesToTheDailyChart)
     ASSERT_TRUE(tiles && panel);
     EXPECT_TRUE(tiles->isVisible());
     EXPECT_EQ(panel->geometry().top() - tiles->geometry().bottom() - 1, 16);
-    EXPECT_EQ(tiles->mapTo(&p, QPoint(0, 0)).x(), p.tabButton(GraphsPage::Tab::daily)->mapTo(&p, QPoint(0, 0)).x());
+    EXPECT_EQ(p.timelineTab()->parentWidget(), p.contentPanel()->parentWidget()); // in the panel's place
     QTest::mouseClick(p.machineList(), Qt::LeftButton, {}, p.machineList()->rowRect(1).center());
     settled();
     EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);

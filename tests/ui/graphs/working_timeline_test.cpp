@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -231,35 +232,38 @@ TEST_F(WorkingTimelineTest, ManyMachinesScroll)
 
 TEST(WorkingTimelineNames, LongNamesTakeTwoLinesWhereTheLaneIsHighEnough)
 {
+    // Where the lines break depends on the font: the cases check what holds with any font.
     struct Case {
         const char* name;
         QString text;
         double fontSize, laneHeight;
-        QStringList lines;
+        qsizetype lines;
     };
-    const QString longName = u"CNC-03 Dik İşleme Merkezi"_s;
     const QList<Case> cases{
-        {"fits on one line", u"PRES-03 Servo"_s, 14, 34, {u"PRES-03 Servo"_s}},
-        {"two lines, whole", longName, 14, 34, {u"CNC-03 Dik İşleme"_s, u"Merkezi"_s}},
-        {"a long second line is cut", u"PRES-01 Eksantrik Pres Hattı Numarası Dört"_s, 14, 34,
-         {u"PRES-01 Eksantrik"_s, u"Pres Hattı Numarası…"_s}},
-        {"a low lane keeps one cut line", longName, 9, 14, {u"CNC-03 Dik İşleme Me…"_s}},
-        {"one long word is cut", u"PRES-01-EKSANTRIK-HIDROLIK"_s, 14, 34, {u"PRES-01-EKSANTRIK…"_s}},
+        {"fits on one line", u"C-1"_s, 14, 34, 1},
+        {"two lines where the lane is high", u"CNC-03 Dik İşleme Merkezi Yedek Hat"_s, 14, 34, 2},
+        {"a low lane keeps one cut line", u"CNC-03 Dik İşleme Merkezi Yedek Hat"_s, 9, 14, 1},
+        {"one long word stays one cut line", u"PRES-01-EKSANTRIK-HIDROLIK-KENET-HATTI"_s, 14, 34, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList lines = laneNameLines(c.text, c.fontSize, c.laneHeight);
-        ASSERT_EQ(lines.size(), c.lines.size()) << lines.join(u'|').toStdString();
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            // Where the cut falls depends on the font: compare up to the ellipsis.
-            const QString expected = c.lines[i];
-            if (expected.endsWith(u'…')) {
-                EXPECT_TRUE(lines[i].endsWith(u'…')) << lines[i].toStdString();
-                EXPECT_TRUE(expected.startsWith(lines[i].chopped(1)) || lines[i].startsWith(expected.chopped(1)))
-                    << lines[i].toStdString();
-            } else {
-                EXPECT_EQ(lines[i], expected);
-            }
+        ASSERT_EQ(lines.size(), c.lines) << lines.join(u'|').toStdString();
+        QFont f = QApplication::font();
+        f.setWeight(QFont::DemiBold);
+        f.setPixelSize(lines.size() > 1 ? 12 : int(c.fontSize));
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetricsF(f).horizontalAdvance(line), 110.5) << line.toStdString();
+        if (lines.size() == 1 && lines.first() != c.text) {
+            EXPECT_TRUE(lines.first().endsWith(u'…'));
+            EXPECT_TRUE(c.text.startsWith(lines.first().chopped(1)));
+        }
+        if (lines.size() == 2) {
+            // The first line holds whole words; the second the rest, cut only where it does not fit.
+            EXPECT_TRUE(c.text.startsWith(lines[0] + u' ')) << lines[0].toStdString();
+            const QString rest = c.text.mid(lines[0].size() + 1);
+            EXPECT_TRUE(lines[1] == rest || (lines[1].endsWith(u'…') && rest.startsWith(lines[1].chopped(1))))
+                << lines[1].toStdString();
         }
     }
 }

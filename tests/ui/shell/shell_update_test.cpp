@@ -142,9 +142,12 @@ TEST_F(UpdateInfoLookTest, TheAnswerStandsBesideItsIconCentredInTheBox)
     };
     QRect icon;
     int textLeft = shot.width();
-    for (int y = 0; y < shot.height(); ++y) {
-        for (int x = 0; x < shot.width(); ++x) {
+    // Inside the box's rounded frame only; what lies around it is not drawn by the box.
+    for (int y = 4; y < shot.height() - 4; ++y) {
+        for (int x = 4; x < shot.width() - 4; ++x) {
             const QColor px = shot.pixelColor(x, y);
+            if (px.alpha() < 255)
+                continue;
             if (near(px, c.primary))
                 icon |= QRect(x, y, 1, 1);
             else if (near(px, c.sidebarText))
