@@ -35,7 +35,7 @@ int appMain(int argc, char** argv)
     loadBundledFonts();
     installTurkish();
 
-    if (!SingleInstance::acquire(&activateWindow))
+    if (!SingleInstance::acquire(&activateWindow, SingleInstance::configuredPort()))
         return 0;
 
     const QString version = versionText(QCoreApplication::applicationVersion());

@@ -8,8 +8,9 @@ source "$DB_DIR/env.sh"
 
 RUN="$(mktemp -d)"
 cp "$BUILD/host/talvoro" "$RUN/"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 "${SCREEN:-1600x900x24}" >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it accepts clients: a guessed number could be another
+# run's display, and the shots would show that one.
+Xvfb -displayfd 3 -screen 0 "${SCREEN:-1600x900x24}" 3>"$RUN/display" >/dev/null 2>&1 &
 xvfb=$!
 app=""
 # shellcheck disable=SC2317  # called from the trap
@@ -19,7 +20,9 @@ cleanup() {
   rm -rf "$RUN"
 }
 trap cleanup EXIT
-sleep 1
+for _ in $(seq 100); do [ -s "$RUN/display" ] && break; sleep 0.1; done
+[ -s "$RUN/display" ] || { echo "screenshots: Xvfb did not start" >&2; exit 1; }
+display=":$(cat "$RUN/display")"
 
 settings() { # user server [extra lines]
   local userpass
@@ -34,10 +37,12 @@ settings() { # user server [extra lines]
   } >"$RUN/SETTINGS.INI"
   printf '[Installation]\nserviceuser=SERVIS\ndefaultdbpass=\n' >"$RUN/INSTALL.INI"
 }
+# The copy guards a port of its own (any free one): on the default port a demo the user runs would answer it,
+# and it would only bring the demo's window forward and end.
 start() { # [program [args]], the copied program by default
   [ $# -gt 0 ] || set -- ./talvoro
-  (cd "$RUN" && DISPLAY="$display" SSL_CERT_FILE="$TALVORO_TEST_DB_CA" ASAN_OPTIONS=detect_leaks=0 exec "$@" \
-    >>"$OUT/run.log" 2>&1) &
+  (cd "$RUN" && DISPLAY="$display" SSL_CERT_FILE="$TALVORO_TEST_DB_CA" ASAN_OPTIONS=detect_leaks=0 \
+    TALVORO_INSTANCE_PORT=0 exec "$@" >>"$OUT/run.log" 2>&1) &
   app=$!
 }
 stop() {

@@ -170,6 +170,20 @@ SingleInstance::Line SingleInstance::firstLine(const QByteArray& received, bool 
     return line;
 }
 
+quint16 SingleInstance::configuredPort()
+{
+    const QByteArray text = qgetenv("TALVORO_INSTANCE_PORT");
+    if (text.isEmpty())
+        return kDefaultPort;
+    bool ok = false;
+    const uint port = text.toUInt(&ok);
+    if (!ok || port > 65535) {
+        qCDebug(lcTalvoro).noquote() << "single instance: TALVORO_INSTANCE_PORT is not a port:" << text;
+        return kDefaultPort;
+    }
+    return quint16(port);
+}
+
 bool SingleInstance::acquire(std::function<void()> onActivate, quint16 port)
 {
     auto* server = new InstanceListener(std::move(onActivate), QCoreApplication::instance());

@@ -17,6 +17,11 @@ public:
     static const QByteArray kActivateLine; // "TALVORO-ACTIVATE"
     static const QByteArray kOkLine;       // "TALVORO-OK"
 
+    // The port to guard: kDefaultPort, or the number in TALVORO_INSTANCE_PORT (0 to 65535; 0 takes any free port,
+    // so the copy meets no other). Only test and screenshot runs set it, to run beside a copy the user started;
+    // anything else in it leaves the default.
+    static quint16 configuredPort();
+
     // Claims 127.0.0.1:port. Returns true when this copy runs: it now listens (and calls `onActivate` on the event
     // loop for every activation it answers), or the port is taken but nobody answered (it runs unguarded).
     // Returns false when a running copy answered; the caller then exits with code 0. Blocks for at most about

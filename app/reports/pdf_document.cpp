@@ -41,6 +41,9 @@ constexpr double kPadX = 4;
 constexpr double kPadY = 3;
 constexpr double kHeaderGap = 6; // below the header's divider
 constexpr double kFooterGap = 6; // above the footer
+// A table breaks only where each part keeps at least this many body rows (the total row counts); a shorter one
+// moves to the next page whole, and a heading before a table stays with the table's first part.
+constexpr qsizetype kKeepRows = 4;
 
 QString tooTall()
 {
@@ -241,19 +244,60 @@ private:
         QList<double> w;
     };
 
-    Columns columns(const PdfTable& t) const
+    // Widths in proportion to the table's own. Only where a column would wrap its texts while others hold theirs
+    // on one line with room to spare, that room goes to the wrapping columns (a machine name on three lines beside
+    // a half-empty part column); a table whose texts all fit keeps its proportions exactly.
+    Columns columns(const PdfTable& t)
     {
-        Columns c;
+        if (const auto it = m_columns.constFind(&t); it != m_columns.constEnd())
+            return *it;
+        const qsizetype n = t.headers.size();
+        QList<double> w;
         double sum = 0;
-        for (qsizetype i = 0; i < t.headers.size(); ++i)
+        for (qsizetype i = 0; i < n; ++i)
             sum += std::max(0.0, t.widths.value(i, 1.0));
-        double x = kPdfMargin;
-        for (qsizetype i = 0; i < t.headers.size(); ++i) {
-            const double w = sum > 0 ? contentWidth() * std::max(0.0, t.widths.value(i, 1.0)) / sum : 0;
-            c.x.append(x);
-            c.w.append(w);
-            x += w;
+        for (qsizetype i = 0; i < n; ++i)
+            w.append(sum > 0 ? contentWidth() * std::max(0.0, t.widths.value(i, 1.0)) / sum : 0);
+
+        // What each column needs to hold every text on one line.
+        QList<double> need(n, 0.0);
+        const auto measure = [&](const QStringList& cells, bool bold) {
+            const Metrics& font = metricsOf(m_theme, kCellSize, bold);
+            for (qsizetype i = 0; i < n; ++i) {
+                for (const QString& line : cells.value(i).split(u'\n'))
+                    need[i] = std::max(need[i], advance(font, line) + 2 * kPadX + 0.5);
+            }
+        };
+        measure(t.headers, true);
+        for (const QStringList& r : t.rows)
+            measure(r, false);
+        if (t.total)
+            measure(*t.total, false);
+        double spare = 0;
+        double short_ = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (need[i] < w[i])
+                spare += w[i] - need[i];
+            else
+                short_ += need[i] - w[i];
         }
+        if (spare > 0 && short_ > 0) {
+            const double given = std::min(spare, short_);
+            for (qsizetype i = 0; i < n; ++i) {
+                if (need[i] < w[i])
+                    w[i] -= (w[i] - need[i]) * given / spare;
+                else
+                    w[i] += (need[i] - w[i]) * given / short_;
+            }
+        }
+        Columns c;
+        double x = kPdfMargin;
+        for (qsizetype i = 0; i < n; ++i) {
+            c.x.append(x);
+            c.w.append(w[i]);
+            x += w[i];
+        }
+        m_columns.insert(&t, c);
         return c;
     }
 
@@ -274,15 +318,27 @@ private:
         return most * lineHeight(metricsOf(m_theme, kCellSize, bold)) + 2 * kPadY;
     }
 
-    double firstRowsHeight(const PdfTable& t) const
+    static qsizetype bodyCount(const PdfTable& t) { return t.rows.size() + (t.total ? 1 : 0); }
+    static const QStringList& bodyRow(const PdfTable& t, qsizetype i)
+    {
+        return i < t.rows.size() ? t.rows[i] : *t.total;
+    }
+
+    double bodyHeight(const PdfTable& t, const Columns& c, qsizetype from, qsizetype to) const
+    {
+        double h = 0;
+        for (qsizetype i = from; i < to; ++i)
+            h += rowHeight(cellLines(bodyRow(t, i), c, false), false);
+        return h;
+    }
+
+    // The header and the rows that must stand together at the table's start.
+    double firstRowsHeight(const PdfTable& t)
     {
         const Columns c = columns(t);
-        double h = rowHeight(cellLines(t.headers, c, true), true);
-        if (!t.rows.isEmpty())
-            h += rowHeight(cellLines(t.rows.first(), c, false), false);
-        else if (t.total)
-            h += rowHeight(cellLines(*t.total, c, false), false);
-        return h;
+        const qsizetype count = bodyCount(t);
+        const qsizetype keep = count < 2 * kKeepRows ? count : kKeepRows;
+        return rowHeight(cellLines(t.headers, c, true), true) + bodyHeight(t, c, 0, keep);
     }
 
     void row(const QList<QStringList>& lines, const Columns& c, const PdfTable& t, double height, bool head,
@@ -327,25 +383,28 @@ private:
             row(headLines, c, t, headHeight, true, {});
             ++m_page->tableHeaders;
         };
-        const qsizetype count = t.rows.size() + (t.total ? 1 : 0);
-        // The header never stands alone at the foot of a page.
-        double first = headHeight;
-        if (count > 0)
-            first += rowHeight(cellLines(t.rows.isEmpty() ? *t.total : t.rows.first(), c, false), false);
-        if (first > room() && m_y > m_top)
+        const qsizetype count = bodyCount(t);
+        // The header never stands at the foot of a page with fewer than its first rows.
+        if (firstRowsHeight(t) > room() && m_y > m_top)
             newPage();
         header();
+        qsizetype onPage = 0;
         for (qsizetype i = 0; i < count; ++i) {
             const bool isTotal = i >= t.rows.size();
-            const QStringList& cells = isTotal ? *t.total : t.rows[i];
+            const QStringList& cells = bodyRow(t, i);
             const QList<QStringList> lines = cellLines(cells, c, false);
             const double h = rowHeight(lines, false);
             if (headHeight + h > contentHeight())
                 throw AppError(tooTall());
-            if (h > room()) {
+            // Nor do the last rows stand alone at the top of the next one: when they will not all fit here, they
+            // go over together.
+            const bool lastRows = count - i == kKeepRows && onPage >= kKeepRows;
+            if (h > room() || (lastRows && bodyHeight(t, c, i, count) > room())) {
                 newPage();
                 header();
+                onPage = 0;
             }
+            ++onPage;
             const int rowIndex = int(i);
             row(lines, c, t, h, false, [&](int col) -> std::optional<QColor> {
                 if (isTotal)
@@ -360,6 +419,7 @@ private:
     const PdfTheme& m_theme;
     PdfLayout& m_out;
     const PdfFlow* m_flow = nullptr;
+    QHash<const PdfTable*, Columns> m_columns; // per table of the document being laid out
     PdfPage* m_page = nullptr;
     double m_y = 0;
     double m_top = 0;
@@ -374,6 +434,10 @@ QFont pdfFont(const PdfTheme& theme, double size, bool bold)
     font.setBold(bold);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
+    // Any letter spacing makes Qt shape without ligatures: a ligature glyph ("fi" of "Hedefi") has no text of its
+    // own in the PDF, so the word could not be searched or copied. A 64th of a pixel at a hundred times the point
+    // size is nothing on paper.
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
     return font;
 }
 

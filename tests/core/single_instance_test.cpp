@@ -206,3 +206,32 @@ TEST(SingleInstanceTest, ForeignListenerLetsTheCopyRunUnguarded)
         copy.quit();
     }
 }
+
+TEST(SingleInstanceTest, InstancePortComesFromTheEnvironmentOnlyWhenItIsAPort)
+{
+    struct Case {
+        const char* value; // nullptr: unset
+        quint16 port;
+    };
+    const std::vector<Case> cases{
+        {nullptr, SingleInstance::kDefaultPort}, {"", SingleInstance::kDefaultPort},
+        {"50123", 50123},                        {"0", 0},
+        {"65535", 65535},                        {"65536", SingleInstance::kDefaultPort},
+        {"-1", SingleInstance::kDefaultPort},    {"port", SingleInstance::kDefaultPort},
+        {"4723x", SingleInstance::kDefaultPort},
+    };
+    const QByteArray saved = qgetenv("TALVORO_INSTANCE_PORT");
+    const bool wasSet = qEnvironmentVariableIsSet("TALVORO_INSTANCE_PORT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            qputenv("TALVORO_INSTANCE_PORT", c.value);
+        else
+            qunsetenv("TALVORO_INSTANCE_PORT");
+        EXPECT_EQ(SingleInstance::configuredPort(), c.port);
+    }
+    if (wasSet)
+        qputenv("TALVORO_INSTANCE_PORT", saved);
+    else
+        qunsetenv("TALVORO_INSTANCE_PORT");
+}

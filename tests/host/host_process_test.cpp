@@ -8,8 +8,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <optional>
 
 using namespace talvoro;
@@ -24,11 +26,36 @@ void pressKeys(const QStringList& keys)
     QProcess::execute(u"xdotool"_s, QStringList{u"key"_s, u"--delay"_s, u"30"_s} + keys);
 }
 
-bool instancePortFree()
+quint16 freePort()
 {
     QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, SingleInstance::kDefaultPort);
+    EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    return probe.serverPort();
 }
+
+// Stands for a copy the user started: holds the default port and answers every activation.
+class RunningCopy {
+public:
+    RunningCopy()
+    {
+        m_server.listen(QHostAddress::LocalHost, SingleInstance::kDefaultPort);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* peer = m_server.nextPendingConnection()) {
+                QObject::connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                    if (peer->readAll().contains('\n')) {
+                        peer->write(SingleInstance::kOkLine + '\n');
+                        peer->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
+    // False when something else holds the port (a demo, which answers the same way).
+    bool listening() const { return m_server.isListening(); }
+
+private:
+    QTcpServer m_server;
+};
 
 class HostProcessTest : public ::testing::Test {
 protected:
@@ -43,9 +70,8 @@ protected:
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             GTEST_SKIP() << "needs an X display (the suite runs under xvfb-run)";
         ASSERT_TRUE(display.open());
-        // Another copy of the program on this computer (a demo) would answer our start instead.
-        if (!instancePortFree())
-            GTEST_SKIP() << "another copy of the program holds the single-instance port";
+        // Each test guards its own port, so a demo on this computer or a parallel run never answers its copies.
+        instancePort = freePort();
         AdminConnection admin(u"Talvoro_GUI"_s);
         admin.exec(u"DELETE FROM app_release_chunks"_s);
         admin.exec(u"DELETE FROM app_releases"_s);
@@ -76,6 +102,7 @@ protected:
         env.remove(u"QT_QPA_PLATFORM"_s); // the real display
         // The exit code is under test; leaks are the other suites' business and would change it.
         env.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
+        env.insert(u"TALVORO_INSTANCE_PORT"_s, QString::number(instancePort));
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(TALVORO_EXECUTABLE), arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
@@ -111,6 +138,7 @@ protected:
     }
 
     XDisplay display;
+    quint16 instancePort = 0;
     TempFolder profile;
     QProcess first, second;
 };
@@ -138,6 +166,16 @@ TEST_F(HostProcessTest, SecondStartEndsWithZeroAndTheFirstRunsOn)
     EXPECT_EQ(exitCode(second), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_FALSE(display.windowsOf(first.processId()).isEmpty());
+}
+
+// Screenshot runs and tests start their copy on a port of their own beside the copy the user runs.
+TEST_F(HostProcessTest, ACopyOnItsOwnInstancePortRunsBesideTheUsersCopy)
+{
+    RunningCopy usersCopy;
+    if (!usersCopy.listening())
+        std::cerr << "another program holds the default instance port; it stands for the user's copy\n";
+    start(first, loginLines());
+    EXPECT_TRUE(waitForWindow(first, isMainWindow)) << "exit code " << first.exitCode();
 }
 
 TEST_F(HostProcessTest, SplashCloseAfterARefusedConnectionEndsWithOne)

@@ -170,6 +170,105 @@ TEST(PdfLayout, LongTablesRepeatTheirHeaderOnEveryPage)
     }
 }
 
+// Wherever a page runs out, a heading stands with the first rows of its table, a table of a few rows is not
+// split, and no part of a split table holds fewer than four rows.
+TEST(PdfLayout, HeadingsKeepTheirFirstRowsAndNoTablePartIsLeftWithAFewRows)
+{
+    struct Case {
+        const char* name;
+        int rows;
+        bool total;
+        bool heading;
+    };
+    const Case cases[] = {
+        {"reasons of the stop report: six rows and a total, no heading", 6, true, false},
+        {"a heading over one row", 1, false, true},
+        {"a heading over a long table", 30, true, true},
+    };
+    const PdfTheme theme = ReportPdf::_theme();
+    for (const Case& c : cases) {
+        QList<QStringList> rows;
+        for (int i = 1; i <= c.rows; ++i)
+            rows << QStringList{u"R%1"_s.arg(i), u"1"_s};
+        const PdfTable table = ReportPdf::_table({u"NEDEN"_s, u"FİRE"_s}, rows, {2, 1}, {1}, {},
+                                                 c.total ? std::optional(QStringList{u"TOPLAM"_s, u"9"_s})
+                                                         : std::nullopt);
+        const QStringList body = [&] {
+            QStringList b;
+            for (const QStringList& r : rows)
+                b << r.first();
+            if (c.total)
+                b << u"TOPLAM"_s;
+            return b;
+        }();
+        // Filler of every length, so that the page runs out at each place of the heading and the table.
+        for (int filler = 20; filler <= 75; ++filler) {
+            SCOPED_TRACE(std::string(c.name) + ", filler " + std::to_string(filler));
+            QList<QStringList> fill;
+            for (int i = 0; i < filler; ++i)
+                fill << QStringList{u"dolgu"_s, u"0"_s};
+            QList<PdfElement> content{ReportPdf::_table({u"A"_s, u"B"_s}, fill, {2, 1}, {1}), PdfSpace{14}};
+            if (c.heading)
+                content << ReportPdf::_heading(u"Nedenlere göre"_s);
+            content << table;
+            PdfDocument doc = ReportPdf::_document(u"T"_s);
+            doc.flows << ReportPdf::_flow(u"T"_s, content);
+            const PdfLayout layout = layoutPdf(doc, theme);
+            QHash<QString, int> pageOf;
+            for (int p = 0; p < layout.pages.size(); ++p)
+                for (const QString& t : pageTexts(layout.pages[p]))
+                    if (t.startsWith(u'R') || t == u"TOPLAM"_s || t == u"Nedenlere göre"_s)
+                        pageOf.insert(t, p);
+            ASSERT_EQ(pageOf.size(), body.size() + (c.heading ? 1 : 0));
+            QList<int> partSizes{1};
+            for (int i = 1; i < body.size(); ++i) {
+                if (pageOf[body[i]] == pageOf[body[i - 1]])
+                    ++partSizes.last();
+                else
+                    partSizes << 1;
+            }
+            if (body.size() < 8) {
+                EXPECT_EQ(partSizes.size(), 1);
+            }
+            for (int n : partSizes)
+                EXPECT_GE(n, std::min<int>(4, int(body.size())));
+            if (c.heading) {
+                EXPECT_EQ(pageOf[u"Nedenlere göre"_s], pageOf[body.first()]);
+            }
+        }
+    }
+}
+
+// A machine name wrapped on three lines beside a half-empty part column takes room from it; a table whose texts
+// all fit keeps the given proportions.
+TEST(PdfLayout, AWrappingColumnTakesTheRoomOthersLeave)
+{
+    const PdfTheme theme = ReportPdf::_theme();
+    const auto machineLines = [&](const QList<ReportRow>& rows) {
+        const PdfLayout layout = layoutPdf(ReportPdf::dailyDocument(u"T"_s, rows), theme);
+        QStringList found;
+        for (const PdfItem& item : layout.pages.first().items)
+            if (item.kind == PdfItem::Kind::text && (item.text.startsWith(u"CNC"_s) || item.text == u"Kayar"_s
+                                                     || item.text == u"Otomat"_s || item.text.contains(u"Kayar"_s)))
+                found << item.text;
+        return found;
+    };
+    EXPECT_EQ(machineLines({reportRow(u"M11"_s, u"CNC-07 Kayar Otomat"_s, u"P-100"_s, 120)}),
+              QStringList{u"CNC-07 Kayar Otomat"_s});
+
+    // Texts that fit: the header cells stand where the proportions put them.
+    const PdfTable fits = ReportPdf::_table({u"A"_s, u"B"_s}, {{u"1"_s, u"2"_s}}, {1, 3}, {});
+    PdfDocument doc = ReportPdf::_document(u"T"_s);
+    doc.flows << ReportPdf::_flow(u"T"_s, {fits});
+    const PdfLayout layout = layoutPdf(doc, theme);
+    const double width = pdfPageSize(false).width() - 2 * kPdfMargin;
+    for (const PdfItem& item : layout.pages.first().items) {
+        if (item.kind == PdfItem::Kind::text && item.text == u"B"_s) {
+            EXPECT_NEAR(item.rect.left(), kPdfMargin + width / 4 + 4, 0.01);
+        }
+    }
+}
+
 TEST(PdfLayout, AnElementTallerThanAPageFailsClearly)
 {
     PdfDocument doc = ReportPdf::_document(u"Taşan"_s);

@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 
@@ -159,6 +160,13 @@ QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook loo
                 + u"background: %1; border: none; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
                     c.primary.name(), AppColors::withOpacity(c.overlay, 0.12).name(QColor::HexArgb),
                     c.mutedText.name());
+        else if (look == ButtonLook::tonal)
+            sheet = base
+                + u"background: %1; border: none; } QPushButton:hover { background: %2; }"
+                  u" QPushButton:disabled { background: %3; color: %4; }"_s.arg(
+                      AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb),
+                      AppColors::withOpacity(c.primary, 0.22).name(QColor::HexArgb),
+                      AppColors::withOpacity(c.overlay, 0.08).name(QColor::HexArgb), c.mutedText.name());
         else if (look == ButtonLook::outlined)
             sheet = base
                 + u"background: transparent; border: 1px solid %1; } QPushButton:disabled { color: %2; }"_s.arg(
@@ -172,6 +180,24 @@ QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook loo
     apply();
     QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, apply);
     return b;
+}
+
+QLabel* addFieldPrefix(QLineEdit* field, const QString& prefix)
+{
+    auto* label = new QLabel(prefix, field);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents); // a click there still places the cursor
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(10, 0, 0, 0);
+    row->addWidget(label);
+    row->addStretch();
+    auto apply = [label] {
+        label->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(
+            AppColors::of(label).mutedText.name()));
+    };
+    apply();
+    QObject::connect(&AppThemes::instance(), &AppThemes::applied, label, apply);
+    field->setTextMargins(10 + label->fontMetrics().horizontalAdvance(prefix), 0, 0, 0);
+    return label;
 }
 
 namespace {

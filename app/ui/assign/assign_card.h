@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QHBoxLayout;
 
@@ -58,10 +59,14 @@ private:
     std::optional<MachineState> m_state;
 };
 
-// The buttons of the page and its dialogs: filled in the primary colour, outlined, plain text, or text in the
-// error colour. The icon (a Material name, may be empty) takes the text's colour.
-enum class ButtonLook { filled, outlined, text, danger };
+// The buttons of the page and its dialogs: filled in the primary colour, tonal (a light tint of it, no border),
+// outlined, plain text, or text in the error colour. The icon (a Material name, may be empty) takes the text's
+// colour.
+enum class ButtonLook { filled, tonal, outlined, text, danger };
 QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look);
+
+// A text that stands before what is typed in the field ("× "), in the muted colour; typing starts after it.
+QLabel* addFieldPrefix(QLineEdit* field, const QString& prefix);
 
 // A label in a pixel size, weight and colour role of the set in effect.
 enum class TextRole { text, muted, tableText, danger, primary };

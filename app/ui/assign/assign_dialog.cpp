@@ -6,6 +6,7 @@
 #include "core/count_coeff.h"
 #include "core/friendly_error.h"
 #include "data/session.h"
+#include "ui/assign/assign_card.h"
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
@@ -159,8 +160,7 @@ void AssignDialog::build()
     m_coeffField = new QLineEdit(m_coeffRow);
     m_coeffField->setFixedWidth(140);
     m_coeffField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_coeffField->addAction(materialIcon(u"close"_s, colors.mutedText, 14), QLineEdit::LeadingPosition)
-        ->setToolTip(u"× "_s);
+    addFieldPrefix(m_coeffField, u"× "_s);
     fieldBox->addWidget(m_coeffField);
     m_coeffError = new QLabel(u"Geçersiz"_s, m_coeffRow);
     setThemedStyleSheet(m_coeffError, u"color: @error;"_s);

@@ -288,7 +288,7 @@ MachinePanel::MachinePanel(PageContext context, AssignMachine machine, std::opti
     selText->addWidget(m_selectionTitle);
     selText->addWidget(m_selectionDetail);
     selRow->addLayout(selText, 1);
-    m_changeRun = makeButton(u"Kodunu değiştir"_s, u"swap_horiz"_s, ButtonLook::outlined);
+    m_changeRun = makeButton(u"Kodunu değiştir"_s, u"swap_horiz"_s, ButtonLook::tonal);
     selRow->addWidget(m_changeRun);
     connect(m_changeRun, &QPushButton::clicked, this, [this] {
         if (m_selected >= 0 && m_selected < m_runs.size())

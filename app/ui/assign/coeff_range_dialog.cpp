@@ -8,6 +8,7 @@
 #include "data/assign_run.h"
 #include "data/coeff_change.h"
 #include "data/session.h"
+#include "ui/assign/assign_card.h"
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
@@ -115,7 +116,7 @@ void CoeffRangeDialog::build()
     m_coeffField = new QLineEdit(form);
     m_coeffField->setFixedWidth(140);
     m_coeffField->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    m_coeffField->addAction(materialIcon(u"close"_s, colors.mutedText, 14), QLineEdit::LeadingPosition);
+    addFieldPrefix(m_coeffField, u"× "_s);
     fb->addWidget(m_coeffField);
     m_coeffError = new QLabel(u"Geçersiz"_s, form);
     setThemedStyleSheet(m_coeffError, u"color: @error;"_s);

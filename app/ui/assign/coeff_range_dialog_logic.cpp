@@ -15,9 +15,10 @@ bool differs(const std::optional<double>& runCoeff, const std::optional<double>&
     return !coeff || !runCoeff || *runCoeff != *coeff;
 }
 
+// Records without a coefficient read as 0, as the page shows them; the data keeps them apart from 0 for the writes.
 QString coeffText(const std::optional<double>& k)
 {
-    return k ? u"×"_s + formatCoeff(*k) : u"×boş"_s;
+    return u"×"_s + formatCoeff(k.value_or(0.0));
 }
 
 } // namespace

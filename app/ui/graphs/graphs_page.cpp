@@ -252,16 +252,13 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
     m_chartView = new ProductionChart(m_content);
     m_chartView->setOnBarTap([this](int bucket, std::optional<QString> part) { barTapped(bucket, std::move(part)); });
     m_content->addWidget(m_chartView);
-    m_timelineSlot = new QWidget(m_content);
-    m_timelineSlot->setObjectName(u"TimelineSlot"_s);
-    auto* slotLayout = new QVBoxLayout(m_timelineSlot);
-    slotLayout->setContentsMargins(0, 0, 0, 0);
-    m_timelineTab = new TimelineTab(m_context, m_timelineSlot);
-    slotLayout->addWidget(m_timelineTab);
-    m_content->addWidget(m_timelineSlot);
     bodyLayout->addWidget(m_content, 1);
     m_panel = new HoverPanel(body, QMargins(20, 16, 20, 12), 16, std::nullopt, right);
     rightLayout->addWidget(m_panel, 1);
+    // The timeline tab stands in place of the tiles and the panel: its own tile row above its own panel.
+    m_timelineTab = new TimelineTab(m_context, right);
+    m_timelineTab->hide();
+    rightLayout->addWidget(m_timelineTab, 1);
     root->addWidget(right, 1);
 
     connect(&m_context.graphTarget(), &GraphTargetHolder::changed, this, [this] { takeTarget(); });
@@ -526,12 +523,13 @@ void GraphsPage::barTapped(int bucket, std::optional<QString> partId)
         return;
     }
     if (partId)
-        openPart(*partId);
+        (void)openPart(*partId);
 }
 
-void GraphsPage::openPart(const QString& partId)
+QCoro::Task<void> GraphsPage::openPart(const QString& partId)
 {
-    m_context.run(this, u"İş kodu açılamadı"_s, openPartBody(partId));
+    // A tap that cannot open the part leaves the page as it was, without a notice.
+    return m_context.run(this, QString(), openPartBody(partId));
 }
 
 UiTask GraphsPage::openPartBody(QString partId)
@@ -696,14 +694,15 @@ void GraphsPage::rebuildContent()
     std::optional<QString> title;
     QString hint;
     QWidget* content = nullptr;
+    bool timeline = false;
     if (m_loading) {
         content = m_spinner->parentWidget();
     } else if (m_error) {
         m_errorLabel->setText(*m_error);
         content = m_errorLabel;
     } else if (!chartTab) {
-        // The timeline tab draws its own title, hint and tiles.
-        content = m_timelineSlot;
+        // The timeline tab draws its own tiles, title, hint and panel.
+        timeline = true;
     } else if (!m_chart) {
         if (m_machine)
             title = m_machine->text;
@@ -721,7 +720,10 @@ void GraphsPage::rebuildContent()
     m_hint->setText(hint);
     m_stats->setTiles(stats);
     m_stats->setVisible(!stats.isEmpty());
-    m_content->setCurrentWidget(content);
+    if (content)
+        m_content->setCurrentWidget(content);
+    m_panel->setVisible(!timeline);
+    m_timelineTab->setVisible(timeline);
     const AppColors c = AppColors::of(this);
     m_titleIcon->setPixmap(materialIcon(tabInfo(m_tab).icon, c.primary, 18).pixmap(18, 18));
 }

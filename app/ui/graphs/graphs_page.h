@@ -68,6 +68,8 @@ public:
     void selectMachine(const QString& machineId);
     void barTapped(int bucket, std::optional<QString> partId);
     void renameMachine(const QString& machineId);
+    // The part dialog of a daily chart's slice; a failure on the way is only logged.
+    QCoro::Task<void> openPart(const QString& partId);
 
     // Parts of the view.
     QLabel* titleLabel() const { return m_title; }
@@ -79,8 +81,9 @@ public:
     QPushButton* dateButton() const { return m_dateButton; }
     QToolButton* tabButton(Tab tab) const;
     MachineListView* machineList() const { return m_list; }
-    // The working timelines of the "Çalışma Grafiği" tab go into this slot.
-    QWidget* timelineSlot() const { return m_timelineSlot; }
+    // The panel of the chart tabs (and of the spinner and errors); the timeline tab stands beside it.
+    HoverPanel* contentPanel() const { return m_panel; }
+    // The "Çalışma Grafiği" tab, shown in place of the tiles and the panel.
     TimelineTab* timelineTab() const { return m_timelineTab; }
 
 Q_SIGNALS:
@@ -108,7 +111,6 @@ private:
     void rebuildContent();
     void restyle();
     void openDatePicker();
-    void openPart(const QString& partId);
     UiTask openPartBody(QString partId);
 
     PageContext m_context;
@@ -147,7 +149,6 @@ private:
     QLabel* m_errorLabel = nullptr;
     QWidget* m_noData = nullptr;
     ProductionChart* m_chartView = nullptr;
-    QWidget* m_timelineSlot = nullptr;
     TimelineTab* m_timelineTab = nullptr;
 };
 

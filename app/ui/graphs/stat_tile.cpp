@@ -30,6 +30,17 @@ QColor statAccentColor(StatAccent accent, const AppColors& c)
     return c.primary;
 }
 
+int statValuePixelSize(const QString& value, QFont font, int suffixWidth, int width)
+{
+    int size = 21;
+    for (; size > 15; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(value) + suffixWidth <= width)
+            break;
+    }
+    return size;
+}
+
 namespace {
 
 // The inside of a tile, painted in one pass.
@@ -70,14 +81,15 @@ protected:
         p.drawText(QRect(left, 2, avail, 16), Qt::AlignLeft | Qt::AlignVCenter,
                    lm.elidedText(m_tile->label, Qt::ElideRight, avail));
 
-        QFont value = font();
-        value.setPixelSize(21);
-        value.setBold(true);
-        const QFontMetrics vm(value);
         QFont suffix = font();
         suffix.setPixelSize(12);
         const QFontMetrics sm(suffix);
         const QString suffixText = m_tile->suffix ? u"  "_s + *m_tile->suffix : QString();
+        // A long value (a machine's name) is set smaller until the line fits; only then is it cut.
+        QFont value = font();
+        value.setBold(true);
+        value.setPixelSize(statValuePixelSize(m_tile->value, value, sm.horizontalAdvance(suffixText), avail));
+        const QFontMetrics vm(value);
         // The line is cut with an ellipsis: the value keeps what it needs first.
         const QString valueText = vm.elidedText(m_tile->value, Qt::ElideRight, avail);
         const int vw = vm.horizontalAdvance(valueText);

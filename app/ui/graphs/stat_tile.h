@@ -15,6 +15,8 @@ struct AppColors;
 
 // The colour of an accent in a colour set.
 QColor statAccentColor(StatAccent accent, const AppColors& colors);
+// The pixel size of a tile's value, 21 down to 15: the largest at which the value and its suffix fit the width.
+int statValuePixelSize(const QString& value, QFont font, int suffixWidth, int width);
 
 // One summary figure: a tinted icon square, the label above the value and its suffix, on a panel whose
 // background runs from a faint tint of the accent to the surface.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -578,8 +579,33 @@ TimelineLanes::Hit TimelineLanes::hitAt(QPointF pos)
     return hit;
 }
 
+QStringList laneNameLines(const QString& text, double fontSize, double laneHeight)
+{
+    const QFontMetricsF one(pixelFont(fontSize, QFont::DemiBold));
+    if (one.horizontalAdvance(text) <= 110)
+        return {text};
+    const QFontMetricsF two(pixelFont(std::min(fontSize, 12.0), QFont::DemiBold));
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2 || 2 * two.height() > laneHeight)
+        return {one.elidedText(text, Qt::ElideRight, 110)};
+    // As many words as fit on the first line, the rest on the second.
+    QString first = words.first();
+    qsizetype used = 1;
+    while (used < words.size() - 1 && two.horizontalAdvance(first + u' ' + words[used]) <= 110)
+        first += u' ' + words[used++];
+    return {two.elidedText(first, Qt::ElideRight, 110), two.elidedText(words.mid(used).join(u' '), Qt::ElideRight, 110)};
+}
+
 QString TimelineLanes::hoverTextAt(QPointF pos)
 {
+    // The name column: the whole name.
+    if (pos.x() >= 0 && pos.x() < 110) {
+        const double row = m_size.height + m_size.gap;
+        const int index = int(std::floor(pos.y() / row));
+        if (index >= 0 && index < m_lanes.size() && pos.y() - index * row < m_size.height)
+            return m_view->m_timelines[index].machineText;
+        return {};
+    }
     const Hit hit = hitAt(pos);
     if (hit.lane < 0)
         return {};
@@ -628,6 +654,8 @@ void TimelineLanes::mouseMoveEvent(QMouseEvent* event)
     std::optional<std::pair<int, int>> key;
     if (hit.lane >= 0 && (hit.marker >= 0 || hit.segment >= 0))
         key = std::make_pair(hit.lane, hit.marker >= 0 ? -1 - hit.marker : hit.segment);
+    else if (pos.x() < 110 && !hoverTextAt(pos).isEmpty())
+        key = std::make_pair(int(std::floor(pos.y() / (m_size.height + m_size.gap))), std::numeric_limits<int>::min());
     if (key != m_hoverKey) {
         m_hoverKey = key;
         QToolTip::hideText();
@@ -677,12 +705,18 @@ void TimelineLanes::paintLane(QPainter& p, int index, const AppColors& colors)
     const double top = rowTop(index);
     const double f = std::clamp(h - 6, 9.0, 14.0);
 
-    // Name column.
-    const QFont nameFont = pixelFont(f, QFont::DemiBold);
-    p.setFont(nameFont);
+    // Name column: one line when the name fits, else two where the lane is high enough; what still does not fit
+    // is cut with an ellipsis (the whole name shows on hover).
     p.setPen(colors.text);
-    const QString name = QFontMetricsF(nameFont).elidedText(t.machineText, Qt::ElideRight, 110);
-    p.drawText(QRectF(0, top, 110, h), Qt::AlignVCenter | Qt::AlignLeft, name);
+    const QStringList name = laneNameLines(t.machineText, f, h);
+    const QFont nameFont = pixelFont(name.size() > 1 ? std::min(f, 12.0) : f, QFont::DemiBold);
+    p.setFont(nameFont);
+    const double lineHeight = QFontMetricsF(nameFont).height();
+    double y = top + (h - name.size() * lineHeight) / 2;
+    for (const QString& line : name) {
+        p.drawText(QRectF(0, y, 110, lineHeight), Qt::AlignVCenter | Qt::AlignLeft, line);
+        y += lineHeight;
+    }
 
     // Bar: the whole day's strip shifted and clipped to the visible range.
     const QRectF bar = barRect(index);

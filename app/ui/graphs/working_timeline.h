@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -22,6 +23,10 @@ struct AppColors;
 
 // The colour a state is drawn in.
 QColor workStateColor(WorkState state, const AppColors& colors);
+
+// The name of a lane in its 110-pixel column at the lane's text size: one line when it fits, else two lines of
+// at most 12 pixels where the lane is high enough for them, each cut with an ellipsis where it still does not fit.
+QStringList laneNameLines(const QString& text, double fontSize, double laneHeight);
 
 // Paints a round note marker: a count, or one note's icon (exclamation mark when it matches no stop).
 void paintNoteMarker(QPainter& painter, const QRectF& rect, int count, bool unmatched, const AppColors& colors);

@@ -54,9 +54,8 @@ Sidebar::Sidebar(UserSession& session, QWidget* parent) : QWidget(parent), m_ses
     m_buttonBox->setSpacing(2);
     layout->addLayout(m_buttonBox);
     layout->addStretch();
-    m_updateInfo = new QLabel(this);
+    m_updateInfo = new UpdateInfoBox(this);
     m_updateInfo->setObjectName(u"updateInfo"_s);
-    m_updateInfo->setWordWrap(true);
     m_updateInfo->setMaximumHeight(0);
     m_updateInfo->hide();
     auto* fade = new QGraphicsOpacityEffect(m_updateInfo);
@@ -67,7 +66,7 @@ Sidebar::Sidebar(UserSession& session, QWidget* parent) : QWidget(parent), m_ses
     m_infoAnim.setDuration(180);
     m_infoAnim.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_infoAnim, &QVariantAnimation::valueChanged, this, [this, fade](const QVariant& v) {
-        m_updateInfo->setMaximumHeight(int(v.toDouble() * 64));
+        m_updateInfo->setMaximumHeight(int(v.toDouble() * m_updateInfo->heightForWidth(m_updateInfo->width())));
         fade->setOpacity(v.toDouble());
     });
     connect(&m_infoAnim, &QVariantAnimation::finished, this, [this] {
@@ -89,11 +88,8 @@ Sidebar::Sidebar(UserSession& session, QWidget* parent) : QWidget(parent), m_ses
 
 void Sidebar::setUpdateInfo(const std::optional<QString>& text)
 {
-    // The info icon in the key colour, then the text.
-    const QString icon = u"<span style=\"font-family:'%1'; font-size:16px; color:%2\">%3</span>&nbsp; "_s.arg(
-        iconFont(16).family(), AppColors::of(this).primary.name(), iconGlyph(u"info"_s));
-    m_updateInfo->setTextFormat(Qt::RichText);
-    m_updateInfo->setText(text ? icon + text->toHtmlEscaped() : QString());
+    if (text)
+        m_updateInfo->setText(*text); // going away, the box keeps its text while it fades
     const bool show = text.has_value() && m_session.isAllowed(Acl::kTagUpdate);
     if (show)
         m_updateInfo->show();
@@ -135,14 +131,112 @@ void Sidebar::setState(const QList<NavItem>& allowed, std::optional<AppPage> cur
     m_update->setEnabled(connected);
     if (!updates)
         m_updateInfo->hide();
-    setThemedStyleSheet(
-        this,
-        u"#sidebarTitle { color: @sidebarText; font-size: 17px; font-weight: 700; }"
-        u" #sidebarSubtitle { color: @sidebarMuted; font-size: 12px; }"
-        u" #updateInfo { color: @sidebarText; background: @primary/12; border: 1px solid @primary/30; border-radius: 10px;"
-        u" padding: 8px 10px; font-size: 12px; }"_s);
+    setThemedStyleSheet(this, u"#sidebarTitle { color: @sidebarText; font-size: 17px; font-weight: 700; }"
+                              u" #sidebarSubtitle { color: @sidebarMuted; font-size: 12px; }"_s);
+    m_updateInfo->update();
     m_userCard->refresh();
     update();
+}
+
+// ---- update info ----
+
+namespace {
+constexpr int kInfoPadX = 10;
+constexpr int kInfoPadY = 8;
+constexpr int kInfoIcon = 18;
+constexpr int kInfoGap = 8;
+} // namespace
+
+UpdateInfoBox::UpdateInfoBox(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void UpdateInfoBox::setText(const QString& text)
+{
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QFont UpdateInfoBox::textFont() const
+{
+    QFont f = font();
+    f.setPixelSize(12);
+    return f;
+}
+
+QStringList UpdateInfoBox::linesFor(int width) const
+{
+    const QFontMetrics fm(textFont());
+    const int avail = std::max(1, width - 2 * kInfoPadX - kInfoIcon - kInfoGap);
+    QStringList lines;
+    QString current;
+    const QStringList words = m_text.split(u' ', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        const QString candidate = current.isEmpty() ? words[i] : current + u' ' + words[i];
+        if (current.isEmpty() || fm.horizontalAdvance(candidate) <= avail) {
+            current = candidate;
+            continue;
+        }
+        if (lines.size() == 1) {
+            // The second line takes the rest and is cut with an ellipsis.
+            current = (current + u' ' + words.mid(i).join(u' '));
+            break;
+        }
+        lines << current;
+        current = words[i];
+    }
+    if (!current.isEmpty())
+        lines << current;
+    for (QString& line : lines)
+        line = fm.elidedText(line, Qt::ElideRight, avail);
+    return lines;
+}
+
+QStringList UpdateInfoBox::lines() const
+{
+    return linesFor(width());
+}
+
+int UpdateInfoBox::heightForWidth(int width) const
+{
+    const int lineCount = std::max<qsizetype>(1, linesFor(width).size());
+    return 2 * kInfoPadY + std::max(kInfoIcon, lineCount * QFontMetrics(textFont()).lineSpacing());
+}
+
+QSize UpdateInfoBox::sizeHint() const
+{
+    const int w = std::max(width(), 160);
+    return {w, heightForWidth(w)};
+}
+
+void UpdateInfoBox::paintEvent(QPaintEvent*)
+{
+    const AppColors c = AppColors::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int full = heightForWidth(width());
+    // While it slides in, the box is drawn whole and its top is cut.
+    const QRectF box(0.5, height() - full + 0.5, width() - 1.0, full - 1.0);
+    p.setPen(QPen(AppColors::withOpacity(c.primary, 0.3), 1));
+    p.setBrush(AppColors::withOpacity(c.primary, 0.12));
+    p.drawRoundedRect(box, 10, 10);
+    const QRectF icon(kInfoPadX, box.center().y() - kInfoIcon / 2.0, kInfoIcon, kInfoIcon);
+    p.setFont(iconFont(kInfoIcon));
+    p.setPen(c.primary);
+    p.drawText(icon, Qt::AlignCenter, iconGlyph(u"info"_s));
+    const QStringList textLines = lines();
+    const QFontMetrics fm(textFont());
+    const int left = kInfoPadX + kInfoIcon + kInfoGap;
+    double y = box.center().y() - textLines.size() * fm.lineSpacing() / 2.0;
+    p.setFont(textFont());
+    p.setPen(c.sidebarText);
+    for (const QString& line : textLines) {
+        p.drawText(QRectF(left, y, width() - left - kInfoPadX, fm.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+                   line);
+        y += fm.lineSpacing();
+    }
 }
 
 void Sidebar::paintEvent(QPaintEvent*)

@@ -8,7 +8,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
-
 void styleFlatTabBar(QTabBar* bar)
 {
     bar->setExpanding(false);

@@ -266,6 +266,13 @@ TEST_F(AssignDialogTest, ABusyDialogRefusesToCloseAndSurvivesItsParent)
     d->show();
     ASSERT_TRUE(spinUntil([d] { return d->initialized(); }));
     d->selectPart(u"B"_s);
+    // The field says what it holds: the text "× " before the number, not a bare icon.
+    const QList<QLabel*> prefix = d->coeffField()->findChildren<QLabel*>();
+    ASSERT_EQ(prefix.size(), 1);
+    EXPECT_EQ(prefix.first()->text(), u"× "_s);
+    EXPECT_TRUE(prefix.first()->isVisible());
+    EXPECT_GE(d->coeffField()->textMargins().left() + 1, prefix.first()->geometry().right());
+    EXPECT_TRUE(d->coeffField()->actions().isEmpty());
     d->coeffField()->setText(u"0,00004"_s);
     EXPECT_TRUE(d->coeffError()->isVisible());
     EXPECT_FALSE(d->runButton()->isEnabled());
@@ -332,6 +339,9 @@ TEST_F(AssignDialogTest, CoeffRangeDialogOnXYXRecodesWholeBlocksAndTheLiveRow)
     QTest::mouseClick(d->partRows().first(), Qt::LeftButton);
     ASSERT_EQ(d->selectedPart(), u"X"_s);
     EXPECT_EQ(d->coeffField()->text(), u"1"_s);
+    const QList<QLabel*> prefix = d->coeffField()->findChildren<QLabel*>();
+    ASSERT_EQ(prefix.size(), 1);
+    EXPECT_EQ(prefix.first()->text(), u"× "_s);
     d->coeffField()->setText(u"3"_s);
     EXPECT_EQ(d->summary(),
               u"X bloğundaki 100 kayıt ×3 sayılacak. Blok aralığın dışına taşıyor; bloğun tamamı değişir. "

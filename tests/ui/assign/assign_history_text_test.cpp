@@ -131,6 +131,12 @@ TEST(CoeffRangeLogic, SumsLabelsAndSummary)
     EXPECT_EQ(coeffTextForBlocks({open}), u"2,5"_s);
     EXPECT_EQ(blockLine(closed), u"10.03.2026 06:00 – 10.03.2026 08:00 · 150 kayıt · ×1, ×2"_s);
     EXPECT_EQ(blockLine(open), u"10.03.2026 10:00 – devam ediyor · 30 kayıt · ×2,5"_s);
+    // Records without a coefficient read as 0, once even beside records of 0.
+    PartBlock empty{{run(u"2026-03-10 12:00:00"_s, u"2026-03-10 12:10:00"_s, 5, std::nullopt),
+                     run(u"2026-03-10 12:10:10"_s, u"2026-03-10 12:20:00"_s, 4, 0.0),
+                     run(u"2026-03-10 12:20:10"_s, u"2026-03-10 12:30:00"_s, 3, 1.0)},
+                    false};
+    EXPECT_EQ(blockLine(empty), u"10.03.2026 12:00 – 10.03.2026 12:30 · 12 kayıt · ×0, ×1"_s);
     EXPECT_FALSE(blocksAllowed({closed}, at(u"2026-03-10 06:00:01"_s)));
     EXPECT_TRUE(blocksAllowed({closed}, at(u"2026-03-10 06:00:00"_s)));
     EXPECT_EQ(coeffSummary(u"P"_s, {}, 2.0, {}, {}), u"Katsayısı değişecek parçayı listeden seçin."_s);

@@ -16,6 +16,7 @@
 #include "ui/parts/part_dialog.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/data_grid.h"
+#include "ui/theme.h"
 #include "ui/widgets/screen_groups.h"
 
 #include <QApplication>
@@ -286,6 +287,19 @@ TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
     EXPECT_EQ(panel->selectedRun(), 1);
     EXPECT_EQ(panel->selectionText(), u"14.12.2026 09:00:00 – 14.12.2026 09:00:10 · 2 kayıt · ×1,5"_s);
     EXPECT_TRUE(panel->changeRunButton()->isEnabled());
+    {
+        // A tonal button: its face is a tint of the key colour, set off from the selection box around it.
+        QPushButton* change = panel->changeRunButton();
+        const QImage shot = panel->grab().toImage();
+        const QColor face = shot.pixelColor(change->mapTo(panel, QPoint(5, 5)));
+        const QColor around = shot.pixelColor(change->mapTo(panel, QPoint(-4, 5)));
+        const QColor key = AppColors::of(panel).primary;
+        const auto distance = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        };
+        EXPECT_LT(distance(face, key) + 12, distance(around, key))
+            << face.name().toStdString() << " around " << around.name().toStdString();
+    }
     QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
     EXPECT_EQ(panel->selectedRun(), -1);
 

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -268,9 +269,19 @@ TEST_F(GraphsPageTest, MachineClickOnTheTimelineTabGoesToTheDailyChart)
     // The tab loads the type's timelines for the page's day and draws its own title; the page's title and tiles hide.
     ASSERT_TRUE(spinUntil([&] { return !p.timelineTab()->loading(); }));
     EXPECT_EQ(p.timelineTab()->titleText(), u"CNC"_s + kSep + u"12.03.2025"_s + kSep + u"Çalışma Grafiği"_s);
-    EXPECT_TRUE(p.timelineSlot()->isVisible());
+    EXPECT_TRUE(p.timelineTab()->isVisible());
     EXPECT_FALSE(p.titleLabel()->isVisible());
     EXPECT_FALSE(p.statRow()->isVisible());
+    // Its tile row stands above its own panel, 16 apart, where the chart tabs have theirs: not inside the page's
+    // panel.
+    EXPECT_FALSE(p.contentPanel()->isVisible());
+    EXPECT_FALSE(p.contentPanel()->isAncestorOf(p.timelineTab()));
+    auto* tiles = p.timelineTab()->findChild<StatRow*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* panel = p.timelineTab()->findChild<HoverPanel*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(tiles && panel);
+    EXPECT_TRUE(tiles->isVisible());
+    EXPECT_EQ(panel->geometry().top() - tiles->geometry().bottom() - 1, 16);
+    EXPECT_EQ(p.timelineTab()->parentWidget(), p.contentPanel()->parentWidget()); // in the panel's place
     QTest::mouseClick(p.machineList(), Qt::LeftButton, {}, p.machineList()->rowRect(1).center());
     settled();
     EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
@@ -320,4 +331,19 @@ TEST_F(GraphsPageTest, DailySliceTapOpensThePartDialog)
     ASSERT_TRUE(spinUntil([&] { return !openDialog(); }));
     EXPECT_TRUE(env->parts.isEmpty());
     EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
+}
+
+TEST_F(GraphsPageTest, APartThatCannotBeOpenedLeavesThePageWithoutANotice)
+{
+    hour(u"M1"_s, u"2025-03-12"_s, 7, 30);
+    GraphsPage& p = open();
+    ASSERT_TRUE(p.chartData());
+    admin.exec(u"RENAME TABLE parts TO parts_away"_s);
+    run(p.openPart(u"P1"_s));
+    admin.exec(u"RENAME TABLE parts_away TO parts"_s);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u'|').toStdString();
+    EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
+    EXPECT_TRUE(p.chartData());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<PartDialog*>(w) && w->isVisible());
 }

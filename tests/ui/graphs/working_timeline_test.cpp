@@ -1,8 +1,11 @@
+#include "ui/graphs/stat_tile.h"
 #include "ui/graphs/working_timeline.h"
 #include "test_values.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -225,4 +228,78 @@ TEST_F(WorkingTimelineTest, ManyMachinesScroll)
     const LaneSize size = view.lanes()->laneSize();
     EXPECT_NEAR(size.height, timelineLaneSize(20, h).height, 1e-9);
     EXPECT_GT(view.scrollArea()->verticalScrollBar()->maximum(), 0);
+}
+
+TEST(WorkingTimelineNames, LongNamesTakeTwoLinesWhereTheLaneIsHighEnough)
+{
+    // Where the lines break depends on the font: the cases check what holds with any font.
+    struct Case {
+        const char* name;
+        QString text;
+        double fontSize, laneHeight;
+        qsizetype lines;
+    };
+    const QList<Case> cases{
+        {"fits on one line", u"C-1"_s, 14, 34, 1},
+        {"two lines where the lane is high", u"CNC-03 Dik İşleme Merkezi Yedek Hat"_s, 14, 34, 2},
+        {"a low lane keeps one cut line", u"CNC-03 Dik İşleme Merkezi Yedek Hat"_s, 9, 14, 1},
+        {"one long word stays one cut line", u"PRES-01-EKSANTRIK-HIDROLIK-KENET-HATTI"_s, 14, 34, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = laneNameLines(c.text, c.fontSize, c.laneHeight);
+        ASSERT_EQ(lines.size(), c.lines) << lines.join(u'|').toStdString();
+        QFont f = QApplication::font();
+        f.setWeight(QFont::DemiBold);
+        f.setPixelSize(lines.size() > 1 ? 12 : int(c.fontSize));
+        for (const QString& line : lines)
+            EXPECT_LE(QFontMetricsF(f).horizontalAdvance(line), 110.5) << line.toStdString();
+        if (lines.size() == 1 && lines.first() != c.text) {
+            EXPECT_TRUE(lines.first().endsWith(u'…'));
+            EXPECT_TRUE(c.text.startsWith(lines.first().chopped(1)));
+        }
+        if (lines.size() == 2) {
+            // The first line holds whole words; the second the rest, cut only where it does not fit.
+            EXPECT_TRUE(c.text.startsWith(lines[0] + u' ')) << lines[0].toStdString();
+            const QString rest = c.text.mid(lines[0].size() + 1);
+            EXPECT_TRUE(lines[1] == rest || (lines[1].endsWith(u'…') && rest.startsWith(lines[1].chopped(1))))
+                << lines[1].toStdString();
+        }
+    }
+}
+
+TEST_F(WorkingTimelineTest, TheNameColumnShowsTheWholeNameOnHover)
+{
+    MachineTimeline t = machine(u"M1"_s);
+    t.machineText = u"CNC-03 Dik İşleme Merkezi"_s;
+    view.setData({t}, kDay, std::nullopt, {});
+    QCoreApplication::processEvents();
+    TimelineLanes* lanes = view.lanes();
+    const QPoint name(20, int(lanes->barRect(0).center().y()));
+    EXPECT_EQ(lanes->hoverTextAt(name), u"CNC-03 Dik İşleme Merkezi"_s);
+    QTest::mouseMove(lanes, name);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000));
+    EXPECT_EQ(QToolTip::text(), u"CNC-03 Dik İşleme Merkezi"_s);
+}
+
+TEST(StatTileValue, ALongValueIsSetSmallerBeforeItIsCut)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const auto widthAt = [&](const QString& text, int size) {
+        QFont f = font;
+        f.setPixelSize(size);
+        return QFontMetrics(f).horizontalAdvance(text);
+    };
+    const QString name = u"CNC-03 Dik İşleme Merkezi"_s;
+    const int suffix = 40;
+    // Room for it at 17 pixels but not at 21: set at a size where it fits whole.
+    const int room = widthAt(name, 17) + suffix;
+    ASSERT_GT(widthAt(name, 21) + suffix, room);
+    const int size = statValuePixelSize(name, font, suffix, room);
+    EXPECT_GE(size, 17);
+    EXPECT_LT(size, 21);
+    EXPECT_LE(widthAt(name, size) + suffix, room);
+    EXPECT_EQ(statValuePixelSize(u"%84"_s, font, suffix, 200), 21); // short values keep the large size
+    EXPECT_EQ(statValuePixelSize(name, font, suffix, 60), 15);    // never below 15: then it is cut
 }

@@ -5,6 +5,7 @@
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/update_dialog.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -62,10 +63,11 @@ protected:
         admin.exec(QStringLiteral("DELETE FROM app_release_chunks"));
         admin.exec(QStringLiteral("DELETE FROM app_releases"));
         ShellFixture::SetUp();
-        start(QStringLiteral("ALI"));
+        start(QStringLiteral("ALI"), timings);
         g_opened.clear();
         g_gate = nullptr;
     }
+    ShellTimings timings = shortTimings();
     void publish(const char* version, std::optional<QString> minimum)
     {
         UpdateRepository repo(*db);
@@ -115,6 +117,46 @@ TEST_F(ShellUpdateTest, DialogOpensForMandatoryOrOfferedNewerOtherwiseTheButtonS
     // The info text goes by itself.
     ASSERT_TRUE(spinUntil([&] { return !shell->updates().info().has_value(); }));
     EXPECT_TRUE(spinUntil([&] { return !shell->sidebar()->updateInfo()->isVisible(); })); // after its fade
+}
+
+// The answer stays long enough to be looked at.
+class UpdateInfoLookTest : public ShellUpdateTest {
+protected:
+    UpdateInfoLookTest() { timings.updateInfoMs = 600000; }
+};
+
+TEST_F(UpdateInfoLookTest, TheAnswerStandsBesideItsIconCentredInTheBox)
+{
+    publish("2.0.30.31", std::nullopt);
+    run(shell->updates().check(false, true));
+    UpdateInfoBox* info = shell->sidebar()->updateInfo();
+    ASSERT_TRUE(spinUntil([&] { return info->isVisible() && info->height() == info->heightForWidth(info->width()); }));
+    EXPECT_EQ(info->lines().join(u' '), QStringLiteral("Güncel sürümü kullanıyorsunuz.")); // whole, two lines at most
+    EXPECT_LE(info->lines().size(), 2);
+    // The icon is drawn in the key colour, the text in the sidebar's text colour: the icon's middle is the box's,
+    // and no text runs under it.
+    const QImage shot = info->grab().toImage();
+    const AppColors c = AppColors::of(info);
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    QRect icon;
+    int textLeft = shot.width();
+    // Inside the box's rounded frame only; what lies around it is not drawn by the box.
+    for (int y = 4; y < shot.height() - 4; ++y) {
+        for (int x = 4; x < shot.width() - 4; ++x) {
+            const QColor px = shot.pixelColor(x, y);
+            if (px.alpha() < 255)
+                continue;
+            if (near(px, c.primary))
+                icon |= QRect(x, y, 1, 1);
+            else if (near(px, c.sidebarText))
+                textLeft = std::min(textLeft, x);
+        }
+    }
+    ASSERT_TRUE(icon.isValid());
+    EXPECT_LE(std::abs(icon.center().y() - shot.height() / 2), 2) << icon.top() << ".." << icon.bottom();
+    EXPECT_GT(textLeft, icon.right());
 }
 
 TEST_F(ShellUpdateTest, OverlappingChecksOpenOneDialog)
