@@ -226,8 +226,7 @@ protected:
                 // The tabs exist once the page has loaded.
                 if (wait)
                     spinUntil([&] { return !personel->loading(); }, 20000);
-                if (personel->tabs())
-                    personel->tabs()->setCurrentIndex(stop.tab);
+                personel->showTab(stop.tab);
             } else if (auto* settings = qobject_cast<SettingsPage*>(page))
                 settings->selectItem(stop.tab);
             else

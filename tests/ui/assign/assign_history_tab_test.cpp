@@ -319,7 +319,7 @@ TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionSaysWhyAndItsHoursAreRecomp
     admin.exec(u"CREATE TRIGGER test_cut_undo BEFORE INSERT ON partassignlog FOR EACH ROW IF NEW.OLDPARTID = 'C' "
                "AND HOUR(NEW.STARTTIME) = 10 THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s);
     QCoro::Task<void> undoing = t->undoRow(0);
-    QMessageBox* box = confirmation();
+    ConfirmDialog* box = confirmation();
     ASSERT_TRUE(box);
     answer(box, u"Evet"_s);
     ASSERT_TRUE(cut.waitForUserLock(admin));
