@@ -19,6 +19,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QStackedWidget>
 #include <QVariantAnimation>
 
@@ -158,6 +159,8 @@ LiveScreenPage::LiveScreenPage(PageContext context, QWidget* parent)
     : PageFrame(parent), m_context(std::move(context)), m_wasActive(m_context.active().value())
 {
     setObjectName(u"LiveScreenPage"_s);
+    // The page fills all it is asked to with an opaque colour, so what lies under it need not be painted.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     buildView();
     connect(&m_context.active(), &ActiveFlag::changed, this, &LiveScreenPage::onActiveChanged);
     m_context.run(this, {}, load());
@@ -183,9 +186,12 @@ void LiveScreenPage::onActiveChanged(bool active)
 }
 
 // The page stands on the page background, not on a panel.
-void LiveScreenPage::paintEvent(QPaintEvent*)
+void LiveScreenPage::paintEvent(QPaintEvent* event)
 {
-    QPainter(this).fillRect(rect(), AppColors::of(this).pageBackground);
+    // In strips: under the cards' pulsing bands this runs on every frame.
+    QPainter p(this);
+    const QColor background = AppColors::of(this).pageBackground;
+    forEachPaintStrip(event->region(), devicePixelRatioF(), [&](const QRect& strip) { p.fillRect(strip, background); });
 }
 
 void LiveScreenPage::applyTheme()

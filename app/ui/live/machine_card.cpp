@@ -277,6 +277,14 @@ void MachineCard::onBeatFrame()
     }
 }
 
+void forEachPaintStrip(const QRegion& region, qreal devicePixelRatio, const std::function<void(const QRect&)>& paint)
+{
+    const int lines = std::max(1, int(64 / devicePixelRatio));
+    for (const QRect& r : region)
+        for (int y = r.top(); y <= r.bottom(); y += lines)
+            paint(QRect(r.left(), y, r.width(), std::min(lines, r.bottom() + 1 - y)));
+}
+
 namespace {
 
 // The pixels a rectangle covers whole.
@@ -500,7 +508,7 @@ void MachineCard::updateStill(const AppColors& colors, const QColor& accent)
 }
 
 // The glow is drawn once per size and colour and shown at the pulse's opacity, only where it can be seen.
-void MachineCard::paintGlow(QPainter& p, const Layout& l, const QColor& accent) const
+void MachineCard::paintGlow(QPainter& p, const Layout& l, const QColor& accent, const QRegion& region) const
 {
     const qreal dpr = devicePixelRatioF();
     const QString key = u"talvoro-card-glow:%1x%2@%3:%4"_s
@@ -528,9 +536,11 @@ void MachineCard::paintGlow(QPainter& p, const Layout& l, const QColor& accent) 
     }
     const double opacity = beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6;
     p.save();
-    p.setClipRegion(l.band, Qt::IntersectClip);
     p.setOpacity(opacity);
-    p.drawPixmap(0, 0, glow);
+    forEachPaintStrip(region & l.band, dpr, [&](const QRect& strip) {
+        p.setClipRect(strip);
+        p.drawPixmap(0, 0, glow);
+    });
     p.restore();
 }
 
@@ -547,9 +557,14 @@ void MachineCard::paintEvent(QPaintEvent* event)
 
     // The red glow pulses in the gap around the body.
     if (m_data.loaded && m_data.state == MachineState::red && event->region().intersects(l.band))
-        paintGlow(p, l, accent);
+        paintGlow(p, l, accent, event->region());
 
-    p.drawPixmap(0, 0, m_still);
+    p.save();
+    forEachPaintStrip(event->region(), devicePixelRatioF(), [&](const QRect& strip) {
+        p.setClipRect(strip);
+        p.drawPixmap(0, 0, m_still);
+    });
+    p.restore();
 
     if (!m_data.loaded) {
         const double side = std::min({l.values.width(), l.values.height(), 36 * s});

@@ -33,6 +33,11 @@ QColor machineStateColor(MachineState state, const AppColors& colors);
 // its ink is that grey deepened towards the text colour, to be read in light and dark sets alike.
 QColor machineChipInk(MachineState state, const AppColors& colors);
 
+// Calls paint once per strip of the region, each at most 64 device lines tall. Qt's raster drawing hands a fill
+// of 96 lines or more to worker threads, which for the thin pulsing bands of the live page costs far more in
+// wake-ups than the drawing itself.
+void forEachPaintStrip(const QRegion& region, qreal devicePixelRatio, const std::function<void(const QRect&)>& paint);
+
 // One machine on the live page: title, state chip, part and order lines, efficiency ring, count and cycle
 // times, all scaled with the card's cell. Reads its data only; reports a double click and a right click.
 class MachineCard : public QWidget {
@@ -105,7 +110,7 @@ private:
     void updateStill(const AppColors& colors, const QColor& accent);
     void paintStill(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent, bool withRing) const;
     void paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const;
-    void paintGlow(QPainter& p, const Layout& l, const QColor& accent) const;
+    void paintGlow(QPainter& p, const Layout& l, const QColor& accent, const QRegion& region) const;
 
     MachineCardData m_data;
     std::function<void()> m_onDoubleTap;
