@@ -31,13 +31,16 @@ QStringList summaries(AdminConnection& admin, const QString& where = u"1"_s)
 // event of the last hours had not all caught up with.
 const QString kSettled = u"TIMESTAMP(TARIH) + INTERVAL SAAT HOUR < NOW() - INTERVAL 2 HOUR"_s;
 
-// Summaries of parts whose record count differs from the part records of their machine and hour.
+// Summaries of parts whose record count differs from the part records of their machine and hour. The hour is a
+// range of TIMEID, so the machine/day/time index finds the records (HOUR() over the column would read the whole
+// day for every summary); the records' days are checked against their times on their own.
 int summariesWithoutTheirRecords(AdminConnection& admin)
 {
     return admin
         .scalar(u"SELECT COUNT(*) FROM combinedlog C WHERE C.PARTID IS NOT NULL AND C.ADET <> "
                 "(SELECT COUNT(*) FROM mylog L WHERE L.MACHINEID = C.MACHINEID AND L.TARIH = C.TARIH "
-                "AND L.PARTID = C.PARTID AND HOUR(L.TIMEID) = C.SAAT) AND "_s
+                "AND L.TIMEID >= TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR "
+                "AND L.TIMEID < TIMESTAMP(C.TARIH) + INTERVAL C.SAAT + 1 HOUR AND L.PARTID = C.PARTID) AND "_s
                 + kSettled)
         .toInt();
 }
@@ -77,6 +80,8 @@ protected:
 TEST_F(DemoTest, EverySummaryHasItsRecordsAndNothingStartsAfterTheLoad)
 {
     EXPECT_EQ(summariesWithoutTheirRecords(admin), 0);
+    // Every record lies on its own day, so the hour ranges above see all the records of their day.
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM mylog WHERE TARIH <> DATE(TIMEID)"_s), u"0"_s);
     // The history reaches back three weeks and more, for the weekly and monthly charts.
     EXPECT_LE(admin.scalar(u"SELECT DATEDIFF(MIN(TARIH), CURRENT_DATE) FROM combinedlog"_s).toInt(), -21);
     EXPECT_LE(admin.scalar(u"SELECT DATEDIFF(MIN(TARIH), CURRENT_DATE) FROM mylog"_s).toInt(), -21);

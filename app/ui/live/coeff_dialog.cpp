@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -314,6 +315,17 @@ void CoeffDialog::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+// Opened over a live page of the same colour, the dialog needs an edge of its own; the colour is read at paint
+// time, so it follows a change of set.
+void CoeffDialog::paintEvent(QPaintEvent* event)
+{
+    AppDialog::paintEvent(event);
+    QPainter p(this);
+    p.setPen(QPen(AppColors::of(this).border, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 QCoro::Task<std::optional<double>> showCoeffDialog(QWidget* parent, PageContext context, QString machineId,

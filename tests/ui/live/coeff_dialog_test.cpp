@@ -7,8 +7,10 @@
 #include "page_env.h"
 #include "print_qt.h"
 #include "ui/live/coeff_dialog.h"
+#include "ui/theme.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -208,6 +210,26 @@ TEST_F(CoeffDialogTest, MachineWithoutActivePart)
     EXPECT_FALSE(d.field()->isVisible()) << "no coefficient to change";
     d.field()->setText(q("3"));
     EXPECT_FALSE(d.applyButton()->isEnabled());
+}
+
+// Over a page of the same colour the dialog is told apart by its edge, in the border colour of the set in effect.
+TEST_F(CoeffDialogTest, EdgeTakesTheBorderColourOfEverySet)
+{
+    const AppColors light = AppThemes::all().at(6);
+    const AppColors dark = AppThemes::defaultSet();
+    ASSERT_NE(light.border, light.pageBackground);
+    applyAppTheme(buildAppTheme(light));
+    CoeffDialog& d = openDialog();
+    const auto edges = [&d] {
+        const QImage image = d.grab().toImage();
+        const int w = image.width() - 1, h = image.height() - 1;
+        return QList<QColor>{image.pixelColor(0, h / 2), image.pixelColor(w, h / 2), image.pixelColor(w / 2, 0),
+                             image.pixelColor(w / 2, h)};
+    };
+    EXPECT_EQ(edges(), QList<QColor>(4, light.border));
+    applyAppTheme(buildAppTheme(dark));
+    EXPECT_EQ(edges(), QList<QColor>(4, dark.border)) << "follows the change of set";
+    resetAppliedThemeForTesting();
 }
 
 TEST_F(CoeffDialogTest, EscapeAndCloseWhileApplyingAreRefusedAndTheOpenerLearnsTheAppliedValue)
