@@ -83,6 +83,16 @@ protected:
         holder.exec(u"START TRANSACTION"_s);
         holder.rows(u"SELECT * FROM tvscreen WHERE TVSCREENID = 3 FOR UPDATE"_s);
     }
+    // The edited form saved while another client holds its row: the write is under way and cannot end.
+    bool saveWaitingOnTheServer()
+    {
+        TvScreenSettings* form = editedTvForm();
+        if (!form)
+            return false;
+        holdTheRow();
+        form->saveButton()->click();
+        return spinUntil([&] { return database->pendingWrites() > 0; });
+    }
     QString refresh() { return admin.scalar(u"SELECT TVSCREENREFRESHRATE FROM tvscreen WHERE TVSCREENID = 3"_s); }
     static ConfirmDialog* question()
     {
@@ -102,11 +112,7 @@ protected:
 
 TEST_F(CloseWaitTest, CloseWaitsForASaveUnderWayThenEnds)
 {
-    TvScreenSettings* form = editedTvForm();
-    ASSERT_NE(form, nullptr);
-    holdTheRow();
-    form->saveButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return database->pendingWrites() > 0; }));
+    ASSERT_TRUE(saveWaitingOnTheServer());
 
     root->close();
     EXPECT_TRUE(root->isVisible()) << "the save is still under way";
@@ -124,11 +130,7 @@ TEST_F(CloseWaitTest, CloseWaitsForASaveUnderWayThenEnds)
 TEST_F(CloseWaitTest, SaveThatDoesNotEndInTimeIsAskedAbout)
 {
     root->setCloseWaitMs(50);
-    TvScreenSettings* form = editedTvForm();
-    ASSERT_NE(form, nullptr);
-    holdTheRow();
-    form->saveButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return database->pendingWrites() > 0; }));
+    ASSERT_TRUE(saveWaitingOnTheServer());
 
     root->close();
     ConfirmDialog* dialog = question();
@@ -156,11 +158,7 @@ TEST_F(CloseWaitTest, SaveThatDoesNotEndInTimeIsAskedAbout)
 TEST_F(CloseWaitTest, QuestionGoesWhenTheSaveEndsWhileItIsOpen)
 {
     root->setCloseWaitMs(50);
-    TvScreenSettings* form = editedTvForm();
-    ASSERT_NE(form, nullptr);
-    holdTheRow();
-    form->saveButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return database->pendingWrites() > 0; }));
+    ASSERT_TRUE(saveWaitingOnTheServer());
     root->close();
     ASSERT_NE(question(), nullptr);
 
