@@ -96,7 +96,6 @@ QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::share
     // Enter answers no: the reversal rewrites many records.
     confirm->confirmButton()->setDefault(false);
     confirm->cancelButton()->setDefault(true);
-    returnFocusOnClose(confirm.get());
     const int answer = co_await openAndWait(confirm.get());
     if (!owner || answer != QDialog::Accepted)
         co_return false;
