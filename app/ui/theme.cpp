@@ -144,6 +144,27 @@ const QColor* roleColour(const AppColors& c, QStringView name)
     return nullptr;
 }
 
+// The ink that reads on a fill: dark on a light fill, white otherwise.
+QColor inkOn(const QColor& fill)
+{
+    return fill.lightnessF() > 0.6 ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
+}
+
+// Colours a themed sheet may name that the set derives from its roles: the scheme's error colour, the ink on the
+// key and error fills, and the amber of a warning (darker on a light set, where the bright one does not read).
+std::optional<QColor> derivedColour(const AppColors& c, QStringView name)
+{
+    if (name == u"error")
+        return schemeErrorColor(c);
+    if (name == u"onPrimary")
+        return inkOn(c.primary);
+    if (name == u"onError")
+        return inkOn(schemeErrorColor(c));
+    if (name == u"warning")
+        return c.isDark() ? QColor(0xF5, 0x9E, 0x0B) : QColor(0xB4, 0x53, 0x09);
+    return std::nullopt;
+}
+
 // Properties of a widget with a themed sheet: the sheet as written, and the text last set from it.
 constexpr char kThemedSheet[] = "talvoroThemedSheet";
 constexpr char kThemedSheetSet[] = "talvoroThemedSheetSet";
@@ -307,8 +328,8 @@ QString themedStyleSheet(const QString& sheet, const AppColors& colors)
     QRegularExpressionMatchIterator it = role.globalMatch(sheet);
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
-        const QColor error = schemeErrorColor(colors);
-        const QColor* colour = m.capturedView(1) == u"error" ? &error : roleColour(colors, m.capturedView(1));
+        const std::optional<QColor> derived = derivedColour(colors, m.capturedView(1));
+        const QColor* colour = derived ? &*derived : roleColour(colors, m.capturedView(1));
         if (!colour)
             continue;
         out += QStringView(sheet).mid(last, m.capturedStart() - last);

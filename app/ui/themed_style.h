@@ -12,8 +12,9 @@ class QWidget;
 namespace talvoro {
 
 // A style sheet whose colours are roles of the set: "@text", "@surface", "@primary/12" (12 % opacity), "@error"
-// (the scheme's error colour). It is set now and again with the new colours each time a set is put into effect
-// (applyAppTheme), unless the widget got another sheet meanwhile.
+// (the scheme's error colour), "@onPrimary" and "@onError" (the ink that reads on those fills), "@warning" (amber).
+// It is set now and again with the new colours each time a set is put into effect (applyAppTheme), unless the
+// widget got another sheet meanwhile.
 void setThemedStyleSheet(QWidget* widget, const QString& sheet);
 // The sheet with its roles replaced by the colours of the set; unknown names stay as written.
 QString themedStyleSheet(const QString& sheet, const AppColors& colors);

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace talvoro;
 using talvoro::test::TempFolder;
 
@@ -178,4 +180,25 @@ TEST_F(ThemeTest, ThemedStyleSheetsTakeTheColoursOfEveryNewSet)
     applyAppTheme(buildAppTheme(light));
     EXPECT_EQ(themed.styleSheet(), QStringLiteral("color: #0f172a;")) << "follows the change";
     EXPECT_EQ(ownSheet.styleSheet(), QStringLiteral("color: red;")) << "a sheet set since is the widget's own";
+}
+
+// The colours a sheet derives from a role (the ink on a fill, the amber of a warning) follow the set too: a fill
+// of every set carries an ink that reads on it.
+TEST_F(ThemeTest, DerivedRolesReadOnTheirFillInEverySet)
+{
+    const auto contrast = [](const QColor& a, const QColor& b) {
+        return std::abs(a.lightnessF() - b.lightnessF());
+    };
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        const QColor primary(themedStyleSheet(QStringLiteral("@primary"), set));
+        const QColor onPrimary(themedStyleSheet(QStringLiteral("@onPrimary"), set));
+        const QColor error(themedStyleSheet(QStringLiteral("@error"), set));
+        const QColor onError(themedStyleSheet(QStringLiteral("@onError"), set));
+        const QColor warning(themedStyleSheet(QStringLiteral("@warning"), set));
+        ASSERT_TRUE(onPrimary.isValid() && onError.isValid() && warning.isValid());
+        EXPECT_GT(contrast(primary, onPrimary), 0.3);
+        EXPECT_GT(contrast(error, onError), 0.3);
+        EXPECT_GT(contrast(warning, set.surface), 0.2) << "a warning reads on the surface";
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
@@ -16,22 +17,22 @@ namespace talvoro {
 
 namespace {
 
-QColor roleColour(TextRole role, const QWidget* widget)
+// The colour role a sheet names for a text role.
+QString roleName(TextRole role)
 {
-    const AppColors c = AppColors::of(widget);
     switch (role) {
     case TextRole::muted:
-        return c.mutedText;
+        return u"@mutedText"_s;
     case TextRole::tableText:
-        return c.secondaryText;
+        return u"@secondaryText"_s;
     case TextRole::danger:
-        return c.danger;
+        return u"@danger"_s;
     case TextRole::primary:
-        return c.primary;
+        return u"@primary"_s;
     case TextRole::text:
         break;
     }
-    return c.text;
+    return u"@text"_s;
 }
 
 // Paints its text on one line, cut with an ellipsis; the full text stays the label's text.
@@ -133,11 +134,7 @@ void StateDot::paintEvent(QPaintEvent*)
 
 void setLabelRole(QLabel* label, TextRole role)
 {
-    auto apply = [label, role] {
-        label->setStyleSheet(u"color: %1; background: transparent;"_s.arg(roleColour(role, label).name()));
-    };
-    apply();
-    QObject::connect(&AppThemes::instance(), &AppThemes::applied, label, apply);
+    setThemedStyleSheet(label, u"color: %1; background: transparent;"_s.arg(roleName(role)));
 }
 
 QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look)
@@ -145,40 +142,38 @@ QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook loo
     auto* b = new QPushButton(text);
     b->setCursor(Qt::PointingHandCursor);
     b->setMinimumHeight(34);
-    auto apply = [b, icon, look] {
-        const AppColors c = AppColors::of(b);
-        const QColor ink = look == ButtonLook::filled ? QColor(Qt::white)
-            : look == ButtonLook::danger              ? schemeErrorColor(c)
-                                                      : c.primary;
-        if (!icon.isEmpty())
-            b->setIcon(materialIcon(icon, ink, 18));
-        const QString base =
-            u"QPushButton { color: %1; border-radius: 8px; padding: 6px 14px; font-weight: 600; "_s.arg(ink.name());
-        QString sheet;
-        if (look == ButtonLook::filled)
-            sheet = base
-                + u"background: %1; border: none; } QPushButton:disabled { background: %2; color: %3; }"_s.arg(
-                    c.primary.name(), AppColors::withOpacity(c.overlay, 0.12).name(QColor::HexArgb),
-                    c.mutedText.name());
-        else if (look == ButtonLook::tonal)
-            sheet = base
-                + u"background: %1; border: none; } QPushButton:hover { background: %2; }"
-                  u" QPushButton:disabled { background: %3; color: %4; }"_s.arg(
-                      AppColors::withOpacity(c.primary, 0.14).name(QColor::HexArgb),
-                      AppColors::withOpacity(c.primary, 0.22).name(QColor::HexArgb),
-                      AppColors::withOpacity(c.overlay, 0.08).name(QColor::HexArgb), c.mutedText.name());
-        else if (look == ButtonLook::outlined)
-            sheet = base
-                + u"background: transparent; border: 1px solid %1; } QPushButton:disabled { color: %2; }"_s.arg(
-                    c.border.name(), c.mutedText.name());
-        else
-            sheet = base
-                + u"background: transparent; border: none; } QPushButton:disabled { color: %1; }"_s.arg(
-                    c.mutedText.name());
-        b->setStyleSheet(sheet);
+    const QString ink = look == ButtonLook::filled ? u"@onPrimary"_s
+        : look == ButtonLook::danger               ? u"@error"_s
+                                                   : u"@primary"_s;
+    const QString base =
+        u"QPushButton { color: %1; border-radius: 8px; padding: 6px 14px; font-weight: 600; "_s.arg(ink);
+    if (look == ButtonLook::filled)
+        setThemedStyleSheet(b,
+                            base
+                                + u"background: @primary; border: none; }"
+                                  " QPushButton:disabled { background: @overlay/12; color: @mutedText; }"_s);
+    else if (look == ButtonLook::tonal)
+        setThemedStyleSheet(
+            b,
+            base
+                + u"background: @primary/14; border: none; } QPushButton:hover { background: @primary/22; }"
+                  " QPushButton:disabled { background: @overlay/8; color: @mutedText; }"_s);
+    else if (look == ButtonLook::outlined)
+        setThemedStyleSheet(b,
+                            base
+                                + u"background: transparent; border: 1px solid @border; }"
+                                  " QPushButton:disabled { color: @mutedText; }"_s);
+    else
+        setThemedStyleSheet(
+            b, base + u"background: transparent; border: none; } QPushButton:disabled { color: @mutedText; }"_s);
+    if (icon.isEmpty())
+        return b;
+    // The icon is a picture in the ink: drawn again for every set.
+    auto paintIcon = [b, icon, ink] {
+        b->setIcon(materialIcon(icon, QColor(themedStyleSheet(ink, AppColors::of(b))), 18));
     };
-    apply();
-    QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, apply);
+    paintIcon();
+    QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, paintIcon);
     return b;
 }
 
@@ -190,12 +185,7 @@ QLabel* addFieldPrefix(QLineEdit* field, const QString& prefix)
     row->setContentsMargins(10, 0, 0, 0);
     row->addWidget(label);
     row->addStretch();
-    auto apply = [label] {
-        label->setStyleSheet(u"color: %1; background: transparent; border: none;"_s.arg(
-            AppColors::of(label).mutedText.name()));
-    };
-    apply();
-    QObject::connect(&AppThemes::instance(), &AppThemes::applied, label, apply);
+    setThemedStyleSheet(label, u"color: @mutedText; background: transparent; border: none;"_s);
     field->setTextMargins(10 + label->fontMetrics().horizontalAdvance(prefix), 0, 0, 0);
     return label;
 }

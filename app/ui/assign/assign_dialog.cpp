@@ -791,14 +791,12 @@ void AssignDialog::redraw()
 
     const PreviewText pt = previewText();
     m_previewText->setText(pt.text);
-    QColor bg = pt.highlighted ? colors.danger : colors.overlay;
-    bg.setAlphaF(pt.highlighted ? 0.12f : 0.05f);
-    QColor border = pt.highlighted ? colors.danger : colors.border;
-    if (pt.highlighted)
-        border.setAlphaF(0.5f);
     m_previewBox->setObjectName(u"previewBox"_s);
-    m_previewBox->setStyleSheet(u"#previewBox { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
-        bg.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    setThemedStyleSheet(m_previewBox,
+                        pt.highlighted ? u"#previewBox { background: @danger/12; border: 1px solid @danger/50;"
+                                         " border-radius: 8px; }"_s
+                                       : u"#previewBox { background: @overlay/5; border: 1px solid @border;"
+                                         " border-radius: 8px; }"_s);
     m_previewIcon->setPixmap(materialIcon(pt.highlighted ? u"info"_s : u"visibility"_s,
                                           pt.highlighted ? colors.danger : colors.secondaryText, 18)
                                  .pixmap(18, 18));

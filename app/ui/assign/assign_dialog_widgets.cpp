@@ -152,13 +152,12 @@ QLabel* chosenMark(QWidget* row)
 
 QPushButton* choiceChip(const QString& text, QWidget* parent)
 {
-    const AppColors colors = AppColors::of(parent);
     auto* b = new QPushButton(text, parent);
     b->setCheckable(true);
     b->setAutoDefault(false);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(u"QPushButton:checked { background: %1; color: %2; border: 1px solid %1; }"_s.arg(
-        colors.primary.name(), colors.primary.lightness() > 150 ? u"#000000"_s : u"#ffffff"_s));
+    setThemedStyleSheet(
+        b, u"QPushButton:checked { background: @primary; color: @onPrimary; border: 1px solid @primary; }"_s);
     return b;
 }
 

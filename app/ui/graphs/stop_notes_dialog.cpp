@@ -57,16 +57,14 @@ QLabel* mutedLabel(const QString& text, QWidget* parent, int pixelSize = 13)
     return label;
 }
 
-// The dialog's main action, filled with the key colour.
-void makeFilled(QPushButton* button)
+// The dialog's main action, filled with the key colour; `extra` adds to its sheet.
+void makeFilled(QPushButton* button, const QString& extra = QString())
 {
-    const AppColors colors = AppColors::of(button);
-    const QColor ink = colors.primary.lightnessF() > 0.6 ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
-    button->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %1; }"
-                          "QPushButton:disabled { background: %3; color: %4; border-color: %3; }"_s.arg(
-                              colors.primary.name(), ink.name(),
-                              AppColors::withOpacity(colors.primary, 0.35).name(QColor::HexArgb),
-                              AppColors::withOpacity(ink, 0.7).name(QColor::HexArgb)));
+    setThemedStyleSheet(button,
+                        u"QPushButton { background: @primary; color: @onPrimary; border: 1px solid @primary; }"
+                        "QPushButton:disabled { background: @primary/35; color: @onPrimary/70;"
+                        " border-color: @primary/35; }"_s
+                            + extra);
 }
 
 // Cuts a text to `limit` UTF-16 units without splitting a surrogate pair.
@@ -519,9 +517,8 @@ StopNotesList::StopNotesList(PageContext context, QString machineId, QString mac
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     if (m_span) {
         m_add = new QPushButton(u"Açıklama ekle"_s, this);
-        makeFilled(m_add);
+        makeFilled(m_add, u"QPushButton { padding-left: 12px; text-align: center; }"_s);
         m_add->setIcon(materialIcon(u"add_comment"_s, QColor(Qt::white), 18));
-        m_add->setStyleSheet(m_add->styleSheet() + u"QPushButton { padding-left: 12px; text-align: center; }"_s);
         m_add->setAutoDefault(false);
         buttons->addWidget(m_add);
         connect(m_add, &QPushButton::clicked, this, [this] { add(); });
@@ -592,7 +589,7 @@ QWidget* StopNotesList::buildTile(const NoteMatch& match)
         f.setPixelSize(12);
         text->setFont(f);
         text->setWordWrap(true);
-        text->setStyleSheet(u"color: %1;"_s.arg(kAmber.name()));
+        setThemedStyleSheet(text, u"color: @warning;"_s);
         line->addWidget(text, 1);
         col->addLayout(line);
     }

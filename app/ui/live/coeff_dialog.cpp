@@ -7,6 +7,7 @@
 #include "data/session.h"
 #include "ui/live/live_spinner.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 
 #include <QBoxLayout>
 #include <QDoubleValidator>
@@ -33,7 +34,7 @@ QString dt(const QDateTime& value)
 QLabel* mutedLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::of(parent).mutedText.name()));
+    setThemedStyleSheet(label, QStringLiteral("color: @mutedText;"));
     return label;
 }
 
@@ -108,7 +109,7 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     fieldRow->addWidget(m_field, 1);
     fv->addLayout(fieldRow);
     m_fieldError = new QLabel(QStringLiteral("Geçersiz"), m_form);
-    m_fieldError->setStyleSheet(QStringLiteral("color: %1;").arg(schemeErrorColor(AppColors::of(this)).name()));
+    setThemedStyleSheet(m_fieldError, QStringLiteral("color: @error;"));
     fv->addWidget(m_fieldError);
     m_explain = new QLabel(m_form);
     m_explain->setWordWrap(true);
@@ -132,7 +133,7 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     QFont ef = m_errorLabel->font();
     ef.setWeight(QFont::DemiBold);
     m_errorLabel->setFont(ef);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: %1;").arg(schemeErrorColor(AppColors::of(this)).name()));
+    setThemedStyleSheet(m_errorLabel, QStringLiteral("color: @error;"));
     cv->addWidget(m_errorLabel);
     outer->addWidget(column);
 

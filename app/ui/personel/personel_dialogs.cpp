@@ -276,7 +276,7 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
     setWindowTitle(title + u"  •  Önizleme"_s);
     resize(640, 480);
     const AppColors c = AppColors::of(this);
-    const QString muted = u"color: %1;"_s.arg(c.mutedText.name());
+    const QString muted = u"color: @mutedText;"_s;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(8);
@@ -289,7 +289,7 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
                          "(ör. 07:00 – 19:00)."_s,
                    this);
     intro->setWordWrap(true);
-    intro->setStyleSheet(muted);
+    setThemedStyleSheet(intro, muted);
     layout->addWidget(intro);
 
     const auto columns = [](QHBoxLayout* row) {
@@ -345,7 +345,7 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
         v.end->setFixedWidth(96);
         v.nextDay = new QLabel(u"+1"_s, v.row);
         v.nextDay->setFixedWidth(20);
-        v.nextDay->setStyleSheet(muted);
+        setThemedStyleSheet(v.nextDay, muted);
         h->addWidget(v.start);
         h->addWidget(v.end);
         h->addWidget(v.nextDay);
@@ -364,7 +364,7 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
     if (m_lines.isEmpty()) {
         m_empty = new QLabel(u"Henüz biten vardiya yok; kayıtlar vardiya bittikçe yazılır."_s, body);
         m_empty->setAlignment(Qt::AlignCenter);
-        m_empty->setStyleSheet(muted);
+        setThemedStyleSheet(m_empty, muted);
         rows->addWidget(m_empty, 1);
     }
     rows->addStretch(1);
@@ -377,7 +377,7 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
     layout->addWidget(m_footer);
     if (m_continuing) {
         auto* later = new QLabel(u"Bundan sonraki günler vardiya bitince otomatik yazılır."_s, this);
-        later->setStyleSheet(muted);
+        setThemedStyleSheet(later, muted);
         layout->addWidget(later);
     }
     m_back = new QPushButton(u"Geri"_s, this);
@@ -401,21 +401,25 @@ void PreviewDialog::edited(int line, bool isStart, const QString& text)
 
 void PreviewDialog::refresh()
 {
-    const AppColors c = AppColors::of(this);
-    const QString error = schemeErrorColor(c).name();
+    // A wrong field or figure is marked in the error colour; a right one has no sheet of its own.
+    const auto mark = [](QWidget* w, bool wrong, const QString& sheet) {
+        if (wrong)
+            setThemedStyleSheet(w, sheet);
+        else
+            w->setStyleSheet(QString());
+    };
     for (int i = 0; i < m_lines.size(); ++i) {
         const personel::PreviewLine& l = m_lines[i];
         const RowViews& v = m_rows[i];
-        v.start->setStyleSheet(l.startValid ? QString() : u"border: 1px solid %1;"_s.arg(error));
-        v.end->setStyleSheet(l.endValid ? QString() : u"border: 1px solid %1;"_s.arg(error));
+        mark(v.start, !l.startValid, u"border: 1px solid @error;"_s);
+        mark(v.end, !l.endValid, u"border: 1px solid @error;"_s);
         v.nextDay->setText(l.endsNextDay() ? u"+1"_s : QString());
         if (l.valid()) {
             v.duration->setText(personel::hoursMinutes(l.start.secsTo(l.end)));
-            v.duration->setStyleSheet(QString());
         } else {
             v.duration->setText(u"hatalı"_s);
-            v.duration->setStyleSheet(u"color: %1;"_s.arg(error));
         }
+        mark(v.duration, !l.valid(), u"color: @error;"_s);
         auto* fade = qobject_cast<QGraphicsOpacityEffect*>(v.row->graphicsEffect());
         if (!fade) {
             fade = new QGraphicsOpacityEffect(v.row);
@@ -425,7 +429,7 @@ void PreviewDialog::refresh()
     }
     const personel::PreviewFigures figures = personel::previewFigures(m_lines);
     m_footer->setText(personel::previewFooter(figures));
-    m_footer->setStyleSheet(figures.faulty > 0 ? u"color: %1;"_s.arg(error) : QString());
+    mark(m_footer, figures.faulty > 0, u"color: @error;"_s);
     m_confirm->setEnabled(personel::previewConfirmable(m_lines, m_continuing));
 }
 
@@ -553,14 +557,9 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
     }
     rows->addStretch(1);
     listFrame->setWidget(m_list);
-    const auto frameColours = [listFrame, this] {
-        const AppColors colours = AppColors::of(this);
-        listFrame->setStyleSheet(
-            u"QScrollArea#assignChoices { border: 1px solid %1; border-radius: 10px; background: %2; }"
-            "QWidget#assignChoicesBody { background: %2; }"_s.arg(colours.border.name(), colours.surface.name()));
-    };
-    frameColours();
-    connect(&AppThemes::instance(), &AppThemes::applied, listFrame, frameColours);
+    setThemedStyleSheet(listFrame,
+                        u"QScrollArea#assignChoices { border: 1px solid @border; border-radius: 10px;"
+                        " background: @surface; } QWidget#assignChoicesBody { background: @surface; }"_s);
     layout->addWidget(listFrame, 1);
     if (m_choices.isEmpty()) {
         listFrame->hide();

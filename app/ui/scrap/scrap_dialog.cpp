@@ -1,6 +1,7 @@
 #include "ui/scrap/scrap_dialog.h"
 
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 
 #include <QBoxLayout>
@@ -15,12 +16,13 @@ namespace talvoro {
 
 namespace {
 
-QLabel* lineLabel(QWidget* parent, const QColor& colour)
+// A line in the colour of a role ("@mutedText", "@error").
+QLabel* lineLabel(QWidget* parent, const QString& role)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(u"color: %1;"_s.arg(colour.name()));
+    setThemedStyleSheet(label, u"color: %1;"_s.arg(role));
     return label;
 }
 
@@ -33,8 +35,6 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
       m_format(std::move(format)), m_editing(std::move(editing))
 {
     Q_ASSERT(!m_parts.isEmpty());
-    const AppColors colors = AppColors::of(this);
-    const QColor error = schemeErrorColor(colors);
     setWindowTitle(m_editing ? u"Fireyi düzenle"_s : u"Fire ekle"_s);
     if (m_editing) {
         m_partId = m_editing->partId;
@@ -108,9 +108,9 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
         m_note->setText(*m_editing->note);
     layout->addWidget(m_note);
 
-    m_toWrite = lineLabel(this, colors.mutedText);
-    m_over = lineLabel(this, error);
-    m_error = lineLabel(this, error);
+    m_toWrite = lineLabel(this, u"@mutedText"_s);
+    m_over = lineLabel(this, u"@error"_s);
+    m_error = lineLabel(this, u"@error"_s);
     layout->addWidget(m_toWrite);
     layout->addWidget(m_over);
     layout->addWidget(m_error);

@@ -162,6 +162,7 @@ DateTimeInput::DateTimeInput(QString label, std::optional<QDateTime> value, bool
     layout->addWidget(m_pickRow);
 
     restyle();
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &DateTimeInput::paintIcons);
     setQuickPicks(std::move(quickPicks));
     refreshButtons();
 }
@@ -262,20 +263,21 @@ void DateTimeInput::refreshButtons()
 
 void DateTimeInput::restyle()
 {
-    const AppColors c = AppColors::of(this);
-    const QColor error = schemeErrorColor(c);
     setThemedStyleSheet(m_label, u"color: @mutedText; font-size: 12px; font-weight: 600;"_s);
-    m_errorLabel->setStyleSheet(u"color: %1; font-size: 12px;"_s.arg(error.name()));
-    m_edit->setStyleSheet(m_error ? u"QLineEdit { border-color: %1; }"_s.arg(error.name()) : QString());
-    m_clear->setIcon(materialIcon(u"clear"_s, c.mutedText, 18));
-    m_calendar->setIcon(materialIcon(u"calendar_today"_s, c.primary, 18));
+    setThemedStyleSheet(m_errorLabel, u"color: @error; font-size: 12px;"_s);
+    if (m_error)
+        setThemedStyleSheet(m_edit, u"QLineEdit { border-color: @error; }"_s);
+    else
+        m_edit->setStyleSheet(QString());
+    paintIcons();
 }
 
-void DateTimeInput::changeEvent(QEvent* event)
+// The buttons' icons are pictures in the set's colours: drawn again for every set.
+void DateTimeInput::paintIcons()
 {
-    if (event->type() == QEvent::PaletteChange)
-        restyle();
-    QWidget::changeEvent(event);
+    const AppColors c = AppColors::of(this);
+    m_clear->setIcon(materialIcon(u"clear"_s, c.mutedText, 18));
+    m_calendar->setIcon(materialIcon(u"calendar_today"_s, c.primary, 18));
 }
 
 void DateTimeInput::openPickers()

@@ -84,15 +84,13 @@ public:
 Q_SIGNALS:
     void changed(std::optional<QDateTime> value, bool valid);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void onEdited(const QString& text);
     void setFromInside(const std::optional<QDateTime>& value);
     void setError(std::optional<QString> error);
     void refreshButtons();
     void restyle();
+    void paintIcons();
     void openTimePicker(QDate date, QTime start);
 
     QString m_labelText;

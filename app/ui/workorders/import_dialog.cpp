@@ -23,8 +23,6 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
                            std::function<QString(const QString&)> machineText, QWidget* parent)
     : AppDialog(parent)
 {
-    const AppColors colors = AppColors::of(this);
-    const QColor error = schemeErrorColor(colors);
     setWindowTitle(u"Excel'den aktar"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
@@ -48,7 +46,7 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     m_customers->setWordWrap(true);
     m_customers->setVisible(!line.isEmpty());
     if (danger)
-        m_customers->setStyleSheet(u"color: %1;"_s.arg(error.name()));
+        setThemedStyleSheet(m_customers, u"color: @error;"_s);
     column->addWidget(m_customers);
 
     m_grid = new DataGrid(content);
@@ -67,7 +65,9 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     config.rowCount = int(rows.size());
     config.rowHeight = 44;
     config.emptyText = u"Kayıt yok."_s;
-    config.cells = [rows, mayAddCustomers, machineText, error](int i) {
+    config.cells = [this, rows, mayAddCustomers, machineText](int i) {
+        // Read as the row is drawn, so it follows a change of set.
+        const QColor error = schemeErrorColor(AppColors::of(this));
         const ImportRow& r = rows[i];
         GridCell action;
         switch (r.action()) {

@@ -295,8 +295,7 @@ void OrderDialog::refresh()
     m_machineBox->setVisible(!m_allMachines);
     const std::optional<QString> p = problem();
     m_edited = m_edited || m_ready;
-    const AppColors colors = AppColors::of(this);
-    m_problem->setStyleSheet(u"color: %1;"_s.arg(m_edited ? schemeErrorColor(colors).name() : colors.mutedText.name()));
+    setThemedStyleSheet(m_problem, m_edited ? u"color: @error;"_s : u"color: @mutedText;"_s);
     m_problem->setText(p.value_or(QString()));
     m_problem->setVisible(p.has_value());
     m_save->setEnabled(!p);
