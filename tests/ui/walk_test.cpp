@@ -1,7 +1,9 @@
 // DB: the walk over every page, tab and settings item of the real program on the demo database, across the seams
-// between pages: a change of colour set, a change of user and a cut connection. A new page, tab or settings item
-// goes into kWalk below.
+// between pages: a change of colour set, a change of user and a cut connection; and over every dialog a page opens
+// that waits on the database, left by Escape, its close button or a page switch while the database holds back. A
+// new page, tab or settings item goes into kWalk below, a new such dialog into WalkTest::dialogs().
 #include "core/app_settings.h"
+#include "core/clock.h"
 #include "core/install_config.h"
 #include "data/database.h"
 #include "data/session.h"
@@ -10,25 +12,60 @@
 #include "print_qt.h"
 #include "run_task.h"
 #include "tcp_proxy.h"
+#include "data/import_workbook.h"
+#include "data/xlsx_writer.h"
+#include "ui/app_dialog.h"
+#include "ui/assign/assign_history_tab.h"
+#include "ui/assign/assign_machines_tab.h"
 #include "ui/assign/part_assign_page.h"
+#include "ui/assign/part_codes_tab.h"
 #include "ui/graphs/graphs_page.h"
+#include "ui/graphs/rename_machine_dialog.h"
+#include "ui/graphs/stop_notes_dialog.h"
+#include "ui/graphs/timeline_tab.h"
+#include "ui/live/live_screen_page.h"
+#include "ui/live/machine_card.h"
+#include "ui/maintenance/maintenance_page.h"
+#include "ui/parts/part_dialog.h"
+#include "ui/personel/assign_tab.h"
+#include "ui/personel/assignment_history.h"
+#include "ui/personel/personel_dialogs.h"
+#include "ui/personel/personel_list_tab.h"
 #include "ui/personel/personel_page.h"
 #include "ui/reports/reports_page.h"
+#include "ui/scrap/scrap_dialog.h"
+#include "ui/scrap/scrap_page.h"
+#include "ui/settings/acl_tab.h"
+#include "ui/settings/lists_tab.h"
 #include "ui/settings/settings_page.h"
 #include "ui/shell/connection_watch.h"
 #include "ui/shell/main_shell.h"
 #include "ui/shell/talvoro_app.h"
 #include "ui/theme.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/confirm_dialog.h"
+#include "ui/workorders/import_dialog.h"
+#include "ui/workorders/order_dialog.h"
+#include "ui/workorders/work_orders_page.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <memory>
 
 using namespace talvoro;
@@ -154,6 +191,103 @@ QStringList staleColours(const AppColors& previous, const AppColors& current)
     return found;
 }
 
+
+// How a dialog is left while the database holds back its answer.
+enum class Leave { escape, closeButton, pageSwitch };
+
+const char* leaveName(Leave way)
+{
+    switch (way) {
+    case Leave::escape:
+        return "Escape";
+    case Leave::closeButton:
+        return "close button";
+    case Leave::pageSwitch:
+        return "page switch";
+    }
+    return "";
+}
+
+// How a dialog meets the database as it opens: it shows at once and loads, it shows once the page has read, or
+// it shows ready and only its save waits.
+enum class Opens { loading, afterRead, ready };
+
+// A dialog a page opens that waits on the database. `prepare` readies the page with the database answering (a
+// machine chosen, a day picked); `open` asks for the dialog as its button does; `save` fills it in and presses its
+// save (none: it changes nothing).
+struct DialogStop {
+    const char* name;
+    Stop where;
+    const char* dialogClass;
+    Opens opens;
+    std::function<void(QWidget* page)> prepare;
+    std::function<void(QWidget* page)> open;
+    std::function<void(QDialog* dialog, int pass)> save;
+};
+
+// The visible dialog of the class on top, if any.
+QDialog* shownDialog(const char* className)
+{
+    QDialog* found = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->inherits(className))
+            found = d;
+    return found;
+}
+
+QList<QDialog*> shownDialogs()
+{
+    QList<QDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
+            out << d;
+    return out;
+}
+
+// A notice that says a change was not made ("…kaydedilemedi", "…yapılamadı").
+bool saysFailed(const QString& text)
+{
+    static const QRegularExpression failed(u"(amad[ıi]|emedi)"_s);
+    return failed.match(text).hasMatch();
+}
+
+// Written by the program and the demo's collector on their own, not by a user's change (and too large to sum).
+const QStringList kOwnLogs{u"userlogs"_s, u"vclekran_vardiya"_s, u"proc_calls"_s,  u"hellolog"_s,
+                           u"mylog"_s,    u"mylogdaily"_s,       u"combinedlog"_s, u"demo_floor"_s};
+
+// The checksum of every table the user's changes reach. A table with a generated column is summed over its stored
+// columns: CHECKSUM TABLE takes in the generated values too, which need not read the same each time.
+std::map<QString, QString> tableChecksums(AdminConnection& admin)
+{
+    QStringList tables;
+    for (const auto& row : admin.rows(u"SHOW FULL TABLES WHERE Table_type = 'BASE TABLE'"_s))
+        if (!kOwnLogs.contains(row[0]))
+            tables << row[0];
+    std::map<QString, QString> sums;
+    for (const auto& row : admin.rows(u"CHECKSUM TABLE "_s + tables.join(u", "_s)))
+        sums[row[0]] = row[1];
+    QMap<QString, QStringList> stored;
+    for (const auto& row : admin.rows(u"SELECT TABLE_NAME, COLUMN_NAME FROM information_schema.COLUMNS "
+                                      "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN (SELECT TABLE_NAME FROM "
+                                      "information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                      "AND GENERATION_EXPRESSION IS NOT NULL) AND GENERATION_EXPRESSION IS NULL"_s))
+        stored[row[0]] << u"IFNULL(`%1`, '')"_s.arg(row[1]);
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        sums[u"Talvoro."_s + it.key()] = admin.scalar(u"SELECT CONCAT(COUNT(*), '/', IFNULL(SUM(CRC32(CONCAT_WS('|', "_s
+                                                      + it.value().join(u", "_s) + u"))), 0)) FROM `"_s + it.key()
+                                                      + u"`"_s);
+    return sums;
+}
+
+QStringList changedTables(const std::map<QString, QString>& before, const std::map<QString, QString>& after)
+{
+    QStringList out;
+    for (const auto& [table, sum] : after)
+        if (before.count(table) == 0 || before.at(table) != sum)
+            out << table;
+    return out;
+}
+
 class WalkTest : public ::testing::Test {
 protected:
     // The demo floor over the schema: the users, rights, screens and data every page shows.
@@ -170,7 +304,7 @@ protected:
 
     void SetUp() override
     {
-        installFakePlatform();
+        platform = installFakePlatform();
         InstallConfig config;
         config.serviceUser = u"SERVIS"_s;
         InstallConfig::setCurrentForTesting(config);
@@ -269,8 +403,327 @@ protected:
         settle(*db);
     }
 
+    // Every dialog a page opens that waits on the database. Add a new one here.
+    std::vector<DialogStop> dialogs()
+    {
+        const QDate yesterday = Clock::today().addDays(-1);
+        const auto graphsYesterday = [yesterday](QWidget* page) {
+            qobject_cast<GraphsPage*>(page)->pickDay(yesterday);
+        };
+        const auto machinePanel = [this](QWidget* page) {
+            auto* assign = qobject_cast<PartAssignPage*>(page);
+            assign->machinesTab()->selectMachine(u"M01"_s);
+            EXPECT_TRUE(spinUntil(
+                [&] { return assign->machinesTab()->panel() && !assign->machinesTab()->panel()->loading(); }, 20000));
+        };
+        const auto panelButton = [](QWidget* page, QPushButton* (MachinePanel::*button)() const) {
+            MachinePanel* panel = qobject_cast<PartAssignPage*>(page)->machinesTab()->panel();
+            ASSERT_NE(panel, nullptr);
+            (panel->*button)()->click();
+        };
+        const auto personel = [](QWidget* page) {
+            return qobject_cast<PersonelPage*>(page);
+        };
+        const auto m01 = [personel](QWidget* page) {
+            for (const GraphMachine& m : personel(page)->machines())
+                if (m.id == u"M01"_s)
+                    return m;
+            ADD_FAILURE() << "no M01";
+            return GraphMachine{};
+        };
+        // The open plan that started first: one that can end now.
+        const auto planOf = [personel](QWidget* page) {
+            const QList<PersonelPlan> plans = personel(page)->openPlans();
+            EXPECT_FALSE(plans.isEmpty());
+            return plans.isEmpty() ? PersonelPlan{}
+                                   : *std::min_element(plans.begin(), plans.end(),
+                                                       [](const auto& a, const auto& b) { return a.start < b.start; });
+        };
+        const Stop timeline{"Grafikler / Çalışma zaman çizelgesi", AppPage::grafikler, int(GraphsPage::Tab::timeline),
+                            ""};
+        const Stop daily{"Grafikler / Günlük", AppPage::grafikler, int(GraphsPage::Tab::daily), ""};
+        const Stop machines{"İş Güncelle / Makinalar", AppPage::isGuncelle, 0, ""};
+        const Stop personelAssign{"Personel / Atama", AppPage::personel, 0, ""};
+        return {
+            {"üretim katsayısı",
+             {"Canlı İzleme", AppPage::canliIzleme, -1, ""},
+             "talvoro::CoeffDialog",
+             Opens::loading,
+             {},
+             [](QWidget* page) {
+                 MachineCard* card = qobject_cast<LiveScreenPage*>(page)->cardWidget(0, 0);
+                 ASSERT_NE(card, nullptr);
+                 QTest::mouseClick(card, Qt::RightButton, {}, QPoint(20, 20));
+                 ASSERT_TRUE(spinUntil([] { return AppMenuPopup::current() != nullptr; }));
+                 AppMenuPopup::current()->activate(0);
+             },
+             {}},
+            {"not ekle", timeline, "talvoro::StopNoteEditor", Opens::loading, graphsYesterday,
+             [](QWidget* page) {
+                 auto* tab = page->findChild<TimelineTab*>();
+                 ASSERT_TRUE(tab && tab->timelines() && !tab->timelines()->isEmpty());
+                 tab->openNotes(tab->timelines()->first(), SegmentSpan{0, WorkState::red, 600, 1200}, {});
+             },
+             [](QDialog* dialog, int pass) {
+                 auto* editor = qobject_cast<StopNoteEditor*>(dialog);
+                 editor->noteEdit()->setPlainText(u"Yürüyüş %1"_s.arg(pass));
+                 editor->save();
+             }},
+            {"iş kodu",
+             daily,
+             "talvoro::PartDialog",
+             Opens::afterRead,
+             {},
+             [](QWidget* page) { qobject_cast<GraphsPage*>(page)->openPart(u"P-100"_s); },
+             {}},
+            {"makinaya isim ver",
+             daily,
+             "talvoro::RenameMachineDialog",
+             Opens::ready,
+             {},
+             [](QWidget* page) { qobject_cast<GraphsPage*>(page)->renameMachine(u"M01"_s); },
+             [](QDialog* dialog, int pass) {
+                 auto* rename = qobject_cast<RenameMachineDialog*>(dialog);
+                 rename->field()->setText(u"CNC-01 Torna %1"_s.arg(pass));
+                 rename->saveButton()->click();
+             }},
+            {"aktif iş",
+             machines,
+             "talvoro::AssignDialog",
+             Opens::loading,
+             machinePanel,
+             [panelButton](QWidget* page) { panelButton(page, &MachinePanel::activeButton); },
+             {}},
+            {"geçmişe iş kodu",
+             machines,
+             "talvoro::AssignDialog",
+             Opens::loading,
+             machinePanel,
+             [panelButton](QWidget* page) { panelButton(page, &MachinePanel::pastButton); },
+             {}},
+            {"katsayı aralığı",
+             machines,
+             "talvoro::CoeffRangeDialog",
+             Opens::loading,
+             machinePanel,
+             [panelButton](QWidget* page) { panelButton(page, &MachinePanel::coeffButton); },
+             {}},
+            {"yeni iş kodu",
+             {"İş Güncelle / İş kodları", AppPage::isGuncelle, 1, ""},
+             "talvoro::PartDialog",
+             Opens::loading,
+             {},
+             [](QWidget* page) { qobject_cast<PartAssignPage*>(page)->partCodesTab()->editPart(std::nullopt); },
+             [](QDialog* dialog, int pass) {
+                 auto* part = qobject_cast<PartDialog*>(dialog);
+                 part->codeField()->setText(u"W-%1"_s.arg(pass));
+                 part->textField()->setText(u"Yürüyüş %1"_s.arg(pass));
+                 part->save();
+             }},
+            {"atamayı geri al",
+             {"İş Güncelle / Geçmiş", AppPage::isGuncelle, 2, ""},
+             "talvoro::ConfirmDialog",
+             Opens::ready,
+             {},
+             [](QWidget* page) {
+                 auto* history = qobject_cast<AssignHistoryTab*>(qobject_cast<PartAssignPage*>(page)->historyTab());
+                 ASSERT_NE(history, nullptr);
+                 for (size_t row = 0; row < history->ops().size(); ++row) {
+                     const AssignOp& op = *history->ops().at(row);
+                     if (!op.undoneBy && op.canUndo() && !history->undoBlock(op)) {
+                         history->undoRow(int(row));
+                         return;
+                     }
+                 }
+                 ADD_FAILURE() << "no assignment to undo";
+             },
+             [](QDialog* dialog, int) {
+                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
+             }},
+            {"iş emri",
+             {"İş Emirleri", AppPage::isEmirleri, -1, ""},
+             "talvoro::OrderDialog",
+             Opens::ready,
+             {},
+             [](QWidget* page) { qobject_cast<WorkOrdersPage*>(page)->editOrder(std::nullopt); },
+             [](QDialog* dialog, int pass) {
+                 auto* order = qobject_cast<OrderDialog*>(dialog);
+                 order->orderNoEdit()->setText(u"W-%1"_s.arg(pass));
+                 order->choosePart(u"P-100"_s);
+                 order->targetEdit()->setText(u"100"_s);
+                 order->setDue(Clock::today().addDays(10));
+                 order->setMachineTicked(u"M01"_s, true);
+                 order->saveButton()->click();
+             }},
+            {"Excel'den aktar",
+             {"İş Emirleri", AppPage::isEmirleri, -1, ""},
+             "talvoro::ImportDialog",
+             Opens::afterRead,
+             [this](QWidget*) { platform.files->answer = importFile(); },
+             [](QWidget* page) { qobject_cast<WorkOrdersPage*>(page)->importOrders(); },
+             [](QDialog* dialog, int) {
+                 qobject_cast<ImportDialog*>(dialog)->applyButton()->click();
+             }},
+            {"fire",
+             {"Fire", AppPage::fire, -1, ""},
+             "talvoro::ScrapDialog",
+             Opens::ready,
+             [yesterday](QWidget* page) {
+                 auto* scrap = qobject_cast<ScrapPage*>(page);
+                 scrap->setDay(yesterday);
+                 scrap->selectMachine(u"M01"_s);
+             },
+             [](QWidget* page) { qobject_cast<ScrapPage*>(page)->add(); },
+             [](QDialog* dialog, int) {
+                 auto* scrap = qobject_cast<ScrapDialog*>(dialog);
+                 scrap->amountEdit()->setText(u"1"_s);
+                 scrap->saveButton()->click();
+             }},
+            {"makina ata",
+             personelAssign,
+             "talvoro::PersonelAssignDialog",
+             Opens::loading,
+             {},
+             [personel](QWidget* page) {
+                 ASSERT_FALSE(personel(page)->persons().isEmpty());
+                 personel(page)->assignTab()->assignPerson(personel(page)->persons().first());
+             },
+             {}},
+            {"personel ata",
+             personelAssign,
+             "talvoro::PersonelAssignDialog",
+             Opens::loading,
+             {},
+             [personel, m01](QWidget* page) { personel(page)->assignTab()->assignToMachine(m01(page)); },
+             {}},
+            {"zaman çizelgesi",
+             personelAssign,
+             "talvoro::TimelineDialog",
+             Opens::loading,
+             [personel, m01](QWidget* page) { personel(page)->assignTab()->select(m01(page)); },
+             [personel](QWidget* page) { personel(page)->assignTab()->openTimeline(); },
+             {}},
+            {"çalışmayı bitir",
+             personelAssign,
+             "talvoro::EndPlanDialog",
+             Opens::ready,
+             {},
+             [personel, planOf](QWidget* page) { personel(page)->assignTab()->endPlan(planOf(page)); },
+             [](QDialog* dialog, int) {
+                 qobject_cast<EndPlanDialog*>(dialog)->okButton()->click();
+             }},
+            {"kaydı düzenle",
+             personelAssign,
+             "talvoro::EditAssignmentDialog",
+             Opens::ready,
+             [personel, m01](QWidget* page) { personel(page)->assignTab()->select(m01(page)); },
+             [personel](QWidget* page) {
+                 ASSERT_FALSE(personel(page)->assignTab()->history().isEmpty());
+                 personel(page)->assignTab()->editRow(personel(page)->assignTab()->history().first());
+             },
+             {}},
+            {"çalışmayı düzenle",
+             {"Personel / Geçmiş", AppPage::personel, 1, ""},
+             "talvoro::PlanEditDialog",
+             Opens::loading,
+             {},
+             [personel, planOf](QWidget* page) { personel(page)->historyTab()->editPlan(planOf(page)); },
+             {}},
+            {"personel",
+             {"Personel / Personel Listesi", AppPage::personel, 2, ""},
+             "talvoro::PersonelDialog",
+             Opens::ready,
+             {},
+             [personel](QWidget* page) { personel(page)->listTab()->edit(std::nullopt); },
+             [](QDialog* dialog, int pass) {
+                 auto* person = qobject_cast<PersonelDialog*>(dialog);
+                 person->nameField()->setText(u"Yürüyüş Personel %1"_s.arg(pass));
+                 if (!person->unitItems().isEmpty())
+                     person->setUnit(person->unitItems().last());
+                 person->save();
+             }},
+            {"bakım",
+             {"Bakım", AppPage::bakim, -1, ""},
+             "talvoro::ConfirmDialog",
+             Opens::afterRead,
+             {},
+             [](QWidget* page) { qobject_cast<MaintenancePage*>(page)->start(MaintenanceRange::yesterday); },
+             {}},
+            {"kullanıcı ekle",
+             {"Ayarlar / Yetkiler", AppPage::ayarlar, 5, ""},
+             "talvoro::AddUserDialog",
+             Opens::ready,
+             {},
+             [](QWidget* page) { page->findChild<AclTab*>()->addUser(); },
+             [](QDialog* dialog, int pass) {
+                 auto* add = qobject_cast<AddUserDialog*>(dialog);
+                 add->nameField()->setText(u"WALK%1"_s.arg(pass));
+                 add->submit();
+             }},
+            {"sabit liste",
+             {"Ayarlar / Sabit Listeler", AppPage::ayarlar, 3, ""},
+             "talvoro::LookupDialog",
+             Opens::ready,
+             {},
+             [](QWidget* page) { page->findChild<ListsTab*>()->panel(0)->edit(std::nullopt); },
+             [](QDialog* dialog, int pass) {
+                 auto* lookup = qobject_cast<LookupDialog*>(dialog);
+                 lookup->nameField()->setText(u"Yürüyüş %1"_s.arg(pass));
+                 lookup->save();
+             }},
+        };
+    }
+
+    // A workbook of the import template with one new order.
+    QString importFile()
+    {
+        XlsxBook book;
+        const int s = book.addSheet(u"İş Emirleri"_s);
+        for (int c = 0; c < kImportHeaders.size(); ++c)
+            book.write(s, c, 0, kImportHeaders[c]);
+        book.write(s, 0, 1, u"W-IMPORT-%1"_s.arg(++imports));
+        book.write(s, 2, 1, u"P-100"_s);
+        book.write(s, 3, 1, qint64(50));
+        book.write(s, 4, 1, Clock::today().addDays(10));
+        book.write(s, 5, 1, u"M01"_s);
+        QFile out(folder.file(u"import.xlsx"_s));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(book.finish());
+        return out.fileName();
+    }
+
+    // Asks for the dialog and waits until it shows.
+    QDialog* openDialog(const DialogStop& d, QWidget* page)
+    {
+        d.open(page);
+        QDialog* dialog = nullptr;
+        EXPECT_TRUE(spinUntil([&] { return (dialog = shownDialog(d.dialogClass)) != nullptr; }, 20000))
+            << d.dialogClass << " shows";
+        return dialog;
+    }
+
+    // Closes what is still open as the user would, once nothing is being written.
+    void closeDialogs()
+    {
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                const QList<QDialog*> open = shownDialogs();
+                for (QDialog* dialog : open) {
+                    auto* app = qobject_cast<AppDialog*>(dialog);
+                    if (!app || !app->busy())
+                        dialog->reject();
+                }
+                return open.isEmpty() && db->pending() == 0;
+            },
+            20000))
+            << "every dialog closes";
+        settle(*db);
+    }
+
     TempFolder folder;
     TempFolder emptyFolder;
+    FakePlatform platform{};
+    int imports = 0;
     std::unique_ptr<TcpProxy> proxy;
     std::unique_ptr<TalvoroApp> app;
     AppDatabase* db = nullptr;
@@ -315,6 +768,116 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         settle(*db);
         ASSERT_NE(open(stop), nullptr) << "the page opens again";
         EXPECT_EQ(shell().currentPage(), stop.page);
+    }
+}
+
+// Every dialog that waits on the database: open, across a change of set; then, with the database holding back its
+// answer (its load, or its save once pressed), left by Escape, its close button or a page switch. Nothing crashes,
+// a change is in the database exactly when the user was not told it failed, nothing else changes, and the page
+// loads again once the database answers.
+TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
+{
+    // The demo's collector stands still meanwhile, so every change found is one the walk made.
+    struct CollectorPause {
+        AdminConnection admin;
+        CollectorPause() { turn(u"DISABLE"_s); }
+        ~CollectorPause() { turn(u"ENABLE"_s); }
+        void turn(const QString& how)
+        {
+            admin.exec(u"ALTER EVENT demo_collector "_s + how);
+            admin.exec(u"ALTER EVENT demo_summaries "_s + how);
+        }
+    } pause;
+    AdminConnection& admin = pause.admin;
+    const AppColors dark = AppThemes::defaultSet();
+    const AppColors light = AppThemes::all().at(6);
+    AppColors colours = dark;
+    int pass = 0;
+    for (const DialogStop& d : dialogs()) {
+        SCOPED_TRACE(std::string(d.where.name) + " / " + d.name);
+        QWidget* page = open(d.where);
+        ASSERT_NE(page, nullptr) << "the page opens";
+        const auto prepare = [&] {
+            if (d.prepare) {
+                d.prepare(page);
+                settle(*db);
+            }
+        };
+        prepare();
+
+        for (const bool saving : {false, true}) {
+            if (saving && !d.save)
+                continue;
+            for (const Leave way : {Leave::escape, Leave::closeButton, Leave::pageSwitch}) {
+                if (!saving && (d.opens == Opens::ready || (d.opens == Opens::afterRead && way != Leave::pageSwitch)))
+                    continue; // nothing waits, or nothing shows to leave before the database answers
+                SCOPED_TRACE(std::string(saving ? "save pending, " : "load pending, ") + leaveName(way));
+                ++pass;
+                const std::map<QString, QString> before = tableChecksums(admin);
+                const QString said = shell().lastMessage();
+                if (saving) {
+                    QDialog* dialog = openDialog(d, page);
+                    ASSERT_NE(dialog, nullptr);
+                    settle(*db);
+                    proxy->setFrozen(true);
+                    d.save(dialog, pass);
+                    EXPECT_TRUE(spinUntil([&] { return db->pending() > 0; }, 5000)) << "the save is sent";
+                } else {
+                    proxy->setFrozen(true);
+                    d.open(page);
+                    EXPECT_TRUE(spinUntil([&] { return db->pending() > 0; }, 5000)) << "the database is asked";
+                }
+                const QList<QDialog*> shown = shownDialogs();
+                switch (way) {
+                case Leave::escape:
+                    if (!shown.isEmpty())
+                        QTest::keyClick(shown.last(), Qt::Key_Escape);
+                    break;
+                case Leave::closeButton:
+                    if (!shown.isEmpty())
+                        shown.last()->close();
+                    break;
+                case Leave::pageSwitch:
+                    shell().open(d.where.page == AppPage::bakim ? AppPage::grafikler : AppPage::bakim);
+                    break;
+                }
+                QCoreApplication::processEvents();
+                proxy->setFrozen(false);
+                settle(*db);
+                closeDialogs();
+
+                const QStringList changed = changedTables(before, tableChecksums(admin));
+                const QString told = shell().lastMessage() != said ? shell().lastMessage() : QString();
+                if (saving) {
+                    EXPECT_EQ(!changed.isEmpty(), !saysFailed(told))
+                        << "changed: " << changed.join(u", "_s).toStdString() << "; told: " << told.toStdString();
+                } else {
+                    EXPECT_EQ(changed, QStringList()) << "nothing is written";
+                    EXPECT_EQ(told, QString()) << "nothing is reported";
+                }
+
+                // The program works on: the page opens and loads again.
+                if (way == Leave::pageSwitch) {
+                    page = open(d.where, false);
+                    ASSERT_NE(page, nullptr) << "the page opens again";
+                    shell().refreshCurrent();
+                    settle(*db);
+                    prepare();
+                }
+                EXPECT_EQ(shell().currentPage(), d.where.page);
+            }
+        }
+
+        // Loaded, across a change of set (each dialog one change, from the set the one before left): nothing in
+        // it keeps a colour of the set before.
+        ASSERT_NE(openDialog(d, page), nullptr);
+        settle(*db);
+        const AppColors before = colours;
+        colours = colours.id == dark.id ? light : dark;
+        switchTo(colours);
+        EXPECT_EQ(staleColours(before, colours), QStringList())
+            << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
+        closeDialogs();
     }
 }
 
