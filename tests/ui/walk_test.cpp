@@ -44,6 +44,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
 #include "ui/workorders/order_dialog.h"
 #include "ui/workorders/work_orders_page.h"
@@ -555,6 +556,24 @@ protected:
                  order->setMachineTicked(u"M01"_s, true);
                  order->saveButton()->click();
              }},
+            {"iş emrini sil",
+             {"İş Emirleri", AppPage::isEmirleri, -1, ""},
+             "talvoro::ConfirmDialog",
+             Opens::ready,
+             {},
+             [](QWidget* page) {
+                 auto* orders = qobject_cast<WorkOrdersPage*>(page);
+                 ASSERT_FALSE(orders->views().isEmpty());
+                 orders->deleteOrder(*orders->views().first().order.id);
+             },
+             [](QDialog* dialog, int) { qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click(); }},
+            {"müşteriler",
+             {"İş Emirleri", AppPage::isEmirleri, -1, ""},
+             "talvoro::CustomersDialog",
+             Opens::loading,
+             {},
+             [](QWidget* page) { qobject_cast<WorkOrdersPage*>(page)->manageCustomers(); },
+             {}},
             {"Excel'den aktar",
              {"İş Emirleri", AppPage::isEmirleri, -1, ""},
              "talvoro::ImportDialog",
