@@ -4,6 +4,7 @@
 #include "data/assign_log.h"
 #include "data/assign_run.h"
 #include "data/sql_params.h"
+#include "bench_database.h"
 #include "db_test_support.h"
 
 #include <QCoreApplication>
@@ -34,20 +35,9 @@ void seedDay(AdminConnection& admin)
                    "TIMESTAMP('%2') + INTERVAL seq * 10 SECOND AS T FROM seq_0_to_8639) S"_s.arg(table, sqlDate(kDay)));
 }
 
-struct Fixture {
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    Fixture() { db = openTestDatabase(folder); }
-    ~Fixture()
-    {
-        settle(*db);
-        run(db->close());
-    }
-};
-
 void BM_RecodeOneMachineDay(benchmark::State& state)
 {
-    Fixture f;
+    bench::BenchDatabase f;
     AdminConnection admin;
     for (auto _ : state) {
         state.PauseTiming();
@@ -83,7 +73,7 @@ BENCHMARK(BM_RecodeOneMachineDay)->UseManualTime()->Unit(benchmark::kMillisecond
 // 2,000 journal rows of 20 machines: operations of one to three rows, every fourth one undone by the next.
 void BM_GroupAndLinkFullHistory(benchmark::State& state)
 {
-    Fixture f;
+    bench::BenchDatabase f;
     AdminConnection admin;
     admin.exec(u"DELETE FROM partassignlog WHERE USERNAME='BENCH'"_s);
     admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, "

@@ -4,6 +4,7 @@
 // Fills mylog with TALVORO_BENCH_ROWS rows (default 10,000,000: 50 machines, one record every 20 s per machine over
 // about 46 days) once; replaces the test database's mylog.
 #include "data/data_fix_repository.h"
+#include "bench_database.h"
 #include "db_test_support.h"
 
 #include <benchmark/benchmark.h>
@@ -38,24 +39,9 @@ void fill()
     admin.exec(u"ANALYZE TABLE mylog"_s);
 }
 
-struct Bench {
-    Bench()
-    {
-        fill();
-        db = openTestDatabase(folder);
-    }
-    ~Bench()
-    {
-        settle(*db);
-        run(db->close());
-    }
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-};
-
 void BM_PartsOfDayRange(benchmark::State& state)
 {
-    Bench b;
+    bench::BenchDatabase b(fill);
     DataFixRepository repo(*b.db);
     for (auto _ : state) {
         const QList<DayPart> parts = run(repo.partsOfDay(kDay, u"B07"_s));
@@ -65,7 +51,7 @@ void BM_PartsOfDayRange(benchmark::State& state)
 
 void BM_PartsOfDayDate(benchmark::State& state)
 {
-    Bench b;
+    bench::BenchDatabase b(fill);
     for (auto _ : state) {
         const Rows rows = run(b.db->query(
             u"SELECT D.PARTID, COALESCE(P.PARTTEXT, P.PARTID) AS PARCA FROM (SELECT DISTINCT PARTID FROM mylog WHERE "
@@ -77,7 +63,7 @@ void BM_PartsOfDayDate(benchmark::State& state)
 
 void BM_Records(benchmark::State& state)
 {
-    Bench b;
+    bench::BenchDatabase b(fill);
     DataFixRepository repo(*b.db);
     const QList<DayPart> parts = run(repo.partsOfDay(kDay, u"B07"_s));
     for (auto _ : state) {
@@ -89,7 +75,7 @@ void BM_Records(benchmark::State& state)
 // Each round moves the day's records of one code to another and back (two fixes).
 void BM_Fix(benchmark::State& state)
 {
-    Bench b;
+    bench::BenchDatabase b(fill);
     DataFixRepository repo(*b.db);
     const QString code = run(repo.partsOfDay(kDay, u"B07"_s)).first().partId;
     const QString other = u"9999999"_s;

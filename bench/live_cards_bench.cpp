@@ -186,12 +186,21 @@ void BM_RefreshChanged200Cards(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCards);
 }
 
-// A full screen: 20 loaded cards in the 5 × 4 grid of a 1600 × 860 page, painted into an image.
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// A full screen: 20 loaded cards in the 5 × 4 grid of a 1600 × 860 page, painted into an image. Settled, the
+// rings and counts have come to rest, as when the page is shown again; otherwise every ring is still moving, as
+// in the first 700 ms after the cards are made.
 struct PaintedScreen {
     QWidget page;
     QImage image{1600, 860, QImage::Format_ARGB32_Premultiplied};
 
-    PaintedScreen()
+    explicit PaintedScreen(bool settled)
     {
         const Rows& rows = twoResults().after;
         page.resize(image.size());
@@ -213,6 +222,8 @@ struct PaintedScreen {
             card->setGeometry(gridCell(i, grid, page.size()));
         }
         page.show();
+        if (settled)
+            runEventsFor(1000);
     }
     void paint()
     {
@@ -222,10 +233,19 @@ struct PaintedScreen {
     }
 };
 
-// One paint of the full screen.
+// One paint of the full, settled screen.
 void BM_Paint20Cards(benchmark::State& state)
 {
-    PaintedScreen screen;
+    PaintedScreen screen(true);
+    for (auto _ : state)
+        screen.paint();
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+
+// One paint of the full screen while every ring still moves (drawn over the still layers).
+void BM_Paint20CardsRingsMoving(benchmark::State& state)
+{
+    PaintedScreen screen(false);
     for (auto _ : state)
         screen.paint();
     state.SetItemsProcessed(state.iterations() * 20);
@@ -234,7 +254,7 @@ void BM_Paint20Cards(benchmark::State& state)
 // The same paint right after a colour-set change: every card draws itself anew.
 void BM_Paint20CardsAfterColourSetChange(benchmark::State& state)
 {
-    PaintedScreen screen;
+    PaintedScreen screen(true);
     for (auto _ : state) {
         Q_EMIT AppThemes::instance().applied();
         screen.paint();
@@ -292,7 +312,8 @@ double processCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// Counts the repaints of a shown page: frames (paints of the page itself, under its cards) and card area.
+// Counts the repaints of a shown page: frames (the window's repaint passes, each painting whatever is dirty
+// then) and card area.
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* page) : m_page(page) { qApp->installEventFilter(this); }
@@ -303,10 +324,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint) {
-            if (watched == m_page)
-                ++frames;
-            else if (qobject_cast<MachineCard*>(watched))
+        if (event->type() == QEvent::UpdateRequest && watched == m_page->window()) {
+            ++frames;
+        } else if (event->type() == QEvent::Paint) {
+            if (qobject_cast<MachineCard*>(watched))
                 for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
                     cardArea += double(r.width()) * r.height();
         }
@@ -349,12 +370,7 @@ void BM_ShownLivePage(benchmark::State& state)
         state.counters["working"] = counts.green;
         state.counters["waiting"] = counts.red;
         state.counters["off"] = counts.gray;
-        const auto runFor = [](int ms) {
-            QEventLoop loop;
-            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-            loop.exec();
-        };
-        runFor(1500); // the rings and counts have come to rest
+        runEventsFor(1500); // the rings and counts have come to rest
         const int seconds = qEnvironmentVariableIntValue("TALVORO_SHOWN_SECONDS") > 0
             ? qEnvironmentVariableIntValue("TALVORO_SHOWN_SECONDS")
             : 10;
@@ -363,7 +379,7 @@ void BM_ShownLivePage(benchmark::State& state)
             const double cpu0 = processCpuSeconds();
             QElapsedTimer wall;
             wall.start();
-            runFor(seconds * 1000);
+            runEventsFor(seconds * 1000);
             const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
             state.counters["cpuCores"] = (processCpuSeconds() - cpu0) / wallSeconds;
             state.counters["framesPerSec"] = double(counter.frames) / wallSeconds;
@@ -380,6 +396,7 @@ BENCHMARK(BM_ProcedureCall)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RefreshUnchanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshChanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20Cards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint20CardsRingsMoving)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20CardsAfterColourSetChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShownLivePage)
     ->ArgNames({"cards", "dark"})

@@ -3,11 +3,11 @@
 // connection. Run with the test database's env.sh sourced:
 //   build/rel/bench/bench_personel_oee_bench
 // The month's hourly summaries are written once (machines BOE00..BOE49, May 2023) and kept for later runs.
+#include "bench_database.h"
 #include "db_test_support.h"
 #include "reports/oee_report.h"
 #include "reports/personel_report.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 using namespace talvoro;
@@ -109,21 +109,6 @@ void seedOnce()
     admin.exec(u"ANALYZE TABLE combinedlog"_s);
 }
 
-struct Fixture {
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    Fixture()
-    {
-        seedOnce();
-        db = openTestDatabase(folder);
-    }
-    ~Fixture()
-    {
-        settle(*db);
-        run(db->close());
-    }
-};
-
 // The OEE load's statements alone, read the way the result arrives.
 QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
 {
@@ -163,24 +148,16 @@ QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
 
 void BM_OeeLoadAgainstItsStatements(benchmark::State& state)
 {
-    Fixture f;
+    bench::BenchDatabase f(seedOnce);
     ReportRepository repo(*f.db);
-    double statementsMs = 0;
-    double loadMs = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        benchmark::DoNotOptimize(run(statementsOnly(*f.db)));
-        statementsMs += double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        const OeeReport r = run(loadOeeReport(repo, kType, kFirst, kLast));
-        loadMs += double(t.nsecsElapsed()) / 1e6;
-        state.counters["machines"] = double(r.machines.size());
-        state.counters["days"] = double(r.days.size());
-    }
-    state.counters["statements_ms"] = statementsMs / double(state.iterations());
-    state.counters["load_ms"] = loadMs / double(state.iterations());
-    state.counters["ratio"] = loadMs / statementsMs;
+    const bench::LoadAgainstStatements t = bench::measureLoadAgainstStatements(
+        state, [&] { return run(statementsOnly(*f.db)); },
+        [&] {
+            const OeeReport r = run(loadOeeReport(repo, kType, kFirst, kLast));
+            state.counters["machines"] = double(r.machines.size());
+            state.counters["days"] = double(r.days.size());
+        });
+    state.counters["ratio"] = t.loadMs / t.statementsMs;
 }
 
 BENCHMARK(BM_PersonelCompute)->Unit(benchmark::kMillisecond);

@@ -9,9 +9,9 @@
 #include "data/parts_repository.h"
 #include "data/sql_params.h"
 #include "data/stop_report.h"
+#include "bench_database.h"
 #include "db_test_support.h"
 
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 using namespace talvoro;
@@ -124,21 +124,6 @@ void seedOnce()
     admin.exec(u"ANALYZE TABLE combinedlog"_s);
 }
 
-struct Fixture {
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    Fixture()
-    {
-        seedOnce();
-        db = openTestDatabase(folder);
-    }
-    ~Fixture()
-    {
-        settle(*db);
-        run(db->close());
-    }
-};
-
 // The statements of one load, the same texts and parameters, with nothing done with their rows.
 QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
 {
@@ -182,22 +167,14 @@ QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
 
 void BM_MonthlySummaryShareOfTheLoad(benchmark::State& state)
 {
-    Fixture f;
-    double statementsMs = 0;
-    double loadMs = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        benchmark::DoNotOptimize(run(statementsOnly(*f.db)));
-        statementsMs += double(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        const MachineSummary s = run(loadMachineSummary(ReportRepository(*f.db), {kType}, kFirst, kLast));
-        loadMs += double(t.nsecsElapsed()) / 1e6;
-        state.counters["lines"] = double(s.lines.size());
-    }
-    state.counters["statements_ms"] = statementsMs / double(state.iterations());
-    state.counters["load_ms"] = loadMs / double(state.iterations());
-    state.counters["ratio"] = loadMs / statementsMs;
+    bench::BenchDatabase f(seedOnce);
+    const bench::LoadAgainstStatements t = bench::measureLoadAgainstStatements(
+        state, [&] { return run(statementsOnly(*f.db)); },
+        [&] {
+            const MachineSummary s = run(loadMachineSummary(ReportRepository(*f.db), {kType}, kFirst, kLast));
+            state.counters["lines"] = double(s.lines.size());
+        });
+    state.counters["ratio"] = t.loadMs / t.statementsMs;
 }
 BENCHMARK(BM_MonthlySummaryShareOfTheLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 

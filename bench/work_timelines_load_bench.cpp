@@ -3,10 +3,10 @@
 //   build/rel/bench/bench_work_timelines_load_bench
 // The records are written once (machines BTL0..BTL29, day 2024-02-01) and kept for later runs.
 #include "data/work_timelines.h"
+#include "bench_database.h"
 #include "db_test_support.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 using namespace talvoro;
@@ -44,21 +44,6 @@ void seedOnce()
     admin.exec(u"ANALYZE TABLE mylog, hellolog"_s);
 }
 
-struct Fixture {
-    TempFolder folder;
-    std::unique_ptr<AppDatabase> db;
-    Fixture()
-    {
-        seedOnce();
-        db = openTestDatabase(folder);
-    }
-    ~Fixture()
-    {
-        settle(*db);
-        run(db->close());
-    }
-};
-
 QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
 {
     const QVariantMap type{{u"MACHINETYPE"_s, kType}};
@@ -78,7 +63,7 @@ QCoro::Task<qsizetype> statementsOnly(AppDatabase& db)
 
 void BM_StatementsOnly(benchmark::State& state)
 {
-    Fixture f;
+    bench::BenchDatabase f(seedOnce);
     for (auto _ : state) {
         const qsizetype rows = run(statementsOnly(*f.db));
         state.counters["rows"] = double(rows);
@@ -87,7 +72,7 @@ void BM_StatementsOnly(benchmark::State& state)
 
 void BM_LoadTimelineTab(benchmark::State& state)
 {
-    Fixture f;
+    bench::BenchDatabase f(seedOnce);
     for (auto _ : state) {
         const QList<MachineTimeline> t = run(loadWorkTimelines(*f.db, kType, kDay));
         benchmark::DoNotOptimize(t);
@@ -98,21 +83,11 @@ void BM_LoadTimelineTab(benchmark::State& state)
 // Both in one loop, so that the share of the program's own work is read from one run.
 void BM_AppShareOfTheLoad(benchmark::State& state)
 {
-    Fixture f;
-    double statementsMs = 0;
-    double loadMs = 0;
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        benchmark::DoNotOptimize(run(statementsOnly(*f.db)));
-        statementsMs += t.nsecsElapsed() / 1e6;
-        t.restart();
-        benchmark::DoNotOptimize(run(loadWorkTimelines(*f.db, kType, kDay)));
-        loadMs += t.nsecsElapsed() / 1e6;
-    }
-    state.counters["statements_ms"] = statementsMs / double(state.iterations());
-    state.counters["load_ms"] = loadMs / double(state.iterations());
-    state.counters["app_share"] = (loadMs - statementsMs) / statementsMs;
+    bench::BenchDatabase f(seedOnce);
+    const bench::LoadAgainstStatements t = bench::measureLoadAgainstStatements(
+        state, [&] { return run(statementsOnly(*f.db)); },
+        [&] { benchmark::DoNotOptimize(run(loadWorkTimelines(*f.db, kType, kDay))); });
+    state.counters["app_share"] = (t.loadMs - t.statementsMs) / t.statementsMs;
 }
 
 BENCHMARK(BM_StatementsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();

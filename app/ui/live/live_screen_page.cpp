@@ -188,10 +188,10 @@ void LiveScreenPage::onActiveChanged(bool active)
 // The page stands on the page background, not on a panel.
 void LiveScreenPage::paintEvent(QPaintEvent* event)
 {
-    // In strips: under the cards' pulsing bands this runs on every frame.
+    // Under the cards' pulsing bands this runs on every frame: rectangle by rectangle, see paintRectByRect.
     QPainter p(this);
     const QColor background = AppColors::of(this).pageBackground;
-    forEachPaintStrip(event->region(), devicePixelRatioF(), [&](const QRect& strip) { p.fillRect(strip, background); });
+    paintRectByRect(p, event->region(), [&](const QRect& r) { p.fillRect(r, background); });
 }
 
 void LiveScreenPage::applyTheme()

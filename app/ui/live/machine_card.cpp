@@ -22,30 +22,6 @@ namespace talvoro {
 
 namespace {
 
-struct Segment {
-    double from;
-    double to;
-    QEasingCurve::Type curve;
-    double weight;
-};
-
-double sequenceAt(const std::initializer_list<Segment>& segments, double t)
-{
-    double total = 0;
-    for (const Segment& s : segments)
-        total += s.weight;
-    double start = 0;
-    for (const Segment& s : segments) {
-        const double end = start + s.weight / total;
-        if (t <= end || &s == segments.end() - 1) {
-            const double local = s.weight > 0 ? std::clamp((t - start) / (end - start), 0.0, 1.0) : 1.0;
-            return s.from + (s.to - s.from) * QEasingCurve(s.curve).valueForProgress(local);
-        }
-        start = end;
-    }
-    return segments.begin()->from;
-}
-
 const QColor kAmber(0xB4, 0x53, 0x09);
 
 QFont fontOf(double pixelSize, int weight)
@@ -66,31 +42,6 @@ QFont fitted(QFont font, const QString& text, double width)
 }
 
 } // namespace
-
-double heartScaleAt(double t)
-{
-    return sequenceAt({{1.0, 1.7, QEasingCurve::OutQuad, 9},
-                       {1.7, 1.0, QEasingCurve::InQuad, 11},
-                       {1.0, 1.45, QEasingCurve::OutQuad, 9},
-                       {1.45, 1.0, QEasingCurve::InQuad, 13},
-                       {1.0, 1.0, QEasingCurve::Linear, 58}},
-                      t);
-}
-
-double rippleScaleAt(double t)
-{
-    return sequenceAt({{1.0, 3.0, QEasingCurve::OutQuad, 40}, {3.0, 3.0, QEasingCurve::Linear, 60}}, t);
-}
-
-double rippleOpacityAt(double t)
-{
-    return sequenceAt({{0.6, 0.0, QEasingCurve::Linear, 40}, {0.0, 0.0, QEasingCurve::Linear, 60}}, t);
-}
-
-double pulseAt(double t)
-{
-    return sequenceAt({{0.25, 1.0, QEasingCurve::InOutQuad, 1}, {1.0, 0.25, QEasingCurve::InOutQuad, 1}}, t);
-}
 
 QColor machineStateColor(MachineState state, const AppColors& colors)
 {
@@ -119,7 +70,7 @@ QColor machineChipInk(MachineState state, const AppColors& colors)
 MachineCard::MachineCard(MachineCardData data, std::function<void()> onDoubleTap, MenuCallback onMenu, QWidget* parent)
     : QWidget(parent), m_data(std::move(data)), m_onDoubleTap(std::move(onDoubleTap)), m_onMenu(std::move(onMenu))
 {
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAttribute(Qt::WA_OpaquePaintEvent); // see paintEvent
     setToolTip(m_onMenu ? QStringLiteral("Çift tık: grafik · Sağ tık: üretim katsayısı")
                         : QStringLiteral("Çift tık: grafik"));
     m_ring.setDuration(700);
@@ -277,12 +228,30 @@ void MachineCard::onBeatFrame()
     }
 }
 
-void forEachPaintStrip(const QRegion& region, qreal devicePixelRatio, const std::function<void(const QRect&)>& paint)
+void paintRectByRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint)
 {
-    const int lines = std::max(1, int(64 / devicePixelRatio));
-    for (const QRect& r : region)
-        for (int y = r.top(); y <= r.bottom(); y += lines)
-            paint(QRect(r.left(), y, r.width(), std::min(lines, r.bottom() + 1 - y)));
+    painter.save();
+    for (const QRect& r : region) {
+        painter.setClipRect(r);
+        paint(r);
+    }
+    painter.restore();
+}
+
+void paintInBands(QPainter& painter, const QRectF& bounds, qreal devicePixelRatio, const std::function<void()>& paint)
+{
+    if (bounds.height() * devicePixelRatio <= kRoundShapeWholeLines) {
+        paint();
+        return;
+    }
+    const int lines = std::max(1, int(kRoundShapeBandLines / devicePixelRatio));
+    const QRect r = bounds.toAlignedRect();
+    painter.save();
+    for (int y = r.top(); y <= r.bottom(); y += lines) {
+        painter.setClipRect(QRect(r.left(), y, r.width(), std::min(lines, r.bottom() + 1 - y)));
+        paint();
+    }
+    painter.restore();
 }
 
 namespace {
@@ -508,7 +477,17 @@ void MachineCard::updateStill(const AppColors& colors, const QColor& accent)
 }
 
 // The glow is drawn once per size and colour and shown at the pulse's opacity, only where it can be seen.
-void MachineCard::paintGlow(QPainter& p, const Layout& l, const QColor& accent, const QRegion& region) const
+void MachineCard::updateGlow(const Layout& l, const QColor& accent)
+{
+    const GlowKey key{size(), devicePixelRatioF(), accent.rgba()};
+    if (key == m_glowKey && !m_glow.isNull())
+        return;
+    m_glowKey = key;
+    m_glow = glowPixmap(l, accent);
+}
+
+// The glow at full strength, shared by the cards of one size and colour.
+QPixmap MachineCard::glowPixmap(const Layout& l, const QColor& accent) const
 {
     const qreal dpr = devicePixelRatioF();
     const QString key = u"talvoro-card-glow:%1x%2@%3:%4"_s
@@ -534,14 +513,7 @@ void MachineCard::paintGlow(QPainter& p, const Layout& l, const QColor& accent, 
         g.end();
         QPixmapCache::insert(key, glow);
     }
-    const double opacity = beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6;
-    p.save();
-    p.setOpacity(opacity);
-    forEachPaintStrip(region & l.band, dpr, [&](const QRect& strip) {
-        p.setClipRect(strip);
-        p.drawPixmap(0, 0, glow);
-    });
-    p.restore();
+    return glow;
 }
 
 void MachineCard::paintEvent(QPaintEvent* event)
@@ -555,16 +527,32 @@ void MachineCard::paintEvent(QPaintEvent* event)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    // The red glow pulses in the gap around the body.
-    if (m_data.loaded && m_data.state == MachineState::red && event->region().intersects(l.band))
-        paintGlow(p, l, accent, event->region());
-
-    p.save();
-    forEachPaintStrip(event->region(), devicePixelRatioF(), [&](const QRect& strip) {
-        p.setClipRect(strip);
-        p.drawPixmap(0, 0, m_still);
-    });
-    p.restore();
+    // The card paints the page's ground under its rounded edges itself and stands opaque, so that a frame of its
+    // motion repaints the card alone, nothing under it. The red glow pulses in the gap around the body.
+    const QRegion& region = event->region();
+    const QColor ground = colors.pageBackground;
+    QRegion glow;
+    if (m_data.loaded && m_data.state == MachineState::red && region.intersects(l.band)) {
+        updateGlow(l, accent);
+        glow = region & l.band;
+    }
+    const auto paintGlow = [&] {
+        p.setOpacity(beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6);
+        p.drawPixmap(0, 0, m_glow);
+        p.setOpacity(1);
+    };
+    if (glow.isEmpty() || glow == region) {
+        paintRectByRect(p, region, [&](const QRect& r) {
+            p.fillRect(r, ground);
+            if (!glow.isEmpty())
+                paintGlow();
+            p.drawPixmap(0, 0, m_still);
+        });
+    } else {
+        paintRectByRect(p, region, [&](const QRect& r) { p.fillRect(r, ground); });
+        paintRectByRect(p, glow, [&](const QRect&) { paintGlow(); });
+        paintRectByRect(p, region, [&](const QRect&) { p.drawPixmap(0, 0, m_still); });
+    }
 
     if (!m_data.loaded) {
         const double side = std::min({l.values.width(), l.values.height(), 36 * s});
@@ -582,15 +570,18 @@ void MachineCard::paintEvent(QPaintEvent* event)
     const double d = 7 * s;
     double heart = 1.0;
     p.setPen(Qt::NoPen);
+    const auto disc = [&](double r) {
+        paintInBands(p, QRectF(l.dot.x() - r, l.dot.y() - r, 2 * r, 2 * r), devicePixelRatioF(),
+                     [&] { p.drawEllipse(l.dot, r, r); });
+    };
     if (m_data.state == MachineState::green && beating()) {
         const double t = m_beat->currentValue().toDouble();
         heart = heartScaleAt(t);
-        const double r = d / 2 * rippleScaleAt(t);
         p.setBrush(AppColors::withOpacity(sc, rippleOpacityAt(t)));
-        p.drawEllipse(l.dot, r, r);
+        disc(d / 2 * rippleScaleAt(t));
     }
     p.setBrush(machineChipInk(m_data.state, colors));
-    p.drawEllipse(l.dot, d / 2 * heart, d / 2 * heart);
+    disc(d / 2 * heart);
     p.drawPixmap(m_chipLabelAt, m_chipLabel);
 }
 

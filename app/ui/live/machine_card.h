@@ -33,10 +33,16 @@ QColor machineStateColor(MachineState state, const AppColors& colors);
 // its ink is that grey deepened towards the text colour, to be read in light and dark sets alike.
 QColor machineChipInk(MachineState state, const AppColors& colors);
 
-// Calls paint once per strip of the region, each at most 64 device lines tall. Qt's raster drawing hands a fill
-// of 96 lines or more to worker threads, which for the thin pulsing bands of the live page costs far more in
-// wake-ups than the drawing itself.
-void forEachPaintStrip(const QRegion& region, qreal devicePixelRatio, const std::function<void(const QRect&)>& paint);
+// Qt's raster drawing hands a run of 96 spans or more to worker threads, which for the small moving pieces of the
+// live page costs far more in wake-ups than the drawing itself. An image or a plain fill under a rectangle clip
+// is copied directly, but under a clip of several rectangles (a paint region) it goes span by span, one a line:
+// so paint runs once per rectangle of the region with the painter clipped to it.
+void paintRectByRect(QPainter& painter, const QRegion& region, const std::function<void(const QRect&)>& paint);
+// An antialiased round shape gives several spans a line, up to a dozen near its top and bottom: one taller than
+// 18 device lines is drawn band by band, each band at most 12 device lines under its own clip.
+inline constexpr int kRoundShapeWholeLines = 18;
+inline constexpr int kRoundShapeBandLines = 12;
+void paintInBands(QPainter& painter, const QRectF& bounds, qreal devicePixelRatio, const std::function<void()>& paint);
 
 // One machine on the live page: title, state chip, part and order lines, efficiency ring, count and cycle
 // times, all scaled with the card's cell. Reads its data only; reports a double click and a right click.
@@ -110,7 +116,8 @@ private:
     void updateStill(const AppColors& colors, const QColor& accent);
     void paintStill(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent, bool withRing) const;
     void paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const;
-    void paintGlow(QPainter& p, const Layout& l, const QColor& accent, const QRegion& region) const;
+    void updateGlow(const Layout& l, const QColor& accent);
+    QPixmap glowPixmap(const Layout& l, const QColor& accent) const;
 
     MachineCardData m_data;
     std::function<void()> m_onDoubleTap;
@@ -141,6 +148,14 @@ private:
     QPixmap m_chipLabel;
     QPointF m_chipLabelAt;
     StillKey m_stillKey;
+    struct GlowKey {
+        QSize size;
+        qreal pixelRatio = 0;
+        QRgb accent = 0;
+        bool operator==(const GlowKey&) const = default;
+    };
+    QPixmap m_glow;
+    GlowKey m_glowKey;
     quint64 m_generation = 0;
     // What the last beat frame asked to show; a frame that would show the same is skipped.
     double m_shownMotion[3] = {-1, -1, -1};

@@ -186,20 +186,39 @@ QRect middleOf(const QRectF& box)
     return box.adjusted(box.width() / 4, box.height() / 4, -box.width() / 4, -box.height() / 4).toAlignedRect();
 }
 
+// A working and a waiting card side by side on a shown host, on a stopped clock.
+struct TwoBeatingCards {
+    test::SteppedAnimationClock clock; // made first: the cards' motions run on it
+    QWidget host;
+    MachineCard working{loadedCard(MachineState::green), [] {}, {}, &host};
+    MachineCard waiting{loadedCard(MachineState::red), [] {}, {}, &host};
+
+    TwoBeatingCards()
+    {
+        host.resize(640, 240);
+        working.setGeometry(0, 0, 300, 230);
+        waiting.setGeometry(320, 0, 300, 230);
+        host.show();
+    }
+    // Shows the host and lets the rings come to rest.
+    bool settle()
+    {
+        if (!QTest::qWaitForWindowExposed(&host))
+            return false;
+        QApplication::processEvents();
+        clock.advanceTo(2800);
+        QApplication::processEvents();
+        return true;
+    }
+};
+
 TEST(MachineCard, ABeatFrameRepaintsOnlyWhatMovesAndNothingWhileTheDotRests)
 {
-    test::SteppedAnimationClock clock;
-    QWidget host;
-    host.resize(640, 240);
-    MachineCard working(loadedCard(MachineState::green), [] {}, {}, &host);
-    MachineCard waiting(loadedCard(MachineState::red), [] {}, {}, &host);
-    working.setGeometry(0, 0, 300, 230);
-    waiting.setGeometry(320, 0, 300, 230);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
-    QApplication::processEvents();
-    clock.advanceTo(2800); // the rings have come to rest
-    QApplication::processEvents();
+    TwoBeatingCards cards;
+    ASSERT_TRUE(cards.settle());
+    test::SteppedAnimationClock& clock = cards.clock;
+    MachineCard& working = cards.working;
+    MachineCard& waiting = cards.waiting;
 
     PaintLog workingPaints(&working);
     PaintLog waitingPaints(&waiting);
@@ -226,6 +245,43 @@ TEST(MachineCard, ABeatFrameRepaintsOnlyWhatMovesAndNothingWhileTheDotRests)
     EXPECT_GE(workingFrames, 30);
     EXPECT_LE(workingFrames, 40);
     EXPECT_GE(waitingFrames, frames / 2);
+}
+
+// The card paints the page's ground under its rounded edges itself, so its frames leave what lies under it alone.
+TEST(MachineCard, ABeatFrameRepaintsTheCardAloneAndItsCornersShowThePageGround)
+{
+    loadBundledFonts();
+    TwoBeatingCards cards;
+    ASSERT_TRUE(cards.settle());
+    MachineCard& working = cards.working;
+    MachineCard& waiting = cards.waiting;
+
+    PaintLog hostPaints(&cards.host);
+    PaintLog workingPaints(&working);
+    PaintLog waitingPaints(&waiting);
+    for (int i = 0; i < 1400 / 16; ++i) { // one whole beat
+        cards.clock.advanceTo(cards.clock.now() + 16);
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(workingPaints.regions.isEmpty());
+    EXPECT_FALSE(waitingPaints.regions.isEmpty());
+    int under = 0;
+    for (const QRegion& r : hostPaints.regions)
+        under += r.intersects(working.geometry()) || r.intersects(waiting.geometry()) ? 1 : 0;
+    EXPECT_EQ(under, 0) << "frames that painted the host under a card";
+
+    const AppColors& from = AppThemes::all().at(0);
+    const AppColors& to = AppThemes::all().at(6);
+    ASSERT_NE(from.pageBackground, to.pageBackground);
+    for (const AppColors* colors : {&from, &to}) {
+        SCOPED_TRACE(colors->id.toStdString());
+        applyAppTheme(buildAppTheme(*colors));
+        QApplication::processEvents();
+        for (MachineCard* card : {&working, &waiting})
+            EXPECT_EQ(card->grab().toImage().pixelColor(0, 0), colors->pageBackground);
+    }
+    applyAppTheme(buildAppTheme(from));
+    resetAppliedThemeForTesting();
 }
 
 TEST(MachineCard, AColourSetChangeRepaintsEveryLookInTheNewColours)
