@@ -14,6 +14,13 @@ public:
     // When the items need more than one line, share them out evenly over the lines instead of leaving a last
     // line with one item (for rows of equal items such as colour swatches).
     void setBalanced(bool balanced) { m_balanced = balanced; }
+    // Items lower than their line stand in its middle instead of at its top.
+    void setCentred(bool centred) { m_centred = centred; }
+    void setGap(int gap)
+    {
+        m_gap = gap;
+        invalidate();
+    }
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return int(m_items.size()); }
@@ -33,6 +40,7 @@ private:
     QList<QLayoutItem*> m_items;
     int m_gap;
     bool m_balanced = false;
+    bool m_centred = false;
 };
 
 } // namespace talvoro

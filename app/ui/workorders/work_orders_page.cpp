@@ -21,6 +21,7 @@
 #include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
 #include "ui/workorders/order_dialog.h"
+#include "ui/workorders/orders_toolbar_fit.h"
 #include "ui/workorders/work_orders_logic.h"
 
 #include <QAction>
@@ -129,10 +130,10 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
 
     auto* toolbar = new QWidget(this);
     toolbar->setObjectName(u"workOrdersToolbar"_s);
-    // Narrower side padding than the house buttons elsewhere: the whole toolbar stays on one line from a page
-    // 1500 px wide.
+    // Narrower side padding than the house buttons elsewhere, so that the toolbar needs less width.
     toolbar->setStyleSheet(u"#workOrdersToolbar QPushButton { padding: 7px 10px; }"_s);
     auto* wrap = new WrapLayout(toolbar, 12);
+    wrap->setCentred(true);
     m_statusCard = new SelectorCard<std::optional<OrderStatus>>(
         u"DURUM"_s, u"flag"_s, m_status,
         {{OrderStatus::Open, statusLabel(OrderStatus::Open), {}},
@@ -186,6 +187,7 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
                         "QToolButton:disabled { background: @surface; border-color: @border; }"_s);
     connect(m_refreshButton, &QToolButton::clicked, this, &WorkOrdersPage::refreshFromUser);
     wrap->addWidget(m_refreshButton);
+    m_toolbarFit = new OrdersToolbarFit(toolbar, wrap, m_search, {m_pdfButton, m_excelButton});
     column->addWidget(toolbar);
 
     m_grid = new DataGrid();

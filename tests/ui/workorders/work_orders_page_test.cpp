@@ -15,6 +15,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/titled_panel.h"
 #include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -758,4 +760,46 @@ TEST_F(WorkOrdersPageTest, ImportPreviewKeepsItsOwnTextsReadable)
     EXPECT_TRUE(why.text.startsWith(whyLines.lines.first()));
     d->cancelButton()->click();
     run(std::move(importing));
+}
+
+// The toolbar at the page widths of a 1600- and a 1920-wide window (sidebar and margins taken off) and at a width
+// that must wrap: one row of whole items where it can, the export words only where they fit.
+TEST_F(WorkOrdersPageTest, TheToolbarHoldsOneRowAtTheCommonWindowWidths)
+{
+    // The program's own font, whose widths the row is made for; the other tests keep theirs.
+    const QFont before = QApplication::font();
+    loadBundledFonts();
+    QFont roboto(u"Roboto"_s);
+    roboto.setPixelSize(14);
+    QApplication::setFont(roboto);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    const struct {
+        int pageWidth;
+        bool oneRow;
+        bool words;
+    } cases[] = {{1652, true, true}, {1332, true, false}, {900, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageWidth);
+        WorkOrdersPage& p = PageFixture::open(QSize(c.pageWidth, 900));
+        QWidget* toolbar = p.searchEdit()->parentWidget();
+        QApplication::processEvents();
+        int lowestTop = 0, highestBottom = toolbar->height();
+        for (QWidget* w : toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!w->isVisible())
+                continue;
+            lowestTop = std::max(lowestTop, w->geometry().top());
+            highestBottom = std::min(highestBottom, w->geometry().bottom());
+            EXPECT_LE(w->geometry().right(), toolbar->width() - 1) << w->metaObject()->className();
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+            }
+        }
+        EXPECT_EQ(lowestTop < highestBottom, c.oneRow); // one row: every item overlaps every other's height
+        for (QPushButton* b : {p.pdfButton(), p.excelButton()}) {
+            const QString word = b == p.pdfButton() ? u"PDF"_s : u"Excel"_s;
+            EXPECT_EQ(b->text(), c.words ? word : QString());
+            EXPECT_EQ(b->toolTip(), c.words ? QString() : word);
+            EXPECT_EQ(b->accessibleName(), word);
+        }
+    }
 }
