@@ -1,5 +1,6 @@
 #include "ui/reports/report_card.h"
 
+#include "ui/reports/report_cards_layout.h"
 #include "ui/reports/reports_logic.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
@@ -14,7 +15,10 @@ using namespace Qt::Literals::StringLiterals;
 
 ReportCard::ReportCard(int index, QWidget* parent) : QWidget(parent), m_index(index)
 {
-    setFixedSize(250, 140);
+    // A fixed height; the grid widens the card to fill its row.
+    setFixedHeight(kReportCardHeight);
+    setMinimumWidth(kReportCardWidth);
+    setMaximumWidth(kReportCardMaxWidth);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setAccessibleName(reportKinds().value(index).title);

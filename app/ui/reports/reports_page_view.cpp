@@ -21,6 +21,7 @@
 #include "reports/report_pdf.h"
 #include "reports/target_audit.h"
 #include "ui/live/live_spinner.h"
+#include "ui/reports/report_cards_layout.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
 #include "ui/theme.h"
@@ -29,7 +30,6 @@
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
-#include "ui/widgets/wrap_layout.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -47,6 +47,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talvoro {
 
@@ -91,13 +93,17 @@ void ReportsPage::buildView()
     auto* cardsLayout = new QVBoxLayout(cards);
     cardsLayout->setContentsMargins(4, 4, 12, 4);
     cardsLayout->setSpacing(10);
+    QList<int> groupSizes;
+    for (const QString& group : reportGroups())
+        groupSizes << int(std::count_if(reportKinds().cbegin(), reportKinds().cend(),
+                                        [&](const ReportKind& k) { return k.group == group; }));
     for (const QString& group : reportGroups()) {
         auto* title = new QLabel(group.toUpper(), cards);
         title->setObjectName(u"ReportGroupTitle"_s);
         m_groupTitles.append(title);
         cardsLayout->addWidget(title);
         auto* wrap = new QWidget(cards);
-        auto* wrapLayout = new WrapLayout(wrap, 12);
+        auto* wrapLayout = new ReportCardsLayout(wrap, groupSizes);
         for (int i = 0; i < reportKinds().size(); ++i) {
             if (reportKinds()[i].group != group)
                 continue;

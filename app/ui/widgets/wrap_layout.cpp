@@ -4,28 +4,8 @@
 
 namespace talvoro {
 
-WrapLayout::WrapLayout(QWidget* parent, int gap) : QLayout(parent), m_gap(gap)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-WrapLayout::~WrapLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void WrapLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* WrapLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    return m_items.takeAt(index);
-}
+WrapLayout::WrapLayout(QWidget* parent, int gap) : ItemListLayout(parent), m_gap(gap)
+{}
 
 QSize WrapLayout::sizeHint() const
 {

@@ -17,7 +17,7 @@ ToolbarFit fitToolbar(int available, const ToolbarWidths& widths)
     const int gaps = std::max(0, widths.items - 1);
     for (const bool wordless : {false, true}) {
         int over = widths.fixed + kToolbarSearchWidth + gaps * kToolbarGap
-                   + (wordless ? widths.wordless : widths.worded) - available;
+            + (wordless ? widths.wordless : widths.worded) - available;
         if (over <= 0)
             return {kToolbarSearchWidth, kToolbarGap, wordless};
         const int perGap = gaps > 0 ? std::min(kToolbarGap - kToolbarMinGap, (over + gaps - 1) / gaps) : 0;
@@ -28,8 +28,7 @@ ToolbarFit fitToolbar(int available, const ToolbarWidths& widths)
     return {kToolbarSearchWidth, kToolbarGap, false};
 }
 
-OrdersToolbarFit::OrdersToolbarFit(QWidget* toolbar, WrapLayout* layout, QLineEdit* search,
-                                   QList<QPushButton*> exports)
+OrdersToolbarFit::OrdersToolbarFit(QWidget* toolbar, WrapLayout* layout, QLineEdit* search, QList<QPushButton*> exports)
     : QObject(toolbar), m_toolbar(toolbar), m_layout(layout), m_search(search), m_exports(std::move(exports))
 {
     for (QPushButton* b : m_exports) {
