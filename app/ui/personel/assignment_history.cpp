@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,7 +50,8 @@ const QString& heightKey()
     return key;
 }
 
-double readSize(const QString& key, double fallback, double lowest)
+// The stored size, bounded; none when the file holds no usable number.
+std::optional<double> readSize(const QString& key, double lowest)
 {
     std::optional<QString> text;
     try {
@@ -56,7 +59,8 @@ double readSize(const QString& key, double fallback, double lowest)
     } catch (const std::exception& e) {
         qCDebug(lcTalvoro).noquote() << key + u" okunamadı: "_s + QString::fromUtf8(e.what());
     }
-    return personel::readSize(text, fallback, lowest);
+    const double size = personel::readSize(text, std::numeric_limits<double>::quiet_NaN(), lowest);
+    return std::isnan(size) ? std::nullopt : std::optional<double>(size);
 }
 
 void saveSize(const QString& key, double value)
@@ -76,8 +80,10 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     setObjectName(u"HistoryTab"_s);
     setFocusPolicy(Qt::StrongFocus);
     m_group = m_groups.isEmpty() ? 0 : int(m_groups.size()) - 1;
-    m_filterWidth = readSize(widthKey(), 300, 240);
-    m_planHeight = readSize(heightKey(), 200, 100);
+    m_filterWidth = readSize(widthKey(), 240).value_or(300);
+    const std::optional<double> planHeight = readSize(heightKey(), 100);
+    m_planHeightChosen = planHeight.has_value();
+    m_planHeight = planHeight.value_or(200);
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kHistoryDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { reload(); });
@@ -167,6 +173,10 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     m_heightHandle = new Splitter(Qt::Vertical, this);
     m_heightHandle->setFixedHeight(12);
     connect(m_heightHandle, &Splitter::dragged, this, [this](qreal d) {
+        // A drag starts from the height on screen, also when that was the automatic one.
+        if (!m_planHeightChosen)
+            m_planHeight = m_plansPanel->height();
+        m_planHeightChosen = true;
         m_planHeight = std::clamp(m_planHeight + d, 100.0, 600.0);
         refreshSizes();
     });

@@ -23,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
+#include <QResizeEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,7 +41,23 @@ namespace talvoro {
 void HistoryTab::refreshSizes()
 {
     m_filterPanel->setFixedWidth(int(std::lround(m_filterWidth)));
-    m_plansPanel->setFixedHeight(int(std::lround(m_planHeight)));
+    double planHeight = m_planHeight;
+    const QWidget* rows = m_planGrid->view()->viewport();
+    if (!m_planHeightChosen && rows->height() > 0) {
+        // The panel's title and the grid's header stay; the rows' place grows to hold every plan loaded (not
+        // only those the panel's own filter shows, so that typing a search does not move the rows below).
+        const int whole = m_plansPanel->height() - rows->height()
+            + int(std::ceil(double(m_plans.size()) * m_planGrid->config().rowHeight));
+        planHeight = personel::autoPlanHeight(height() - 32, whole);
+    }
+    m_plansPanel->setFixedHeight(int(std::lround(planHeight)));
+}
+
+void HistoryTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!m_planHeightChosen)
+        refreshSizes();
 }
 
 void HistoryTab::refreshFilters()
@@ -241,6 +260,7 @@ void HistoryTab::refreshPlans()
     }
     config.rowHeight = 40;
     m_planGrid->setConfig(std::move(config));
+    refreshSizes();
 }
 
 void HistoryTab::changeEvent(QEvent* event)
