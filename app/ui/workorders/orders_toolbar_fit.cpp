@@ -40,7 +40,8 @@ OrdersToolbarFit::OrdersToolbarFit(QWidget* toolbar, WrapLayout* layout, QLineEd
 
 bool OrdersToolbarFit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_toolbar && event->type() == QEvent::Resize)
+    // A new width, or items that changed their sizes (a change of set restyles them).
+    if (watched == m_toolbar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         fit(m_toolbar->width());
     return QObject::eventFilter(watched, event);
 }

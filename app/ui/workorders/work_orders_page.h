@@ -91,6 +91,7 @@ private:
     bool canEditCustomers() const;
     void onActive(bool active);
     void refresh();
+    void restyleToolbar();
     void refreshDetail(const QList<OrderView>& shown);
 
     PageContext m_context;

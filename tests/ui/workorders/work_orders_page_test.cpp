@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QImage>
 #include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -772,7 +773,12 @@ TEST_F(WorkOrdersPageTest, TheToolbarHoldsOneRowAtTheCommonWindowWidths)
     QFont roboto(u"Roboto"_s);
     roboto.setPixelSize(14);
     QApplication::setFont(roboto);
-    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(before);
+        applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
+    });
+    const AppColors light = *std::find_if(AppThemes::all().cbegin(), AppThemes::all().cend(),
+                                          [](const AppColors& c) { return !c.isDark(); });
     const struct {
         int pageWidth;
         bool oneRow;
@@ -780,26 +786,45 @@ TEST_F(WorkOrdersPageTest, TheToolbarHoldsOneRowAtTheCommonWindowWidths)
     } cases[] = {{1652, true, true}, {1332, true, false}, {900, false, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pageWidth);
+        applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
         WorkOrdersPage& p = PageFixture::open(QSize(c.pageWidth, 900));
         QWidget* toolbar = p.searchEdit()->parentWidget();
-        QApplication::processEvents();
-        int lowestTop = 0, highestBottom = toolbar->height();
-        for (QWidget* w : toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (!w->isVisible())
-                continue;
-            lowestTop = std::max(lowestTop, w->geometry().top());
-            highestBottom = std::min(highestBottom, w->geometry().bottom());
-            EXPECT_LE(w->geometry().right(), toolbar->width() - 1) << w->metaObject()->className();
-            if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-                EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+        // As opened, and again after a change to a light set while the page is shown.
+        for (const bool switched : {false, true}) {
+            SCOPED_TRACE(switched ? "after a change of set" : "as opened");
+            if (switched)
+                applyAppTheme(buildAppTheme(light));
+            QApplication::processEvents();
+            int lowestTop = 0, highestBottom = toolbar->height();
+            for (QWidget* w : toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!w->isVisible())
+                    continue;
+                lowestTop = std::max(lowestTop, w->geometry().top());
+                highestBottom = std::min(highestBottom, w->geometry().bottom());
+                EXPECT_LE(w->geometry().right(), toolbar->width() - 1) << w->metaObject()->className();
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                }
             }
-        }
-        EXPECT_EQ(lowestTop < highestBottom, c.oneRow); // one row: every item overlaps every other's height
-        for (QPushButton* b : {p.pdfButton(), p.excelButton()}) {
-            const QString word = b == p.pdfButton() ? u"PDF"_s : u"Excel"_s;
-            EXPECT_EQ(b->text(), c.words ? word : QString());
-            EXPECT_EQ(b->toolTip(), c.words ? QString() : word);
-            EXPECT_EQ(b->accessibleName(), word);
+            // One row: every item overlaps every other's height.
+            EXPECT_EQ(lowestTop < highestBottom, c.oneRow);
+            for (QPushButton* b : {p.pdfButton(), p.excelButton()}) {
+                const QString word = b == p.pdfButton() ? u"PDF"_s : u"Excel"_s;
+                EXPECT_EQ(b->text(), c.words ? word : QString());
+                EXPECT_EQ(b->toolTip(), c.words ? QString() : word);
+                EXPECT_EQ(b->accessibleName(), word);
+            }
+            // The outlined buttons' icons are drawn in the text colour of the set in effect.
+            const QColor ink = AppColors::of(toolbar).text;
+            for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{p.importButton(), p.pdfButton(),
+                                                                              p.excelButton(), p.refreshButton()}) {
+                const QImage icon = b->icon().pixmap(18).toImage();
+                bool inked = false;
+                for (int y = 0; y < icon.height() && !inked; ++y)
+                    for (int x = 0; x < icon.width() && !inked; ++x)
+                        inked = icon.pixelColor(x, y).alpha() == 255 && icon.pixelColor(x, y).rgb() == ink.rgb();
+                EXPECT_TRUE(inked) << b->accessibleName().toStdString();
+            }
         }
     }
 }
