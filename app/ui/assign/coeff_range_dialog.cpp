@@ -60,7 +60,6 @@ CoeffRangeDialog::~CoeffRangeDialog() = default;
 
 void CoeffRangeDialog::build()
 {
-    const AppColors colors = AppColors::of(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
@@ -131,11 +130,9 @@ void CoeffRangeDialog::build()
     m_summary = new QLabel(form);
     m_summary->setWordWrap(true);
     m_summary->setObjectName(u"summaryBox"_s);
-    QColor bg = colors.overlay;
-    bg.setAlphaF(0.05f);
-    m_summary->setStyleSheet(
-        u"#summaryBox { background: %1; border: 1px solid %2; border-radius: 8px; padding: 10px 12px; }"_s.arg(
-            bg.name(QColor::HexArgb), colors.border.name()));
+    setThemedStyleSheet(
+        m_summary,
+        u"#summaryBox { background: @overlay/5; border: 1px solid @border; border-radius: 8px; padding: 10px 12px; }"_s);
     v->addWidget(m_summary);
     m_recompute = addRecomputeLines(f);
     outer->addWidget(f.scroll, 1);
