@@ -27,6 +27,12 @@ cp "$BUILD/tools/talvoro_assign_gallery" "$RUN/"
 write_demo_settings "$BUILD/tools" "$RUN/SETTINGS.INI" DEMO
 export SSL_CERT_FILE="$TALVORO_TEST_DB_CA"
 
+# One step of the run; a step that fails is named and the run goes on with the others.
+step() {
+  "$@" || { echo "gallery: failed: $*" >&2; failed=$((failed + 1)); }
+}
+failed=0
+
 # The galleries that draw offscreen, in both sets; TALVORO_GALLERY_SWITCH and TALVORO_GALLERY_SIZE are set by the
 # caller.
 offscreen() { # out
@@ -35,15 +41,16 @@ offscreen() { # out
   for theme in gece-mavisi acik; do
     local bright=dark
     [ "$theme" = acik ] && bright=light
-    (cd "$RUN" && QT_QPA_PLATFORM=offscreen ./talvoro_assign_gallery "$theme" "$out") >>"$out/run.log" 2>&1
-    QT_QPA_PLATFORM=offscreen "$BUILD/tools/talvoro_controls_gallery" "$out" "$theme" >>"$out/run.log" 2>&1
-    QT_QPA_PLATFORM=offscreen "$BUILD/tests/talvoro_assign_dialogs_gallery" "$out" "$bright" >>"$out/run.log" 2>&1
-    QT_QPA_PLATFORM=offscreen "$BUILD/tests/talvoro_personel_timeline_gallery" "$out" "$bright" M01 \
+    step env -C "$RUN" QT_QPA_PLATFORM=offscreen ./talvoro_assign_gallery "$theme" "$out" >>"$out/run.log" 2>&1
+    step env QT_QPA_PLATFORM=offscreen "$BUILD/tools/talvoro_controls_gallery" "$out" "$theme" >>"$out/run.log" 2>&1
+    step env QT_QPA_PLATFORM=offscreen "$BUILD/tests/talvoro_assign_dialogs_gallery" "$out" "$bright" \
+      >>"$out/run.log" 2>&1
+    step env QT_QPA_PLATFORM=offscreen "$BUILD/tests/talvoro_personel_timeline_gallery" "$out" "$bright" M01 \
       >>"$out/run.log" 2>&1
   done
-  bash "$HERE/settings-screenshots.sh" "$BUILD" "$DB_DIR" "$out" >>"$out/run.log" 2>&1
+  step bash "$HERE/settings-screenshots.sh" "$BUILD" "$DB_DIR" "$out" >>"$out/run.log" 2>&1
   # The orders gallery draws offscreen too, but its script shares the screen helpers.
-  bash "$HERE/orders-screenshots.sh" "$BUILD" "$DB_DIR" "$out" >>"$out/run.log" 2>&1
+  step bash "$HERE/orders-screenshots.sh" "$BUILD" "$DB_DIR" "$out" >>"$out/run.log" 2>&1
 }
 
 for size in 1600x900 1920x1080; do
@@ -52,11 +59,12 @@ for size in 1600x900 1920x1080; do
   # A page's share of the window: the sidebar (232), the shell's margins and gaps, and the top bar.
   page="$((w - 268))x$((h - 92))"
   export SCREEN="${size}x24"
-  bash "$HERE/pages-screenshots.sh" "$BUILD" "$DB_DIR" "$OUT/$size/pages"
+  step bash "$HERE/pages-screenshots.sh" "$BUILD" "$DB_DIR" "$OUT/$size/pages"
   TALVORO_GALLERY_SIZE="$page" offscreen "$OUT/$size/fresh"
   TALVORO_GALLERY_SIZE="$page" TALVORO_GALLERY_SWITCH=1 offscreen "$OUT/$size/switched"
-  bash "$HERE/screenshots.sh" "$BUILD" "$DB_DIR" "$OUT/$size/screen"
-  bash "$HERE/live-screenshots.sh" "$BUILD" "$DB_DIR" "$OUT/$size/screen"
-  bash "$HERE/timeline-screenshots.sh" "$BUILD" "$DB_DIR" "$OUT/$size/screen"
+  step bash "$HERE/screenshots.sh" "$BUILD" "$DB_DIR" "$OUT/$size/screen"
+  step bash "$HERE/live-screenshots.sh" "$BUILD" "$DB_DIR" "$OUT/$size/screen"
+  step bash "$HERE/timeline-screenshots.sh" "$BUILD" "$DB_DIR" "$OUT/$size/screen"
 done
-echo "gallery: $(find "$OUT" -name '*.png' | wc -l) pictures in $OUT"
+echo "gallery: $(find "$OUT" -name '*.png' | wc -l) pictures in $OUT, $failed step(s) failed"
+[ "$failed" = 0 ]
