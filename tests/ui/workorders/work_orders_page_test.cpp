@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "data/xlsx_reader.h"
 #include "data/xlsx_writer.h"
+#include "icon_ink.h"
 #include "page_fixture.h"
 #include "pdf_text.h"
 #include "run_task.h"
@@ -32,7 +33,6 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
-#include <QImage>
 #include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -818,12 +818,7 @@ TEST_F(WorkOrdersPageTest, TheToolbarHoldsOneRowAtTheCommonWindowWidths)
             const QColor ink = AppColors::of(toolbar).text;
             for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{p.importButton(), p.pdfButton(),
                                                                               p.excelButton(), p.refreshButton()}) {
-                const QImage icon = b->icon().pixmap(18).toImage();
-                bool inked = false;
-                for (int y = 0; y < icon.height() && !inked; ++y)
-                    for (int x = 0; x < icon.width() && !inked; ++x)
-                        inked = icon.pixelColor(x, y).alpha() == 255 && icon.pixelColor(x, y).rgb() == ink.rgb();
-                EXPECT_TRUE(inked) << b->accessibleName().toStdString();
+                EXPECT_TRUE(iconHasInk(b->icon(), ink)) << b->accessibleName().toStdString();
             }
         }
     }
