@@ -5,7 +5,7 @@
 #include "data/parts_repository.h"
 #include "data/session.h"
 #include "db_test_support.h"
-#include "gallery_shots.h"
+#include "gallery_support.h"
 #include "ui/assign/assign_dialog.h"
 #include "ui/assign/assign_history_tab.h"
 #include "ui/assign/assign_undo.h"
@@ -27,11 +27,6 @@ using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class Notices : public MessageSink {
-public:
-    void showMessage(const QString& text) override { std::cerr << text.toStdString() << '\n'; }
-};
 
 void seed(AdminConnection& admin)
 {
@@ -75,7 +70,7 @@ int main(int argc, char** argv)
     const QString dir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"/tmp/assign-shots"_s;
     const bool dark = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"dark"_s;
     QDir().mkpath(dir);
-    applyGalleryColours(dark);
+    gallery::useColours(gallery::coloursNamed(dark ? u"dark"_s : u"light"_s));
     const QString suffix = dark ? u"-dark"_s : u"-light"_s;
 
     AdminConnection admin;
@@ -86,17 +81,8 @@ int main(int argc, char** argv)
     std::unique_ptr<AppDatabase> db = openTestDatabase(folder);
     UserSession session(*db, u"2.0.0.1"_s);
     run(session.load(u"GALERI"_s));
-    Notices notices;
-    GraphTargetHolder graphTarget;
-    ShellTargetHolder shellTarget;
-    ActiveFlag active(true);
-    ShellServices services;
-    services.db = db.get();
-    services.session = &session;
-    services.messages = &notices;
-    services.graphTarget = &graphTarget;
-    services.shellTarget = &shellTarget;
-    const PageContext context(&services, &active);
+    gallery::Services services(*db, session);
+    const PageContext context = services.context();
     const QList<Part> parts = run(PartsRepository(*db).all());
     const QList<AssignTarget> one{{u"GAL1"_s, u"CNC Torna 1"_s, u"P-100"_s, 1.0}};
     const QList<AssignTarget> two{one.first(), {u"GAL2"_s, u"Pres 4"_s, u"P-220"_s, 2.0}};
@@ -107,7 +93,7 @@ int main(int argc, char** argv)
         spinUntil([&d] { return d.initialized() && d.history().has_value(); });
         d.selectPart(u"P-310"_s);
         d.coeffField()->setText(u"2"_s);
-        shoot(&d, dir, u"assign-active"_s + suffix);
+        gallery::shoot(&d, dir, u"assign-active"_s + suffix);
     }
     {
         AssignDialog d(context, two, parts, true, std::nullopt);
@@ -116,7 +102,7 @@ int main(int argc, char** argv)
         d.selectPreset(AssignPreset::today);
         spinUntil([&d] { return d.preview().has_value(); });
         d.selectPart(u"P-100"_s);
-        shoot(&d, dir, u"assign-range"_s + suffix);
+        gallery::shoot(&d, dir, u"assign-range"_s + suffix);
     }
     {
         const QDateTime s(QDate::currentDate(), QTime(5, 0));
@@ -125,7 +111,7 @@ int main(int argc, char** argv)
         spinUntil([&d] { return d.initialized(); });
         d.selectPart(u"P-220"_s);
         spinUntil([&d] { return d.preview().has_value(); });
-        shoot(&d, dir, u"assign-segment"_s + suffix);
+        gallery::shoot(&d, dir, u"assign-segment"_s + suffix);
     }
     {
         CoeffRangeDialog d(context, u"GAL1"_s, u"CNC Torna 1"_s, parts);
@@ -135,7 +121,7 @@ int main(int argc, char** argv)
         spinUntil([&d] { return d.blocks().has_value(); });
         d.selectPart(u"P-100"_s);
         d.coeffField()->setText(u"2"_s);
-        shoot(&d, dir, u"coeff-range"_s + suffix);
+        gallery::shoot(&d, dir, u"coeff-range"_s + suffix);
     }
     {
         // An operation, its undo, and a later one.
@@ -151,12 +137,12 @@ int main(int argc, char** argv)
         tab.resize(1300, 520);
         tab.show();
         spinUntil([&tab] { return !tab.loading(); });
-        shoot(&tab, dir, u"history"_s + suffix);
+        gallery::shoot(&tab, dir, u"history"_s + suffix);
         UndoProgressDialog progress(&tab);
         progress.show();
-        shoot(&progress, dir, u"undo-progress"_s + suffix);
+        gallery::shoot(&progress, dir, u"undo-progress"_s + suffix);
         progress.setProgress(0.4);
-        shoot(&progress, dir, u"undo-progress-hours"_s + suffix);
+        gallery::shoot(&progress, dir, u"undo-progress-hours"_s + suffix);
         progress.setBusy(false);
     }
     settle(*db);

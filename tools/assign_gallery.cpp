@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "data/parts_repository.h"
 #include "data/session.h"
+#include "gallery_support.h"
 #include "ui/assign/assign_machines_tab.h"
 #include "ui/assign/part_assign_page.h"
 #include "ui/assign/part_codes_tab.h"
@@ -14,6 +15,7 @@
 #include "ui/parts/part_dialog.h"
 #include "ui/platform.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
@@ -112,11 +114,8 @@ int main(int argc, char** argv)
     loadBundledFonts();
     const QString themeId = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QDir out(argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"."_s);
-    AppColors colors = AppThemes::defaultSet();
-    for (const AppColors& c : AppThemes::all())
-        if (c.id == themeId)
-            colors = c;
-    applyAppTheme(buildAppTheme(colors));
+    const AppColors colors = gallery::coloursNamed(themeId);
+    gallery::useColours(colors);
     const QString suffix = colors.isDark() ? u"dark"_s : u"light"_s;
 
     AppDatabase db(AppSettings::load());
@@ -127,27 +126,12 @@ int main(int argc, char** argv)
         if (!waitFor([&] { return ok; }))
             return 1;
     }
-    Notices notices;
-    GraphTargetHolder graphTarget;
-    ShellTargetHolder shellTarget;
-    ActiveFlag active(true);
-    ShellServices services;
-    services.db = &db;
-    services.session = &session;
-    services.messages = &notices;
-    services.graphTarget = &graphTarget;
-    services.shellTarget = &shellTarget;
-    PageContext context(&services, &active);
+    gallery::Services services(db, session);
+    const PageContext context = services.context();
 
     QWidget window;
-    window.setObjectName(u"gallery"_s);
-    window.setStyleSheet(u"QWidget#gallery { background: %1; }"_s.arg(colors.pageBackground.name()));
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* page = new PartAssignPage(context, &window);
-    layout->addWidget(page);
-    window.resize(1600, 900);
-    window.show();
+    auto* page =
+        gallery::showInWindow(window, 0, {1600, 900}, [&](QWidget* w) { return new PartAssignPage(context, w); });
     if (!waitFor([&] { return !page->loading() && !page->data().states.isEmpty(); }))
         std::cerr << "no live states\n";
     const QList<MachineTile*> tiles = page->machinesTab()->tiles();
@@ -158,11 +142,11 @@ int main(int argc, char** argv)
     if (panel && !panel->runs().isEmpty())
         panel->tapRun(int(panel->runs().size()) - 2 >= 0 ? int(panel->runs().size()) - 2 : 0);
     settle();
-    window.grab().save(out.filePath(u"assign-machines-%1.png"_s.arg(suffix)));
+    gallery::save(&window, out.filePath(u"assign-machines-%1.png"_s.arg(suffix)));
 
     page->tabBar()->setCurrentIndex(1);
     settle();
-    window.grab().save(out.filePath(u"assign-codes-%1.png"_s.arg(suffix)));
+    gallery::save(&window, out.filePath(u"assign-codes-%1.png"_s.arg(suffix)));
 
     const QList<Part> parts = page->data().parts;
     if (!parts.isEmpty()) {
@@ -170,7 +154,7 @@ int main(int argc, char** argv)
         dialog->open();
         waitFor([&] { return dialog->loaded(); });
         settle();
-        dialog->grab().save(out.filePath(u"part-dialog-%1.png"_s.arg(suffix)));
+        gallery::save(dialog, out.filePath(u"part-dialog-%1.png"_s.arg(suffix)));
         QDialog* viewer = nullptr;
         QObject::connect(dialog, &PartDialog::pictureOpened, [&](QDialog* v) { viewer = v; });
         for (const PartAttachment& a : dialog->attachments()) {
@@ -181,13 +165,13 @@ int main(int argc, char** argv)
         }
         if (waitFor([&] { return viewer != nullptr; })) {
             settle();
-            viewer->grab().save(out.filePath(u"picture-view-%1.png"_s.arg(suffix)));
+            gallery::save(viewer, out.filePath(u"picture-view-%1.png"_s.arg(suffix)));
         }
         auto* fresh = new PartDialog(context, std::nullopt, false, &window);
         fresh->open();
         waitFor([&] { return fresh->loaded(); });
         settle();
-        fresh->grab().save(out.filePath(u"part-dialog-new-%1.png"_s.arg(suffix)));
+        gallery::save(fresh, out.filePath(u"part-dialog-new-%1.png"_s.arg(suffix)));
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 // at them in a colour set:  talvoro_controls_gallery OUT_DIR [THEME_ID]
 #include "ui/graphs/production_chart.h"
 #include "ui/graphs/stat_tile.h"
+#include "gallery_support.h"
 #include "ui/theme.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
@@ -138,11 +139,8 @@ int main(int argc, char** argv)
         QCoreApplication::installTranslator(&translator);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"."_s;
     const QString themeId = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    AppColors colors = AppThemes::defaultSet();
-    for (const AppColors& c : AppThemes::all())
-        if (c.id == themeId)
-            colors = c;
-    applyAppTheme(buildAppTheme(colors));
+    const AppColors colors = gallery::coloursNamed(themeId);
+    gallery::useColours(colors);
     QDir().mkpath(out);
     const QString suffix = colors.isDark() ? u"dark"_s : u"light"_s;
 
@@ -230,18 +228,18 @@ int main(int argc, char** argv)
     charts.show();
 
     QTimer::singleShot(400, &app, [&] {
-        charts.grab().save(out + u"/chart-sample-"_s + suffix + u".png"_s);
-        grids.grab().save(out + u"/grid-states-"_s + suffix + u".png"_s);
-        inputs.grab().save(out + u"/date-time-input-"_s + suffix + u".png"_s);
+        gallery::save(&charts, out + u"/chart-sample-"_s + suffix + u".png"_s);
+        gallery::save(&grids, out + u"/grid-states-"_s + suffix + u".png"_s);
+        gallery::save(&inputs, out + u"/date-time-input-"_s + suffix + u".png"_s);
         start->openPickers();
         QTimer::singleShot(300, &app, [&] {
             if (QDialog* d = start->openPicker())
-                d->grab().save(out + u"/date-picker-"_s + suffix + u".png"_s);
+                gallery::save(d, out + u"/date-picker-"_s + suffix + u".png"_s);
             if (auto* d = qobject_cast<DatePickerDialog*>(start->openPicker()))
                 d->accept();
             QTimer::singleShot(300, &app, [&] {
                 if (QDialog* d = start->openPicker())
-                    d->grab().save(out + u"/time-picker-"_s + suffix + u".png"_s);
+                    gallery::save(d, out + u"/time-picker-"_s + suffix + u".png"_s);
                 app.quit();
             });
         });

@@ -5,6 +5,7 @@
 #include "stepped_animation_clock.h"
 #include "ui/widgets/icons.h"
 #include "ui/live/machine_card.h"
+#include "gallery_support.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -119,9 +120,9 @@ int writeFrames(const AppColors& colors, const QString& outDir)
         w->move(0, 0);
         w->show();
     }
-    waitReal(100);       // every animation registered on the stopped clock
+    waitReal(100);         // every animation registered on the stopped clock
     clock.advanceTo(2800); // ring and colour motions done, two whole beats
-    waitReal(900);       // the counts roll on their own timer
+    waitReal(900);         // the counts roll on their own timer
     const qint64 beatStart = clock.now();
     for (const int phase : {0, 60, 126, 200, 280, 350, 434, 560, 700, 1050}) {
         clock.advanceTo(beatStart + phase);
@@ -144,10 +145,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     loadBundledFonts();
     const QString themeId = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    AppColors colors = AppThemes::defaultSet();
-    for (const AppColors& c : AppThemes::all())
-        if (c.id == themeId)
-            colors = c;
+    const AppColors colors = gallery::coloursNamed(themeId);
     applyAppTheme(buildAppTheme(colors));
     if (argc > 2)
         return writeFrames(colors, QString::fromLocal8Bit(argv[2]));

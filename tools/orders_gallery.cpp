@@ -3,6 +3,7 @@
 // Reads SETTINGS.INI like the program and logs its user in; writes <name>-<THEME_ID>.png into OUT_DIR.
 #include "core/app_settings.h"
 #include "core/clock.h"
+#include "gallery_support.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "ui/maintenance/maintenance_page.h"
@@ -32,11 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class Notices : public MessageSink {
-public:
-    void showMessage(const QString& text) override { std::cerr << text.toStdString() << '\n'; }
-};
-
 struct Gallery {
     PageContext context;
     QString theme;
@@ -44,9 +40,7 @@ struct Gallery {
 
     void save(QWidget* widget, const QString& name) const
     {
-        const QString path = out + u'/' + name + u'-' + theme + u".png"_s;
-        widget->grab().save(path);
-        std::cout << path.toStdString() << std::endl;
+        gallery::save(widget, out + u'/' + name + u'-' + theme + u".png"_s);
     }
 };
 
@@ -66,7 +60,7 @@ QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
     }
 
     WorkOrdersPage orders(g.context);
-    orders.resize(1500, 860);
+    orders.resize(gallery::pageSize({1500, 860}));
     orders.show();
     co_await until([&] { return !orders.starting() && !orders.loading(); });
     orders.setStatusFilter(std::nullopt);
@@ -150,7 +144,7 @@ QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
     orders.hide();
 
     MaintenancePage maintenance(g.context);
-    maintenance.resize(900, 560);
+    maintenance.resize(gallery::pageSize({900, 560}));
     maintenance.show();
     co_await QCoro::sleepFor(300ms);
     g.save(&maintenance, u"maintenance-idle"_s);
@@ -172,7 +166,7 @@ QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
     maintenance.hide();
 
     ScrapPage scrap(g.context);
-    scrap.resize(1500, 860);
+    scrap.resize(gallery::pageSize({1500, 860}));
     scrap.show();
     co_await until([&] { return !scrap.starting() && !scrap.loading(); });
     // The newest day with scrap records: the demo keeps a few days of them.
@@ -236,25 +230,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString themeId = QString::fromLocal8Bit(argv[1]);
-    AppColors colors = AppThemes::defaultSet();
-    for (const AppColors& c : AppThemes::all())
-        if (c.id == themeId)
-            colors = c;
-    applyAppTheme(buildAppTheme(colors));
+    gallery::useColours(gallery::coloursNamed(themeId));
 
     AppDatabase db(AppSettings::load());
     UserSession session(db, u"2.0.0"_s);
-    Notices notices;
-    GraphTargetHolder graphTarget;
-    ShellTargetHolder shellTarget;
-    ActiveFlag active(true);
-    ShellServices services;
-    services.db = &db;
-    services.session = &session;
-    services.messages = &notices;
-    services.graphTarget = &graphTarget;
-    services.shellTarget = &shellTarget;
-    const Gallery gallery{PageContext(&services, &active), themeId, QString::fromLocal8Bit(argv[2])};
-    auto task = main2(gallery, db, session);
+    gallery::Services services(db, session);
+    const Gallery shots{services.context(), themeId, QString::fromLocal8Bit(argv[2])};
+    auto task = main2(shots, db, session);
     return app.exec();
 }

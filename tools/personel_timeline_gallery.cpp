@@ -6,7 +6,7 @@
 // Needs the test database's env.sh; logs in as DEMO.
 #include "data/session.h"
 #include "db_test_support.h"
-#include "gallery_shots.h"
+#include "gallery_support.h"
 #include "page_env.h"
 #include "run_task.h"
 #include "ui/personel/assign_tab.h"
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     const bool dark = argc > 2 && QString::fromLocal8Bit(argv[2]) == u"dark"_s;
     const QString machine = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     QDir().mkpath(dir);
-    applyGalleryColours(dark);
+    gallery::useColours(gallery::coloursNamed(dark ? u"dark"_s : u"light"_s));
     const QString suffix = dark ? u"-dark"_s : u"-light"_s;
 
     TempFolder folder;
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     }
     PageEnv env(*db, session);
     auto page = std::make_unique<PersonelPage>(env.context());
-    page->resize(1600, 900);
+    page->resize(gallery::pageSize({1600, 900}));
     page->show();
     spinUntil([&] { return !page->loading(); });
     AssignTab* tab = page->assignTab();
@@ -84,40 +84,40 @@ int main(int argc, char** argv)
         std::cerr << "the timeline did not open\n";
         return 1;
     }
-    shoot(page.get(), dir, u"personel-assign-tab"_s + suffix);
+    gallery::shoot(page.get(), dir, u"personel-assign-tab"_s + suffix);
     spinUntil([&] { return !dialog->state().loading; });
-    shoot(dialog, dir, u"personel-timeline-day"_s + suffix);
+    gallery::shoot(dialog, dir, u"personel-timeline-day"_s + suffix);
     dialog->previousButton()->click();
     spinUntil([&] { return !dialog->state().loading; });
-    shoot(dialog, dir, u"personel-timeline-day-before"_s + suffix);
+    gallery::shoot(dialog, dir, u"personel-timeline-day-before"_s + suffix);
     dialog->viewSwitch()->buttons()[1]->click();
     spinUntil([&] { return !dialog->state().loading; });
-    shoot(dialog, dir, u"personel-timeline-week"_s + suffix);
+    gallery::shoot(dialog, dir, u"personel-timeline-week"_s + suffix);
     dialog->resize(1000, 620);
-    shoot(dialog, dir, u"personel-timeline-week-small"_s + suffix);
+    gallery::shoot(dialog, dir, u"personel-timeline-week-small"_s + suffix);
     dialog->reject();
     spinUntil([&] { return !dialog->isVisible(); });
     QTest::qWait(500);
-    shoot(page.get(), dir, u"personel-assign-tab-after"_s + suffix);
+    gallery::shoot(page.get(), dir, u"personel-assign-tab-after"_s + suffix);
 
     // "Personel ata" on the chosen machine, the real way, then its preview over it.
     QCoro::Task<void> assigning = tab->assignToMachine(chosen);
     if (auto* assign = shownDialog<PersonelAssignDialog>()) {
         spinUntil([&] { return !assign->form().loading; });
-        shoot(assign, dir, u"personel-assign-dialog"_s + suffix);
+        gallery::shoot(assign, dir, u"personel-assign-dialog"_s + suffix);
         const QList<AssignChoiceRow*> rows = assign->findChildren<AssignChoiceRow*>();
         if (rows.size() > 1) {
             QTest::mouseClick(rows[0], Qt::LeftButton, {}, rows[0]->titleRect().center());
             QTest::mouseClick(rows[1], Qt::LeftButton, {}, QPoint(rows[1]->width() - 8, rows[1]->height() / 2));
         }
-        shoot(assign, dir, u"personel-assign-dialog-ticked"_s + suffix);
+        gallery::shoot(assign, dir, u"personel-assign-dialog-ticked"_s + suffix);
         // Three days back: the preview then lists the shifts that have ended since.
         assign->startField()->editor()->selectAll();
         QTest::keyClicks(assign->startField()->editor(),
                          assign->form().start.addDays(-3).toString(u"dd.MM.yyyy 08:00"_s));
         QCoro::Task<void> previewing = assign->confirm();
         if (PreviewDialog* preview = assign->preview()) {
-            shoot(preview, dir, u"personel-preview-dialog"_s + suffix);
+            gallery::shoot(preview, dir, u"personel-preview-dialog"_s + suffix);
             preview->reject();
         }
         run(std::move(previewing));
@@ -134,10 +134,10 @@ int main(int argc, char** argv)
         PlanEditDialog planEdit(env.context(), plan, loader, page.get());
         planEdit.show();
         spinUntil([&] { return !planEdit.loading(); });
-        shoot(&planEdit, dir, u"personel-plan-edit-dialog"_s + suffix);
+        gallery::shoot(&planEdit, dir, u"personel-plan-edit-dialog"_s + suffix);
         EndPlanDialog end(plan, page.get());
         end.show();
-        shoot(&end, dir, u"personel-end-plan-dialog"_s + suffix);
+        gallery::shoot(&end, dir, u"personel-end-plan-dialog"_s + suffix);
     }
 
     // The other tabs at the two screen sizes.
@@ -147,11 +147,11 @@ int main(int argc, char** argv)
         page->showTab(PersonelPage::kHistoryTab);
         if (HistoryTab* history = page->historyTab())
             spinUntil([&] { return history->generation() > 0 && !history->loading(); });
-        shoot(page.get(), dir, u"personel-history-tab"_s + at + suffix);
+        gallery::shoot(page.get(), dir, u"personel-history-tab"_s + at + suffix);
         page->showTab(PersonelPage::kListTab);
-        shoot(page.get(), dir, u"personel-list-tab"_s + at + suffix);
+        gallery::shoot(page.get(), dir, u"personel-list-tab"_s + at + suffix);
         page->showTab(PersonelPage::kAssignTab);
-        shoot(page.get(), dir, u"personel-assign-tab"_s + at + suffix);
+        gallery::shoot(page.get(), dir, u"personel-assign-tab"_s + at + suffix);
     }
     page.reset();
     settle(*db);

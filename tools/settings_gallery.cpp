@@ -6,6 +6,7 @@
 #include "data/data_fix_repository.h"
 #include "data/database.h"
 #include "data/session.h"
+#include "gallery_support.h"
 #include "ui/page_context.h"
 #include "ui/platform.h"
 #include "ui/settings/acl_tab.h"
@@ -32,11 +33,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class Notices : public MessageSink {
-public:
-    void showMessage(const QString& text) override { std::cerr << text.toStdString() << '\n'; }
-};
-
 // A tool, not a test: the pictures are taken once the statements of a step had time to answer.
 void pause(int ms)
 {
@@ -47,8 +43,7 @@ void pause(int ms)
 
 void save(QWidget& widget, const QString& path)
 {
-    widget.grab().save(path);
-    std::cout << path.toStdString() << '\n';
+    gallery::save(&widget, path);
 }
 
 void dialogShot(QDialog* dialog, const QString& path)
@@ -100,7 +95,7 @@ QCoro::Task<void> start(AppDatabase& db, UserSession& session, PageContext conte
     }
     const QString user = session.userName().toLower();
     SettingsPage page(context);
-    page.resize(1500, 860);
+    page.resize(gallery::pageSize({1500, 860}));
     page.show();
     for (int i = 0; i < page.items().size(); ++i) {
         page.selectItem(i);
@@ -179,25 +174,13 @@ int main(int argc, char** argv)
     loadBundledFonts();
     const QString themeId = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString out = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::currentPath();
-    AppColors colors = AppThemes::defaultSet();
-    for (const AppColors& c : AppThemes::all())
-        if (c.id == themeId)
-            colors = c;
-    applyAppTheme(buildAppTheme(colors));
+    const AppColors colors = gallery::coloursNamed(themeId);
+    gallery::useColours(colors);
 
     AppDatabase db(AppSettings::load());
     UserSession session(db, u"2.0.30.31"_s);
-    Notices notices;
-    GraphTargetHolder graphTarget;
-    ShellTargetHolder shellTarget;
-    ActiveFlag active(true);
-    ShellServices services;
-    services.db = &db;
-    services.session = &session;
-    services.messages = &notices;
-    services.graphTarget = &graphTarget;
-    services.shellTarget = &shellTarget;
-    PageContext context(&services, &active);
+    gallery::Services services(db, session);
+    const PageContext context = services.context();
     QTemporaryDir installerDir;
     const QString installer = installerDir.filePath(u"talvoro-setup-2.0.31.exe"_s);
     QFile file(installer);

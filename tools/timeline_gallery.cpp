@@ -7,11 +7,13 @@
 #include "core/app_settings.h"
 #include "data/database.h"
 #include "data/session.h"
+#include "gallery_support.h"
 #include "data/stop_notes_repository.h"
 #include "ui/graphs/working_timeline.h"
 #include "ui/graphs/timeline_tab.h"
 #include "ui/page_context.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
@@ -26,11 +28,6 @@ using namespace talvoro;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-class Notices : public MessageSink {
-public:
-    void showMessage(const QString& text) override { std::cerr << text.toStdString() << '\n'; }
-};
 
 QCoro::Task<void> addSampleNotes(AppDatabase& db, const QList<MachineTimeline>& timelines, QDateTime day, QString user)
 {
@@ -135,35 +132,16 @@ int main(int argc, char** argv)
     loadBundledFonts();
     const QString themeId = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString type = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
-    AppColors colors = AppThemes::defaultSet();
-    for (const AppColors& c : AppThemes::all())
-        if (c.id == themeId)
-            colors = c;
-    applyAppTheme(buildAppTheme(colors));
+    // Shot from the screen by the script: no switching here.
+    applyAppTheme(buildAppTheme(gallery::coloursNamed(themeId)));
 
     AppDatabase db(AppSettings::load());
     UserSession session(db, u"2.0.0"_s);
-    Notices notices;
-    GraphTargetHolder graphTarget;
-    ShellTargetHolder shellTarget;
-    ActiveFlag active(true);
-    ShellServices services;
-    services.db = &db;
-    services.session = &session;
-    services.messages = &notices;
-    services.graphTarget = &graphTarget;
-    services.shellTarget = &shellTarget;
-    PageContext context(&services, &active);
+    gallery::Services services(db, session);
+    const PageContext context = services.context();
 
     QWidget window;
-    window.setObjectName(u"gallery"_s);
-    window.setStyleSheet(u"QWidget#gallery { background: %1; }"_s.arg(colors.pageBackground.name()));
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(20, 20, 20, 20);
-    auto* tab = new TimelineTab(context, &window);
-    layout->addWidget(tab);
-    window.resize(1600, 900);
-    window.show();
+    auto* tab = gallery::showInWindow(window, 20, {1600, 900}, [&](QWidget* w) { return new TimelineTab(context, w); });
     const bool notes = argc > 3 && QByteArray(argv[3]) == "--notes";
     auto task = start(db, session, *tab, type, notes);
     return app.exec();

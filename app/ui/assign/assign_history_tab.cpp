@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/friendly_error.h"
 #include "data/session.h"
+#include "ui/assign/assign_card.h"
 #include "ui/assign/assign_history_text.h"
 #include "ui/assign/assign_undo.h"
 #include "ui/theme.h"
@@ -11,6 +12,7 @@
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/screen_groups.h"
+#include "ui/widgets/wrap_layout.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -41,54 +43,49 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
       m_serverTime(Clock::now())
 {
     const AppColors colors = AppColors::of(this);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(16, 12, 16, 12);
-    v->setSpacing(10);
-
-    auto* head = new QHBoxLayout();
-    auto* title = new QLabel(u"Atama Geçmişi"_s, this);
-    QFont tf = title->font();
-    tf.setPixelSize(15);
-    tf.setWeight(QFont::DemiBold);
-    title->setFont(tf);
-    head->addWidget(title);
-    head->addStretch();
-    m_refresh = new QToolButton(this);
-    m_refresh->setIcon(materialIcon(u"refresh"_s, colors.secondaryText, 20));
+    m_refresh = new QToolButton;
+    m_refresh->setIcon(materialIcon(u"refresh"_s, colors.mutedText, 20));
     m_refresh->setToolTip(u"Yenile"_s);
     m_refresh->setAutoRaise(true);
-    head->addWidget(m_refresh);
-    v->addLayout(head);
+    m_refresh->setCursor(Qt::PointingHandCursor);
 
-    auto* filters = new QHBoxLayout();
-    filters->setSpacing(12);
-    m_period = new GroupChips({u"Bugün"_s, u"7 gün"_s, u"30 gün"_s, u"90 gün"_s}, 1, this);
+    auto* body = new QWidget;
+    auto* v = new QVBoxLayout(body);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    auto* filterRow = new QWidget(body);
+    auto* filters = new WrapLayout(filterRow, 12);
+    filters->setCentred(true);
+    m_period = new GroupChips({u"Bugün"_s, u"7 gün"_s, u"30 gün"_s, u"90 gün"_s}, 1, filterRow);
     filters->addWidget(m_period);
     m_machineCard = new SelectorCard<QString>(
         u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {},
         [this](const QString& id) { setMachineFilter(id.isEmpty() ? std::nullopt : std::optional<QString>(id)); },
-        this);
+        filterRow);
     m_machineCard->setFixedWidth(240);
     filters->addWidget(m_machineCard);
-    m_own = new QPushButton(u"Yalnızca benim atamalarım"_s, this);
+    m_own = new QPushButton(u"Yalnızca benim atamalarım"_s, filterRow);
     m_own->setCheckable(true);
     m_own->setVisible(isManager());
     filters->addWidget(m_own);
-    filters->addStretch();
-    v->addLayout(filters);
+    v->addWidget(filterRow);
 
-    m_grid = new DataGrid(this);
+    m_grid = new DataGrid(body);
     v->addWidget(m_grid, 1);
     m_grid->view()->viewport()->installEventFilter(this);
     auto* note = new QLabel(u"Geri alma yeni bir atama olarak kaydedilir; eski kayıtlarda (eski iş kodu yazılmamış) "
                             "geri alma yoktur."_s,
-                            this);
+                            body);
     QFont nf = note->font();
     nf.setPixelSize(12);
     note->setFont(nf);
     note->setWordWrap(true);
     setThemedStyleSheet(note, u"color: @mutedText;"_s);
     v->addWidget(note);
+    auto* card = new AssignCard(u"Atama Geçmişi"_s, body, {m_refresh}, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
 
     connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
     connect(m_period, &GroupChips::selected, this, [this](int i) { setDays(kDays[qBound(0, i, 3)]); });

@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,7 +50,8 @@ const QString& heightKey()
     return key;
 }
 
-double readSize(const QString& key, double fallback, double lowest)
+// The stored size, bounded; none when the file holds no usable number.
+std::optional<double> readSize(const QString& key, double lowest)
 {
     std::optional<QString> text;
     try {
@@ -56,7 +59,8 @@ double readSize(const QString& key, double fallback, double lowest)
     } catch (const std::exception& e) {
         qCDebug(lcTalvoro).noquote() << key + u" okunamadı: "_s + QString::fromUtf8(e.what());
     }
-    return personel::readSize(text, fallback, lowest);
+    const double size = personel::readSize(text, std::numeric_limits<double>::quiet_NaN(), lowest);
+    return std::isnan(size) ? std::nullopt : std::optional<double>(size);
 }
 
 void saveSize(const QString& key, double value)
@@ -68,34 +72,6 @@ void saveSize(const QString& key, double value)
     }
 }
 
-enum class RowAction { edit, remove };
-enum class PlanAction { edit, end, remove };
-
-AppMenuOptions menuOptions(const QString& icon, bool danger = false)
-{
-    AppMenuOptions options;
-    options.icon = icon;
-    options.danger = danger;
-    return options;
-}
-
-QList<AppMenuItem<RowAction>> rowItems()
-{
-    return {appMenuItem(u"Düzenle"_s, RowAction::edit, menuOptions(u"edit"_s)),
-            appMenuItem(u"Sil"_s, RowAction::remove, menuOptions(u"delete"_s, true))};
-}
-
-QList<AppMenuItem<PlanAction>> planItems(bool ended)
-{
-    QList<AppMenuItem<PlanAction>> items;
-    if (!ended) {
-        items.append(appMenuItem(u"Düzenle"_s, PlanAction::edit, menuOptions(u"edit"_s)));
-        items.append(appMenuItem(u"Çalışmayı bitir"_s, PlanAction::end, menuOptions(u"stop_circle"_s)));
-    }
-    items.append(appMenuItem(u"Sil"_s, PlanAction::remove, menuOptions(u"delete"_s, true)));
-    return items;
-}
-
 } // namespace
 
 HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload pageReload, QWidget* parent)
@@ -104,8 +80,10 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     setObjectName(u"HistoryTab"_s);
     setFocusPolicy(Qt::StrongFocus);
     m_group = m_groups.isEmpty() ? 0 : int(m_groups.size()) - 1;
-    m_filterWidth = readSize(widthKey(), 300, 240);
-    m_planHeight = readSize(heightKey(), 200, 100);
+    m_filterWidth = readSize(widthKey(), 240).value_or(300);
+    const std::optional<double> planHeight = readSize(heightKey(), 100);
+    m_planHeightChosen = planHeight.has_value();
+    m_planHeight = planHeight.value_or(200);
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(kHistoryDebounceMs);
     connect(&m_debounce, &QTimer::timeout, this, [this] { reload(); });
@@ -195,6 +173,10 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     m_heightHandle = new Splitter(Qt::Vertical, this);
     m_heightHandle->setFixedHeight(12);
     connect(m_heightHandle, &Splitter::dragged, this, [this](qreal d) {
+        // A drag starts from the height on screen, also when that was the automatic one.
+        if (!m_planHeightChosen)
+            m_planHeight = m_plansPanel->height();
+        m_planHeightChosen = true;
         m_planHeight = std::clamp(m_planHeight + d, 100.0, 600.0);
         refreshSizes();
     });
@@ -421,230 +403,6 @@ void HistoryTab::pickAll(bool on)
     refreshGrid();
 }
 
-// ---- loads ----
-
-QCoro::Task<void> HistoryTab::reload()
-{
-    if (!m_fromValid || !m_toValid) {
-        refreshGrid();
-        return m_context.run(this, QString(), skippedBody());
-    }
-    return m_context.run(this, QString(), reloadBody(), &m_sequence);
-}
-
-UiTask HistoryTab::reloadBody()
-{
-    const AssignmentFilter f = filter();
-    m_loading = true;
-    m_error.reset();
-    refreshGrid();
-    PersonelRepository repo = m_context.repository<PersonelRepository>();
-    std::optional<QString> failure;
-    try {
-        QList<PersonelAssignment> rows = co_await repo.searchAssignments(f, m_ascending, m_sort, 0);
-        const AssignmentTotals totals = co_await repo.assignmentTotals(f);
-        QList<PersonelPlan> plans = co_await repo.searchPlans(f);
-        m_rows = std::move(rows);
-        m_totals = totals;
-        m_plans = std::move(plans);
-        m_picked.clear();
-    } catch (const std::exception& e) {
-        failure = u"Geçmiş yüklenemedi: "_s + friendlyError(e);
-    }
-    m_error = failure;
-    m_loading = false;
-    refreshGrid();
-    refreshPlans();
-    Q_EMIT reloadFinished();
-}
-
-UiTask HistoryTab::skippedBody()
-{
-    Q_EMIT reloadFinished();
-    co_return;
-}
-
-UiTask HistoryTab::rowMenuBody(PersonelAssignment row, QPoint global)
-{
-    const std::optional<RowAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), rowItems());
-    if (action == RowAction::edit)
-        edit(row);
-    else if (action == RowAction::remove)
-        remove(row);
-}
-
-UiTask HistoryTab::planMenuBody(PersonelPlan plan, bool ended, QPoint global)
-{
-    const std::optional<PlanAction> action =
-        co_await showAppMenu(window(), window()->mapFromGlobal(global), planItems(ended));
-    if (action == PlanAction::edit)
-        editPlan(plan);
-    else if (action == PlanAction::end)
-        endPlan(plan);
-    else if (action == PlanAction::remove)
-        deletePlan(plan);
-}
-
-QCoro::Task<void> HistoryTab::loadMore()
-{
-    return m_context.run(this, QString(), moreBody());
-}
-
-UiTask HistoryTab::moreBody()
-{
-    if (m_loadingMore || m_rows.isEmpty()) {
-        Q_EMIT moreFinished();
-        co_return;
-    }
-    const quint64 generation = m_sequence.current();
-    m_loadingMore = true;
-    refreshGrid();
-    PersonelRepository repo = m_context.repository<PersonelRepository>();
-    std::optional<QString> failure;
-    try {
-        QList<PersonelAssignment> page =
-            co_await repo.searchAssignments(filter(), m_ascending, m_sort, int(m_rows.size()), m_rows.last());
-        if (generation == m_sequence.current())
-            m_rows.append(page);
-    } catch (const std::exception& e) {
-        failure = u"Kayıtlar yüklenemedi: "_s + friendlyError(e);
-    }
-    if (failure)
-        m_context.showMessage(*failure);
-    m_loadingMore = false;
-    refreshGrid();
-    Q_EMIT moreFinished();
-}
-
-UiTask HistoryTab::loadUsersBody()
-{
-    PersonelRepository repo = m_context.repository<PersonelRepository>();
-    std::optional<QString> failure;
-    try {
-        m_users = co_await repo.assignmentUsers();
-    } catch (const std::exception& e) {
-        failure = u"Kullanıcı listesi okunamadı: "_s + friendlyError(e);
-    }
-    if (failure)
-        m_context.showMessage(*failure);
-    refreshFilters();
-}
-
-// ---- changes ----
-
-QCoro::Task<void> HistoryTab::edit(PersonelAssignment row)
-{
-    return m_context.run(this, QString(), editBody(std::move(row)));
-}
-
-UiTask HistoryTab::editBody(PersonelAssignment row)
-{
-    DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted) {
-        const auto [start, end] = dialog->range();
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıt düzenlenemedi"_s,
-                           repo.update(row, start, end, m_context.session().userName()), m_pageReload);
-    }
-    Q_EMIT changeFinished();
-}
-
-QCoro::Task<void> HistoryTab::remove(PersonelAssignment row)
-{
-    return m_context.run(this, QString(), removeBody(std::move(row)));
-}
-
-UiTask HistoryTab::removeBody(PersonelAssignment row)
-{
-    const QString message =
-        row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
-    const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
-    if (yes) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıt silinemedi"_s, repo.deleteOne(row.id, m_context.session().userName()),
-                           m_pageReload);
-    }
-    Q_EMIT changeFinished();
-}
-
-QCoro::Task<void> HistoryTab::removePicked()
-{
-    return m_context.run(this, QString(), removePickedBody());
-}
-
-UiTask HistoryTab::removePickedBody()
-{
-    QList<qint64> ids(m_picked.cbegin(), m_picked.cend());
-    std::sort(ids.begin(), ids.end());
-    if (ids.isEmpty()) {
-        Q_EMIT changeFinished();
-        co_return;
-    }
-    const bool yes =
-        co_await confirmDelete(this, u"Seçilenleri sil"_s, u"%1 kayıt silinecek. Devam edilsin mi?"_s.arg(ids.size()));
-    if (yes) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıtlar silinemedi"_s, repo.deleteMany(ids, m_context.session().userName()),
-                           m_pageReload);
-    }
-    Q_EMIT changeFinished();
-}
-
-QCoro::Task<void> HistoryTab::editPlan(PersonelPlan plan)
-{
-    return m_context.run(this, QString(), editPlanBody(std::move(plan)));
-}
-
-UiTask HistoryTab::editPlanBody(PersonelPlan plan)
-{
-    ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable {
-        return reports.shifts(day);
-    };
-    DialogHandle<PlanEditDialog> dialog(new PlanEditDialog(m_context, plan, loader, this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma düzenlenemedi"_s,
-                           repo.updatePlan(plan, dialog->shiftName(), dialog->weekends()), m_pageReload);
-    }
-    Q_EMIT changeFinished();
-}
-
-QCoro::Task<void> HistoryTab::endPlan(PersonelPlan plan)
-{
-    return m_context.run(this, QString(), endPlanBody(std::move(plan)));
-}
-
-UiTask HistoryTab::endPlanBody(PersonelPlan plan)
-{
-    DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma bitirilemedi"_s,
-                           repo.endPlan(plan, dialog->end(), m_context.session().userName()), m_pageReload);
-    }
-    Q_EMIT changeFinished();
-}
-
-QCoro::Task<void> HistoryTab::deletePlan(PersonelPlan plan)
-{
-    return m_context.run(this, QString(), deletePlanBody(std::move(plan)));
-}
-
-UiTask HistoryTab::deletePlanBody(PersonelPlan plan)
-{
-    const bool yes = co_await confirmPlanDelete(m_context, this, plan);
-    if (yes) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma silinemedi"_s, repo.deletePlan(plan, m_context.session().userName()),
-                           m_pageReload);
-    }
-    Q_EMIT changeFinished();
-}
-
 // ---- plans panel ----
 
 void HistoryTab::setPlanStatus(std::optional<personel::PlanStatus> status)
@@ -681,237 +439,6 @@ QList<PersonelPlan> HistoryTab::visiblePlans() const
 QString HistoryTab::plansTitle() const
 {
     return personel::plansTitle(visiblePlans().size(), m_plans.size());
-}
-
-// ---- views ----
-
-void HistoryTab::refreshSizes()
-{
-    m_filterPanel->setFixedWidth(int(std::lround(m_filterWidth)));
-    m_plansPanel->setFixedHeight(int(std::lround(m_planHeight)));
-}
-
-void HistoryTab::refreshFilters()
-{
-    QList<SelectorItem<int>> groups;
-    for (int i = 0; i < m_groups.size(); ++i)
-        groups.append({i, m_groups[i].name, {}});
-    m_groupCard->setItems(groups);
-    m_groupCard->setValue(m_group);
-
-    QList<SelectorItem<std::optional<QString>>> machines{{std::nullopt, u"Grubun bütün makinaları"_s, {}}};
-    if (m_group >= 0 && m_group < m_groups.size())
-        for (const GraphMachine& m : m_groups[m_group].machines)
-            machines.append({m.id, m.text, {}});
-    m_machineCard->setItems(machines);
-    m_machineCard->setValue(m_machine);
-
-    QList<Personel> persons;
-    for (const Personel& p : m_persons)
-        if (p.id)
-            persons.append(p);
-    std::stable_sort(persons.begin(), persons.end(),
-                     [](const Personel& a, const Personel& b) { return a.name < b.name; });
-    QList<SelectorItem<std::optional<qint64>>> people{{std::nullopt, u"Tümü"_s, {}}};
-    for (const Personel& p : persons)
-        people.append({p.id, p.name, p.active ? QString() : u"pasif"_s});
-    m_personCard->setItems(people);
-    m_personCard->setValue(m_person);
-
-    QList<SelectorItem<std::optional<QString>>> users{{std::nullopt, u"Tümü"_s, {}}};
-    for (const QString& u : m_users)
-        users.append({u, u, {}});
-    m_userCard->setItems(users);
-    m_userCard->setValue(m_user);
-    m_sourceChoice->setCurrent(int(m_source));
-}
-
-QList<GridCell> HistoryTab::cellsOf(int index) const
-{
-    const AppColors c = AppColors::of(this);
-    const PersonelAssignment& row = m_rows.at(index);
-    const QDateTime end = row.end.value_or(Clock::now());
-    GridCell shift(row.shiftName.value_or(u"—"_s));
-    if (!row.shiftName)
-        shift.color = c.mutedText;
-    return {GridCell(personel::dateText(row.start.date())),
-            GridCell(row.name),
-            GridCell(row.machineText),
-            GridCell(row.start.toString(u"HH:mm"_s)),
-            GridCell(personel::historyEndText(row)),
-            GridCell(personel::hoursMinutes(std::max<qint64>(0, row.start.secsTo(end)))),
-            shift,
-            GridCell(row.userName),
-            GridCell(row.planId ? u"Plan"_s : u"Elle"_s)};
-}
-
-void HistoryTab::refreshGrid()
-{
-    const AppColors c = AppColors::of(this);
-    DataGridConfig config;
-    auto key = [](AssignmentSort s) {
-        return std::optional<int>(int(s));
-    };
-    config.columns = {{u"Tarih"_s, 12, false, key(AssignmentSort::start)},
-                      {u"Personel"_s, 22, false, key(AssignmentSort::person)},
-                      {u"Makina"_s, 12, false, key(AssignmentSort::machine)},
-                      {u"Başlangıç"_s, 9, false, std::nullopt},
-                      {u"Bitiş"_s, 12, false, key(AssignmentSort::end)},
-                      {u"Süre"_s, 8, false, key(AssignmentSort::duration)},
-                      {u"Vardiya"_s, 10, false, std::nullopt},
-                      {u"Giren"_s, 11, false, key(AssignmentSort::user)},
-                      {u"Kaynak"_s, 7, false, std::nullopt}};
-    config.rowCount = int(m_rows.size());
-    config.cells = [this](int row) {
-        return cellsOf(row);
-    };
-    config.selected = [this](int row) {
-        return m_picked.contains(m_rows.at(row).id);
-    };
-    config.checked = config.selected;
-    config.onTap = [this](int row) {
-        togglePick(m_rows.at(row).id);
-    };
-    config.onCheck = [this](int row, bool) {
-        togglePick(m_rows.at(row).id);
-    };
-    config.onCheckAll = [this](bool on) {
-        pickAll(on);
-    };
-    config.onDoubleTap = [this](int row) {
-        edit(m_rows.at(row));
-    };
-    const QColor muted = c.mutedText;
-    config.trailing = [muted](int) {
-        GridCell cell;
-        cell.icon = u"more_vert"_s;
-        cell.iconColor = muted;
-        cell.tooltip = u"İşlemler"_s;
-        return cell;
-    };
-    config.onTrailingTap = [this](int row, QPoint global) {
-        m_context.run(this, QString(), rowMenuBody(m_rows.at(row), global));
-    };
-    config.sortKey = int(m_sort);
-    config.ascending = m_ascending;
-    config.onSort = [this](int k) {
-        sortBy(static_cast<AssignmentSort>(k));
-    };
-    config.loading = m_loading;
-    if (!m_fromValid || !m_toValid)
-        config.error = u"Tarihleri düzeltin."_s;
-    else
-        config.error = m_error;
-    config.emptyText = u"Bu filtrede kayıt yok."_s;
-    config.clearFilterLabel = u"Filtreyi sıfırla"_s;
-    config.onClearFilter = [this] {
-        resetFilters();
-    };
-    config.loadMoreLabel = personel::historyLoadMoreLabel(m_totals.count, m_rows.size());
-    config.loadingMore = m_loadingMore;
-    if (config.loadMoreLabel)
-        config.onLoadMore = [this] {
-            loadMore();
-        };
-    config.rowHeight = 40;
-    m_grid->setConfig(std::move(config));
-
-    m_footer->setText(personel::historyFooter(m_totals.count, m_totals.seconds, m_rows.size()));
-    setThemedStyleSheet(m_footer, u"color: @mutedText;"_s);
-    m_deletePicked->setText(u"Seçilenleri sil (%1)"_s.arg(m_picked.size()));
-    m_deletePicked->setVisible(!m_picked.isEmpty());
-    m_refresh->setIcon(materialIcon(u"refresh"_s, c.mutedText, 20));
-}
-
-void HistoryTab::refreshPlans()
-{
-    const AppColors c = AppColors::of(this);
-    const QDateTime now = Clock::now();
-    const QList<PersonelPlan> shown =
-        personel::visiblePlans(m_plans, m_planStatus, m_planSearch, m_planSort, m_planAscending, now);
-    m_plansPanel->setTitle(personel::plansTitle(shown.size(), m_plans.size()));
-    m_plansPanel->setVisible(!m_plans.isEmpty());
-    m_heightHandle->setVisible(!m_plans.isEmpty());
-
-    DataGridConfig config;
-    auto key = [](personel::PlanCol k) {
-        return std::optional<int>(int(k));
-    };
-    config.columns = {{u"Durum"_s, 7, false, key(personel::PlanCol::status)},
-                      {u"Personel"_s, 20, false, key(personel::PlanCol::person)},
-                      {u"Makina"_s, 10, false, key(personel::PlanCol::machine)},
-                      {u"Vardiya"_s, 10, false, key(personel::PlanCol::shift)},
-                      {u"H.sonu"_s, 7, false, key(personel::PlanCol::weekends)},
-                      {u"Başlangıç"_s, 14, false, key(personel::PlanCol::start)},
-                      {u"Bitiş"_s, 14, false, key(personel::PlanCol::end)},
-                      {u"Giren"_s, 10, false, key(personel::PlanCol::user)}};
-    config.rowCount = int(shown.size());
-    const QColor ok = c.ok, primary = c.primary, muted = c.mutedText;
-    config.cells = [shown, now, ok, primary, muted](int i) {
-        const PersonelPlan& p = shown.at(i);
-        const personel::PlanStatus status = personel::planStatusAt(p, now);
-        GridCell state(personel::planStatusText(status));
-        state.bold = true;
-        state.color = status == personel::PlanStatus::open ? ok
-            : status == personel::PlanStatus::planned      ? primary
-                                                           : muted;
-        return QList<GridCell>{state,
-                               GridCell(p.name),
-                               GridCell(p.machineText),
-                               GridCell(p.shiftName),
-                               GridCell(p.weekends ? u"Evet"_s : u"Hayır"_s),
-                               GridCell(personel::dateTimeText(p.start)),
-                               GridCell(p.end ? personel::dateTimeText(*p.end) : u"devam ediyor"_s),
-                               GridCell(p.userName)};
-    };
-    config.trailing = [muted](int) {
-        GridCell cell;
-        cell.icon = u"more_vert"_s;
-        cell.iconColor = muted;
-        cell.tooltip = u"İşlemler"_s;
-        return cell;
-    };
-    config.onTrailingTap = [this, shown, now](int i, QPoint global) {
-        const PersonelPlan& plan = shown.at(i);
-        const bool ended = personel::planStatusAt(plan, now) == personel::PlanStatus::ended;
-        m_context.run(this, QString(), planMenuBody(plan, ended, global));
-    };
-    config.sortKey = int(m_planSort);
-    config.ascending = m_planAscending;
-    config.onSort = [this](int k) {
-        sortPlans(static_cast<personel::PlanCol>(k));
-    };
-    config.emptyText = u"Bu süzgeçte plan yok."_s;
-    if (m_planStatus || !m_planSearch.isEmpty()) {
-        config.clearFilterLabel = u"Süzgeci temizle"_s;
-        config.onClearFilter = [this] {
-            setPlanStatus(std::nullopt);
-            setPlanSearch(QString());
-        };
-    }
-    config.rowHeight = 40;
-    m_planGrid->setConfig(std::move(config));
-}
-
-void HistoryTab::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_grid) {
-        runDeferredOnce(this, "restylePending", [this] {
-            refreshGrid();
-            refreshPlans();
-        });
-    }
-}
-
-void HistoryTab::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_F5) {
-        m_debounce.stop();
-        reload();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace talvoro

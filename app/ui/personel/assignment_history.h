@@ -109,6 +109,8 @@ public:
     const QStringList& users() const { return m_users; }
     double filterWidth() const { return m_filterWidth; }
     double planHeight() const { return m_planHeight; }
+    // Whether the plans panel's height was set by the user (read from the settings file or dragged).
+    bool planHeightChosen() const { return m_planHeightChosen; }
     QTimer& debounceTimer() { return m_debounce; }
     DataGrid* grid() const { return m_grid; }
     DataGrid* planGrid() const { return m_planGrid; }
@@ -128,6 +130,7 @@ Q_SIGNALS:
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     UiTask reloadBody();
@@ -189,6 +192,7 @@ private:
 
     double m_filterWidth = 300;
     double m_planHeight = 200;
+    bool m_planHeightChosen = false;
 
     PersonelPanel* m_filterPanel = nullptr;
     SelectorCard<int>* m_groupCard = nullptr;

@@ -396,6 +396,11 @@ QString sizeText(double size)
     return QString::number(qint64(roundHalfAway(size)));
 }
 
+double autoPlanHeight(int columnHeight, int wholeHeight)
+{
+    return std::clamp(std::min(double(wholeHeight), columnHeight * 0.45), 200.0, 600.0);
+}
+
 Period presetPeriod(RangePreset preset, const QDateTime& now)
 {
     const QDateTime day(now.date(), QTime(0, 0));

@@ -146,6 +146,11 @@ double readSize(const std::optional<QString>& text, double fallback, double lowe
 // A pane size as it is written: a whole number, halves away from zero.
 QString sizeText(double size);
 
+// The plans panel's height while the user has not chosen one: tall enough for all of it (wholeHeight) where the
+// column has room, but at most 45 % of the column so that the rows below keep the larger part; never below the
+// usual 200 nor above 600.
+double autoPlanHeight(int columnHeight, int wholeHeight);
+
 enum class RangePreset { today, thisWeek, thisMonth, lastMonth, last3Months, all };
 struct Period {
     std::optional<QDateTime> from;

@@ -3,6 +3,7 @@
 #include "core/shift.h"
 #include "data/personel_repository.h"
 #include "ui/page_context.h"
+#include "ui/reports/report_card.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/reports_logic.h"
 #include "ui/widgets/page_frame.h"
@@ -28,29 +29,6 @@ class LiveSpinner;
 class Splitter;
 template <typename T>
 class SelectorCard;
-
-// One report kind on the page: icon, badges, title, description and its periods; a click selects it.
-class ReportCard : public QWidget {
-    Q_OBJECT
-public:
-    ReportCard(int index, QWidget* parent = nullptr);
-    void setSelected(bool selected);
-    bool selected() const { return m_selected; }
-
-Q_SIGNALS:
-    void clicked(int index);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    int m_index;
-    bool m_selected = false;
-    bool m_hover = false;
-};
 
 // The reports page: the cards of the report kinds by group, and the settings panel of the chosen kind whose run
 // buttons produce its PDF (shown in the preview) or workbook (saved and opened).

@@ -40,7 +40,7 @@ GridColumn column(const QString& label, int flex, bool numeric = false)
 QToolButton* dayArrow(const QString& icon, const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setIcon(materialIcon(icon, AppColors::of(parent).text, 22));
+    button->setProperty("iconName", icon);
     button->setToolTip(tip);
     button->setFixedSize(40, 48);
     button->setAutoRaise(false);
@@ -49,11 +49,19 @@ QToolButton* dayArrow(const QString& icon, const QString& tip, QWidget* parent)
 
 } // namespace
 
+void ScrapPage::restyleDayRow()
+{
+    // Drawn in the set's text colour, so drawn again with each set.
+    const QColor ink = AppColors::of(this).text;
+    for (QToolButton* arrow : {m_previous, m_next})
+        arrow->setIcon(materialIcon(arrow->property("iconName").toString(), ink, 22));
+    m_dayButton->setIcon(materialIcon(u"calendar_today"_s, ink, 18));
+}
+
 ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
     setObjectName(u"ScrapPage"_s);
     m_day = Clock::today();
-    const AppColors colors = AppColors::of(this);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
@@ -67,13 +75,15 @@ ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), 
     auto* dayRow = new QHBoxLayout();
     dayRow->setSpacing(6);
     m_previous = dayArrow(u"chevron_left"_s, u"Önceki gün"_s, left);
-    m_dayButton = new QPushButton(materialIcon(u"calendar_today"_s, colors.text, 18), {}, left);
+    m_dayButton = new QPushButton(left);
     m_dayButton->setFixedHeight(48);
     m_next = dayArrow(u"chevron_right"_s, u"Sonraki gün"_s, left);
     dayRow->addWidget(m_previous);
     dayRow->addWidget(m_dayButton, 1);
     dayRow->addWidget(m_next);
     leftColumn->addLayout(dayRow);
+    restyleDayRow();
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &ScrapPage::restyleDayRow);
     connect(m_previous, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(-1)); });
     connect(m_next, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(1)); });
     connect(m_dayButton, &QPushButton::clicked, this, &ScrapPage::pickDay);

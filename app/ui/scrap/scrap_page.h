@@ -87,6 +87,7 @@ private:
     QString machineText(const QString& machineId) const;
     void onActive(bool active);
     void refresh();
+    void restyleDayRow();
     void refreshMachines();
     void refreshRight();
 

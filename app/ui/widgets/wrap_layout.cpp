@@ -4,28 +4,8 @@
 
 namespace talvoro {
 
-WrapLayout::WrapLayout(QWidget* parent, int gap) : QLayout(parent), m_gap(gap)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-WrapLayout::~WrapLayout()
-{
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void WrapLayout::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* WrapLayout::takeAt(int index)
-{
-    if (index < 0 || index >= m_items.size())
-        return nullptr;
-    return m_items.takeAt(index);
-}
+WrapLayout::WrapLayout(QWidget* parent, int gap) : ItemListLayout(parent), m_gap(gap)
+{}
 
 QSize WrapLayout::sizeHint() const
 {
@@ -77,23 +57,31 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const
 
 int WrapLayout::arrange(const QRect& rect, bool apply, int perLine) const
 {
-    int x = rect.x(), y = rect.y(), lineHeight = 0, onLine = 0;
+    int x = rect.x(), y = rect.y(), lineHeight = 0;
+    QList<std::pair<QLayoutItem*, QRect>> line;
+    const auto place = [&] {
+        for (const auto& [item, r] : line)
+            item->setGeometry(m_centred ? r.translated(0, (lineHeight - r.height()) / 2) : r);
+        line.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
         const QSize s = item->sizeHint();
-        if (x > rect.x() && (x + s.width() > rect.right() + 1 || (perLine > 0 && onLine == perLine))) {
+        if (x > rect.x() && (x + s.width() > rect.right() + 1 || (perLine > 0 && line.size() == perLine))) {
+            if (apply)
+                place();
+            line.clear();
             x = rect.x();
             y += lineHeight + m_gap;
             lineHeight = 0;
-            onLine = 0;
         }
-        ++onLine;
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), s));
+        line.append({item, QRect(QPoint(x, y), s)});
         x += s.width() + m_gap;
         lineHeight = std::max(lineHeight, s.height());
     }
+    if (apply)
+        place();
     return y + lineHeight - rect.y();
 }
 

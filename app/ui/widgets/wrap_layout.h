@@ -1,24 +1,25 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "ui/widgets/item_list_layout.h"
 
 namespace talvoro {
 
 // Lays its widgets out in a row that wraps onto further lines, with the same gap both ways.
-class WrapLayout : public QLayout {
+class WrapLayout : public ItemListLayout {
 public:
     explicit WrapLayout(QWidget* parent = nullptr, int gap = 4);
-    ~WrapLayout() override;
 
     // When the items need more than one line, share them out evenly over the lines instead of leaving a last
     // line with one item (for rows of equal items such as colour swatches).
     void setBalanced(bool balanced) { m_balanced = balanced; }
+    // Items lower than their line stand in its middle instead of at its top.
+    void setCentred(bool centred) { m_centred = centred; }
+    void setGap(int gap)
+    {
+        m_gap = gap;
+        invalidate();
+    }
 
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
@@ -30,9 +31,9 @@ private:
     int arrange(const QRect& rect, bool apply) const;
     int arrange(const QRect& rect, bool apply, int perLine) const;
 
-    QList<QLayoutItem*> m_items;
     int m_gap;
     bool m_balanced = false;
+    bool m_centred = false;
 };
 
 } // namespace talvoro

@@ -21,6 +21,7 @@
 #include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
 #include "ui/workorders/order_dialog.h"
+#include "ui/workorders/orders_toolbar_fit.h"
 #include "ui/workorders/work_orders_logic.h"
 
 #include <QAction>
@@ -45,7 +46,9 @@ GridColumn column(const QString& label, int flex, bool numeric = false)
 
 QPushButton* outlined(const QString& icon, const QString& text, QWidget* parent)
 {
-    return new QPushButton(materialIcon(icon, AppColors::of(parent).text, 18), text, parent);
+    auto* button = new QPushButton(text, parent);
+    button->setProperty("iconName", icon);
+    return button;
 }
 
 // Stores the rows that are not skipped, each order in its own transaction, until the end, a failure or a stop
@@ -129,10 +132,10 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
 
     auto* toolbar = new QWidget(this);
     toolbar->setObjectName(u"workOrdersToolbar"_s);
-    // Narrower side padding than the house buttons elsewhere: the whole toolbar stays on one line from a page
-    // 1500 px wide.
+    // Narrower side padding than the house buttons elsewhere, so that the toolbar needs less width.
     toolbar->setStyleSheet(u"#workOrdersToolbar QPushButton { padding: 7px 10px; }"_s);
     auto* wrap = new WrapLayout(toolbar, 12);
+    wrap->setCentred(true);
     m_statusCard = new SelectorCard<std::optional<OrderStatus>>(
         u"DURUM"_s, u"flag"_s, m_status,
         {{OrderStatus::Open, statusLabel(OrderStatus::Open), {}},
@@ -149,13 +152,12 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     wrap->addWidget(m_customerCard);
     m_search = new QLineEdit(toolbar);
     m_search->setPlaceholderText(u"İş emri, iş kodu ya da müşteri ara"_s);
-    m_search->addAction(materialIcon(u"search"_s, colors.mutedText, 18), QLineEdit::LeadingPosition);
+    m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_search->setFixedWidth(240);
     connect(m_search, &QLineEdit::textChanged, this, &WorkOrdersPage::refresh);
     wrap->addWidget(m_search);
     m_newButton = new QPushButton(materialIcon(u"add"_s, Qt::white, 18), u"Yeni iş emri"_s, toolbar);
     styleFilledButton(m_newButton);
-    m_newButton->setStyleSheet(m_newButton->styleSheet() + u" QPushButton { padding: 6px 10px; }"_s);
     connect(m_newButton, &QPushButton::clicked, this, [this] { (void)editOrder(std::nullopt); });
     wrap->addWidget(m_newButton);
     m_importButton = outlined(u"file_upload"_s, u"Excel'den aktar"_s, toolbar);
@@ -175,7 +177,6 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     wrap->addWidget(m_excelButton);
     // An outlined icon button, drawn like the outlined text buttons beside it and as high as they are.
     m_refreshButton = new QToolButton(toolbar);
-    m_refreshButton->setIcon(materialIcon(u"refresh"_s, colors.text, 20));
     m_refreshButton->setIconSize(QSize(20, 20));
     m_refreshButton->setToolTip(u"Yenile"_s);
     m_refreshButton->setCursor(Qt::PointingHandCursor);
@@ -186,6 +187,10 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
                         "QToolButton:disabled { background: @surface; border-color: @border; }"_s);
     connect(m_refreshButton, &QToolButton::clicked, this, &WorkOrdersPage::refreshFromUser);
     wrap->addWidget(m_refreshButton);
+    m_toolbarFit = new OrdersToolbarFit(toolbar, wrap, m_search, {m_pdfButton, m_excelButton});
+    restyleToolbar();
+    // After the filled button's own restyle, which was connected first.
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &WorkOrdersPage::restyleToolbar);
     column->addWidget(toolbar);
 
     m_grid = new DataGrid();
@@ -200,6 +205,17 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     connect(&m_context.active(), &ActiveFlag::changed, this, &WorkOrdersPage::onActive);
     refresh();
     m_context.run(this, {}, init());
+}
+
+void WorkOrdersPage::restyleToolbar()
+{
+    // Icons are drawn in the set's colours, so they are drawn again with each set.
+    const AppColors colors = AppColors::of(this);
+    for (QPushButton* b : {m_importButton, m_templateButton, m_customersButton, m_pdfButton, m_excelButton})
+        b->setIcon(materialIcon(b->property("iconName").toString(), colors.text, 18));
+    m_refreshButton->setIcon(materialIcon(u"refresh"_s, colors.text, 20));
+    m_search->actions().constFirst()->setIcon(materialIcon(u"search"_s, colors.mutedText, 18));
+    m_newButton->setStyleSheet(m_newButton->styleSheet() + u" QPushButton { padding: 6px 10px; }"_s);
 }
 
 CountFormat WorkOrdersPage::format(const QString& partId) const

@@ -19,6 +19,7 @@ class QToolButton;
 namespace talvoro {
 
 class DataGrid;
+class OrdersToolbarFit;
 class TitledPanel;
 
 // The work orders with their progress, remaining quantity, estimated finish and risk: filters, the production
@@ -68,6 +69,7 @@ public:
     QPushButton* pdfButton() const { return m_pdfButton; }
     QPushButton* excelButton() const { return m_excelButton; }
     QToolButton* refreshButton() const { return m_refreshButton; }
+    OrdersToolbarFit* toolbarFit() const { return m_toolbarFit; }
 
 private:
     UiTask init();
@@ -89,6 +91,7 @@ private:
     bool canEditCustomers() const;
     void onActive(bool active);
     void refresh();
+    void restyleToolbar();
     void refreshDetail(const QList<OrderView>& shown);
 
     PageContext m_context;
@@ -117,6 +120,7 @@ private:
     QPushButton* m_pdfButton = nullptr;
     QPushButton* m_excelButton = nullptr;
     QToolButton* m_refreshButton = nullptr;
+    OrdersToolbarFit* m_toolbarFit = nullptr;
     TitledPanel* m_listPanel = nullptr;
     DataGrid* m_grid = nullptr;
     TitledPanel* m_detailPanel = nullptr;

@@ -11,6 +11,7 @@
 #include "ui/assign/assign_dialog.h"
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/assign/coeff_range_dialog.h"
+#include "ui/theme.h"
 #include "ui/widgets/date_time_input.h"
 
 #include <QCalendarWidget>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimeEdit>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -354,6 +356,22 @@ TEST_F(AssignDialogTest, CoeffRangeDialogOnXYXRecodesWholeBlocksAndTheLiveRow)
     EXPECT_EQ(admin.scalar(u"SELECT LASTKATSAYI FROM machines WHERE MACHINEID='M1'"_s), u"3.0000"_s);
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 10"_s}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME='VCLEKRAN_PREPARE_VARDIYA'"_s), u"1"_s);
+}
+
+// The summary box takes the border of the set in effect, also after a change of set while the dialog is open.
+TEST_F(AssignDialogTest, CoeffRangeSummaryBoxFollowsAChangeOfSet)
+{
+    QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(d);
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        EXPECT_TRUE(d->summaryLabel()->styleSheet().contains(u"1px solid "_s + set.border.name()));
+    }
+    d->reject();
+    EXPECT_FALSE(run(std::move(task)));
 }
 
 TEST_F(AssignDialogTest, CoeffRangeRowsBeforeTheLimitCannotBeChosen)

@@ -9,6 +9,7 @@
 #include "run_task.h"
 #include "test_values.h"
 #include "cut_session.h"
+#include "ui/assign/assign_card.h"
 #include "ui/assign/assign_history_tab.h"
 #include "ui/assign/assign_undo.h"
 #include "ui/assign/part_assign_page.h"
@@ -19,6 +20,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -347,4 +349,24 @@ TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionSaysWhyAndItsHoursAreRecomp
     page.reset();
     settle(viaProxy);
     run(viaProxy.close());
+}
+
+// The tab stands in the page's titled card like the other tabs: title and refresh in the card's header, the
+// filters, grid and note in its body, and no heading of its own besides.
+TEST_F(AssignHistoryTabTest, TheTabStandsInThePagesCardWithItsRefreshInTheHeader)
+{
+    AssignHistoryTab& t = openTab();
+    const QList<AssignCard*> cards = t.findChildren<AssignCard*>();
+    ASSERT_EQ(cards.size(), 1);
+    AssignCard* card = cards.first();
+    EXPECT_EQ(card->titleLabel()->text(), u"Atama Geçmişi"_s);
+    EXPECT_EQ(card->geometry(), t.rect());
+    EXPECT_FALSE(card->body()->isAncestorOf(t.refreshButton()));
+    EXPECT_TRUE(card->isAncestorOf(t.refreshButton()));
+    EXPECT_LT(t.refreshButton()->mapTo(card, QPoint()).y(), card->body()->y());
+    EXPECT_TRUE(card->body()->isAncestorOf(t.grid()));
+    int titles = 0;
+    for (const QLabel* l : t.findChildren<QLabel*>())
+        titles += l->text() == u"Atama Geçmişi"_s;
+    EXPECT_EQ(titles, 1);
 }

@@ -1,6 +1,7 @@
 // DB: the history tab of the personnel page over the real repository: pages, totals, debounced filters,
 // the quick-search person target and the row actions with the real dialogs.
 #include "personel_page_fixture.h"
+#include "core/app_settings.h"
 #include "ui/personel/assignment_history.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
@@ -10,6 +11,10 @@
 #include "ui/widgets/data_grid.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QListView>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -324,4 +329,58 @@ TEST_F(PersonelHistoryTest, RowsOfAVanishedMachineLeaveTheListingAndTheTotalsAli
     EXPECT_EQ(tab.totals().count, 3);
     EXPECT_EQ(tab.footerLabel()->text(), u"3 kayıt  •  toplam 1 sa 30 dk"_s);
     EXPECT_EQ(tab.grid()->config().rowCount, 3);
+}
+
+// The plans panel of a tab at the page sizes of a 1600x900 and a 1920x1080 window: without a stored height it
+// grows to show more of nine plans while the rows below keep the larger part; a stored height (the usual 200
+// included) is kept as it is, and a few plans keep the usual 200.
+TEST_F(PersonelHistoryTest, ThePlansPanelTakesSpareHeightUntilTheUserSetsOne)
+{
+    QTemporaryDir settings;
+    AppSettings::setSearchFoldersForTesting({settings.path()});
+    const auto restore = qScopeGuard([] { AppSettings::resetSearchFoldersForTesting(); });
+    const auto store = [&](const QString& lines) {
+        QFile f(settings.filePath(u"SETTINGS.INI"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write((u"[Settings]\n"_s + lines).toUtf8());
+    };
+    const struct {
+        QSize page;
+        QString stored;
+        int plans;
+        int leastRows;   // whole plan rows on screen at least
+        int exactHeight; // the panel's height, 0 when only leastRows holds
+    } cases[] = {
+        {{1332, 808}, {}, 9, 5, 0},
+        {{1652, 988}, {}, 9, 7, 0},
+        {{1652, 988}, u"PERSONEL_GECMIS_PLAN_YUKSEKLIK = 200\n"_s, 9, 0, 200},
+        {{1652, 988}, u"PERSONEL_GECMIS_PLAN_YUKSEKLIK = 150\n"_s, 9, 0, 150},
+        {{1652, 988}, {}, 2, 2, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page.height());
+        SCOPED_TRACE(c.stored.toStdString());
+        store(c.stored);
+        admin.exec(u"DELETE FROM personel_plan"_s);
+        for (int i = 0; i < c.plans; ++i)
+            admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
+                       "USERNAME) VALUES (%1, 'M1', 'Sabah', 0, '2026-12-%2 08:00:00', 'U')"_s.arg(1 + i % 2)
+                           .arg(i + 1, 2, 10, QChar(u'0')));
+        openPage(c.page);
+        page->showTab(PersonelPage::kHistoryTab);
+        HistoryTab* tab = page->historyTab();
+        ASSERT_NE(tab, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return tab->generation() > 0 && !tab->loading(); }));
+        QApplication::processEvents();
+        EXPECT_EQ(tab->planHeightChosen(), !c.stored.isEmpty());
+        const QWidget* panel = tab->planPanel();
+        const int rowsShown = tab->planGrid()->view()->viewport()->height() / 40;
+        EXPECT_GE(rowsShown, c.leastRows);
+        if (c.exactHeight) {
+            EXPECT_EQ(panel->height(), c.exactHeight);
+        }
+        // The rows panel below keeps more of the column than the plans.
+        EXPECT_LT(panel->height(), (tab->height() - 32) / 2);
+        page.reset();
+    }
 }

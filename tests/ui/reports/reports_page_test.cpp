@@ -14,6 +14,7 @@
 #include "reports/report_pdf.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
+#include "ui/reports/report_cards_layout.h"
 #include "ui/reports/reports_page.h"
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -303,6 +305,64 @@ TEST_F(ReportsPageTest, StepsAndShiftsFollowTheDate)
     p.step(-1);
     EXPECT_EQ(p.date(), QDate(2025, 5, 1));
     EXPECT_EQ(p.dateButton()->toolTip(), u"MAYIS 2025"_s);
+}
+
+// The pages of a 1600- and a 1920-wide window (sidebar and margins taken off) with the settings panel at its
+// usual width: every group's rows hold the same number of cards, and the widest row reaches across the list.
+TEST_F(ReportsPageTest, EachGroupFillsItsRowsEvenlyAcrossTheList)
+{
+    writeSettings(u"[Settings]\nRAPOR_TUR = genel\nRAPOR_BIRIM = CNC\n"_s);
+    for (const int pageWidth : {1332, 1652}) {
+        SCOPED_TRACE(pageWidth);
+        ReportsPage& p = open();
+        p.resize(pageWidth, 860);
+        QCoreApplication::processEvents();
+        QWidget* list = p.card(0)->parentWidget()->parentWidget();
+        int right = 0;
+        for (const QString& group : reportGroups()) {
+            QMap<int, int> perRow;
+            for (int i = 0; i < reportKinds().size(); ++i) {
+                if (reportKinds()[i].group != group)
+                    continue;
+                ReportCard* c = p.card(i);
+                EXPECT_EQ(c->height(), 140);
+                EXPECT_GE(c->width(), 250);
+                ++perRow[c->y()];
+                right = std::max(right, c->mapTo(list, QPoint(c->width(), 0)).x());
+            }
+            const QList<int> counts = perRow.values();
+            EXPECT_EQ(std::count(counts.cbegin(), counts.cend(), counts.first()), counts.size())
+                << group.toStdString() << ": " << counts.size() << " rows";
+        }
+        // The list's right margin and less than one gap left over.
+        EXPECT_GE(right, list->width() - 12 - kReportCardGap);
+        EXPECT_LE(right, list->width());
+        page.reset();
+    }
+}
+
+// Least and greatest card width over the catalogue's groups of 4, 4 and 2 cards, 12 apart.
+TEST(ReportCardGridTest, ColumnsTheGroupsFillEvenlyAndCardsWidenUpToTheirLimit)
+{
+    const QList<int> groups{4, 4, 2};
+    const struct {
+        int width;
+        ReportCardGrid grid;
+    } cases[] = {
+        {249, {1, 250}},  // narrower than one card: one column, the card keeps its least width
+        {520, {2, 254}},  // two fit
+        {774, {2, 381}},  // three would fit, but four cards in three columns leave one alone
+        {935, {2, 461}},
+        {1036, {4, 250}}, // four fit exactly
+        {1255, {4, 304}},
+        {2200, {4, 480}}, // wide: the cards stop at their greatest width
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(reportCardGrid(c.width, groups).columns, c.grid.columns);
+        EXPECT_EQ(reportCardGrid(c.width, groups).cardWidth, c.grid.cardWidth);
+    }
+    EXPECT_EQ(reportCardGrid(1036, {3}).columns, 3); // a group of three stands in one row of three
 }
 
 // With TALVORO_REPORT_OUT set: the page with each kind's panel in a dark and a light set, and the PDFs of the

@@ -2,11 +2,13 @@
 #include "core/clock.h"
 #include "data/database.h"
 #include "data/session.h"
+#include "icon_ink.h"
 #include "page_fixture.h"
 #include "run_task.h"
 #include "test_values.h"
 #include "ui/scrap/scrap_dialog.h"
 #include "ui/scrap/scrap_page.h"
+#include "ui/theme.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/titled_panel.h"
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -219,4 +222,18 @@ TEST_F(ScrapPageTest, FailedStartStaysUntilAStartSucceeds)
     ASSERT_TRUE(spinUntil([&] { return !p.starting() && !p.loading() && !p.errorText(); }));
     EXPECT_EQ(p.selectedMachine(), u"M1"_s);
     EXPECT_EQ(p.units(), (QStringList{u"CNC"_s}));
+}
+
+// The day row's icons are drawn in the text colour of every set in turn while the page stays open.
+TEST_F(ScrapPageTest, TheDayRowsIconsFollowAChangeOfSet)
+{
+    ScrapPage& p = open();
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        EXPECT_TRUE(iconHasInk(p.previousButton()->icon(), set.text, 22));
+        EXPECT_TRUE(iconHasInk(p.nextButton()->icon(), set.text, 22));
+        EXPECT_TRUE(iconHasInk(p.dayButton()->icon(), set.text));
+    }
 }

@@ -1,3 +1,4 @@
+#include "ui/workorders/orders_toolbar_fit.h"
 #include "ui/workorders/work_orders_logic.h"
 #include "test_values.h"
 
@@ -304,4 +305,32 @@ TEST(WorkOrdersLogic, SaveSuffixAndCustomerNames)
     EXPECT_FALSE(customerNameTaken(customers, 1, u"ACME"_s));  // its own name in other case
     EXPECT_TRUE(customerNameTaken(customers, std::nullopt, u"acme"_s));
     EXPECT_FALSE(customerNameTaken(customers, std::nullopt, u"Gamma"_s));
+}
+
+// Fixed items 1,000 wide over ten items, the export buttons 150 with words and 80 without: the gaps give way
+// first, then the search field down to its minimum, then the words; past that the full row wraps.
+TEST(WorkOrdersToolbar, GapsThenSearchThenWordsGiveWay)
+{
+    const ToolbarWidths widths{1000, 10, 150, 80};
+    const struct {
+        int available;
+        ToolbarFit fit;
+    } cases[] = {
+        {1498, {240, 12, false}}, // everything at full size
+        {1497, {240, 11, false}}, // one pixel short: the gaps give first
+        {1462, {240, 8, false}},
+        {1461, {239, 8, false}}, // gaps at their least: the search field gives
+        {1402, {180, 8, false}},
+        {1401, {240, 9, true}}, // without words: again the gaps first
+        {1350, {198, 8, true}},
+        {1332, {180, 8, true}},
+        {1331, {240, 12, false}}, // nothing fits one line: the full row wraps
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.available);
+        const ToolbarFit got = fitToolbar(c.available, widths);
+        EXPECT_EQ(got.searchWidth, c.fit.searchWidth);
+        EXPECT_EQ(got.gap, c.fit.gap);
+        EXPECT_EQ(got.wordless, c.fit.wordless);
+    }
 }

@@ -4,6 +4,7 @@
 #include "data/session.h"
 #include "data/xlsx_reader.h"
 #include "data/xlsx_writer.h"
+#include "icon_ink.h"
 #include "page_fixture.h"
 #include "pdf_text.h"
 #include "run_task.h"
@@ -15,6 +16,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/titled_panel.h"
 #include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -758,4 +761,65 @@ TEST_F(WorkOrdersPageTest, ImportPreviewKeepsItsOwnTextsReadable)
     EXPECT_TRUE(why.text.startsWith(whyLines.lines.first()));
     d->cancelButton()->click();
     run(std::move(importing));
+}
+
+// The toolbar at the page widths of a 1600- and a 1920-wide window (sidebar and margins taken off) and at a width
+// that must wrap: one row of whole items where it can, the export words only where they fit.
+TEST_F(WorkOrdersPageTest, TheToolbarHoldsOneRowAtTheCommonWindowWidths)
+{
+    // The program's own font, whose widths the row is made for; the other tests keep theirs.
+    const QFont before = QApplication::font();
+    loadBundledFonts();
+    QFont roboto(u"Roboto"_s);
+    roboto.setPixelSize(14);
+    QApplication::setFont(roboto);
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(before);
+        applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
+    });
+    const AppColors light = *std::find_if(AppThemes::all().cbegin(), AppThemes::all().cend(),
+                                          [](const AppColors& c) { return !c.isDark(); });
+    const struct {
+        int pageWidth;
+        bool oneRow;
+        bool words;
+    } cases[] = {{1652, true, true}, {1332, true, false}, {900, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageWidth);
+        applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
+        WorkOrdersPage& p = PageFixture::open(QSize(c.pageWidth, 900));
+        QWidget* toolbar = p.searchEdit()->parentWidget();
+        // As opened, and again after a change to a light set while the page is shown.
+        for (const bool switched : {false, true}) {
+            SCOPED_TRACE(switched ? "after a change of set" : "as opened");
+            if (switched)
+                applyAppTheme(buildAppTheme(light));
+            QApplication::processEvents();
+            int lowestTop = 0, highestBottom = toolbar->height();
+            for (QWidget* w : toolbar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!w->isVisible())
+                    continue;
+                lowestTop = std::max(lowestTop, w->geometry().top());
+                highestBottom = std::min(highestBottom, w->geometry().bottom());
+                EXPECT_LE(w->geometry().right(), toolbar->width() - 1) << w->metaObject()->className();
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+                    EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString();
+                }
+            }
+            // One row: every item overlaps every other's height.
+            EXPECT_EQ(lowestTop < highestBottom, c.oneRow);
+            for (QPushButton* b : {p.pdfButton(), p.excelButton()}) {
+                const QString word = b == p.pdfButton() ? u"PDF"_s : u"Excel"_s;
+                EXPECT_EQ(b->text(), c.words ? word : QString());
+                EXPECT_EQ(b->toolTip(), c.words ? QString() : word);
+                EXPECT_EQ(b->accessibleName(), word);
+            }
+            // The outlined buttons' icons are drawn in the text colour of the set in effect.
+            const QColor ink = AppColors::of(toolbar).text;
+            for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{p.importButton(), p.pdfButton(),
+                                                                              p.excelButton(), p.refreshButton()}) {
+                EXPECT_TRUE(iconHasInk(b->icon(), ink)) << b->accessibleName().toStdString();
+            }
+        }
+    }
 }

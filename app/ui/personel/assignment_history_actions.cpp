@@ -1,0 +1,291 @@
+// The history tab: its loads, row and plan menus, and the changes made from them.
+#include "ui/personel/assignment_history.h"
+
+#include "core/app_settings.h"
+#include "core/clock.h"
+#include "core/friendly_error.h"
+#include "core/log.h"
+#include "data/report_repository.h"
+#include "data/session.h"
+#include "ui/personel/personel_dialogs.h"
+#include "ui/personel/personel_page.h"
+#include "ui/personel/personel_widgets.h"
+#include "ui/theme.h"
+#include "ui/themed_style.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/data_grid.h"
+#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/hover_panel.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/wrap_layout.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+enum class RowAction { edit, remove };
+enum class PlanAction { edit, end, remove };
+
+AppMenuOptions menuOptions(const QString& icon, bool danger = false)
+{
+    AppMenuOptions options;
+    options.icon = icon;
+    options.danger = danger;
+    return options;
+}
+
+QList<AppMenuItem<RowAction>> rowItems()
+{
+    return {appMenuItem(u"Düzenle"_s, RowAction::edit, menuOptions(u"edit"_s)),
+            appMenuItem(u"Sil"_s, RowAction::remove, menuOptions(u"delete"_s, true))};
+}
+
+QList<AppMenuItem<PlanAction>> planItems(bool ended)
+{
+    QList<AppMenuItem<PlanAction>> items;
+    if (!ended) {
+        items.append(appMenuItem(u"Düzenle"_s, PlanAction::edit, menuOptions(u"edit"_s)));
+        items.append(appMenuItem(u"Çalışmayı bitir"_s, PlanAction::end, menuOptions(u"stop_circle"_s)));
+    }
+    items.append(appMenuItem(u"Sil"_s, PlanAction::remove, menuOptions(u"delete"_s, true)));
+    return items;
+}
+
+} // namespace
+
+QCoro::Task<void> HistoryTab::reload()
+{
+    if (!m_fromValid || !m_toValid) {
+        refreshGrid();
+        return m_context.run(this, QString(), skippedBody());
+    }
+    return m_context.run(this, QString(), reloadBody(), &m_sequence);
+}
+
+UiTask HistoryTab::reloadBody()
+{
+    const AssignmentFilter f = filter();
+    m_loading = true;
+    m_error.reset();
+    refreshGrid();
+    PersonelRepository repo = m_context.repository<PersonelRepository>();
+    std::optional<QString> failure;
+    try {
+        QList<PersonelAssignment> rows = co_await repo.searchAssignments(f, m_ascending, m_sort, 0);
+        const AssignmentTotals totals = co_await repo.assignmentTotals(f);
+        QList<PersonelPlan> plans = co_await repo.searchPlans(f);
+        m_rows = std::move(rows);
+        m_totals = totals;
+        m_plans = std::move(plans);
+        m_picked.clear();
+    } catch (const std::exception& e) {
+        failure = u"Geçmiş yüklenemedi: "_s + friendlyError(e);
+    }
+    m_error = failure;
+    m_loading = false;
+    refreshGrid();
+    refreshPlans();
+    Q_EMIT reloadFinished();
+}
+
+UiTask HistoryTab::skippedBody()
+{
+    Q_EMIT reloadFinished();
+    co_return;
+}
+
+UiTask HistoryTab::rowMenuBody(PersonelAssignment row, QPoint global)
+{
+    const std::optional<RowAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), rowItems());
+    if (action == RowAction::edit)
+        edit(row);
+    else if (action == RowAction::remove)
+        remove(row);
+}
+
+UiTask HistoryTab::planMenuBody(PersonelPlan plan, bool ended, QPoint global)
+{
+    const std::optional<PlanAction> action =
+        co_await showAppMenu(window(), window()->mapFromGlobal(global), planItems(ended));
+    if (action == PlanAction::edit)
+        editPlan(plan);
+    else if (action == PlanAction::end)
+        endPlan(plan);
+    else if (action == PlanAction::remove)
+        deletePlan(plan);
+}
+
+QCoro::Task<void> HistoryTab::loadMore()
+{
+    return m_context.run(this, QString(), moreBody());
+}
+
+UiTask HistoryTab::moreBody()
+{
+    if (m_loadingMore || m_rows.isEmpty()) {
+        Q_EMIT moreFinished();
+        co_return;
+    }
+    const quint64 generation = m_sequence.current();
+    m_loadingMore = true;
+    refreshGrid();
+    PersonelRepository repo = m_context.repository<PersonelRepository>();
+    std::optional<QString> failure;
+    try {
+        QList<PersonelAssignment> page =
+            co_await repo.searchAssignments(filter(), m_ascending, m_sort, int(m_rows.size()), m_rows.last());
+        if (generation == m_sequence.current())
+            m_rows.append(page);
+    } catch (const std::exception& e) {
+        failure = u"Kayıtlar yüklenemedi: "_s + friendlyError(e);
+    }
+    if (failure)
+        m_context.showMessage(*failure);
+    m_loadingMore = false;
+    refreshGrid();
+    Q_EMIT moreFinished();
+}
+
+UiTask HistoryTab::loadUsersBody()
+{
+    PersonelRepository repo = m_context.repository<PersonelRepository>();
+    std::optional<QString> failure;
+    try {
+        m_users = co_await repo.assignmentUsers();
+    } catch (const std::exception& e) {
+        failure = u"Kullanıcı listesi okunamadı: "_s + friendlyError(e);
+    }
+    if (failure)
+        m_context.showMessage(*failure);
+    refreshFilters();
+}
+
+
+QCoro::Task<void> HistoryTab::edit(PersonelAssignment row)
+{
+    return m_context.run(this, QString(), editBody(std::move(row)));
+}
+
+UiTask HistoryTab::editBody(PersonelAssignment row)
+{
+    DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
+    const int result = co_await openAndWait(dialog.get());
+    if (result == QDialog::Accepted) {
+        const auto [start, end] = dialog->range();
+        PersonelRepository repo = m_context.repository<PersonelRepository>();
+        co_await runChange(m_context, u"Kayıt düzenlenemedi"_s,
+                           repo.update(row, start, end, m_context.session().userName()), m_pageReload);
+    }
+    Q_EMIT changeFinished();
+}
+
+QCoro::Task<void> HistoryTab::remove(PersonelAssignment row)
+{
+    return m_context.run(this, QString(), removeBody(std::move(row)));
+}
+
+UiTask HistoryTab::removeBody(PersonelAssignment row)
+{
+    const QString message =
+        row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
+    const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
+    if (yes) {
+        PersonelRepository repo = m_context.repository<PersonelRepository>();
+        co_await runChange(m_context, u"Kayıt silinemedi"_s, repo.deleteOne(row.id, m_context.session().userName()),
+                           m_pageReload);
+    }
+    Q_EMIT changeFinished();
+}
+
+QCoro::Task<void> HistoryTab::removePicked()
+{
+    return m_context.run(this, QString(), removePickedBody());
+}
+
+UiTask HistoryTab::removePickedBody()
+{
+    QList<qint64> ids(m_picked.cbegin(), m_picked.cend());
+    std::sort(ids.begin(), ids.end());
+    if (ids.isEmpty()) {
+        Q_EMIT changeFinished();
+        co_return;
+    }
+    const bool yes =
+        co_await confirmDelete(this, u"Seçilenleri sil"_s, u"%1 kayıt silinecek. Devam edilsin mi?"_s.arg(ids.size()));
+    if (yes) {
+        PersonelRepository repo = m_context.repository<PersonelRepository>();
+        co_await runChange(m_context, u"Kayıtlar silinemedi"_s, repo.deleteMany(ids, m_context.session().userName()),
+                           m_pageReload);
+    }
+    Q_EMIT changeFinished();
+}
+
+QCoro::Task<void> HistoryTab::editPlan(PersonelPlan plan)
+{
+    return m_context.run(this, QString(), editPlanBody(std::move(plan)));
+}
+
+UiTask HistoryTab::editPlanBody(PersonelPlan plan)
+{
+    ReportRepository reports = m_context.repository<ReportRepository>();
+    ShiftLoader loader = [reports](QDate day) mutable {
+        return reports.shifts(day);
+    };
+    DialogHandle<PlanEditDialog> dialog(new PlanEditDialog(m_context, plan, loader, this));
+    const int result = co_await openAndWait(dialog.get());
+    if (result == QDialog::Accepted) {
+        PersonelRepository repo = m_context.repository<PersonelRepository>();
+        co_await runChange(m_context, u"Çalışma düzenlenemedi"_s,
+                           repo.updatePlan(plan, dialog->shiftName(), dialog->weekends()), m_pageReload);
+    }
+    Q_EMIT changeFinished();
+}
+
+QCoro::Task<void> HistoryTab::endPlan(PersonelPlan plan)
+{
+    return m_context.run(this, QString(), endPlanBody(std::move(plan)));
+}
+
+UiTask HistoryTab::endPlanBody(PersonelPlan plan)
+{
+    DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
+    const int result = co_await openAndWait(dialog.get());
+    if (result == QDialog::Accepted) {
+        PersonelRepository repo = m_context.repository<PersonelRepository>();
+        co_await runChange(m_context, u"Çalışma bitirilemedi"_s,
+                           repo.endPlan(plan, dialog->end(), m_context.session().userName()), m_pageReload);
+    }
+    Q_EMIT changeFinished();
+}
+
+QCoro::Task<void> HistoryTab::deletePlan(PersonelPlan plan)
+{
+    return m_context.run(this, QString(), deletePlanBody(std::move(plan)));
+}
+
+UiTask HistoryTab::deletePlanBody(PersonelPlan plan)
+{
+    const bool yes = co_await confirmPlanDelete(m_context, this, plan);
+    if (yes) {
+        PersonelRepository repo = m_context.repository<PersonelRepository>();
+        co_await runChange(m_context, u"Çalışma silinemedi"_s, repo.deletePlan(plan, m_context.session().userName()),
+                           m_pageReload);
+    }
+    Q_EMIT changeFinished();
+}
+
+} // namespace talvoro

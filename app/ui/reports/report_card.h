@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+namespace talvoro {
+
+// The badge colours of the two outputs, on the cards and on the run buttons.
+inline const QColor kPdfRed(0xDC, 0x26, 0x26);
+inline const QColor kXlsxGreen(0x16, 0xA3, 0x4A);
+
+// One report kind on the page: icon, badges, title, description and its periods; a click selects it.
+class ReportCard : public QWidget {
+    Q_OBJECT
+public:
+    ReportCard(int index, QWidget* parent = nullptr);
+    void setSelected(bool selected);
+    bool selected() const { return m_selected; }
+
+Q_SIGNALS:
+    void clicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    int m_index;
+    bool m_selected = false;
+    bool m_hover = false;
+};
+
+} // namespace talvoro
