@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/page_types.h"
 #include "ui/platform.h"
-#include "ui/shell/shell_types.h"
 #include "ui/ui_task.h"
 
 #include <QObject>

@@ -3,57 +3,15 @@
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
-#include "ui/widgets/icons.h"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
-
-namespace {
-
-// The colour role a sheet names for a text role.
-QString roleName(TextRole role)
-{
-    switch (role) {
-    case TextRole::muted:
-        return u"@mutedText"_s;
-    case TextRole::tableText:
-        return u"@secondaryText"_s;
-    case TextRole::danger:
-        return u"@danger"_s;
-    case TextRole::primary:
-        return u"@primary"_s;
-    case TextRole::text:
-        break;
-    }
-    return u"@text"_s;
-}
-
-// Paints its text on one line, cut with an ellipsis; the full text stays the label's text.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(10, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect r = contentsRect();
-        p.drawText(r, int(alignment() | Qt::TextSingleLine),
-                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-    }
-};
-
-} // namespace
 
 AssignCard::AssignCard(const QString& title, QWidget* body, const QList<QWidget*>& actions, QWidget* parent)
     : HoverPanel(nullptr, QMargins(16, 8, 16, 16), 14, std::nullopt, parent), m_body(body)
@@ -132,51 +90,6 @@ void StateDot::paintEvent(QPaintEvent*)
     paintStateDot(p, QRectF(rect()).center(), m_state, this);
 }
 
-void setLabelRole(QLabel* label, TextRole role)
-{
-    setThemedStyleSheet(label, u"color: %1; background: transparent;"_s.arg(roleName(role)));
-}
-
-QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look)
-{
-    auto* b = new QPushButton(text);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setMinimumHeight(34);
-    const QString ink = look == ButtonLook::filled ? u"@onPrimary"_s
-        : look == ButtonLook::danger               ? u"@error"_s
-                                                   : u"@primary"_s;
-    const QString base =
-        u"QPushButton { color: %1; border-radius: 8px; padding: 6px 14px; font-weight: 600; "_s.arg(ink);
-    if (look == ButtonLook::filled)
-        setThemedStyleSheet(b,
-                            base
-                                + u"background: @primary; border: none; }"
-                                  " QPushButton:disabled { background: @overlay/12; color: @mutedText; }"_s);
-    else if (look == ButtonLook::tonal)
-        setThemedStyleSheet(
-            b,
-            base
-                + u"background: @primary/14; border: none; } QPushButton:hover { background: @primary/22; }"
-                  " QPushButton:disabled { background: @overlay/8; color: @mutedText; }"_s);
-    else if (look == ButtonLook::outlined)
-        setThemedStyleSheet(b,
-                            base
-                                + u"background: transparent; border: 1px solid @border; }"
-                                  " QPushButton:disabled { color: @mutedText; }"_s);
-    else
-        setThemedStyleSheet(
-            b, base + u"background: transparent; border: none; } QPushButton:disabled { color: @mutedText; }"_s);
-    if (icon.isEmpty())
-        return b;
-    // The icon is a picture in the ink: drawn again for every set.
-    auto paintIcon = [b, icon, ink] {
-        b->setIcon(materialIcon(icon, QColor(themedStyleSheet(ink, AppColors::of(b))), 18));
-    };
-    paintIcon();
-    QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, paintIcon);
-    return b;
-}
-
 QLabel* addFieldPrefix(QLineEdit* field, const QString& prefix)
 {
     auto* label = new QLabel(prefix, field);
@@ -187,33 +100,6 @@ QLabel* addFieldPrefix(QLineEdit* field, const QString& prefix)
     row->addStretch();
     setThemedStyleSheet(label, u"color: @mutedText; background: transparent; border: none;"_s);
     field->setTextMargins(10 + label->fontMetrics().horizontalAdvance(prefix), 0, 0, 0);
-    return label;
-}
-
-namespace {
-
-QLabel* styled(QLabel* label, int pixelSize, QFont::Weight weight, TextRole role)
-{
-    QFont f = label->font();
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    label->setFont(f);
-    setLabelRole(label, role);
-    return label;
-}
-
-} // namespace
-
-QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, TextRole role, QWidget* parent)
-{
-    return styled(new QLabel(text, parent), pixelSize, weight, role);
-}
-
-QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight, TextRole role, QWidget* parent)
-{
-    auto* label = styled(new ElidedLabel(text, parent), pixelSize, weight, role);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setToolTip(text);
     return label;
 }
 

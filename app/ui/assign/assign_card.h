@@ -2,6 +2,7 @@
 
 #include "core/machine_state.h"
 #include "ui/widgets/hover_panel.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QColor>
 #include <QList>
@@ -11,7 +12,6 @@
 
 class QLabel;
 class QLineEdit;
-class QPushButton;
 class QHBoxLayout;
 
 namespace talvoro {
@@ -59,22 +59,7 @@ private:
     std::optional<MachineState> m_state;
 };
 
-// The buttons of the page and its dialogs: filled in the primary colour, tonal (a light tint of it, no border),
-// outlined, plain text, or text in the error colour. The icon (a Material name, may be empty) takes the text's
-// colour.
-enum class ButtonLook { filled, tonal, outlined, text, danger };
-QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look);
-
 // A text that stands before what is typed in the field ("× "), in the muted colour; typing starts after it.
 QLabel* addFieldPrefix(QLineEdit* field, const QString& prefix);
-
-// A label in a pixel size, weight and colour role of the set in effect.
-enum class TextRole { text, muted, tableText, danger, primary };
-QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
-                  TextRole role = TextRole::text, QWidget* parent = nullptr);
-void setLabelRole(QLabel* label, TextRole role);
-// The same label, but its text is cut with an ellipsis to the width it gets.
-QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
-                        TextRole role = TextRole::text, QWidget* parent = nullptr);
 
 } // namespace talvoro

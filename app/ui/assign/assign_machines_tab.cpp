@@ -6,7 +6,7 @@
 #include "data/session.h"
 #include "ui/assign/assign_card.h"
 #include "ui/assign/part_timeline.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/colour_mix.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"

@@ -12,7 +12,7 @@
 #include "ui/assign/assign_machines_tab.h"
 #include "ui/assign/coeff_range_dialog.h"
 #include "ui/assign/part_codes_tab.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/flat_tabs.h"

@@ -12,7 +12,7 @@
 #include "ui/graphs/rename_machine_dialog.h"
 #include "ui/graphs/stat_tile.h"
 #include "ui/graphs/timeline_tab.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"

@@ -7,7 +7,7 @@
 #include "ui/graphs/stat_tile.h"
 #include "ui/graphs/stop_notes_dialog.h"
 #include "ui/graphs/working_timeline.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/hover_panel.h"

@@ -5,7 +5,7 @@
 #include "core/log.h"
 #include "data/parts_repository.h"
 #include "data/session.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 

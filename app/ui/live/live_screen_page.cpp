@@ -10,7 +10,7 @@
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
 #include "ui/live/coeff_dialog.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"

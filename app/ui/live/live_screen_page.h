@@ -3,7 +3,7 @@
 #include "ui/live/live_logic.h"
 #include "ui/page_context.h"
 #include "ui/widgets/page_frame.h"
-#include "ui/shell/shell_types.h"
+#include "ui/page_types.h"
 
 #include <QDateTime>
 #include <QList>

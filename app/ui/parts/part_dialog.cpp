@@ -5,7 +5,7 @@
 #include "core/friendly_error.h"
 #include "core/part_color.h"
 #include "core/private_files.h"
-#include "ui/assign/assign_card.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"

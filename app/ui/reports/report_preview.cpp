@@ -4,7 +4,7 @@
 #include "core/friendly_error.h"
 #include "core/private_files.h"
 #include "reports/report_files.h"
-#include "ui/shell/toast.h"
+#include "ui/widgets/toast.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"

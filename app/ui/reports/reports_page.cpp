@@ -19,7 +19,7 @@
 #include "reports/report_files.h"
 #include "reports/report_pdf.h"
 #include "reports/target_audit.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
 #include "ui/theme.h"

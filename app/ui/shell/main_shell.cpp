@@ -14,7 +14,7 @@
 #include "ui/shell/connection_watch.h"
 #include "ui/shell/empty_state.h"
 #include "ui/shell/sidebar.h"
-#include "ui/shell/toast.h"
+#include "ui/widgets/toast.h"
 #include "ui/shell/top_bar.h"
 #include "ui/shell/quick_search.h"
 #include "ui/theme.h"

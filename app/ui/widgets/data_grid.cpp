@@ -1,6 +1,6 @@
 #include "ui/widgets/data_grid.h"
 
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"

@@ -6,7 +6,7 @@
 #include "ui/widgets/date_time_input.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
-#include "ui/shell/shell_types.h"
+#include "ui/page_types.h"
 #include "ui/widgets/data_grid.h"
 
 #include <QApplication>

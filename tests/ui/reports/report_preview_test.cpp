@@ -7,7 +7,7 @@
 #include "ui/page_context.h"
 #include "test_env.h"
 #include "ui/reports/report_preview.h"
-#include "ui/shell/toast.h"
+#include "ui/widgets/toast.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>

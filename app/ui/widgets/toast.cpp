@@ -1,4 +1,4 @@
-#include "ui/shell/toast.h"
+#include "ui/widgets/toast.h"
 
 #include "ui/theme.h"
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace talvoro {
+
+// The buttons of the part-assignment page, its dialogs and the part dialog: filled in the primary colour, tonal (a light tint of it, no border),
+// outlined, plain text, or text in the error colour. The icon (a Material name, may be empty) takes the text's
+// colour.
+enum class ButtonLook { filled, tonal, outlined, text, danger };
+QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look);
+
+// A label in a pixel size, weight and colour role of the set in effect.
+enum class TextRole { text, muted, tableText, danger, primary };
+QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
+                  TextRole role = TextRole::text, QWidget* parent = nullptr);
+void setLabelRole(QLabel* label, TextRole role);
+// The same label, but its text is cut with an ellipsis to the width it gets.
+QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
+                        TextRole role = TextRole::text, QWidget* parent = nullptr);
+
+} // namespace talvoro
