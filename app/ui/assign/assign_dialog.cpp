@@ -632,7 +632,7 @@ void AssignDialog::done(int result)
 void AssignDialog::rebuildPartList()
 {
     m_list->clear();
-    const QList<Part> shown = matchingParts(m_parts, m_search->text());
+    const QList<Part> shown = filterParts(m_parts, m_search->text());
     for (const Part& p : shown) {
         auto* item = new QListWidgetItem(m_list);
         item->setSizeHint(QSize(0, 36));

@@ -16,7 +16,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
-#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/date_stepper.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 
@@ -289,14 +289,12 @@ QDate GraphsPage::addMonths(const QDate& date, int months)
 QString GraphsPage::dateText(Tab tab, const QDate& day)
 {
     switch (tab) {
-    case Tab::weekly: {
-        const QDate monday = startOfWeek(QDateTime(day, QTime(0, 0))).date();
-        return formatDmy(monday) + u" \u2013 "_s + formatDmy(monday.addDays(6));
-    }
+    case Tab::weekly:
+        return weekSpanText(day);
     case Tab::monthly:
-        return monthName(day) + u" "_s + QString::number(day.year());
+        return monthYearText(day);
     default:
-        return formatDmy(day) + u" "_s + dayName(day);
+        return dayWithName(day);
     }
 }
 
@@ -596,11 +594,7 @@ UiTask GraphsPage::renameBody(GraphMachine machine)
 
 void GraphsPage::openDatePicker()
 {
-    const QDate tomorrow = Clock::today().addDays(1);
-    auto* dialog = new DatePickerDialog(m_day, QDate(2020, 1, 1), tomorrow, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { pickDay(dialog->date()); });
-    dialog->open();
+    openDayPicker(this, m_day, [this](const QDate& day) { pickDay(day); });
 }
 
 // ---- view ----
@@ -631,13 +625,7 @@ void GraphsPage::restyle()
         m_tabButtons.at(i)->setIcon(
             materialIcon(tabInfo(Tab(i)).icon, checked ? QColor(Qt::white) : c.secondaryText, 18));
     }
-    const QString navCss =
-        u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
-        "QToolButton:hover { border-color: %3; }"_s.arg(c.surface.name(), c.border.name(), c.primary.name());
-    m_prev->setStyleSheet(navCss);
-    m_next->setStyleSheet(navCss);
-    m_prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
-    m_next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
+    styleStepButtons(m_prev, m_next, c.surface);
     m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
     // Digits at fixed width, so the button does not jump while stepping.
     QFont dateFont = m_dateButton->font();

@@ -25,7 +25,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
-#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/date_stepper.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/wrap_layout.h"
@@ -446,11 +446,9 @@ void ReportsPage::selectShift(int index)
 
 QList<Personel> ReportsPage::matchingPeople() const
 {
-    // Locale-independent: "I" and "İ" both read as "i", so "isik" finds "ISIK".
-    const QString q = simpleLower(m_personQuery);
     QList<Personel> out;
     for (const Personel& p : m_people)
-        if (q.isEmpty() || simpleLower(p.name).contains(q) || simpleLower(p.sicilNo.value_or(QString())).contains(q))
+        if (matchesSearch(m_personQuery, {p.name, p.sicilNo.value_or(QString())}))
             out.append(p);
     return out;
 }
@@ -491,11 +489,7 @@ void ReportsPage::endPanelDrag()
 
 void ReportsPage::pickDate()
 {
-    const QDate last = Clock::now().addSecs(24 * 3600).date();
-    auto* dialog = new DatePickerDialog(m_date, QDate(2020, 1, 1), last, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { setDate(dialog->date()); });
-    dialog->open();
+    openDayPicker(this, m_date, [this](const QDate& day) { setDate(day); });
 }
 
 QString ReportsPage::shiftSuffix() const
@@ -743,9 +737,7 @@ QCoro::Task<void> ReportsPage::saveExcel(PageContext context, QWidget* parent, Q
         context.files().saveFile(parent, u"Excel kaydet"_s, name, {{u"Excel dosyaları"_s, {u"xlsx"_s}}});
     if (!chosen)
         co_return;
-    QString path = *chosen;
-    if (!path.toLower().endsWith(u".xlsx"_s))
-        path += u".xlsx"_s;
+    const QString path = withExtension(*chosen, u".xlsx"_s);
     saveFileAtomically(path, bytes);
     if (!context.urls().openUrl(QUrl::fromLocalFile(path)))
         throw AppError(u"Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(path));
@@ -1122,13 +1114,7 @@ void ReportsPage::restyle()
         "QPushButton#ReportPdfButton, QPushButton#ReportExcelButton { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 9px; padding: 8px 10px; font-weight: 700; }"
         "QPushButton#ReportPdfButton:hover, QPushButton#ReportExcelButton:hover { border-color: @primary; }"
         "QPushButton#ReportPdfButton:disabled, QPushButton#ReportExcelButton:disabled { color: @mutedText; }"_s);
-    const QString navCss =
-        u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
-        "QToolButton:hover { border-color: %3; }"_s.arg(c.pageBackground.name(), c.border.name(), c.primary.name());
-    m_prev->setStyleSheet(navCss);
-    m_next->setStyleSheet(navCss);
-    m_prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
-    m_next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
+    styleStepButtons(m_prev, m_next, c.pageBackground);
     m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
     setThemedStyleSheet(m_kindIcon, u"background: @primary/14; border-radius: 9px;"_s);
     for (ReportCard* card : m_cards)
