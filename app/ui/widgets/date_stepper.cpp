@@ -24,9 +24,9 @@ QDialog* openDayPicker(QWidget* parent, const QDate& shown, std::function<void(c
 void styleStepButtons(QToolButton* previous, QToolButton* next, const QColor& background)
 {
     const AppColors c = AppColors::of(previous);
-    const QString css = u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
-                        "QToolButton:hover { border-color: %3; }"_s.arg(background.name(), c.border.name(),
-                                                                         c.primary.name());
+    const QString css =
+        u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
+        "QToolButton:hover { border-color: %3; }"_s.arg(background.name(), c.border.name(), c.primary.name());
     previous->setStyleSheet(css);
     next->setStyleSheet(css);
     previous->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
