@@ -478,7 +478,7 @@ TimelinePeriod timelinePeriod(const QDate& day, bool week, const QList<Shift>& s
 QString timelinePeriodText(const QDate& day, bool week)
 {
     if (!week)
-        return dateText(day) + u" "_s + dayName(day);
+        return dayWithName(day);
     const QDate monday = day.addDays(1 - day.dayOfWeek());
     return monday.toString(u"dd.MM"_s) + u" – "_s + dateText(monday.addDays(6));
 }
