@@ -82,6 +82,22 @@ QString monthName(const QDate& date)
     return date.isValid() ? turkishMonthNames().at(date.month() - 1) : QString();
 }
 
+QString dayWithName(const QDate& date)
+{
+    return formatDmy(date) + u' ' + dayName(date);
+}
+
+QString weekSpanText(const QDate& date)
+{
+    const QDate monday = date.addDays(1 - date.dayOfWeek());
+    return formatDmy(monday) + u" – "_s + formatDmy(monday.addDays(6));
+}
+
+QString monthYearText(const QDate& date)
+{
+    return monthName(date) + u' ' + QString::number(date.year());
+}
+
 namespace {
 
 struct ClockTime {

@@ -34,6 +34,12 @@ QString dayName(const QDate& date);
 const QStringList& turkishMonthNames();
 QString monthName(const QDate& date);
 
+// How the date buttons and headings name a day, a week and a month: "13.12.2026 Pazar",
+// "07.12.2026 – 13.12.2026" (the week holding the date, Monday to Sunday) and "ARALIK 2026".
+QString dayWithName(const QDate& date);
+QString weekSpanText(const QDate& date);
+QString monthYearText(const QDate& date);
+
 // Seconds since midnight of "7:05", "07:05" or "23:59:59"; none for anything else.
 std::optional<int> parseTimeInput(const QString& text);
 // "[bugün|dün|yarın|day.month[.year]] hours:minutes[:seconds]" against the caller's present time.

@@ -41,4 +41,15 @@ QString simpleUpper(const QString& text)
     return mapEachChar(text, [](QChar c) { return c.toUpper(); });
 }
 
+bool matchesSearch(const QString& search, std::initializer_list<QString> texts)
+{
+    const QString needle = simpleLower(search.trimmed());
+    if (needle.isEmpty())
+        return true;
+    for (const QString& text : texts)
+        if (simpleLower(text).contains(needle))
+            return true;
+    return false;
+}
+
 } // namespace talvoro

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace talvoro {
 
 // Locale-independent case mapping, one character in, one character out.
@@ -16,5 +18,9 @@ QString turkishUpper(const QString& text);
 QString simpleLower(const QString& text);
 // General rule per character: "i" and "ı" both → "I" (user names, small headings).
 QString simpleUpper(const QString& text);
+
+// The search rule of the program's lists: the trimmed search, lower-cased by simpleLower, is part of one of the
+// texts (lower-cased alike, so "isik" finds "ISIK" and "İSMAİL"); an empty search finds every line.
+bool matchesSearch(const QString& search, std::initializer_list<QString> texts);
 
 } // namespace talvoro

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "data/personel_report_data.h"
 #include "data/row_time.h"
+#include "data/sql_params.h"
 
 #include <QHash>
 
@@ -104,7 +105,7 @@ QCoro::Task<OeeReportData> loadOeeReportData(ReportRepository& repository, QStri
         for (const ActiveMachine& m : data.machines)
             ids.append(m.id);
         QVariantMap params{{u"FIRST"_s, sqlDate(first)}, {u"LAST"_s, sqlDate(last)}};
-        const QString names = inParameters(u"M"_s, ids, params);
+        const QString names = bindList(ids, u"M"_s, params);
         const Rows rows = co_await db.query(u"SELECT MACHINEID, TARIH, PARTID, SUM(ADET) AS ADET FROM scrap WHERE "
                                             u"TARIH BETWEEN :FIRST AND :LAST AND MACHINEID IN ("_s
                                                 + names + u") GROUP BY MACHINEID, TARIH, PARTID"_s,

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/row_time.h"
+#include "data/sql_params.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -33,26 +34,13 @@ QString joinedMachineIds(const QStringList& machineIds)
     return machineIds.join(u',');
 }
 
-QString inParameters(const QString& prefix, const QStringList& values, QVariantMap& params)
-{
-    // Whole names (":M1" and ":M10" are different words to the substitution), every value bound.
-    QStringList names;
-    names.reserve(values.size());
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        const QString name = prefix + QString::number(i);
-        names.append(u":"_s + name);
-        params.insert(name, values[i]);
-    }
-    return names.join(u", "_s);
-}
-
 QCoro::Task<MachineActivity> machineActivity(AppDatabase& db, QStringList machineIds, QDateTime from, QDateTime to)
 {
     MachineActivity out;
     if (machineIds.isEmpty())
         co_return out;
     QVariantMap params{{u"FROM"_s, sqlDateTime(from)}, {u"TO"_s, sqlDateTime(to)}};
-    const QString names = inParameters(u"M"_s, machineIds, params);
+    const QString names = bindList(machineIds, u"M"_s, params);
     const Rows spanRows = co_await db.query(
         u"SELECT PERSONELID, MACHINEID, STARTTIME, IFNULL(ENDTIME, NOW()) AS ENDTIME FROM personelmachines "
         u"WHERE MACHINEID IN ("_s
@@ -120,7 +108,7 @@ QCoro::Task<PersonelReportData> loadPersonelReportData(ReportRepository& reposit
         for (const RowValues& row : personRows)
             personIds.append(row.str(u"PERSONELID"_s));
         QVariantMap params{{u"FROM"_s, fromText}, {u"TO"_s, toText}};
-        const QString names = inParameters(u"P"_s, personIds, params);
+        const QString names = bindList(personIds, u"P"_s, params);
         const Rows others =
             co_await db.query(u"SELECT DISTINCT MACHINEID FROM personelmachines WHERE PERSONELID IN ("_s + names
                                   + u") AND STARTTIME < :TO AND (ENDTIME IS NULL OR ENDTIME > :FROM)"_s,

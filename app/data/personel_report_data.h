@@ -69,7 +69,4 @@ QCoro::Task<PersonelReportData> loadPersonelReportData(ReportRepository& reposit
 // The machine ids joined by "," as PERSONEL_HOURS takes them.
 QString joinedMachineIds(const QStringList& machineIds);
 
-// ":<prefix>0, :<prefix>1, …" for the values, which go into params under those names.
-QString inParameters(const QString& prefix, const QStringList& values, QVariantMap& params);
-
 } // namespace talvoro

@@ -86,7 +86,7 @@ std::optional<ProductionChartData> assembleProduction(const PartFormats& formats
     const QDate s = data.start.date();
     switch (period) {
     case ChartPeriod::daily:
-        data.title = titleHead + kSep + formatDmy(s) + u" "_s + dayName(s) + kSep + u"Toplam "_s + total;
+        data.title = titleHead + kSep + dayWithName(s) + kSep + u"Toplam "_s + total;
         break;
     case ChartPeriod::weekly:
         // The Monday's calendar year, also when its ISO week belongs to the next one.
@@ -94,7 +94,7 @@ std::optional<ProductionChartData> assembleProduction(const PartFormats& formats
             + u"Toplam "_s + total;
         break;
     case ChartPeriod::monthly:
-        data.title = titleHead + kSep + monthName(s) + u" "_s + QString::number(s.year()) + kSep + u"Toplam "_s + total;
+        data.title = titleHead + kSep + monthYearText(s) + kSep + u"Toplam "_s + total;
         break;
     }
 

@@ -79,6 +79,11 @@ QCoro::Task<QList<Shift>> ReportRepository::shifts(QDate date)
     co_return out;
 }
 
+QCoro::Task<QList<DatedShift>> ReportRepository::shiftDefinitions()
+{
+    co_return co_await loadShiftDefinitions(m_db);
+}
+
 QCoro::Task<QStringList> ReportRepository::machineTypes(QStringList allowedTypes)
 {
     if (allowedTypes.isEmpty())

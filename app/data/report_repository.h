@@ -69,6 +69,8 @@ public:
 
     // Definitions valid on the day; an open-ended one counts up to the server's date.
     QCoro::Task<QList<Shift>> shifts(QDate date);
+    // Every definition with its days (loadShiftDefinitions), for pages that lay shifts on a day themselves.
+    QCoro::Task<QList<DatedShift>> shiftDefinitions();
     // The allowed types that have machines, once each, sorted. Each type is its own parameter.
     QCoro::Task<QStringList> machineTypes(QStringList allowedTypes);
     // Names of every machine of the unit, inactive ones too.

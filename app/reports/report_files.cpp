@@ -44,6 +44,11 @@ QString safeFileName(const QString& stem, const QString& extension)
     return safeStem(stem) + extension;
 }
 
+QString withExtension(const QString& path, const QString& extension)
+{
+    return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
+}
+
 void saveFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);

@@ -13,6 +13,10 @@ QString documentName(const QString& title);
 // leaves the chosen folder: the stem made safe, then the extension (".xlsx").
 QString safeFileName(const QString& stem, const QString& extension);
 
+// A path chosen in a save dialog with the extension (".xlsx", ".pdf") appended unless it already ends with it in
+// any case: "rapor.XLSX" stays, "rapor.xls" becomes "rapor.xls.xlsx".
+QString withExtension(const QString& path, const QString& extension);
+
 // Writes the bytes to a temporary file beside the path and moves it into place, so a failure never leaves a
 // half-written file under the user's name. Throws AppError.
 void saveFileAtomically(const QString& path, const QByteArray& bytes);

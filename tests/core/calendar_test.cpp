@@ -81,6 +81,27 @@ TEST(CalendarTest, DayNames)
     EXPECT_EQ(dayName(QDate(2024, 3, 10)), u"Pazar"_s);
 }
 
+TEST(CalendarTest, DayWeekAndMonthTexts)
+{
+    struct Case {
+        QDate date;
+        QString day, week, month;
+    };
+    const Case cases[] = {
+        {QDate(2026, 12, 13), u"13.12.2026 Pazar"_s, u"07.12.2026 – 13.12.2026"_s, u"ARALIK 2026"_s},
+        {QDate(2026, 12, 7), u"07.12.2026 Pazartesi"_s, u"07.12.2026 – 13.12.2026"_s, u"ARALIK 2026"_s},
+        // a week across a year end keeps both years
+        {QDate(2027, 1, 1), u"01.01.2027 Cuma"_s, u"28.12.2026 – 03.01.2027"_s, u"OCAK 2027"_s},
+        {QDate(2024, 2, 29), u"29.02.2024 Perşembe"_s, u"26.02.2024 – 03.03.2024"_s, u"ŞUBAT 2024"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(dayWithName(c.date), c.day);
+        EXPECT_EQ(weekSpanText(c.date), c.week);
+        EXPECT_EQ(monthYearText(c.date), c.month);
+    }
+}
+
 TEST(TypedInputTest, ParseTimeInput)
 {
     struct Case {

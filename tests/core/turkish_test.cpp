@@ -39,3 +39,27 @@ TEST(TurkishCase, CapitalHeadersMatchTheirTemplateForm)
     EXPECT_EQ(simpleLower(u"TERMIN"_s), simpleLower(u"Termin"_s)); // a dotless capital still reads as i
     EXPECT_NE(simpleLower(u"IS EMRI NO"_s), simpleLower(u"İş Emri No"_s));
 }
+
+TEST(TurkishCase, SearchFindsAPartOfAnyText)
+{
+    struct Case {
+        QString search;
+        bool found;
+    };
+    const std::initializer_list<QString> texts{u"İSMAİL IŞIK"_s, u"S-104"_s, u"Ayarcı"_s};
+    const Case cases[] = {
+        {u""_s, true},            // no search: every line
+        {u"   "_s, true},         // blanks only: no search
+        {u" ismail "_s, true},    // trimmed, "İ" reads as "i"
+        {u"işik"_s, true},        // a dotless capital reads as "i"
+        {u"ışık"_s, false},       // but a dotless small letter stays dotless
+        {u"s-10"_s, true},        // the second text
+        {u"AYARC"_s, true},       // the search is lower-cased too
+        {u"AYARCI"_s, false},     // its "I" reads as "i", never as "ı"
+        {u"bakım"_s, false},
+        {u"ismail s-104"_s, false}, // one text holds the whole search, not several together
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matchesSearch(c.search, texts), c.found) << c.search.toStdString();
+    EXPECT_FALSE(matchesSearch(u"a"_s, {}));
+}

@@ -112,7 +112,7 @@ TEST_F(ReportRepositoryTest, ShiftsOfADayAndEveryDefinition)
         EXPECT_EQ(names(run(repo->shifts(c.day))), c.shifts);
     }
 
-    const QList<DatedShift> all = run(loadShiftDefinitions(*db));
+    const QList<DatedShift> all = run(repo->shiftDefinitions()); // what the scrap page lays on its day
     ASSERT_EQ(all.size(), 4);
     EXPECT_EQ(all[0], (DatedShift{QDate(2026, 1, 1), {u"Eski"_s, 480, 960}, QDate(2026, 3, 5)}));
     EXPECT_EQ(all[1], (DatedShift{QDate(2026, 3, 1), {u"Gece"_s, 1320, 360}, std::nullopt}));

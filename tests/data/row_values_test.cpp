@@ -5,6 +5,7 @@
 #include <cmath>
 
 using namespace talvoro;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -138,6 +139,28 @@ TEST(Parameters, SubstitutionFindsPlaceholdersOnlyOutsideLiterals)
         EXPECT_EQ(substituteParameters(QString::fromUtf8(c.statement), params, escape), QByteArray(c.expected));
     }
     EXPECT_EQ(substituteParameters(QStringLiteral("SELECT ':A' :C"), {}, escape), QByteArray("SELECT ':A' :C"));
+}
+
+TEST(Parameters, InListsBindEveryValueUnderAWholeName)
+{
+    // Eleven values: ":M1" must not swallow the start of ":M10" when the statement is filled in.
+    QStringList ids;
+    for (int i = 0; i < 11; ++i)
+        ids << u"K%1"_s.arg(i);
+    QVariantMap params{{u"DAY"_s, u"2026-12-15"_s}};
+    const QString names = bindList(ids, u"M"_s, params);
+    EXPECT_TRUE(names.startsWith(u":M0, :M1, :M2"_s));
+    EXPECT_TRUE(names.endsWith(u":M9, :M10"_s));
+    EXPECT_EQ(params.size(), 12); // the caller's own parameter kept
+    const auto plain = [](const QByteArray& b) { return b; };
+    EXPECT_EQ(substituteParameters(u"IN ("_s + names + u")"_s, params, plain),
+              QByteArray("IN ('K0', 'K1', 'K2', 'K3', 'K4', 'K5', 'K6', 'K7', 'K8', 'K9', 'K10')"));
+    // Two lists in one statement under two prefixes.
+    const QString people = bindList(QStringList{u"7"_s}, u"P"_s, params);
+    EXPECT_EQ(people, u":P0"_s);
+    EXPECT_EQ(params.value(u"P0"_s), QVariant(u"7"_s));
+    EXPECT_EQ(params.value(u"M10"_s), QVariant(u"K10"_s));
+    EXPECT_TRUE(bindList(QStringList{}, u"E"_s, params).isEmpty());
 }
 
 } // namespace

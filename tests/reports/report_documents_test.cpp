@@ -128,6 +128,22 @@ TEST(ReportNames, OnlySafeCharacters)
               u"GunlukRapor_etc_x_y_2026-12-14.xlsx"_s);
 }
 
+TEST(ReportFiles, ChosenPathGetsItsExtensionOnce)
+{
+    struct Case {
+        QString chosen, extension, path;
+    };
+    const Case cases[] = {
+        {u"/tmp/rapor"_s, u".xlsx"_s, u"/tmp/rapor.xlsx"_s},
+        {u"/tmp/rapor.XLSX"_s, u".xlsx"_s, u"/tmp/rapor.XLSX"_s},     // kept in the user's case
+        {u"/tmp/rapor.xls"_s, u".xlsx"_s, u"/tmp/rapor.xls.xlsx"_s},  // an older format is no workbook suffix
+        {u"/tmp/RAPOR.Pdf"_s, u".pdf"_s, u"/tmp/RAPOR.Pdf"_s},
+        {u"/tmp/rapor.pdf.xlsx"_s, u".pdf"_s, u"/tmp/rapor.pdf.xlsx.pdf"_s},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withExtension(c.chosen, c.extension), c.path) << c.chosen.toStdString();
+}
+
 TEST(ReportFiles, WrittenWholeOrNotAtAll)
 {
     QTemporaryDir dir;

@@ -129,6 +129,9 @@ private:
     AssignRequest request() const;
     bool showHistory() const;
 
+    // The most characters of a note (its column's size).
+    static constexpr int kNoteLimit = 500;
+
     PageContext m_context;
     QList<AssignTarget> m_targets;
     QList<Part> m_parts;

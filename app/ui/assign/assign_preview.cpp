@@ -279,18 +279,6 @@ QString firstCoeffText(const QList<AssignTarget>& targets)
     return formatCoeff(k);
 }
 
-QList<Part> matchingParts(const QList<Part>& parts, const QString& search)
-{
-    const QString needle = simpleLower(search.trimmed());
-    if (needle.isEmpty())
-        return parts;
-    QList<Part> out;
-    for (const Part& p : parts)
-        if (simpleLower(p.partId).contains(needle) || simpleLower(p.text).contains(needle))
-            out.append(p);
-    return out;
-}
-
 QString historyTitle(int days)
 {
     if (days == 1)

@@ -66,8 +66,6 @@ bool alsoActiveFor(const std::optional<QDateTime>& end, const QDateTime& now);
 QString assignDialogTitle(const QList<AssignTarget>& targets, bool segment);
 // The coefficient field's first text: the targets' common active coefficient, else 1.
 QString firstCoeffText(const QList<AssignTarget>& targets);
-// The parts whose id or text contains the search text, ignoring case.
-QList<Part> matchingParts(const QList<Part>& parts, const QString& search);
 
 // The machine-history panel's title; its days by the rights code are historyDays of the page's logic.
 QString historyTitle(int days);

@@ -160,12 +160,9 @@ QHash<QString, MachineState> liveStates(const Rows& rows)
 
 QList<Part> filterParts(const QList<Part>& parts, const QString& search)
 {
-    const QString needle = simpleLower(search.trimmed());
-    if (needle.isEmpty())
-        return parts;
     QList<Part> out;
     for (const Part& part : parts) {
-        if (simpleLower(part.partId).contains(needle) || simpleLower(part.text).contains(needle))
+        if (matchesSearch(search, {part.partId, part.text}))
             out.append(part);
     }
     return out;

@@ -16,7 +16,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
-#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/date_stepper.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 
@@ -61,58 +61,6 @@ TabInfo tabInfo(GraphsPage::Tab tab)
         return {u"Çalışma Grafiği"_s, u"timeline"_s};
     }
     return {};
-}
-
-ChartPeriod periodOf(GraphsPage::Tab tab)
-{
-    switch (tab) {
-    case GraphsPage::Tab::weekly:
-        return ChartPeriod::weekly;
-    case GraphsPage::Tab::monthly:
-        return ChartPeriod::monthly;
-    default:
-        return ChartPeriod::daily;
-    }
-}
-
-// The outcome of a load, never thrown: the page decides after the await (when it still stands) what to show.
-struct MachineLoad {
-    QList<GraphMachine> machines;
-    PartLooks looks;
-    std::optional<QString> error;
-};
-
-struct ChartLoad {
-    std::optional<ProductionChartData> data;
-    std::optional<QString> error;
-};
-
-QCoro::Task<MachineLoad> fetchMachines(GraphsRepository repo, AclSqlList types)
-{
-    MachineLoad out;
-    try {
-        QList<GraphMachine> machines = co_await repo.machines(types);
-        PartLooks looks = co_await repo.partLooks();
-        // Only after both statements succeeded.
-        out.machines = std::move(machines);
-        out.looks = std::move(looks);
-    } catch (const std::exception& e) {
-        out.error = friendlyError(e);
-    }
-    co_return out;
-}
-
-QCoro::Task<ChartLoad> fetchChart(GraphsRepository repo, PartLooks looks, QDate day, GraphMachine machine,
-                                  ChartPeriod period)
-{
-    ChartLoad out;
-    try {
-        out.data = co_await repo.production(looks.formats, QDateTime(day, QTime(0, 0)), machine.id, machine.text,
-                                            looks.colors, period);
-    } catch (const std::exception& e) {
-        out.error = friendlyError(e);
-    }
-    co_return out;
 }
 
 } // namespace
@@ -289,167 +237,18 @@ QDate GraphsPage::addMonths(const QDate& date, int months)
 QString GraphsPage::dateText(Tab tab, const QDate& day)
 {
     switch (tab) {
-    case Tab::weekly: {
-        const QDate monday = startOfWeek(QDateTime(day, QTime(0, 0))).date();
-        return formatDmy(monday) + u" \u2013 "_s + formatDmy(monday.addDays(6));
-    }
+    case Tab::weekly:
+        return weekSpanText(day);
     case Tab::monthly:
-        return monthName(day) + u" "_s + QString::number(day.year());
+        return monthYearText(day);
     default:
-        return formatDmy(day) + u" "_s + dayName(day);
+        return dayWithName(day);
     }
-}
-
-QList<GraphMachine> GraphsPage::machinesOfType() const
-{
-    QList<GraphMachine> out;
-    if (!m_type)
-        return out;
-    for (const GraphMachine& m : m_machines)
-        if (m.type == *m_type)
-            out.append(m);
-    return out;
-}
-
-std::optional<GraphMachine> GraphsPage::firstMachineOfType() const
-{
-    const QList<GraphMachine> ofType = machinesOfType();
-    return ofType.isEmpty() ? std::nullopt : std::optional<GraphMachine>(ofType.first());
-}
-
-void GraphsPage::showMachineListError(const QString& friendly)
-{
-    m_loading = false;
-    m_error = u"Makina listesi yüklenemedi: "_s + friendly;
-    rebuildContent();
 }
 
 QToolButton* GraphsPage::tabButton(Tab tab) const
 {
     return m_tabButtons.value(int(tab));
-}
-
-void GraphsPage::init()
-{
-    m_context.run(this, QString(), initBody());
-}
-
-UiTask GraphsPage::initBody()
-{
-    GraphsRepository repo = m_context.repository<GraphsRepository>();
-    const MachineLoad load = co_await fetchMachines(repo, m_context.session().aclSectionSqlList());
-    if (load.error) {
-        showMachineListError(*load.error);
-        ++m_finished;
-        Q_EMIT loadFinished();
-        co_return;
-    }
-    applyMachines(load.machines, load.looks);
-    m_type = m_types.isEmpty() ? std::nullopt : std::optional<QString>(m_types.first());
-    m_machine = firstMachineOfType();
-    rebuildPanel();
-    if (!takeTarget())
-        reload();
-}
-
-void GraphsPage::refresh()
-{
-    m_context.run(this, QString(), refreshBody());
-}
-
-UiTask GraphsPage::refreshBody()
-{
-    GraphsRepository repo = m_context.repository<GraphsRepository>();
-    const MachineLoad load = co_await fetchMachines(repo, m_context.session().aclSectionSqlList());
-    if (load.error) {
-        // The selection, chart and timelines stay; the text replaces the content.
-        showMachineListError(*load.error);
-        co_return;
-    }
-    const std::optional<QString> previous = m_machine ? std::optional<QString>(m_machine->id) : std::nullopt;
-    applyMachines(load.machines, load.looks);
-    if (!m_type || !m_types.contains(*m_type))
-        m_type = m_types.isEmpty() ? std::nullopt : std::optional<QString>(m_types.first());
-    const QList<GraphMachine> ofType = machinesOfType();
-    m_machine.reset();
-    for (const GraphMachine& m : ofType)
-        if (previous && m.id == *previous)
-            m_machine = m;
-    if (!m_machine)
-        m_machine = firstMachineOfType();
-    rebuildPanel();
-    reload();
-}
-
-void GraphsPage::applyMachines(const QList<GraphMachine>& machines, const PartLooks& looks)
-{
-    m_looks = looks;
-    m_machines = machines;
-    QStringList types;
-    for (const GraphMachine& m : machines)
-        if (!types.contains(m.type))
-            types.append(m.type);
-    // Character-code order.
-    std::sort(types.begin(), types.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
-    m_types = types;
-}
-
-bool GraphsPage::takeTarget()
-{
-    GraphTargetHolder& holder = m_context.graphTarget();
-    if (!holder.value() || m_machines.isEmpty())
-        return false; // a target that comes before the machines is taken when they are loaded
-    const QString id = *holder.value();
-    holder.set(std::nullopt);
-    const auto found =
-        std::find_if(m_machines.cbegin(), m_machines.cend(), [&id](const GraphMachine& m) { return m.id == id; });
-    if (found == m_machines.cend())
-        return false; // consumed; changes nothing and starts no load
-    m_type = found->type;
-    m_machine = *found;
-    m_tab = Tab::daily;
-    rebuildPanel();
-    reload();
-    return true;
-}
-
-void GraphsPage::reload()
-{
-    m_loading = true;
-    m_error.reset();
-    rebuildToolbar();
-    rebuildContent();
-    m_context.run(this, QString(), reloadBody(m_tab, m_day, m_machine), &m_loads);
-}
-
-UiTask GraphsPage::reloadBody(Tab tab, QDate day, std::optional<GraphMachine> machine)
-{
-    if (tab == Tab::timeline) {
-        // The tab loads the type's timelines itself and shows its own spinner, errors and title.
-        m_loading = false;
-        rebuildContent();
-        m_timelineTab->load(m_type, QDateTime(day, QTime(0, 0)));
-        ++m_finished;
-        Q_EMIT loadFinished();
-        co_return;
-    }
-    ChartLoad load;
-    if (machine) {
-        GraphsRepository repo = m_context.repository<GraphsRepository>();
-        load = co_await fetchChart(repo, m_looks, day, *machine, periodOf(tab));
-    }
-    // Here the load is still the newest one and the page still stands.
-    if (load.error) {
-        m_error = u"Grafik verisi alınamadı: "_s + *load.error; // the old chart stays behind the text
-    } else {
-        m_chart = std::move(load.data);
-        if (m_chart)
-            m_chartView->setData(*m_chart);
-    }
-    m_loading = false;
-    rebuildContent();
-    ++m_finished;
-    Q_EMIT loadFinished();
 }
 
 // ---- what the user does ----
@@ -596,11 +395,7 @@ UiTask GraphsPage::renameBody(GraphMachine machine)
 
 void GraphsPage::openDatePicker()
 {
-    const QDate tomorrow = Clock::today().addDays(1);
-    auto* dialog = new DatePickerDialog(m_day, QDate(2020, 1, 1), tomorrow, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { pickDay(dialog->date()); });
-    dialog->open();
+    openDayPicker(this, m_day, [this](const QDate& day) { pickDay(day); });
 }
 
 // ---- view ----
@@ -631,13 +426,7 @@ void GraphsPage::restyle()
         m_tabButtons.at(i)->setIcon(
             materialIcon(tabInfo(Tab(i)).icon, checked ? QColor(Qt::white) : c.secondaryText, 18));
     }
-    const QString navCss =
-        u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
-        "QToolButton:hover { border-color: %3; }"_s.arg(c.surface.name(), c.border.name(), c.primary.name());
-    m_prev->setStyleSheet(navCss);
-    m_next->setStyleSheet(navCss);
-    m_prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
-    m_next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
+    styleStepButtons(m_prev, m_next, c.surface);
     m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
     // Digits at fixed width, so the button does not jump while stepping.
     QFont dateFont = m_dateButton->font();
@@ -726,111 +515,6 @@ void GraphsPage::rebuildContent()
     m_timelineTab->setVisible(timeline);
     const AppColors c = AppColors::of(this);
     m_titleIcon->setPixmap(materialIcon(tabInfo(m_tab).icon, c.primary, 18).pixmap(18, 18));
-}
-
-// ---- machine list ----
-
-namespace {
-constexpr int kRowHeight = 36;
-} // namespace
-
-MachineListView::MachineListView(QWidget* parent) : QWidget(parent)
-{
-    setMouseTracking(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-}
-
-void MachineListView::setMachines(QList<GraphMachine> machines, std::optional<QString> selectedId)
-{
-    m_machines = std::move(machines);
-    m_selected = std::move(selectedId);
-    setFixedHeight(std::max(1, int(m_machines.size()) * (kRowHeight + 2)));
-    update();
-}
-
-QSize MachineListView::sizeHint() const
-{
-    return {240, int(m_machines.size()) * (kRowHeight + 2)};
-}
-
-QRect MachineListView::rowRect(int index) const
-{
-    return QRect(0, index * (kRowHeight + 2), width(), kRowHeight);
-}
-
-int MachineListView::rowAt(QPoint pos) const
-{
-    for (int i = 0; i < m_machines.size(); ++i)
-        if (rowRect(i).contains(pos))
-            return i;
-    return -1;
-}
-
-void MachineListView::paintEvent(QPaintEvent*)
-{
-    const AppColors c = AppColors::of(this);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int i = 0; i < m_machines.size(); ++i) {
-        const QRectF r = QRectF(rowRect(i)).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool selected = m_selected && *m_selected == m_machines.at(i).id;
-        if (selected) {
-            p.setPen(QPen(AppColors::withOpacity(c.primary, 0.35), 1));
-            p.setBrush(AppColors::withOpacity(c.primary, 0.12));
-            p.drawRoundedRect(r, 8, 8);
-        } else if (i == m_hover) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(AppColors::withOpacity(c.overlay, 0.06));
-            p.drawRoundedRect(r, 8, 8);
-        }
-        p.setFont(iconFont(18));
-        p.setPen(selected ? c.primary : c.mutedText);
-        p.drawText(QRectF(r.left() + 8, r.top(), 22, r.height()), Qt::AlignCenter,
-                   iconGlyph(u"precision_manufacturing"_s));
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setBold(selected);
-        p.setFont(f);
-        p.setPen(selected ? c.primary : c.secondaryText);
-        const QFontMetrics fm(f);
-        const QRectF textBox(r.left() + 38, r.top(), r.width() - 46, r.height());
-        p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(m_machines.at(i).text, Qt::ElideRight, int(textBox.width())));
-    }
-}
-
-void MachineListView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::RightButton)
-        return;
-    const int row = rowAt(event->position().toPoint());
-    if (row >= 0)
-        Q_EMIT menuRequested(m_machines.at(row).id, mapTo(window(), event->position().toPoint()));
-}
-
-void MachineListView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    const int row = rowAt(event->position().toPoint());
-    if (row >= 0)
-        Q_EMIT clicked(m_machines.at(row).id);
-}
-
-void MachineListView::mouseMoveEvent(QMouseEvent* event)
-{
-    const int row = rowAt(event->position().toPoint());
-    setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    if (row != m_hover) {
-        m_hover = row;
-        update();
-    }
-}
-
-void MachineListView::leaveEvent(QEvent*)
-{
-    m_hover = -1;
-    update();
 }
 
 } // namespace talvoro

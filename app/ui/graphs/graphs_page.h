@@ -2,6 +2,7 @@
 
 #include "data/graphs_repository.h"
 #include "data/production_data.h"
+#include "ui/graphs/machine_list_view.h"
 #include "ui/page_context.h"
 #include "ui/widgets/page_frame.h"
 
@@ -28,7 +29,6 @@ class LiveSpinner;
 class TimelineTab;
 template <typename T>
 class SelectorCard;
-class MachineListView;
 
 // The graphs page: machine types and machines on the left; on the right the tabs, the date, the summary tiles
 // and the production chart of one machine for a day, a week or a month, or the working timelines of a type.
@@ -150,35 +150,6 @@ private:
     QWidget* m_noData = nullptr;
     ProductionChart* m_chartView = nullptr;
     TimelineTab* m_timelineTab = nullptr;
-};
-
-// The machines of the chosen type: a compact row each, the chosen one tinted and bold; a right click asks for
-// the row's menu.
-class MachineListView : public QWidget {
-    Q_OBJECT
-public:
-    explicit MachineListView(QWidget* parent = nullptr);
-    void setMachines(QList<GraphMachine> machines, std::optional<QString> selectedId);
-    const QList<GraphMachine>& machines() const { return m_machines; }
-    QRect rowRect(int index) const;
-    QSize sizeHint() const override;
-
-Q_SIGNALS:
-    void clicked(const QString& machineId);
-    void menuRequested(const QString& machineId, QPoint windowPoint);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-
-private:
-    int rowAt(QPoint pos) const;
-    QList<GraphMachine> m_machines;
-    std::optional<QString> m_selected;
-    int m_hover = -1;
 };
 
 } // namespace talvoro

@@ -124,7 +124,7 @@ ChartTooltip ProductionChartModel::tooltip(int bucket) const
         tip.header = u"Saat "_s + two(bucket) + u":00 - "_s + two(bucket) + u":59"_s;
     } else {
         const QDate d = m_data.start.date().addDays(bucket);
-        tip.header = formatDmy(d) + u" "_s + dayName(d);
+        tip.header = dayWithName(d);
     }
     for (int p = 0; p < m_data.parts.size(); ++p) {
         const double count = m_data.counts.at(bucket).at(p);

@@ -110,7 +110,7 @@ QList<QDate> maintenanceMonths(const QDate& today)
 
 QString maintenanceMonthLabel(const QDate& month)
 {
-    return monthName(month) + u' ' + QString::number(month.year());
+    return monthYearText(month);
 }
 
 } // namespace talvoro

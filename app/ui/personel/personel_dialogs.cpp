@@ -662,12 +662,10 @@ AssignChoiceRow* PersonelAssignDialog::choiceRow(const QString& id) const
 
 void PersonelAssignDialog::setSearch(const QString& text)
 {
-    m_search = simpleLower(text.trimmed());
+    m_search = text;
     for (AssignChoiceRow* row : std::as_const(m_rows)) {
         const AssignChoice& c = row->choice();
-        const bool listed =
-            m_search.isEmpty() || simpleLower(c.title).contains(m_search) || simpleLower(c.subtitle).contains(m_search);
-        row->setHidden(!listed);
+        row->setHidden(!matchesSearch(m_search, {c.title, c.subtitle}));
     }
 }
 

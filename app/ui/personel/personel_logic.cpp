@@ -310,14 +310,11 @@ int comparePlans(const PersonelPlan& a, const PersonelPlan& b, PlanCol key, cons
 QList<PersonelPlan> visiblePlans(const QList<PersonelPlan>& plans, std::optional<PlanStatus> status,
                                  const QString& search, PlanCol key, bool ascending, const QDateTime& t)
 {
-    const QString needle = simpleLower(search.trimmed());
     QList<PersonelPlan> out;
     for (const PersonelPlan& plan : plans) {
         if (status && planStatusAt(plan, t) != *status)
             continue;
-        if (!needle.isEmpty() && !simpleLower(plan.name).contains(needle)
-            && !simpleLower(plan.machineText).contains(needle) && !simpleLower(plan.shiftName).contains(needle)
-            && !simpleLower(plan.userName).contains(needle))
+        if (!matchesSearch(search, {plan.name, plan.machineText, plan.shiftName, plan.userName}))
             continue;
         out.append(plan);
     }
@@ -452,11 +449,7 @@ bool personShown(const Personel& person, const QString& search, bool showInactiv
 {
     if (!showInactive && !person.active)
         return false;
-    const QString needle = simpleLower(search.trimmed());
-    if (needle.isEmpty())
-        return true;
-    return simpleLower(person.name).contains(needle) || simpleLower(person.sicilNo.value_or(QString())).contains(needle)
-        || simpleLower(person.gorev.value_or(QString())).contains(needle);
+    return matchesSearch(search, {person.name, person.sicilNo.value_or(QString()), person.gorev.value_or(QString())});
 }
 
 QString deactivateQuestion(const QString& name, qsizetype openPlans)
@@ -490,7 +483,7 @@ TimelinePeriod timelinePeriod(const QDate& day, bool week, const QList<Shift>& s
 QString timelinePeriodText(const QDate& day, bool week)
 {
     if (!week)
-        return dateText(day) + u" "_s + dayName(day);
+        return dayWithName(day);
     const QDate monday = day.addDays(1 - day.dayOfWeek());
     return monday.toString(u"dd.MM"_s) + u" – "_s + dateText(monday.addDays(6));
 }

@@ -232,9 +232,7 @@ void ReportPreview::saveAs()
         m_context.files().saveFile(this, u"PDF kaydet"_s, documentName(m_title), {{u"PDF dosyaları"_s, {u"pdf"_s}}});
     if (!path)
         return;
-    QString target = *path;
-    if (!target.toLower().endsWith(u".pdf"_s))
-        target += u".pdf"_s;
+    const QString target = withExtension(*path, u".pdf"_s);
     try {
         saveFileAtomically(target, m_pdf);
     } catch (const std::exception& e) {

@@ -333,16 +333,15 @@ ReportDates ReportDates::of(const QDate& date)
 
 QString periodText(ReportOutput output, const QDate& date)
 {
-    const ReportDates d = ReportDates::of(date);
     switch (periodOfOutput(output)) {
     case P::day:
-        return formatDmy(date) + u" "_s + dayName(date);
+        return dayWithName(date);
     case P::week:
-        return formatDmy(d.weekStart) + u" – "_s + formatDmy(d.weekEnd);
+        return weekSpanText(date);
     case P::month:
-        return monthName(date) + u" "_s + d.yearText;
+        return monthYearText(date);
     case P::year:
-        return d.yearText;
+        return QString::number(date.year());
     }
     return {};
 }

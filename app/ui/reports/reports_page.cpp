@@ -25,7 +25,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
-#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/date_stepper.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/wrap_layout.h"
@@ -318,11 +318,9 @@ void ReportsPage::selectShift(int index)
 
 QList<Personel> ReportsPage::matchingPeople() const
 {
-    // Locale-independent: "I" and "İ" both read as "i", so "isik" finds "ISIK".
-    const QString q = simpleLower(m_personQuery);
     QList<Personel> out;
     for (const Personel& p : m_people)
-        if (q.isEmpty() || simpleLower(p.name).contains(q) || simpleLower(p.sicilNo.value_or(QString())).contains(q))
+        if (matchesSearch(m_personQuery, {p.name, p.sicilNo.value_or(QString())}))
             out.append(p);
     return out;
 }
@@ -363,11 +361,7 @@ void ReportsPage::endPanelDrag()
 
 void ReportsPage::pickDate()
 {
-    const QDate last = Clock::now().addSecs(24 * 3600).date();
-    auto* dialog = new DatePickerDialog(m_date, QDate(2020, 1, 1), last, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { setDate(dialog->date()); });
-    dialog->open();
+    openDayPicker(this, m_date, [this](const QDate& day) { setDate(day); });
 }
 
 QString ReportsPage::shiftSuffix() const

@@ -20,7 +20,7 @@
 #include "reports/report_files.h"
 #include "reports/report_pdf.h"
 #include "reports/target_audit.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
 #include "ui/theme.h"
@@ -287,9 +287,7 @@ QCoro::Task<void> ReportsPage::saveExcel(PageContext context, QWidget* parent, Q
         context.files().saveFile(parent, u"Excel kaydet"_s, name, {{u"Excel dosyaları"_s, {u"xlsx"_s}}});
     if (!chosen)
         co_return;
-    QString path = *chosen;
-    if (!path.toLower().endsWith(u".xlsx"_s))
-        path += u".xlsx"_s;
+    const QString path = withExtension(*chosen, u".xlsx"_s);
     saveFileAtomically(path, bytes);
     if (!context.urls().openUrl(QUrl::fromLocalFile(path)))
         throw AppError(u"Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(path));

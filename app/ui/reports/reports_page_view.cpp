@@ -20,14 +20,14 @@
 #include "reports/report_files.h"
 #include "reports/report_pdf.h"
 #include "reports/target_audit.h"
-#include "ui/live/live_spinner.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/reports/report_cards_layout.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
-#include "ui/widgets/date_time_input.h"
+#include "ui/widgets/date_stepper.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 
@@ -438,13 +438,7 @@ void ReportsPage::restyle()
         "QPushButton#ReportPdfButton, QPushButton#ReportExcelButton { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 9px; padding: 8px 10px; font-weight: 700; }"
         "QPushButton#ReportPdfButton:hover, QPushButton#ReportExcelButton:hover { border-color: @primary; }"
         "QPushButton#ReportPdfButton:disabled, QPushButton#ReportExcelButton:disabled { color: @mutedText; }"_s);
-    const QString navCss =
-        u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
-        "QToolButton:hover { border-color: %3; }"_s.arg(c.pageBackground.name(), c.border.name(), c.primary.name());
-    m_prev->setStyleSheet(navCss);
-    m_next->setStyleSheet(navCss);
-    m_prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
-    m_next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
+    styleStepButtons(m_prev, m_next, c.pageBackground);
     m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
     setThemedStyleSheet(m_kindIcon, u"background: @primary/14; border-radius: 9px;"_s);
     for (ReportCard* card : m_cards)

@@ -96,7 +96,7 @@ QString scrapCellText(double scrap, const CountFormat& format)
 
 QString scrapDayText(const QDate& day)
 {
-    return formatDmy(day) + u' ' + dayName(day);
+    return dayWithName(day);
 }
 
 QString shiftSpanText(const Shift& shift)

@@ -248,7 +248,7 @@ UiTask ScrapPage::loadDay()
     QList<ScrapEntry> entries;
     try {
         ReportRepository reports = m_context.repository<ReportRepository>();
-        const QList<DatedShift> definitions = co_await loadShiftDefinitions(reports.database());
+        const QList<DatedShift> definitions = co_await reports.shiftDefinitions();
         shifts = shiftsOfDay(definitions, day);
         ScrapRepository scrap = m_context.repository<ScrapRepository>();
         for (const Shift& shift : shifts) {

@@ -113,7 +113,7 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
 
 QString DataFixTab::dayText() const
 {
-    return formatDmy(m_day) + u' ' + dayName(m_day);
+    return dayWithName(m_day);
 }
 
 QString DataFixTab::partsNote() const

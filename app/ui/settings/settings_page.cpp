@@ -86,8 +86,7 @@ QLineEdit* machineSearch(std::function<void(const QString&)> onChanged, QWidget*
 
 bool machineMatches(const QString& machineText, const QString& filter)
 {
-    const QString wanted = simpleLower(filter.trimmed());
-    return wanted.isEmpty() || simpleLower(machineText).contains(wanted);
+    return matchesSearch(filter, {machineText});
 }
 
 // --- page ---------------------------------------------------------------------------------------------------

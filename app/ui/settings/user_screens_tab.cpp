@@ -21,42 +21,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
-NewScreenDialog::NewScreenDialog(QWidget* parent) : AppDialog(parent)
+NewScreenDialog::NewScreenDialog(QWidget* parent)
+    : NameDialog({u"Yeni ekran"_s, u"Ekran adı"_s, u"Ekle"_s}, QString(), parent)
 {
     setObjectName(u"NewScreenDialog"_s);
-    setWindowTitle(u"Yeni ekran"_s);
     setMinimumWidth(340);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 18, 20, 16);
-    layout->setSpacing(10);
-    auto* title = new QLabel(u"Yeni ekran"_s, this);
-    setThemedStyleSheet(title, u"font-size: 16px; font-weight: 600; color: @text;"_s);
-    layout->addWidget(title);
-    auto* label = new QLabel(u"Ekran adı"_s, this);
-    setThemedStyleSheet(label, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
-    layout->addWidget(label);
-    m_field = new QLineEdit(this);
-    m_field->setMinimumHeight(36);
-    label->setBuddy(m_field);
-    layout->addWidget(m_field);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(u"Vazgeç"_s, this);
-    cancel->setFlat(true);
-    auto* ok = new QPushButton(u"Ekle"_s, this);
-    setThemedStyleSheet(ok, u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_field, &QLineEdit::returnPressed, this, &QDialog::accept);
-    m_field->setFocus();
-}
-
-QString NewScreenDialog::text() const
-{
-    return m_field->text();
 }
 
 UserScreensTab::UserScreensTab(PageContext context, QWidget* parent) : QWidget(parent), m_context(std::move(context))

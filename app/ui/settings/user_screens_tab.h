@@ -4,6 +4,7 @@
 #include "ui/app_dialog.h"
 #include "ui/page_context.h"
 #include "ui/settings/display_settings.h"
+#include "ui/widgets/name_dialog.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -23,15 +24,10 @@ template <typename T>
 class SelectorCard;
 
 // Asks for a new screen's name.
-class NewScreenDialog : public AppDialog {
+class NewScreenDialog : public NameDialog {
     Q_OBJECT
 public:
     explicit NewScreenDialog(QWidget* parent = nullptr);
-    QLineEdit* field() const { return m_field; }
-    QString text() const;
-
-private:
-    QLineEdit* m_field;
 };
 
 // Users' live screens: choose a user, make a screen, put machines on it (at most 20) or take them off, delete a

@@ -54,15 +54,16 @@ QuickResult quickPartHit(const RowValues& row)
 
 QList<QuickResult> quickMatches(const QList<QuickResult>& all, const QString& query)
 {
-    const QString q = simpleLower(query.trimmed());
+    // No search lists the pages only; a search finds pages, machines, people and parts alike.
+    const bool blank = query.trimmed().isEmpty();
     QList<QuickResult> out;
     for (const QuickResult& hit : all) {
-        if (q.isEmpty()) {
+        if (blank) {
             if (hit.kind == QuickKind::page)
                 out.append(hit);
             continue;
         }
-        if (simpleLower(hit.label).contains(q) || simpleLower(hit.subtitle).contains(q)) {
+        if (matchesSearch(query, {hit.label, hit.subtitle})) {
             out.append(hit);
             if (out.size() == kQuickSearchLimit)
                 break;

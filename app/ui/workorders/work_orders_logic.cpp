@@ -22,19 +22,13 @@ QString machineTextOf(const QList<MachineEntry>& machines, const QString& id)
 QList<OrderView> visibleOrders(const QList<OrderView>& views, std::optional<qint64> customerFilter,
                                const QString& search)
 {
-    const QString needle = simpleLower(search.trimmed());
     QList<OrderView> out;
     for (const OrderView& view : views) {
         const WorkOrder& o = view.order;
         if (customerFilter && o.customerId != customerFilter)
             continue;
-        if (!needle.isEmpty()) {
-            const bool hit = simpleLower(o.orderNo).contains(needle) || simpleLower(o.partId).contains(needle)
-                || simpleLower(o.partText).contains(needle)
-                || simpleLower(o.customerName.value_or(QString())).contains(needle);
-            if (!hit)
-                continue;
-        }
+        if (!matchesSearch(search, {o.orderNo, o.partId, o.partText, o.customerName.value_or(QString())}))
+            continue;
         out.append(view);
     }
     return out;
@@ -158,12 +152,11 @@ std::optional<QString> exactPart(const QList<Part>& parts, const QString& text)
 
 QList<Part> partSuggestions(const QList<Part>& parts, const QString& text)
 {
-    const QString needle = simpleLower(text.trimmed());
     QList<Part> out;
     for (const Part& p : parts) {
         if (out.size() >= 50)
             break;
-        if (needle.isEmpty() || simpleLower(p.partId).contains(needle) || simpleLower(p.text).contains(needle))
+        if (matchesSearch(text, {p.partId, p.text}))
             out.append(p);
     }
     return out;
@@ -253,11 +246,6 @@ QString importOutcomeText(int stored, int total, const std::optional<QString>& f
         return count + u" iş emri aktarıldı; aktarma durduruldu, "_s + QString::number(total - stored)
             + u" iş emri aktarılmadı."_s;
     return count + u" iş emri aktarıldı."_s;
-}
-
-QString withXlsxSuffix(const QString& path)
-{
-    return path.toLower().endsWith(u".xlsx"_s) ? path : path + u".xlsx"_s;
 }
 
 bool customerNameTaken(const QList<Customer>& customers, std::optional<qint64> editedId, const QString& name)

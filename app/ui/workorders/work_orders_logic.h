@@ -97,8 +97,6 @@ int importAppliedCount(const QList<ImportRow>& rows, bool mayAddCustomers);
 // the end.
 QString importOutcomeText(int stored, int total, const std::optional<QString>& failure, bool stopped);
 
-// The save step: ".xlsx" appended unless the name already ends with it in any case.
-QString withXlsxSuffix(const QString& path);
 // The lower-cased names of the other customers of the editor, and whether a trimmed name is taken.
 bool customerNameTaken(const QList<Customer>& customers, std::optional<qint64> editedId, const QString& name);
 

@@ -522,7 +522,7 @@ void WorkOrdersPage::saveAndOpen(const QString& suggestedName, const QByteArray&
         m_context.files().saveFile(this, u"Kaydet"_s, suggestedName, {FileTypeGroup{u"Excel"_s, {u"xlsx"_s}}});
     if (!chosen)
         return;
-    const QString path = withXlsxSuffix(*chosen);
+    const QString path = withExtension(*chosen, u".xlsx"_s);
     try {
         saveFileAtomically(path, bytes);
     } catch (const AppError& e) {

@@ -201,7 +201,7 @@ TEST(AssignPreview, PresetsAlsoActiveAndTexts)
     kablo.text = u"Kablo"_s;
     Part other;
     other.partId = u"Z"_s;
-    EXPECT_EQ(matchingParts({xab, kablo, other}, u" AB "_s).size(), 2);
+    EXPECT_EQ(filterParts({xab, kablo, other}, u" AB "_s).size(), 2);
     EXPECT_EQ(historyTitle(historyDays(u"OPERATOR"_s)), u"MAKİNANIN İŞLERİ · BUGÜN"_s);
     EXPECT_EQ(historyTitle(historyDays(u"YONETICI"_s)), u"MAKİNANIN İŞLERİ · SON 30 GÜN"_s);
 }

@@ -294,12 +294,8 @@ TEST(WorkOrdersLogic, ImportDialogTexts)
               u"2 iş emri aktarıldı; aktarma durduruldu, 3 iş emri aktarılmadı."_s);
 }
 
-TEST(WorkOrdersLogic, SaveSuffixAndCustomerNames)
+TEST(WorkOrdersLogic, CustomerNames)
 {
-    EXPECT_EQ(withXlsxSuffix(u"/tmp/rapor"_s), u"/tmp/rapor.xlsx"_s);
-    EXPECT_EQ(withXlsxSuffix(u"/tmp/rapor.XLSX"_s), u"/tmp/rapor.XLSX"_s);
-    EXPECT_EQ(withXlsxSuffix(u"/tmp/rapor.xls"_s), u"/tmp/rapor.xls.xlsx"_s);
-
     const QList<Customer> customers{{1, u"Acme"_s, {}, true}, {2, u"Beta"_s, {}, false}};
     EXPECT_TRUE(customerNameTaken(customers, 1, u" beta "_s)); // another customer in other case
     EXPECT_FALSE(customerNameTaken(customers, 1, u"ACME"_s));  // its own name in other case
