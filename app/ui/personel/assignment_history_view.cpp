@@ -151,13 +151,7 @@ void HistoryTab::refreshGrid()
         edit(m_rows.at(row));
     };
     const QColor muted = c.mutedText;
-    config.trailing = [muted](int) {
-        GridCell cell;
-        cell.icon = u"more_vert"_s;
-        cell.iconColor = muted;
-        cell.tooltip = u"İşlemler"_s;
-        return cell;
-    };
+    config.trailing = [muted](int) { return rowActionsCell(muted); };
     config.onTrailingTap = [this](int row, QPoint global) {
         m_context.run(this, QString(), rowMenuBody(m_rows.at(row), global));
     };
@@ -233,13 +227,7 @@ void HistoryTab::refreshPlans()
                                GridCell(p.end ? personel::dateTimeText(*p.end) : u"devam ediyor"_s),
                                GridCell(p.userName)};
     };
-    config.trailing = [muted](int) {
-        GridCell cell;
-        cell.icon = u"more_vert"_s;
-        cell.iconColor = muted;
-        cell.tooltip = u"İşlemler"_s;
-        return cell;
-    };
+    config.trailing = [muted](int) { return rowActionsCell(muted); };
     config.onTrailingTap = [this, shown, now](int i, QPoint global) {
         const PersonelPlan& plan = shown.at(i);
         const bool ended = personel::planStatusAt(plan, now) == personel::PlanStatus::ended;

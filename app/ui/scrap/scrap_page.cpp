@@ -566,12 +566,7 @@ void ScrapPage::refreshRight()
     records.onDoubleTap = [this](int i) {
         (void)edit(i);
     };
-    records.trailing = [](int) {
-        GridCell c;
-        c.icon = u"more_vert"_s;
-        c.tooltip = u"İşlemler"_s;
-        return c;
-    };
+    records.trailing = [](int) { return rowActionsCell(); };
     records.onTrailingTap = [this](int i, QPoint global) {
         m_context.run(this, {}, recordMenu(i, window()->mapFromGlobal(global)));
     };

@@ -81,6 +81,15 @@ GridLayout gridLayout(const QList<GridColumn>& columns, int width, bool hasCheck
     return layout;
 }
 
+GridCell rowActionsCell(const QColor& iconColor)
+{
+    GridCell cell;
+    cell.icon = u"more_vert"_s;
+    cell.iconColor = iconColor;
+    cell.tooltip = u"İşlemler"_s;
+    return cell;
+}
+
 GridCellLines gridCellLines(const GridCell& cell, const QFont& font, int width)
 {
     const QFontMetrics m(font);

@@ -108,6 +108,9 @@ HeaderCheckState headerCheckState(const DataGridConfig& config);
 
 // The lines a text cell shows in a box this wide: its text wrapped onto at most maxLines lines, the last one cut
 // with an ellipsis, the suffix after the last line; whether anything was cut.
+// The trailing cell of a row that opens a menu of its actions.
+GridCell rowActionsCell(const QColor& iconColor = {});
+
 struct GridCellLines {
     QStringList lines;
     bool cut = false;

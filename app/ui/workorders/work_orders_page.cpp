@@ -711,12 +711,7 @@ void WorkOrdersPage::refresh()
         if (shown[i].order.status == OrderStatus::Open)
             (void)editOrder(shown[i].order.id);
     };
-    config.trailing = [](int) {
-        GridCell c;
-        c.icon = u"more_vert"_s;
-        c.tooltip = u"İşlemler"_s;
-        return c;
-    };
+    config.trailing = [](int) { return rowActionsCell(); };
     config.onTrailingTap = [this](int i, QPoint global) {
         m_context.run(this, {}, rowMenu(i, window()->mapFromGlobal(global)));
     };
