@@ -8,6 +8,7 @@
 #include "db_test_support.h"
 #include "page_env.h"
 #include "spin_until.h"
+#include "stepped_animation_clock.h"
 #include "ui/live/live_logic.h"
 #include "ui/live/live_screen_page.h"
 #include "ui/live/machine_card.h"
@@ -338,6 +339,44 @@ private:
     QWidget* m_page;
 };
 
+// The frames of one whole beat of a shown 5 × 4 screen (14 working, 5 waiting, 1 off) on a stepped clock: what
+// the painting of the motion costs a frame, without the display's part or the timer's. Offscreen only.
+void BM_BeatFrames20Cards(benchmark::State& state)
+{
+    test::SteppedAnimationClock clock;
+    QWidget page;
+    page.resize(1920, 1040);
+    const GridSize grid = gridSizeFor(20);
+    QList<MachineCard*> cards;
+    for (int i = 0; i < 20; ++i) {
+        MachineCardData d;
+        d.machineId = u"M%1"_s.arg(i);
+        d.machineText = u"Makina %1"_s.arg(i);
+        d.partInfo = u"P1 · Parça"_s;
+        d.loaded = true;
+        d.state = i < 14 ? MachineState::green : i < 19 ? MachineState::red : MachineState::gray;
+        d.efficiency = 40 + i * 3;
+        d.count = 100 + i;
+        cards << new MachineCard(d, [] {}, {}, &page);
+        cards.back()->setGeometry(gridCell(i, grid, page.size()));
+    }
+    page.show();
+    QApplication::processEvents();
+    clock.advanceTo(2800); // the rings have come to rest
+    QApplication::processEvents();
+    PaintCounter counter(&page);
+    const int frames = 1400 / 16;
+    for (auto _ : state)
+        for (int i = 0; i < frames; ++i) {
+            clock.advanceTo(clock.now() + 16);
+            QApplication::processEvents();
+        }
+    const double all = double(state.iterations()) * frames;
+    state.counters["paintedShare"] = double(counter.frames) / all;
+    state.counters["cardKpxPerFrame"] = counter.cardArea / all / 1e3;
+    state.SetItemsProcessed(int64_t(all));
+}
+
 // The live page of 4, 20 or 40 machines shown at 1920 × 1080 in the dark or light set while nothing changes:
 // the process's CPU time per second of wall time over 10 s.
 void BM_ShownLivePage(benchmark::State& state)
@@ -398,6 +437,7 @@ BENCHMARK(BM_RefreshChanged200Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20CardsRingsMoving)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20CardsAfterColourSetChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BeatFrames20Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShownLivePage)
     ->ArgNames({"cards", "dark"})
     ->ArgsProduct({{20, 4, 40}, {1, 0}})

@@ -341,8 +341,15 @@ const MachineCard::Layout& MachineCard::layout() const
     // The glow lies under the body, so it shows only outside it, at its rounded corners and through the edge
     // pixels and the translucent border.
     const double edge = std::max(1.0, 1.2 * s) + 1;
+    const double stillReach = std::max(1.0, 1.2 * s) / 2 + 1; // the border's half width and its soft edge
+    l.stillBounds = l.body.adjusted(-stillReach, -stillReach, stillReach, stillReach).toAlignedRect();
+    const QRect across = coveredPixels(l.body.adjusted(edge, l.radius, -edge, -l.radius));
     l.band = QRegion(rect()) - QRegion(coveredPixels(l.body.adjusted(l.radius, edge, -l.radius, -edge)))
-        - QRegion(coveredPixels(l.body.adjusted(edge, l.radius, -edge, -l.radius)));
+        - QRegion(across);
+    if (!across.isEmpty()) {
+        l.sides[0] = QRect(0, across.top(), across.left(), across.height());
+        l.sides[1] = QRect(across.right() + 1, across.top(), width() - across.right() - 1, across.height());
+    }
     const int steps = glowSteps(s);
     double clear = 1.0;
     for (int i = 1; i <= steps; ++i)
@@ -448,6 +455,7 @@ void MachineCard::updateStill(const AppColors& colors, const QColor& accent)
     if (key == m_stillKey && !m_still.isNull())
         return;
     m_stillKey = key;
+    m_sidesAlike.reset();
     const Layout& l = layout();
     const qreal dpr = key.pixelRatio;
     m_still = clearPixmap(deviceSize(size(), dpr), dpr);
@@ -484,6 +492,7 @@ void MachineCard::updateGlow(const Layout& l, const QColor& accent)
         return;
     m_glowKey = key;
     m_glow = glowPixmap(l, accent);
+    m_sidesAlike.reset();
 }
 
 // The glow at full strength, shared by the cards of one size and colour.
@@ -523,8 +532,8 @@ void MachineCard::paintEvent(QPaintEvent* event)
     const double s = l.s;
     const QColor accent = currentAccent();
     updateStill(colors, accent);
+    // Layers and fills lie on whole pixels: without antialiasing a fill is a plain copy, not a shape.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
 
     // The card paints the page's ground under its rounded edges itself and stands opaque, so that a frame of its
@@ -536,17 +545,24 @@ void MachineCard::paintEvent(QPaintEvent* event)
         updateGlow(l, accent);
         glow = region & l.band;
     }
+    const double glowOpacity = beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6;
     const auto paintGlow = [&] {
-        p.setOpacity(beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6);
+        p.setOpacity(glowOpacity);
         p.drawPixmap(0, 0, m_glow);
         p.setOpacity(1);
     };
     if (glow.isEmpty() || glow == region) {
-        paintRectByRect(p, region, [&](const QRect& r) {
+        const QRegion rest = glow.isEmpty() ? region : region - paintSides(p, l, region, ground, glowOpacity);
+        paintRectByRect(p, rest, [&](const QRect& r) {
             p.fillRect(r, ground);
             if (!glow.isEmpty())
                 paintGlow();
-            p.drawPixmap(0, 0, m_still);
+            // Most of the band lies outside the body, where the still layer is clear.
+            const QRect still = r & l.stillBounds;
+            if (still != r)
+                p.setClipRect(still);
+            if (!still.isEmpty())
+                p.drawPixmap(0, 0, m_still);
         });
     } else {
         paintRectByRect(p, region, [&](const QRect& r) { p.fillRect(r, ground); });
@@ -554,6 +570,7 @@ void MachineCard::paintEvent(QPaintEvent* event)
         paintRectByRect(p, region, [&](const QRect&) { p.drawPixmap(0, 0, m_still); });
     }
 
+    p.setRenderHint(QPainter::Antialiasing);
     if (!m_data.loaded) {
         const double side = std::min({l.values.width(), l.values.height(), 36 * s});
         const QRectF box(l.values.center().x() - side / 2, l.values.center().y() - side / 2, side, side);
@@ -562,8 +579,11 @@ void MachineCard::paintEvent(QPaintEvent* event)
         p.drawArc(box.adjusted(2, 2, -2, -2), start, 270 * 16);
         return;
     }
-    if (m_stillKey.ring < 0)
+    if (m_stillKey.ring < 0 && region.intersects(l.ring.toAlignedRect()))
         paintRing(p, l, colors, accent);
+    // A pulse frame of the glow leaves the chip alone.
+    if (!region.intersects(l.chip.toAlignedRect().united(l.motion)))
+        return;
 
     // The chip's dot, beating with its ripple on a working card, under the chip's label.
     const QColor sc = machineStateColor(m_data.state, colors);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QImage>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegion>
@@ -91,6 +92,8 @@ private:
         QFont titleFont, chipFont, lineFont, labelFont, valueFont;
         QRect motion;  // what the beating dot and its ripple can touch
         QRegion band;  // where the red glow shows: around the body and under its rounded corners
+        QRect stillBounds; // all the still layer draws on: the body and its border
+        QRect sides[2]; // the band's left and right strips between the corners, where the body's edges run straight
         QRect spinner; // the loading spinner's box
         double glowPeak = 0; // the glow's strongest opacity at full pulse
     };
@@ -118,6 +121,8 @@ private:
     void paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const;
     void updateGlow(const Layout& l, const QColor& accent);
     QPixmap glowPixmap(const Layout& l, const QColor& accent) const;
+    bool sidesAlike(const Layout& l);
+    QRegion paintSides(QPainter& p, const Layout& l, const QRegion& region, const QColor& ground, double glowOpacity);
 
     MachineCardData m_data;
     std::function<void()> m_onDoubleTap;
@@ -156,6 +161,10 @@ private:
     };
     QPixmap m_glow;
     GlowKey m_glowKey;
+    // Whether every row of each side strip is alike in the still layer and the glow (unknown until asked), and
+    // both strips as a pulse frame shows them, made from one composed row.
+    std::optional<bool> m_sidesAlike;
+    QImage m_sideStrips;
     quint64 m_generation = 0;
     // What the last beat frame asked to show; a frame that would show the same is skipped.
     double m_shownMotion[3] = {-1, -1, -1};

@@ -6,6 +6,7 @@
 #include "ui/widgets/rolling_number.h"
 
 #include <QPaintEvent>
+#include <QScreen>
 #include <cmath>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -281,6 +282,60 @@ TEST(MachineCard, ABeatFrameRepaintsTheCardAloneAndItsCornersShowThePageGround)
             EXPECT_EQ(card->grab().toImage().pixelColor(0, 0), colors->pageBackground);
     }
     applyAppTheme(buildAppTheme(from));
+    resetAppliedThemeForTesting();
+}
+
+// The largest difference of one colour channel between two images of one size.
+int largestChannelDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
+// A frame repaints only what moves, piece by piece; what it leaves on screen must be what a whole paint at the
+// same moment shows, to the pixel, in a dark and a light set. A frame it skips may lag by one step of the display.
+TEST(MachineCard, EveryBeatFrameLeavesOnScreenWhatAWholePaintShows)
+{
+    loadBundledFonts();
+    for (const int set : {0, 6}) {
+        const AppColors& colors = AppThemes::all().at(set);
+        SCOPED_TRACE(colors.id.toStdString());
+        applyAppTheme(buildAppTheme(colors));
+        TwoBeatingCards cards;
+        ASSERT_TRUE(cards.settle());
+        QScreen* screen = cards.host.screen();
+        PaintLog workingPaints(&cards.working);
+        PaintLog waitingPaints(&cards.waiting);
+        int painted = 0;
+        for (int i = 0; i < 1400 / 16; ++i) { // one whole beat
+            cards.clock.advanceTo(cards.clock.now() + 16);
+            QApplication::processEvents();
+            const QImage shown = screen->grabWindow(cards.host.winId()).toImage();
+            ASSERT_FALSE(shown.isNull());
+            for (auto [card, paints] : {std::pair{&cards.working, &workingPaints}, {&cards.waiting, &waitingPaints}}) {
+                const bool framePainted = !paints->regions.isEmpty();
+                const QImage whole = card->grab().toImage().convertToFormat(shown.format());
+                const QImage onScreen = shown.copy(card->geometry());
+                paints->regions.clear();
+                painted += framePainted ? 1 : 0;
+                const int lag = largestChannelDifference(onScreen, whole);
+                if (lag > (framePainted ? 0 : 1)) {
+                    ADD_FAILURE() << (card == &cards.working ? "working" : "waiting") << " card, frame " << i
+                                  << (framePainted ? " (painted)" : " (skipped)") << ": off by " << lag;
+                    return;
+                }
+            }
+        }
+        EXPECT_GE(painted, 1400 / 16);
+    }
+    applyAppTheme(buildAppTheme(AppThemes::all().at(0)));
     resetAppliedThemeForTesting();
 }
 
