@@ -339,13 +339,14 @@ const MachineCard::Layout& MachineCard::layout() const
     const double reach = d / 2 * 3 + 2;
     l.motion = QRectF(l.dot.x() - reach, l.dot.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
     // The glow lies under the body, so it shows only outside it, at its rounded corners and through the edge
-    // pixels and the translucent border.
+    // pixels and the translucent border. The band is the card less the body's straight middle: four rectangles
+    // (the rows of the corners whole, a little more to paint than the corners alone, but fewer pieces, and a frame
+    // costs by the piece more than by the pixel).
     const double edge = std::max(1.0, 1.2 * s) + 1;
     const double stillReach = std::max(1.0, 1.2 * s) / 2 + 1; // the border's half width and its soft edge
     l.stillBounds = l.body.adjusted(-stillReach, -stillReach, stillReach, stillReach).toAlignedRect();
     const QRect across = coveredPixels(l.body.adjusted(edge, l.radius, -edge, -l.radius));
-    l.band = QRegion(rect()) - QRegion(coveredPixels(l.body.adjusted(l.radius, edge, -l.radius, -edge)))
-        - QRegion(across);
+    l.band = QRegion(rect()) - QRegion(across);
     if (!across.isEmpty()) {
         l.sides[0] = QRect(0, across.top(), across.left(), across.height());
         l.sides[1] = QRect(across.right() + 1, across.top(), width() - across.right() - 1, across.height());
