@@ -91,9 +91,9 @@ private:
         QRectF durationTile;
         QFont titleFont, chipFont, lineFont, labelFont, valueFont;
         QRect motion;  // what the beating dot and its ripple can touch
-        QRegion band;  // where the red glow shows: around the body and under its rounded corners
+        QRegion band;  // what a pulse of the red glow repaints: the card less the body's straight middle
         QRect stillBounds; // all the still layer draws on: the body and its border
-        QRect sides[2]; // the band's left and right strips between the corners, where the body's edges run straight
+        QRect sides[2]; // the band's left and right strips (of one height) where the body's edges run straight
         QRect spinner; // the loading spinner's box
         double glowPeak = 0; // the glow's strongest opacity at full pulse
     };

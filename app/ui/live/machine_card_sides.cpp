@@ -47,7 +47,7 @@ bool MachineCard::sidesAlike(const Layout& l)
 QRegion MachineCard::paintSides(QPainter& p, const Layout& l, const QRegion& region, const QColor& ground,
                                 double glowOpacity)
 {
-    if (ground.alpha() != 255 || l.sides[0].height() != l.sides[1].height() || !sidesAlike(l))
+    if (ground.alpha() != 255 || !sidesAlike(l))
         return {};
     QRegion whole;
     for (const QRect& side : l.sides)
