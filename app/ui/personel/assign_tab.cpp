@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/friendly_error.h"
+#include "core/turkish.h"
 #include "data/report_repository.h"
 #include "data/session.h"
 #include "ui/personel/assignment_timeline.h"
@@ -420,12 +421,10 @@ QString AssignTab::historyTitle() const
 QList<std::pair<Personel, QString>> AssignTab::shownPersons() const
 {
     QList<std::pair<Personel, QString>> out;
-    const QString search = m_search.toLower();
     for (const Personel& p : m_persons) {
         if (!p.active)
             continue;
-        if (!search.isEmpty() && !p.name.toLower().contains(search)
-            && !p.sicilNo.value_or(QString()).toLower().contains(search))
+        if (!matchesSearch(m_search, {p.name, p.sicilNo.value_or(QString())}))
             continue;
         QStringList machines;
         for (const PersonelPlan& plan : m_openPlans)

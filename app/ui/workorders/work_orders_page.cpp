@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -532,7 +533,8 @@ void WorkOrdersPage::saveAndOpen(const QString& suggestedName, const QByteArray&
         m_context.showMessage(u"Dosya kaydedilemedi: "_s + friendlyError(e));
         return;
     }
-    m_context.urls().openUrl(QUrl::fromLocalFile(path));
+    if (!m_context.urls().openUrl(QUrl::fromLocalFile(path)))
+        m_context.showMessage(u"Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(path));
 }
 
 UiTask WorkOrdersPage::importBody()

@@ -96,6 +96,10 @@ TEST_F(PersonelAssignTabTest, CardsShowPlanChipsAndPersonsTheirMachines)
     EXPECT_EQ(both, (QStringList{u"Torna 1"_s, u"Torna 2"_s}));
     tab.setSearch(u"  ayşe "_s);
     ASSERT_EQ(tab.shownPersons().size(), 1);
+    // Typed in capitals on a Turkish keyboard: "İ" is one letter, not an "i" and a dot.
+    tab.setSearch(u"VELİ"_s);
+    ASSERT_EQ(tab.shownPersons().size(), 1);
+    EXPECT_EQ(tab.shownPersons()[0].first.name, u"Ali Veli"_s);
 }
 
 TEST_F(PersonelAssignTabTest, ARowsResultForAMachineNoLongerChosenIsDropped)

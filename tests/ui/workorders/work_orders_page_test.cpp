@@ -287,7 +287,7 @@ TEST_F(WorkOrdersPageTest, CustomersDialogAddsAndRefusesTakenNames)
     EXPECT_EQ(p.customers().size(), 3);
 }
 
-TEST_F(WorkOrdersPageTest, ExcelSavesReadableWorkbookAndReportsAFailedWrite)
+TEST_F(WorkOrdersPageTest, ExcelSavesReadableWorkbookAndReportsWhatFailed)
 {
     WorkOrdersPage& p = open();
     const QString path = folder.path() + u"/rapor"_s;
@@ -304,6 +304,16 @@ TEST_F(WorkOrdersPageTest, ExcelSavesReadableWorkbookAndReportsAFailedWrite)
     EXPECT_EQ(sheet->rows[2].cell(0)->text, u"IE-2"_s);
     EXPECT_EQ(sheet->rows[3].cell(0)->text, u"IE-1"_s);
     EXPECT_EQ(platform.urls->opened.size(), 1);
+
+    // Saved, but no program takes it: the user hears where the file is, not silence.
+    platform.urls->succeeds = false;
+    platform.files->answer = folder.path() + u"/acilmaz.xlsx"_s;
+    run(p.exportExcel());
+    EXPECT_TRUE(QFileInfo::exists(folder.path() + u"/acilmaz.xlsx"_s));
+    ASSERT_FALSE(env->messages.isEmpty());
+    EXPECT_EQ(env->messages.last(),
+              u"Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(folder.path() + u"/acilmaz.xlsx"_s));
+    platform.urls->succeeds = true;
 
     // A folder that cannot be written (root writes through permissions, so one that is a file).
     QFile blocker(folder.path() + u"/ro"_s);
