@@ -135,6 +135,19 @@ int writeFrames(const AppColors& colors, const QString& outDir)
         }
         std::cout << tag.toStdString() << '\n';
     }
+    // The rings half way to new values (the counts stay, so nothing rolls on its own timer).
+    for (QWidget* w : {row.get(), four.get()})
+        for (MachineCard* card : w->findChildren<MachineCard*>()) {
+            MachineCardData d = card->data();
+            d.efficiency = d.efficiency > 50 ? d.efficiency - 30 : d.efficiency + 30;
+            card->setData(d);
+        }
+    waitReal(100); // the ring animations registered on the stopped clock
+    clock.advanceTo(clock.now() + 350);
+    QApplication::processEvents();
+    row->grab().save(outDir + u"/looks-"_s + colors.id + u"-ring-moving.png"_s);
+    four->grab().save(outDir + u"/screen4-"_s + colors.id + u"-ring-moving.png"_s);
+    std::cout << colors.id.toStdString() << "-ring-moving\n";
     return 0;
 }
 

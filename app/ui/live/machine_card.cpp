@@ -1,4 +1,5 @@
 #include "ui/live/machine_card.h"
+#include "ui/live/machine_card_layers.h"
 
 #include "ui/widgets/rolling_number.h"
 #include "ui/theme.h"
@@ -9,7 +10,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
-#include <QPixmapCache>
 #include <QTimer>
 #include <QToolTip>
 
@@ -19,6 +19,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
+
+using namespace card_layers;
 
 namespace {
 
@@ -63,7 +65,8 @@ QColor machineChipInk(MachineState state, const AppColors& colors)
         return c;
     const QColor& t = colors.text;
     const double k = 0.55;
-    return QColor::fromRgbF(float(c.redF() + (t.redF() - c.redF()) * k), float(c.greenF() + (t.greenF() - c.greenF()) * k),
+    return QColor::fromRgbF(float(c.redF() + (t.redF() - c.redF()) * k),
+                            float(c.greenF() + (t.greenF() - c.greenF()) * k),
                             float(c.blueF() + (t.blueF() - c.blueF()) * k));
 }
 
@@ -264,17 +267,6 @@ QRect coveredPixels(const QRectF& r)
     return past.x() > topLeft.x() && past.y() > topLeft.y() ? QRect(topLeft, past - QPoint(1, 1)) : QRect();
 }
 
-// The glow's layers from the outside in: opacity per layer at a full pulse.
-double glowLayerOpacity(int i, int steps)
-{
-    return 0.11 * (1.0 - double(i - 1) / steps);
-}
-
-int glowSteps(double s)
-{
-    return std::max(3, int(6 * s));
-}
-
 } // namespace
 
 const MachineCard::Layout& MachineCard::layout() const
@@ -386,20 +378,6 @@ QString countText(const MachineCardData& d)
     return d.count > 0 ? d.countFormat.format(d.count) : QString();
 }
 
-// A transparent pixmap of `logical` size at the pixel ratio.
-QPixmap clearPixmap(QSize device, qreal pixelRatio)
-{
-    QPixmap pixmap(device);
-    pixmap.setDevicePixelRatio(pixelRatio);
-    pixmap.fill(Qt::transparent);
-    return pixmap;
-}
-
-QSize deviceSize(QSize logical, qreal pixelRatio)
-{
-    return QSize(int(std::ceil(logical.width() * pixelRatio)), int(std::ceil(logical.height() * pixelRatio)));
-}
-
 } // namespace
 
 void MachineCard::syncCount()
@@ -451,8 +429,7 @@ void MachineCard::resizeEvent(QResizeEvent* event)
 void MachineCard::updateStill(const AppColors& colors, const QColor& accent)
 {
     const bool ringAtRest = m_ring.state() != QAbstractAnimation::Running;
-    const StillKey key{size(), devicePixelRatioF(), accent.rgba(), ringAtRest ? m_shownEfficiency : -1.0,
-                       m_generation};
+    const StillKey key{size(), devicePixelRatioF(), accent.rgba(), ringAtRest ? m_shownEfficiency : -1.0, m_generation};
     if (key == m_stillKey && !m_still.isNull())
         return;
     m_stillKey = key;
@@ -494,36 +471,6 @@ void MachineCard::updateGlow(const Layout& l, const QColor& accent)
     m_glowKey = key;
     m_glow = glowPixmap(l, accent);
     m_sidesAlike.reset();
-}
-
-// The glow at full strength, shared by the cards of one size and colour.
-QPixmap MachineCard::glowPixmap(const Layout& l, const QColor& accent) const
-{
-    const qreal dpr = devicePixelRatioF();
-    const QString key = u"talvoro-card-glow:%1x%2@%3:%4"_s
-                            .arg(width())
-                            .arg(height())
-                            .arg(dpr)
-                            .arg(accent.rgba(), 8, 16, QLatin1Char('0'));
-    QPixmap glow;
-    if (!QPixmapCache::find(key, &glow)) {
-        glow = clearPixmap(deviceSize(size(), dpr), dpr);
-        QPainter g(&glow);
-        g.setRenderHint(QPainter::Antialiasing);
-        g.setPen(Qt::NoPen);
-        const double spread = 6 * l.s;
-        const int steps = glowSteps(l.s);
-        for (int i = steps; i >= 1; --i) {
-            const double grow = spread * i / steps;
-            QColor c = accent;
-            c.setAlphaF(std::clamp(glowLayerOpacity(i, steps), 0.0, 1.0));
-            g.setBrush(c);
-            g.drawRoundedRect(l.body.adjusted(-grow, -grow, grow, grow), l.radius + grow, l.radius + grow);
-        }
-        g.end();
-        QPixmapCache::insert(key, glow);
-    }
-    return glow;
 }
 
 void MachineCard::paintEvent(QPaintEvent* event)
@@ -611,21 +558,11 @@ void MachineCard::paintStill(QPainter& p, const Layout& l, const AppColors& colo
                              bool withRing) const
 {
     const double s = l.s;
-    QPainterPath bodyPath;
-    bodyPath.addRoundedRect(l.body, l.radius, l.radius);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colors.surface);
-    p.drawPath(bodyPath);
-
-    // Stripe in the accent colour along the top, inside the rounded shape.
+    // The frame goes onto the clear layer whole: a copy gives the same pixels as drawing it here.
     p.save();
-    p.setClipPath(bodyPath);
-    p.fillRect(QRectF(l.body.left(), l.body.top(), l.body.width(), 4 * s), accent);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawPixmap(0, 0, framePixmap(l, colors, accent));
     p.restore();
-
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(m_data.loaded ? AppColors::withOpacity(accent, 0.55) : colors.border, std::max(1.0, 1.2 * s)));
-    p.drawPath(bodyPath);
 
     // Title and chip.
     p.setFont(l.titleFont);
@@ -660,11 +597,8 @@ void MachineCard::paintStill(QPainter& p, const Layout& l, const AppColors& colo
     if (withRing)
         paintRing(p, l, colors, accent);
 
-    // Tiles.
+    // Tiles (their grounds are in the frame).
     const auto tile = [&](const QRectF& r, const QString& label, const QString& value) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::withOpacity(colors.overlay, 0.045));
-        p.drawRoundedRect(r, 10 * s, 10 * s);
         const TileText t = tileTextRects(r, l.labelFont, l.valueFont, s, l.wide);
         p.setFont(l.labelFont);
         p.setPen(colors.mutedText);
@@ -687,18 +621,30 @@ void MachineCard::paintStill(QPainter& p, const Layout& l, const AppColors& colo
     tile(l.durationTile, hasTarget ? QStringLiteral("SON / HEDEF (sn)") : QStringLiteral("SON SÜRE (sn)"), duration);
 }
 
-// The efficiency ring at its shown value.
-void MachineCard::paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const
+std::optional<MachineCard::RingGeometry> MachineCard::ringGeometry(const Layout& l)
 {
     const double side = std::min(l.ring.width(), l.ring.height());
     if (side <= 4)
+        return std::nullopt;
+    RingGeometry g;
+    g.side = side;
+    g.square = QRectF(l.ring.center().x() - side / 2, l.ring.center().y() - side / 2, side, side);
+    g.stroke = std::clamp(0.085 * side, 4.0, 28.0);
+    g.arc = g.square.adjusted(g.stroke / 2, g.stroke / 2, -g.stroke / 2, -g.stroke / 2);
+    return g;
+}
+
+// The ring's value over its track (which is in the frame).
+void MachineCard::paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const
+{
+    const std::optional<RingGeometry> g = ringGeometry(l);
+    if (!g)
         return;
-    const QRectF sq(l.ring.center().x() - side / 2, l.ring.center().y() - side / 2, side, side);
-    const double stroke = std::clamp(0.085 * side, 4.0, 28.0);
-    const QRectF arc = sq.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
+    const double side = g->side;
+    const QRectF& sq = g->square;
+    const double stroke = g->stroke;
+    const QRectF& arc = g->arc;
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(AppColors::withOpacity(colors.overlay, 0.08), stroke));
-    p.drawEllipse(arc);
     const double fraction = std::clamp(m_shownEfficiency / 100.0, 0.0, 1.0);
     if (fraction > 0) {
         p.setPen(QPen(accent, stroke, Qt::SolidLine, Qt::RoundCap));

@@ -118,6 +118,14 @@ private:
     void contentChanged();
     void updateStill(const AppColors& colors, const QColor& accent);
     void paintStill(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent, bool withRing) const;
+    struct RingGeometry {
+        double side = 0;
+        QRectF square;
+        double stroke = 0;
+        QRectF arc; // the stroke's middle line
+    };
+    static std::optional<RingGeometry> ringGeometry(const Layout& l);
+    QPixmap framePixmap(const Layout& l, const AppColors& colors, const QColor& accent) const;
     void paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const;
     void updateGlow(const Layout& l, const QColor& accent);
     QPixmap glowPixmap(const Layout& l, const QColor& accent) const;

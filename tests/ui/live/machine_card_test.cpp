@@ -6,12 +6,14 @@
 #include "ui/widgets/rolling_number.h"
 
 #include <QPaintEvent>
+#include <QPixmapCache>
 #include <QScreen>
 #include <cmath>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -381,6 +383,61 @@ TEST(MachineCard, AColourSetChangeRepaintsEveryLookInTheNewColours)
     }
     applyAppTheme(buildAppTheme(from));
     resetAppliedThemeForTesting();
+}
+
+// Cards of one shape and colour share what they draw once; a card whose data changes must look as a card made
+// with that data from nothing looks, never like a shape it shared before.
+TEST(MachineCard, ACardWhoseDataChangesLooksLikeAFreshCardWithThatData)
+{
+    loadBundledFonts();
+    test::SteppedAnimationClock clock;
+    MachineCardData plain = loadedCard(MachineState::green);
+    plain.count = 0; // nothing rolls on its own timer
+    plain.efficiency = 70;
+    MachineCardData withOrderLine = plain;
+    withOrderLine.showOrderLine = true;
+    withOrderLine.orderLine = u"2026-101 · %45 · Termin 26.12.2026"_s;
+    MachineCardData loading = plain;
+    loading.loaded = false;
+    MachineCardData waiting = plain;
+    waiting.state = MachineState::red;
+    struct Case {
+        const char* what;
+        MachineCardData from, to;
+    };
+    const Case cases[] = {
+        {"an order line comes", plain, withOrderLine},
+        {"the order line goes", withOrderLine, plain},
+        {"loaded", loading, plain},
+        {"working to waiting", plain, waiting},
+    };
+    const auto shown = [&](const MachineCardData& d) {
+        auto card = std::make_unique<MachineCard>(d, [] {}, MachineCard::MenuCallback{});
+        card->setScreenVisible(false); // no beat: the glow stands at one strength
+        card->resize(300, 230);
+        card->show();
+        return card;
+    };
+    const auto settle = [&] {
+        // A started animation reaches the clock through two queued calls.
+        for (int pass = 0; pass < 2; ++pass)
+            QApplication::processEvents();
+        clock.advanceTo(clock.now() + 2800); // ring and colour motions done
+        QApplication::processEvents();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<MachineCard> changed = shown(c.from);
+        settle();
+        (void)changed->grab();
+        changed->setData(c.to);
+        settle();
+        const QImage after = changed->grab().toImage();
+        QPixmapCache::clear();
+        const std::unique_ptr<MachineCard> fresh = shown(c.to);
+        settle();
+        EXPECT_TRUE(after == fresh->grab().toImage());
+    }
 }
 
 // WCAG contrast of two opaque colours.
