@@ -274,8 +274,10 @@ void seedLiveScreens()
     AdminConnection admin;
     for (const int n : {4, 20, 40}) {
         const QString user = u"L%1"_s.arg(n);
+        // No refresh within a run: the seeded machines make no more parts, so a refresh would soon show the working
+        // ones waiting, and a long run would measure another screen. (A refresh has its own benchmarks above.)
         admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU, SHOW_PARTID, SHOW_PARTTEXT, SHOW_UNIT, UPDATE_INTERVAL) "
-                   "VALUES ('%1', 'YONETICI', 1, 1, 1, 30000)"_s.arg(user));
+                   "VALUES ('%1', 'YONETICI', 1, 1, 1, 3600000)"_s.arg(user));
         admin.exec(u"INSERT INTO aclblocks VALUES ('%1', -1)"_s.arg(user));
         admin.exec(u"INSERT INTO aclsections VALUES ('%1', 'CNC')"_s.arg(user));
         for (int i = 0; i < n; ++i)
