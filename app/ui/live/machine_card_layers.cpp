@@ -49,8 +49,11 @@ using namespace card_layers;
 QPixmap MachineCard::glowPixmap(const Layout& l, const QColor& accent) const
 {
     const qreal dpr = devicePixelRatioF();
-    const QString key = u"talvoro-card-glow:%1x%2@%3:%4"_s.arg(width()).arg(height()).arg(dpr).arg(accent.rgba(), 8, 16,
-                                                                                                   QLatin1Char('0'));
+    const QString key = u"talvoro-card-glow:%1x%2@%3:%4"_s
+                            .arg(width())
+                            .arg(height())
+                            .arg(dpr)
+                            .arg(accent.rgba(), 8, 16, QLatin1Char('0'));
     QPixmap glow;
     if (!QPixmapCache::find(key, &glow)) {
         glow = clearPixmap(deviceSize(size(), dpr), dpr);
@@ -74,14 +77,12 @@ QPixmap MachineCard::glowPixmap(const Layout& l, const QColor& accent) const
 
 // Body, stripe, border, the ring's track and the tiles' grounds: all that depends on the card's shape and
 // colours alone, drawn once and shared by the cards of one shape and colour. These are the large antialiased
-// shapes, whose drawing Qt hands to its worker threads; a refresh of the card's values no longer draws them.
+// shapes, whose drawing Qt hands to its worker threads: a change of the card's values does not draw them again.
 QPixmap MachineCard::framePixmap(const Layout& l, const AppColors& colors, const QColor& accent) const
 {
     const qreal dpr = devicePixelRatioF();
     const QColor border = m_data.loaded ? AppColors::withOpacity(accent, 0.55) : colors.border;
-    const auto hex = [](const QColor& c) {
-        return QString::number(c.rgba(), 16);
-    };
+    const auto hex = [](const QColor& c) { return QString::number(c.rgba(), 16); };
     QString key = u"talvoro-card-frame:%1x%2@%3:%4:%5:%6:%7:%8"_s.arg(width())
                       .arg(height())
                       .arg(dpr)
