@@ -626,12 +626,9 @@ std::optional<MachineCard::RingGeometry> MachineCard::ringGeometry(const Layout&
     const double side = std::min(l.ring.width(), l.ring.height());
     if (side <= 4)
         return std::nullopt;
-    RingGeometry g;
-    g.side = side;
-    g.square = QRectF(l.ring.center().x() - side / 2, l.ring.center().y() - side / 2, side, side);
-    g.stroke = std::clamp(0.085 * side, 4.0, 28.0);
-    g.arc = g.square.adjusted(g.stroke / 2, g.stroke / 2, -g.stroke / 2, -g.stroke / 2);
-    return g;
+    const QRectF square(l.ring.center().x() - side / 2, l.ring.center().y() - side / 2, side, side);
+    const double stroke = std::clamp(0.085 * side, 4.0, 28.0);
+    return RingGeometry{square, stroke, square.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2)};
 }
 
 // The ring's value over its track (which is in the frame).
@@ -640,10 +637,8 @@ void MachineCard::paintRing(QPainter& p, const Layout& l, const AppColors& color
     const std::optional<RingGeometry> g = ringGeometry(l);
     if (!g)
         return;
-    const double side = g->side;
-    const QRectF& sq = g->square;
-    const double stroke = g->stroke;
-    const QRectF& arc = g->arc;
+    const auto& [sq, stroke, arc] = *g;
+    const double side = sq.width();
     p.setBrush(Qt::NoBrush);
     const double fraction = std::clamp(m_shownEfficiency / 100.0, 0.0, 1.0);
     if (fraction > 0) {

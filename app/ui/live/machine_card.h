@@ -119,7 +119,6 @@ private:
     void updateStill(const AppColors& colors, const QColor& accent);
     void paintStill(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent, bool withRing) const;
     struct RingGeometry {
-        double side = 0;
         QRectF square;
         double stroke = 0;
         QRectF arc; // the stroke's middle line

@@ -115,7 +115,6 @@ QPixmap MachineCard::framePixmap(const Layout& l, const AppColors& colors, const
     p.drawPath(bodyPath);
     if (m_data.loaded) {
         if (const std::optional<RingGeometry> ring = ringGeometry(l)) {
-            p.setBrush(Qt::NoBrush);
             p.setPen(QPen(AppColors::withOpacity(colors.overlay, 0.08), ring->stroke));
             p.drawEllipse(ring->arc);
         }
