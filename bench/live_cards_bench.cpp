@@ -297,8 +297,10 @@ void freshenLiveScreens()
     for (const int n : {4, 20, 40})
         for (int i = 0; i < n; ++i) {
             const QString id = u"L%1-%2"_s.arg(n).arg(i, 2, 10, QLatin1Char('0'));
-            const bool working = i < n * 70 / 100;
-            const bool off = i >= n * 95 / 100;
+            // The mix on every twenty (the grid's cells), so that the seen cards of a screen of 40 have it too.
+            const int cells = std::min(n, 20);
+            const bool working = i % cells < cells * 70 / 100;
+            const bool off = i % cells >= cells * 95 / 100;
             admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) VALUES ('%1', CURRENT_DATE, NOW() - "
                          "INTERVAL %2 MINUTE)"_s.arg(id).arg(off ? 10 : 0));
             admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) "

@@ -188,7 +188,8 @@ void LiveScreenPage::onActiveChanged(bool active)
 // The page stands on the page background, not on a panel.
 void LiveScreenPage::paintEvent(QPaintEvent* event)
 {
-    // Under the cards' pulsing bands this runs on every frame: rectangle by rectangle, see paintRectByRect.
+    // Rectangle by rectangle, see paintRectByRect. (The cards paint their own ground, so their motion does not
+    // come here.)
     QPainter p(this);
     const QColor background = AppColors::of(this).pageBackground;
     paintRectByRect(p, event->region(), [&](const QRect& r) { p.fillRect(r, background); });
@@ -306,14 +307,16 @@ void LiveScreenPage::buildGrids()
     m_gridArea->place();
 }
 
-// Hidden screens keep their cards, but their motion stops.
+// Hidden screens keep their cards, but their motion stops; so does the motion of a card past the grid's last cell,
+// which lies below the page where nobody sees it.
 void LiveScreenPage::showSelectedGrid()
 {
     for (int s = 0; s < m_gridArea->layers.size(); ++s) {
         const bool shown = s == m_selected;
         m_gridArea->layers[s]->setVisible(shown);
-        for (MachineCard* card : m_cards[s])
-            card->setScreenVisible(shown);
+        const GridSize grid = gridSizeFor(int(m_cards[s].size()));
+        for (int i = 0; i < m_cards[s].size(); ++i)
+            m_cards[s][i]->setScreenVisible(shown && i < grid.columns * grid.rows);
     }
 }
 

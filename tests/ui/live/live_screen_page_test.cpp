@@ -204,6 +204,23 @@ TEST_F(LivePageTest, ResultGoesOnlyToItsScreenAndATabChangeDuringARefreshFollows
     EXPECT_FALSE(p.cardWidget(0, 0)->isVisibleTo(&p));
 }
 
+// The grid holds twenty cells; a twenty-first card lies below the page, unseen, and must not run its motion all day.
+TEST_F(LivePageTest, OnlyTheCardsInTheGridsCellsBeat)
+{
+    for (int i = 0; i < 21; ++i) {
+        const QString id = q("M%1").arg(i, 2, 10, QLatin1Char('0'));
+        machine(id);
+        screen(q("U"), q("A"), id);
+    }
+    LiveScreenPage& p = open(q("U"));
+    ASSERT_EQ(p.screens().size(), 1);
+    ASSERT_EQ(p.screens()[0].cards.size(), 21);
+    for (int i : {0, 19})
+        EXPECT_TRUE(p.cardWidget(0, i)->beating()) << "card " << i;
+    EXPECT_FALSE(p.cardWidget(0, 20)->beating());
+    EXPECT_EQ(p.screens()[0].cards[20].count, 1.0) << "the unseen card is still updated";
+}
+
 TEST_F(LivePageTest, FirstLoadThatFailedLoadsAgainWhenActive)
 {
     machine(q("M1"));
