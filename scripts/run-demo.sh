@@ -44,11 +44,10 @@ done
 say "checking packages"
 bash scripts/install-deps.sh
 
-jobs="$(nproc 2>/dev/null || echo 2)"
-export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/talvoro-ccache}"
-mkdir -p "$CCACHE_DIR"
+# shellcheck source=scripts/build-env.sh
+source "$ROOT/scripts/build-env.sh"
 
-say "building Release in build/demo"
+say "building Release in build/demo with $jobs jobs"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTALVORO_SANITIZE=OFF -DTALVORO_TESTS=OFF -DTALVORO_BENCH=OFF
 cmake --build "$BUILD_DIR" --parallel "$jobs"
