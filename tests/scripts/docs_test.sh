@@ -4,14 +4,10 @@
 #   docs_test.sh [ROOT]      ROOT: the checkout (default: the one this script lies in)
 set -euo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}"
+# shellcheck source=tests/scripts/checks.sh
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/checks.sh"
 cd "$root"
 guides=(README.md CODING.md docs/*.md)
-passes=0
-failures=0
-check() { # description, command...
-  local what="$1"; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
 mentioned() { grep -qF -- "$1" README.md; }
 
 # Paths in backticks: those that start at a top folder, or at a folder of app/ (as includes are written).
@@ -63,5 +59,4 @@ for script in scripts/*.sh; do
   check "$script with no arguments prints its whole header" test "$out" = "$(header "$script")"
 done
 
-echo "docs: $passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
