@@ -5,7 +5,7 @@
 #                                              in build/demo-db, write the INI files, run the program
 #   run-demo.sh --stop                          stop the demo database
 #
-# The demo database is stopped when the program exits unless --keep-db is given.
+# The demo database is stopped when the program exits unless --keep-db is given. TALVORO_JOBS=N caps the build jobs.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: packages, a sanitizer build in build/test, a throwaway test database, ctest.
+# Sets up and runs every test: packages, a sanitizer build in build/test, throwaway test databases, ctest.
 # Extra arguments go to ctest, e.g.  scripts/run-tests.sh -R data_
+# TALVORO_JOBS=N caps the build and test jobs (and the test servers, up to four); TALVORO_RUN_TSAN=1 also runs the
+# database suite under ThreadSanitizer in build/tsan.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

@@ -58,5 +58,10 @@ for script in scripts/*.sh; do
   out="$(bash "$script" </dev/null 2>&1 >/dev/null || true)"
   check "$script with no arguments prints its whole header" test "$out" = "$(header "$script")"
 done
+for script in scripts/*.sh; do
+  grep -qE '^ *-h\|--help\) usage' "$script" || continue
+  out="$(bash "$script" --help </dev/null 2>&1 >/dev/null || true)"
+  check "$script --help prints its whole header" test "$out" = "$(header "$script")"
+done
 
 finish
