@@ -38,6 +38,9 @@ done
 while IFS= read -r tool; do
   check "tool $tool is described in README.md" mentioned "$tool"
 done < <(grep -ohE '^add_executable\((talvoro_[a-z_]+)' tools/CMakeLists.txt tests/CMakeLists.txt | cut -d'(' -f2)
+while IFS= read -r option; do
+  check "CMake option $option is described in README.md" mentioned "\`$option\`"
+done < <(grep -ohE '^ *option\((TALVORO_[A-Z_]+)' CMakeLists.txt tests/CMakeLists.txt | cut -d'(' -f2)
 for src in bench/*_bench.cpp; do
   stem="$(basename "$src" .cpp)"
   check "benchmark bench_$stem is described in README.md" mentioned "bench_$stem "
