@@ -25,6 +25,15 @@ while IFS= read -r path; do
   esac
 done < <(grep -oh '`[^`]*`' "${guides[@]}" | tr -d '`' | sort -u)
 
+# Build folders named in the guides and in the headers of benchmarks, tools and scripts: only those the commands
+# make (build/test, build/demo and its database, build/tsan) and the README's benchmark build (build/rel).
+while IFS= read -r folder; do
+  case "$folder" in
+    build/test | build/demo | build/demo-db | build/tsan | build/rel) ;;
+    *) check "$folder (named in a guide or a header) is a build folder the guides make" false ;;
+  esac
+done < <(grep -rohE '(^|[^a-z/._-])build/[a-z-]+' "${guides[@]}" bench tools scripts | sed -E 's/^[^b]*//' | sort -u)
+
 # Every script by name anywhere in the guides, also outside backticks.
 while IFS= read -r script; do
   check "$script (named in a guide) exists" test -f "$script"
