@@ -39,6 +39,11 @@ while IFS= read -r script; do
   check "$script (named in a guide) exists" test -f "$script"
 done < <(grep -ohE 'scripts/[a-z0-9_-]+\.sh' "${guides[@]}" | sort -u)
 
+# The README leads to every other guide.
+for guide in "${guides[@]:1}"; do
+  check "README.md links $guide" mentioned "]($guide)"
+done
+
 # Every script run by hand, every tool and every benchmark is described in the README.
 for script in scripts/*.sh; do
   head -1 "$script" | grep -q '^#!' || continue # sourced helpers
