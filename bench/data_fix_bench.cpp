@@ -1,6 +1,6 @@
 // The part-code fix over a large `mylog`: the parts of a day read as a TIMEID range (what the tab sends) beside the
 // same question as DATE(TIMEID), the record list, and the fix of one day's records of one code.
-// Run with the test database's env.sh sourced:  build/bench/bench/bench_data_fix_bench
+// Run with the test database's env.sh sourced:  build/rel/bench/bench_data_fix_bench
 // Fills mylog with TALVORO_BENCH_ROWS rows (default 10,000,000: 50 machines, one record every 20 s per machine over
 // about 46 days) once; replaces the test database's mylog.
 #include "data/data_fix_repository.h"

@@ -3,7 +3,7 @@
 // was resident before it), and how long a small statement issued while publishing waits (what a live refresh would
 // wait between parts). Under AddressSanitizer freed memory sits in its quarantine (256 MiB), so measure memory in a
 // Release build.
-// Run with the test database's env.sh sourced:  build/bench/bench/bench_publish_bench
+// Run with the test database's env.sh sourced:  build/rel/bench/bench_publish_bench
 // Replaces the release of the test database.
 #include "data/update_repository.h"
 #include "db_test_support.h"

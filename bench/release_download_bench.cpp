@@ -1,6 +1,6 @@
 // Download throughput of a 50 MiB release in 64 KiB slices: UpdateRepository::download (slices through the statement
 // queue, base64 decode, SHA-256, verified save) against a raw libmariadb loop over the same slice statements.
-// Run with the test database's env.sh sourced:  build/bench/bench/bench_release_download_bench
+// Run with the test database's env.sh sourced:  build/rel/bench/bench_release_download_bench
 // Replaces the release of the test database.
 #include "data/update_repository.h"
 #include "db_test_support.h"

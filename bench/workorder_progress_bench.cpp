@@ -1,5 +1,5 @@
 // Allocation of 50 machines × 90 days of hourly production to 300 open orders (goal: under 100 ms).
-// No database: the rows are made in memory.  build/dev/bench/bench_workorder_progress_bench
+// No database: the rows are made in memory.  build/rel/bench/bench_workorder_progress_bench
 #include "core/order_progress.h"
 
 #include <benchmark/benchmark.h>

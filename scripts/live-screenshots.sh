@@ -9,7 +9,7 @@
 # ImageMagick (import) and xdotool.
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -eq 3 ] || { sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 OUT="$3"

@@ -5,7 +5,7 @@
 #                                              in build/demo-db, write the INI files, run the program
 #   run-demo.sh --stop                          stop the demo database
 #
-# The demo database is stopped when the program exits unless --keep-db is given.
+# The demo database is stopped when the program exits unless --keep-db is given. TALVORO_JOBS=N caps the build jobs.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -44,11 +44,10 @@ done
 say "checking packages"
 bash scripts/install-deps.sh
 
-jobs="$(nproc 2>/dev/null || echo 2)"
-export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/talvoro-ccache}"
-mkdir -p "$CCACHE_DIR"
+# shellcheck source=scripts/build-env.sh
+source "$ROOT/scripts/build-env.sh"
 
-say "building Release in build/demo"
+say "building Release in build/demo with $jobs jobs"
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTALVORO_SANITIZE=OFF -DTALVORO_TESTS=OFF -DTALVORO_BENCH=OFF
 cmake --build "$BUILD_DIR" --parallel "$jobs"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up and runs every test: packages, a sanitizer build in build/test, a throwaway test database, ctest.
+# Sets up and runs every test: packages, a sanitizer build in build/test, throwaway test databases, ctest.
 # Extra arguments go to ctest, e.g.  scripts/run-tests.sh -R data_
+# TALVORO_JOBS=N caps the build and test jobs (and the test servers, up to four); TALVORO_RUN_TSAN=1 also runs the
+# database suite under ThreadSanitizer in build/tsan.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -11,17 +13,8 @@ say() { echo "run-tests: $*" >&2; }
 say "checking packages"
 bash scripts/install-deps.sh
 
-# TALVORO_JOBS caps the build and test jobs on a machine shared with other builds.
-jobs="${TALVORO_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-# Kept outside the checkout so that fresh clones on the same machine reuse it.
-export CCACHE_DIR="${CCACHE_DIR:-${HOME:-/tmp}/.cache/talvoro-ccache}"
-# Paths relative to the checkout so that clones in other folders hit the same cache entries.
-export CCACHE_BASEDIR="$ROOT"
-# Debug builds: without this the build folder's absolute path goes into every key. Precompiled headers: the
-# header is made during the build, so its defines and fresh time stamps must not turn the cache off.
-export CCACHE_NOHASHDIR=true
-export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
-mkdir -p "$CCACHE_DIR"
+# shellcheck source=scripts/build-env.sh
+source "$ROOT/scripts/build-env.sh"
 
 say "configuring build/test"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTALVORO_SANITIZE=ON -DTALVORO_WERROR=ON \

@@ -5,8 +5,8 @@
 #
 # BUILD_DIR holds host/talvoro, tools/talvoro_userpass and tools/talvoro_timeline_gallery; DB_DIR is a database
 # started with scripts/testdb.sh and loaded with db/demo.sql (sample stop notes are written into it once).
-# Writes timeline-{dark,light}.png, timeline-hover-{dark,light}.png, timeline-zoom-{dark,light}.png,
-# note-editor-{dark,light}.png and note-list-{dark,light}.png. Needs Xvfb, ImageMagick (import) and xdotool.
+# Writes timeline-{dark,light}.png, timeline-{hover,drag,zoom}-{dark,light}.png, note-editor-{dark,light}.png and
+# note-list-{dark,light}.png. Needs Xvfb, ImageMagick (import) and xdotool.
 set -euo pipefail
 
 [ $# -eq 3 ] || { sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }

@@ -8,12 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/../../scripts/demo-settings.sh"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
-passes=0
-failures=0
-check() { # description, command...
-  local what="$1"; shift
-  if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
-}
+# shellcheck source=tests/scripts/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 export TALVORO_TEST_DB_HOST=127.0.0.1 TALVORO_TEST_DB_PORT=40001 TALVORO_TEST_DB_USER=app TALVORO_TEST_DB_PASS=secret
 ini="$dir/SETTINGS.INI"
@@ -37,5 +33,4 @@ check "the server follows the database" grep -qi '^serverip = 127.0.0.1' "$ini"
 check "the user's line break is kept" grep -q $'^THEME=kum\r$' "$ini"
 check "new keys go into [Settings]" test "$(sed -n '/^\[servers\]/,$p' "$ini" | grep -c '=')" = 1
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
