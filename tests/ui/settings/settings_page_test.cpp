@@ -209,6 +209,31 @@ TEST_F(SettingsTest, EveryMenuSubtitleIsReadWholeInTheMenusWidth)
     EXPECT_EQ(shown, wanted);
 }
 
+// In the shell the page gets what the window leaves it, less than its tabs need at the smallest window (1024 × 700):
+// a tab keeps the room its fields and buttons need, and the part that does not fit scrolls, instead of panels and
+// fields squeezed over one another.
+TEST_F(SettingsTest, EveryTabKeepsItsRoomAtTheSmallestWindow)
+{
+    login(u"SERVIS"_s);
+    machines(3);
+    QWidget host;
+    host.resize(1024, 700);
+    auto* page = new SettingsPage(env->context(), &host);
+    page->setGeometry(0, 0, 756, 608); // as the shell places it, below its layout's minimum
+    host.show();
+    for (int i = 0; i < page->items().size(); ++i) {
+        page->selectItem(i);
+        QWidget* tab = page->currentTab();
+        ASSERT_NE(tab, nullptr);
+        const auto roomy = [&] {
+            const QSize least = tab->minimumSizeHint();
+            return tab->width() >= least.width() && tab->height() >= least.height();
+        };
+        EXPECT_TRUE(spinUntil(roomy)) << page->items().at(i).title.toStdString() << " " << tab->width() << " < "
+                                      << tab->minimumSizeHint().width();
+    }
+}
+
 TEST_F(SettingsTest, ConfirmRiskyIsTrueOnlyForItsButton)
 {
     QWidget parent;
