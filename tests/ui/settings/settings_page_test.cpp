@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -216,6 +218,8 @@ TEST_F(SettingsTest, EveryTabKeepsItsRoomAtTheSmallestWindow)
 {
     login(u"SERVIS"_s);
     machines(3);
+    admin.exec(u"INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENREFRESHRATE) VALUES (3, 'Enjeksiyon "
+               "Girişi', 5000)"_s);
     QWidget host;
     host.resize(1024, 700);
     auto* page = new SettingsPage(env->context(), &host);
@@ -231,6 +235,17 @@ TEST_F(SettingsTest, EveryTabKeepsItsRoomAtTheSmallestWindow)
         };
         EXPECT_TRUE(spinUntil(roomy)) << page->items().at(i).title.toStdString() << " " << tab->width() << " < "
                                       << tab->minimumSizeHint().width();
+        // Nothing inside a panel is hidden sideways (a form's switch, a list's name); the TV screen form is there.
+        if (qobject_cast<TvScreensTab*>(tab)) {
+            EXPECT_TRUE(spinUntil([&] { return tab->findChildren<ToggleSwitch*>().size() >= 3; }));
+        }
+        const auto nothingSideways = [&] {
+            for (const QScrollArea* area : tab->findChildren<QScrollArea*>())
+                if (area->isVisibleTo(tab) && area->horizontalScrollBar()->maximum() > 0)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(spinUntil(nothingSideways)) << page->items().at(i).title.toStdString();
     }
 }
 
