@@ -39,7 +39,7 @@ class StatRow : public QWidget {
     Q_OBJECT
 public:
     // The least width of a tile whose value is read: the icon, and a short value with its suffix.
-    static constexpr int kLeastTileWidth = 150;
+    static constexpr int kLeastTileWidth = 140;
 
     explicit StatRow(QList<StatTile> tiles = {}, QWidget* parent = nullptr);
     void setTiles(QList<StatTile> tiles);

@@ -3,6 +3,7 @@
 #include "spin_until.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 // The graphs page's five tiles at the width its right part gets in the smallest main window and in a wide one:
-// every value with its suffix is read whole (at the smallest value size), on one line when it fits, else on more.
+// every value is read whole (at the smallest value size), on one line when it fits, else on as few lines as
+// hold them (the chart under them keeps its room).
 TEST(StatRow, ValuesStayReadableAtTheSmallestWindow)
 {
     const QList<StatTile> tiles = {
@@ -24,8 +26,8 @@ TEST(StatRow, ValuesStayReadableAtTheSmallestWindow)
     };
     const struct {
         int width;
-        bool oneLine;
-    } cases[] = {{460, false}, {1100, true}, {300, false}};
+        int lines;
+    } cases[] = {{460, 2}, {1100, 1}, {300, 3}};
     for (const auto& c : cases) {
         QWidget host;
         auto* layout = new QVBoxLayout(&host);
@@ -39,13 +41,10 @@ TEST(StatRow, ValuesStayReadableAtTheSmallestWindow)
         QFont value = row->font();
         value.setBold(true);
         value.setPixelSize(15);
-        QFont suffix = row->font();
-        suffix.setPixelSize(12);
-        // The room a tile's value line needs: the tile's padding (14 each side), the icon square and its gap (52),
-        // the value and its suffix.
+        // The room a tile's value needs: the tile's padding (14 each side), the icon square and its gap (52) and
+        // the value at its smallest size. A suffix that does not fit is cut; the tile's tooltip holds it all.
         const auto need = [&](const StatTile& t) {
-            return 28 + 52 + QFontMetrics(value).horizontalAdvance(t.value)
-                + (t.suffix ? QFontMetrics(suffix).horizontalAdvance(u"  "_s + *t.suffix) : 0);
+            return 28 + 52 + QFontMetrics(value).horizontalAdvance(t.value);
         };
         const auto readable = [&] {
             for (StatTileView* view : row->views())
@@ -54,11 +53,12 @@ TEST(StatRow, ValuesStayReadableAtTheSmallestWindow)
             return true;
         };
         EXPECT_TRUE(spinUntil(readable)) << c.width;
-        bool sameLine = true;
+        QSet<int> lines;
         for (StatTileView* view : row->views()) {
             EXPECT_GE(view->width(), need(view->tile())) << c.width << " " << view->tile().label.toStdString();
-            sameLine = sameLine && view->y() == row->views().first()->y();
+            EXPECT_TRUE(view->toolTip().contains(view->tile().value)) << c.width;
+            lines << view->y();
         }
-        EXPECT_EQ(sameLine, c.oneLine) << c.width;
+        EXPECT_EQ(lines.size(), c.lines) << c.width;
     }
 }
