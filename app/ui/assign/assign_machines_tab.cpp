@@ -460,6 +460,7 @@ void MachinePanel::showSelection()
     const PartRun& run = m_runs[m_selected];
     m_selectionSwatch->setColour(colourOf(run.partId));
     m_selectionTitle->setText(partLabel(run.partId));
+    m_selectionTitle->setToolTip(m_selectionTitle->text()); // cut with an ellipsis in a narrow panel
     m_selectionDetail->setText(selectionText());
     const bool allowed = canChange(run);
     m_changeRun->setEnabled(allowed && m_assignWired);

@@ -19,6 +19,7 @@
 #include "ui/widgets/date_stepper.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/two_part_row.h"
 
 #include <QButtonGroup>
 #include <QCalendarWidget>
@@ -108,8 +109,6 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
     auto* rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(16);
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setSpacing(8);
     auto* tabs = new QWidget(right);
     tabs->setObjectName(u"GraphTabs"_s);
     auto* tabsLayout = new QHBoxLayout(tabs);
@@ -119,6 +118,7 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
     for (Tab t : {Tab::daily, Tab::weekly, Tab::monthly, Tab::timeline}) {
         auto* b = new QToolButton(tabs);
         b->setText(tabInfo(t).caption);
+        b->setToolTip(tabInfo(t).caption); // a narrow page cuts the captions
         b->setCheckable(true);
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setCursor(Qt::PointingHandCursor);
@@ -127,8 +127,11 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
         m_tabButtons.append(b);
         connect(b, &QToolButton::clicked, this, [this, t] { selectTab(t); });
     }
-    toolbar->addWidget(tabs);
-    toolbar->addStretch(1);
+    // The date steps go under the tabs when the page is too narrow for both on one line (a small window).
+    auto* steps = new QWidget(right);
+    auto* stepsLayout = new QHBoxLayout(steps);
+    stepsLayout->setContentsMargins(0, 0, 0, 0);
+    stepsLayout->setSpacing(8);
     m_prev = new QToolButton(right);
     m_prev->setToolTip(u"Önceki"_s);
     m_prev->setAccessibleName(u"Önceki"_s);
@@ -144,11 +147,11 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
     connect(m_next, &QToolButton::clicked, this, [this] { step(1); });
     connect(m_dateButton, &QPushButton::clicked, this, &GraphsPage::openDatePicker);
     connect(m_today, &QPushButton::clicked, this, &GraphsPage::goToday);
-    toolbar->addWidget(m_prev);
-    toolbar->addWidget(m_dateButton);
-    toolbar->addWidget(m_next);
-    toolbar->addWidget(m_today);
-    rightLayout->addLayout(toolbar);
+    stepsLayout->addWidget(m_prev);
+    stepsLayout->addWidget(m_dateButton);
+    stepsLayout->addWidget(m_next);
+    stepsLayout->addWidget(m_today);
+    rightLayout->addWidget(new TwoPartRow(tabs, steps, 8, right));
 
     m_stats = new StatRow({}, right);
     rightLayout->addWidget(m_stats);

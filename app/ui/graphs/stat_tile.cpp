@@ -3,9 +3,11 @@
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace talvoro {
 
@@ -144,7 +146,7 @@ void StatTileView::refresh()
 
 StatRow::StatRow(QList<StatTile> tiles, QWidget* parent) : QWidget(parent)
 {
-    m_layout = new QHBoxLayout(this);
+    m_layout = new QGridLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(12);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -157,14 +159,39 @@ void StatRow::setTiles(QList<StatTile> tiles)
     while (m_views.size() > tiles.size())
         delete m_views.takeLast();
     for (int i = 0; i < tiles.size(); ++i) {
-        if (i < m_views.size()) {
+        if (i < m_views.size())
             m_views[i]->setTile(tiles.at(i));
-        } else {
-            auto* view = new StatTileView(tiles.at(i), this);
-            m_layout->addWidget(view, 1);
-            m_views.append(view);
-        }
+        else
+            m_views.append(new StatTileView(tiles.at(i), this));
     }
+    m_perLine = 0;
+    arrange();
+}
+
+void StatRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void StatRow::arrange()
+{
+    const int count = int(m_views.size());
+    const int spacing = m_layout->horizontalSpacing();
+    const int fits = (width() + spacing) / (kLeastTileWidth + spacing);
+    const int perLine = std::clamp(fits, 1, std::max(1, count));
+    if (perLine == m_perLine)
+        return;
+    m_perLine = perLine;
+    for (StatTileView* view : std::as_const(m_views))
+        m_layout->removeWidget(view);
+    for (int col = 0; col < m_layout->columnCount(); ++col)
+        m_layout->setColumnStretch(col, 0);
+    for (int i = 0; i < count; ++i)
+        m_layout->addWidget(m_views[i], i / perLine, i % perLine);
+    for (int col = 0; col < perLine; ++col)
+        m_layout->setColumnStretch(col, 1);
+    updateGeometry();
 }
 
 QList<StatTile> StatRow::tiles() const

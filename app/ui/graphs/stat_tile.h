@@ -7,7 +7,7 @@
 #include <QList>
 #include <QWidget>
 
-class QHBoxLayout;
+class QGridLayout;
 
 namespace talvoro {
 
@@ -33,18 +33,28 @@ private:
     QWidget* m_content;
 };
 
-// Tiles side by side, each taking an equal share of the width.
+// Tiles side by side, each taking an equal share of the width. Where the row is too narrow for every tile to show
+// its value (a small window), the tiles go on two or more lines instead of being squeezed to their icons.
 class StatRow : public QWidget {
     Q_OBJECT
 public:
+    // The least width of a tile whose value is read: the icon, and a short value with its suffix.
+    static constexpr int kLeastTileWidth = 140;
+
     explicit StatRow(QList<StatTile> tiles = {}, QWidget* parent = nullptr);
     void setTiles(QList<StatTile> tiles);
     QList<StatTile> tiles() const;
     QList<StatTileView*> views() const { return m_views; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    QHBoxLayout* m_layout;
+    void arrange();
+
+    QGridLayout* m_layout;
     QList<StatTileView*> m_views;
+    int m_perLine = 0;
 };
 
 } // namespace talvoro

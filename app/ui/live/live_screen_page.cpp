@@ -11,6 +11,7 @@
 #include "ui/widgets/icons.h"
 #include "ui/live/coeff_dialog.h"
 #include "ui/widgets/live_spinner.h"
+#include "ui/widgets/two_part_row.h"
 #include "ui/live/machine_card.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
@@ -92,6 +93,7 @@ class SummaryBadge : public QWidget {
 public:
     SummaryBadge(MachineState state, QWidget* parent) : QWidget(parent), m_state(state)
     {
+        setObjectName(u"summaryBadge"_s);
         QFont f = font();
         f.setBold(true);
         f.setPixelSize(13);
@@ -107,6 +109,8 @@ public:
     }
     QString text() const { return QString::number(m_count) + u' ' + machineStateLabel(m_state); }
     QSize sizeHint() const override { return QSize(fontMetrics().horizontalAdvance(text()) + 44, 32); }
+    // A count is never squeezed: a narrow header moves the counters to a line of their own instead.
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -234,22 +238,26 @@ void LiveScreenPage::buildView()
     auto* cv = new QVBoxLayout(m_content);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(8);
-    auto* header = new QHBoxLayout();
-    header->setSpacing(8);
-    m_chips = new QHBoxLayout();
+    auto* chips = new QWidget(m_content);
+    m_chips = new QHBoxLayout(chips);
+    m_chips->setContentsMargins(0, 0, 0, 0);
     m_chips->setSpacing(8);
-    header->addLayout(m_chips);
-    header->addStretch();
+    auto* counters = new QWidget(m_content);
+    auto* counterRow = new QHBoxLayout(counters);
+    counterRow->setContentsMargins(0, 0, 0, 0);
+    counterRow->setSpacing(8);
     const MachineState states[3] = {MachineState::green, MachineState::red, MachineState::gray};
     for (int i = 0; i < 3; ++i) {
-        m_badges[i] = new SummaryBadge(states[i], m_content);
-        header->addWidget(m_badges[i]);
+        m_badges[i] = new SummaryBadge(states[i], counters);
+        counterRow->addWidget(m_badges[i]);
     }
-    m_lastUpdateLabel = new QLabel(m_content);
+    m_lastUpdateLabel = new QLabel(counters);
     m_lastUpdateLabel->setVisible(false);
-    header->addSpacing(6);
-    header->addWidget(m_lastUpdateLabel);
-    cv->addLayout(header);
+    counterRow->addSpacing(6);
+    counterRow->addWidget(m_lastUpdateLabel);
+    m_header = new TwoPartRow(chips, counters, 8, m_content);
+    m_header->setObjectName(u"liveHeader"_s);
+    cv->addWidget(m_header);
     m_gridArea = new LiveGridArea(m_content);
     m_gridArea->cards = &m_cards;
     cv->addWidget(m_gridArea, 1);
@@ -325,7 +333,7 @@ void LiveScreenPage::rebuildChips()
     qDeleteAll(m_chipWidgets);
     m_chipWidgets.clear();
     for (int s = 0; s < m_screens.size(); ++s) {
-        auto* chip = new ScreenChip(m_screens[s].id, s == m_selected, m_content);
+        auto* chip = new ScreenChip(m_screens[s].id, s == m_selected, m_chips->parentWidget());
         connect(chip, &QAbstractButton::clicked, this, [this, s] { selectTab(s); });
         m_chips->addWidget(chip);
         m_chipWidgets.append(chip);

@@ -16,6 +16,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/screen_groups.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/widgets/wrap_layout.h"
 
 #include <QEvent>
@@ -150,12 +151,9 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     auto* icon = new QLabel(this);
     icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
     icon->setStyleSheet(u"background: transparent; border: none;"_s);
-    auto* title = new QLabel(this);
-    setThemedStyleSheet(title,
-                        u"background: transparent; border: none; font-weight: 700; font-size: 15px; color: @text;"_s);
-    title->setText(m_machine.text);
+    // Cards are narrow at small windows: the name ends in an ellipsis and shows whole as its tooltip.
+    QLabel* title = makeElidedLabel(m_machine.text, 15, QFont::Bold, TextRole::text, this);
     title->setMinimumWidth(20);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_assign = new QToolButton(this);
     m_assign->setAutoRaise(true);
     m_assign->setToolTip(u"Personel ata"_s);
@@ -167,6 +165,7 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     v->addLayout(head);
     if (plans.isEmpty()) {
         auto* none = new QLabel(u"Personel atanmamış"_s, this);
+        none->setWordWrap(true);
         setThemedStyleSheet(none, u"background: transparent; border: none; font-size: 12.5px; color: @mutedText;"_s);
         v->addWidget(none);
         v->addStretch(1);

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -101,6 +102,8 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     column->setStyleSheet(u"QWidget#publishColumn { background: transparent; }"_s);
     // The form keeps its 560 inside the panel's insets.
     column->setFixedWidth(560 + 32);
+    // Not narrower than the form: a small window scrolls the whole tab sideways, not the form inside its panel.
+    scroll->setMinimumWidth(560 + 32 + scroll->verticalScrollBar()->sizeHint().width());
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 14, 16, 16);
     layout->setSpacing(8);

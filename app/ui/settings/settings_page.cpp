@@ -161,6 +161,16 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(par
     menu->setWidget(menuBody);
     m_row->addWidget(menu);
 
+    // At small windows the page gets less than a tab needs: the tab keeps its room and scrolls, rather than its
+    // panels and fields being squeezed over one another.
+    m_tabArea = new QScrollArea(this);
+    m_tabArea->setObjectName(u"settingsTabArea"_s);
+    m_tabArea->setWidgetResizable(true);
+    m_tabArea->setFrameShape(QFrame::NoFrame);
+    m_tabArea->setStyleSheet(u"QScrollArea#settingsTabArea { background: transparent; }"_s);
+    m_tabArea->viewport()->setAutoFillBackground(false);
+    m_row->addWidget(m_tabArea, 1);
+
     // A switch of user by the privileged account changes which items exist.
     connect(&m_context.session(), &UserSession::loaded, this, [this] { rebuild(); });
     // The entries' icons are drawn in the set's colours.
@@ -225,13 +235,14 @@ void SettingsPage::rebuild()
     if (m_tab && m_tab->property("settingsTab") == id)
         return;
     if (m_tab) {
-        m_row->removeWidget(m_tab);
-        m_tab->hide();
+        m_tabArea->takeWidget();
+        m_tab->setParent(this); // hidden, as it was, until it goes
         m_tab->deleteLater();
     }
     m_tab = m_items.isEmpty() ? new QWidget(this) : createTab(m_items.at(shown).tab);
     m_tab->setProperty("settingsTab", id);
-    m_row->addWidget(m_tab, 1);
+    m_tabArea->setWidget(m_tab);
+    m_tab->setAutoFillBackground(false); // the page's surface shows through, as before
 }
 
 QWidget* SettingsPage::createTab(SettingsTab tab)

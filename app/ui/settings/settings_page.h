@@ -15,6 +15,7 @@
 class QLabel;
 class QVBoxLayout;
 class QHBoxLayout;
+class QScrollArea;
 
 namespace talvoro {
 
@@ -68,6 +69,7 @@ private:
     QList<SettingsSection> m_sections;
     QVBoxLayout* m_menuLayout = nullptr;
     QHBoxLayout* m_row = nullptr;
+    QScrollArea* m_tabArea = nullptr;
     QPointer<QWidget> m_tab;
     QList<QWidget*> m_entries;
 };

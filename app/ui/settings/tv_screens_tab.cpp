@@ -22,6 +22,9 @@ TvScreensTab::TvScreensTab(PageContext context, QWidget* parent) : QWidget(paren
     m_left->setSpacing(16);
     m_screenPanel =
         new SettingsPanel(u"TV Ekran Listesi"_s, scrollingList(m_screenRows, m_screenBody, this), nullptr, this);
+    // The column's least width: the screen form under the list shows a switch beside its explanation, which a
+    // narrower column (a small window) hides half of.
+    m_screenPanel->setMinimumWidth(260);
     m_left->addWidget(m_screenPanel, 2);
     row->addLayout(m_left, 3);
     m_panels = new ScreenMachinePanels(

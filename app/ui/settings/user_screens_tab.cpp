@@ -63,6 +63,9 @@ UserScreensTab::UserScreensTab(PageContext context, QWidget* parent) : QWidget(p
     actionRow->addWidget(m_delete);
     actionRow->addWidget(m_new);
     m_screenPanel = new SettingsPanel(u"Ekranlar"_s, scrollingList(m_screenRows, m_screenBody, this), actions, this);
+    // The column's least width: the screen form under the list shows a switch beside its explanation, which a
+    // narrower column (a small window) hides half of.
+    m_screenPanel->setMinimumWidth(260);
     m_left->addWidget(m_screenPanel, 2);
     row->addLayout(m_left, 3);
     m_panels = new ScreenMachinePanels(

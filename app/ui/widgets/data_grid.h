@@ -227,6 +227,7 @@ public:
     QRect checkRect() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -234,6 +235,8 @@ protected:
 
 private:
     int columnAt(QPoint pos) const;
+    // The whole label of the column at pos when the header cuts it, else empty.
+    QString cutLabelAt(QPoint pos) const;
     DataGrid* m_grid;
     int m_hover = -1;
 };

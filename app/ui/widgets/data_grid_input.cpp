@@ -56,6 +56,37 @@ void DataGridHeader::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
+// A narrow grid cuts its labels with an ellipsis; the pointer over one shows it whole.
+bool DataGridHeader::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = cutLabelAt(help->pos());
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+}
+
+QString DataGridHeader::cutLabelAt(QPoint pos) const
+{
+    const DataGridConfig& cfg = m_grid->config();
+    const GridLayout layout = m_grid->rowLayout();
+    for (int col = 0; col < cfg.columns.size() && col < layout.columns.size(); ++col) {
+        const auto [x, w] = layout.columns.at(col);
+        if (pos.x() < x || pos.x() >= x + w)
+            continue;
+        const GridColumn& column = cfg.columns.at(col);
+        // The same room the painting gives the label.
+        const bool arrow = gridColumnSortable(cfg, col) && cfg.sortKey == column.sortKey;
+        const int room = w - 2 * kGridCellPadding - (arrow ? kArrowWidth : 0);
+        return QFontMetrics(headerFont(this)).horizontalAdvance(column.label) > room ? column.label : QString();
+    }
+    return {};
+}
+
 // ---- view ----
 
 DataGridView::DataGridView(DataGrid* grid) : QListView(grid), m_grid(grid)

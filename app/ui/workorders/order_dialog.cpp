@@ -13,10 +13,12 @@
 #include <QCheckBox>
 #include <QCompleter>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStringListModel>
 
@@ -194,7 +196,9 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &OrderDialog::save);
 
-    resize(620, 760);
+    // On a small screen (1024 × 700, or a TV at 150 %) the form scrolls, so that the buttons stay on the screen.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    resize(620, screen ? std::min(760, int(screen->availableGeometry().height() * 0.92)) : 760);
     if (!m_order)
         m_orderNo->setFocus();
     updateSuggestions(m_part->text());

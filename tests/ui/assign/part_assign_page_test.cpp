@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -286,6 +287,14 @@ TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
     QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
     EXPECT_EQ(panel->selectedRun(), 1);
     EXPECT_EQ(panel->selectionText(), u"14.12.2026 09:00:00 – 14.12.2026 09:00:10 · 2 kayıt · ×1,5"_s);
+    // The selected run's part, cut with an ellipsis in a narrow panel, is whole in its tooltip.
+    int titles = 0;
+    for (const QLabel* label : panel->findChildren<QLabel*>())
+        if (label->isVisibleTo(panel) && label->text() == u"P1 · Flanş"_s) {
+            ++titles;
+            EXPECT_EQ(label->toolTip(), label->text());
+        }
+    EXPECT_GE(titles, 1);
     EXPECT_TRUE(panel->changeRunButton()->isEnabled());
     {
         // A tonal button: its face is a tint of the key colour, set off from the selection box around it.

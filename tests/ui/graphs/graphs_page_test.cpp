@@ -347,3 +347,49 @@ TEST_F(GraphsPageTest, APartThatCannotBeOpenedLeavesThePageWithoutANotice)
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<PartDialog*>(w) && w->isVisible());
 }
+
+// In the shell the page gets what the smallest main window leaves it (less than its layout asks): the tabs keep
+// their captions (or show them as tooltips) and the date steps their size, none over another, the steps on a line
+// of their own if need be.
+TEST_F(GraphsPageTest, ToolbarKeepsItsTextsAtTheSmallestWindow)
+{
+    QWidget host;
+    host.resize(1024, 700);
+    auto* p = new GraphsPage(env->context(), &host);
+    p->setGeometry(0, 0, 756, 608); // as the shell places it
+    host.show();
+    ASSERT_TRUE(spinUntil([&] { return !p->loading(); }));
+    QList<QWidget*> parts;
+    for (GraphsPage::Tab t :
+         {GraphsPage::Tab::daily, GraphsPage::Tab::weekly, GraphsPage::Tab::monthly, GraphsPage::Tab::timeline})
+        parts << p->tabButton(t);
+    for (QToolButton* b : p->findChildren<QToolButton*>())
+        if (b->toolTip() == u"Önceki"_s || b->toolTip() == u"Sonraki"_s)
+            parts << b;
+    parts << p->dateButton();
+    for (QPushButton* b : p->findChildren<QPushButton*>())
+        if (b->text() == u"Bugün"_s)
+            parts << b;
+    ASSERT_EQ(parts.size(), 4 + 4) << "the tabs, then the previous, next, date and today buttons";
+    const auto rectOf = [&](QWidget* w) {
+        return QRect(w->mapTo(p, QPoint()), w->size());
+    };
+    // A tab's caption may be cut at the narrowest width, but then its tooltip holds it.
+    const auto readable = [&](QWidget* w) {
+        const auto* tab = qobject_cast<QToolButton*>(w);
+        return w->width() >= w->sizeHint().width() || (tab && !tab->text().isEmpty() && tab->toolTip() == tab->text());
+    };
+    const auto whole = [&] {
+        for (int i = 0; i < parts.size(); ++i) {
+            if (!readable(parts[i]) || !p->rect().contains(rectOf(parts[i])))
+                return false;
+            for (int j = 0; j < i; ++j)
+                if (rectOf(parts[i]).intersects(rectOf(parts[j])))
+                    return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(spinUntil(whole));
+    for (QWidget* w : parts)
+        EXPECT_TRUE(readable(w)) << w->metaObject()->className() << " " << w->width() << " < " << w->sizeHint().width();
+}

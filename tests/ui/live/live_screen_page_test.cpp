@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -282,4 +283,54 @@ TEST_F(LivePageTest, ChoosingTheSelectedChipDoesNothingAndThePageStandsOnItsBack
     EXPECT_EQ(image.pixelColor(inChip), colors.pageBackground) << "an unselected chip is not filled";
     const QPoint inSelected = chips[1]->mapTo(&p, QPoint(5, chips[1]->height() / 2));
     EXPECT_EQ(image.pixelColor(inSelected), colors.primary);
+}
+
+// The header at the page's share of the smallest main window (1024 less the sidebar and the shell's margins) and of
+// a wide one: every chip, counter and the last update keep their whole text inside the page; a row too narrow for
+// them all puts the counters under the chips.
+TEST_F(LivePageTest, HeaderTextsAreWholeAtTheSmallestWindow)
+{
+    const char* names[] = {"Atölye", "Enjeksiyon", "Pres Hattı", "Talaşlı İmalat"};
+    for (int i = 0; i < 4; ++i) {
+        machine(q("M%1").arg(i));
+        screen(q("U"), q(names[i]), q("M%1").arg(i));
+    }
+    machine(q("M9"), true, false);
+    screen(q("U"), q(names[0]), q("M9"));
+    LiveScreenPage& p = open(q("U"));
+    ASSERT_TRUE(p.lastUpdate());
+    QList<QWidget*> parts; // the chips, the counters, the last update
+    for (const char* name : names)
+        for (QAbstractButton* b : p.findChildren<QAbstractButton*>())
+            if (b->text() == q(name))
+                parts << b;
+    for (QWidget* w : p.findChildren<QWidget*>(q("summaryBadge")))
+        parts << w;
+    for (QLabel* l : p.findChildren<QLabel*>())
+        if (l->text().startsWith(q("Son güncelleme ")))
+            parts << l;
+    ASSERT_EQ(parts.size(), 4 + 3 + 1);
+
+    const struct {
+        int width;
+        bool wrapped;
+    } cases[] = {{756, true}, {1268, false}};
+    for (const auto& c : cases) {
+        p.resize(c.width, 608);
+        const auto wrapped = [&] {
+            const int chipBottom = parts.first()->mapTo(&p, QPoint(0, parts.first()->height())).y();
+            return parts.last()->mapTo(&p, QPoint(0, parts.last()->height() / 2)).y() > chipBottom;
+        };
+        const auto settled = [&] {
+            for (QWidget* w : parts)
+                if (w->width() < w->sizeHint().width() || !p.rect().contains(QRect(w->mapTo(&p, QPoint()), w->size())))
+                    return false;
+            return wrapped() == c.wrapped;
+        };
+        EXPECT_TRUE(spinUntil(settled)) << c.width;
+        EXPECT_EQ(p.width(), c.width);
+        for (QWidget* w : parts)
+            EXPECT_GE(w->width(), w->sizeHint().width()) << c.width << " " << w->metaObject()->className();
+        EXPECT_EQ(wrapped(), c.wrapped) << c.width;
+    }
 }

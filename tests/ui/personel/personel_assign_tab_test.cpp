@@ -150,3 +150,37 @@ TEST_F(PersonelAssignTabTest, AFailedWriteShowsItsNoticeOnce)
     EXPECT_EQ(env->messages, QStringList{u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s});
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
 }
+
+// At the page's share of the smallest main window the cards are at their narrowest: a machine's name too long for
+// its card is cut with an ellipsis and shown whole as its tooltip; "Personel atanmamış" breaks between its words.
+TEST_F(PersonelAssignTabTest, CardTextsStayReadableAtTheSmallestWindow)
+{
+    admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+               "('M3', 'CNC-07 Kayar Otomat', 'CNC', 1)"_s);
+    openPage(QSize(756, 608));
+    AssignTab& tab = *page->assignTab();
+    ASSERT_EQ(tab.cards().size(), 3);
+    const auto readable = [](const QLabel* label) {
+        const QFontMetrics fm(label->font());
+        if (fm.horizontalAdvance(label->text()) <= label->contentsRect().width())
+            return true;
+        if (label->wordWrap()) {
+            for (const QString& word : label->text().split(u' '))
+                if (fm.horizontalAdvance(word) > label->contentsRect().width())
+                    return false;
+            return true;
+        }
+        return label->toolTip() == label->text();
+    };
+    int cut = 0;
+    for (AssignMachineCard* card : tab.cards()) {
+        for (QLabel* label : card->findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || !label->isVisibleTo(card))
+                continue;
+            EXPECT_TRUE(readable(label)) << label->text().toStdString() << " in " << label->width();
+            if (QFontMetrics(label->font()).horizontalAdvance(label->text()) > label->contentsRect().width())
+                ++cut;
+        }
+    }
+    EXPECT_GT(cut, 0) << "the smallest window cuts some card text";
+}

@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -207,6 +209,44 @@ TEST_F(SettingsTest, EveryMenuSubtitleIsReadWholeInTheMenusWidth)
     for (const SettingsItem& item : page.items())
         wanted << item.subtitle;
     EXPECT_EQ(shown, wanted);
+}
+
+// In the shell the page gets what the window leaves it, less than its tabs need at the smallest window (1024 × 700):
+// a tab keeps the room its fields and buttons need, and the part that does not fit scrolls, instead of panels and
+// fields squeezed over one another.
+TEST_F(SettingsTest, EveryTabKeepsItsRoomAtTheSmallestWindow)
+{
+    login(u"SERVIS"_s);
+    machines(3);
+    admin.exec(u"INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENREFRESHRATE) VALUES (3, 'Enjeksiyon "
+               "Girişi', 5000)"_s);
+    QWidget host;
+    host.resize(1024, 700);
+    auto* page = new SettingsPage(env->context(), &host);
+    page->setGeometry(0, 0, 756, 608); // as the shell places it, below its layout's minimum
+    host.show();
+    for (int i = 0; i < page->items().size(); ++i) {
+        page->selectItem(i);
+        QWidget* tab = page->currentTab();
+        ASSERT_NE(tab, nullptr);
+        const auto roomy = [&] {
+            const QSize least = tab->minimumSizeHint();
+            return tab->width() >= least.width() && tab->height() >= least.height();
+        };
+        EXPECT_TRUE(spinUntil(roomy)) << page->items().at(i).title.toStdString() << " " << tab->width() << " < "
+                                      << tab->minimumSizeHint().width();
+        // Nothing inside a panel is hidden sideways (a form's switch, a list's name); the TV screen form is there.
+        if (qobject_cast<TvScreensTab*>(tab)) {
+            EXPECT_TRUE(spinUntil([&] { return tab->findChildren<ToggleSwitch*>().size() >= 3; }));
+        }
+        const auto nothingSideways = [&] {
+            for (const QScrollArea* area : tab->findChildren<QScrollArea*>())
+                if (area->isVisibleTo(tab) && area->horizontalScrollBar()->maximum() > 0)
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(spinUntil(nothingSideways)) << page->items().at(i).title.toStdString();
+    }
 }
 
 TEST_F(SettingsTest, ConfirmRiskyIsTrueOnlyForItsButton)

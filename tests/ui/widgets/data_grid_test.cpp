@@ -1,5 +1,7 @@
 #include "ui/widgets/data_grid.h"
 
+#include "print_qt.h"
+#include "spin_until.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -9,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -416,8 +419,8 @@ TEST(DataGridWidget, ADoubleClickAsTheSystemSendsIt)
         const QPoint at(c.x, grid.rowRect(1).center().y());
         QTest::mousePress(viewport, Qt::LeftButton, {}, at);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
-        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                           Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
         QApplication::sendEvent(viewport, &second);
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
         EXPECT_EQ(taps, c.taps);
@@ -472,4 +475,42 @@ TEST(DataGridWidget, SelectedRowTextsInPrimaryOthersInSecondaryText)
     EXPECT_TRUE(has(1, c.primary));
     EXPECT_FALSE(has(0, c.primary));
     EXPECT_TRUE(has(0, c.secondaryText));
+}
+
+// A narrow grid cuts its header labels with an ellipsis: a cut label shows whole as the tooltip of its place, a label
+// that fits has none.
+TEST(DataGridWidget, CutHeaderLabelShowsWholeAsItsTooltip)
+{
+    DataGrid grid;
+    grid.resize(320, 200);
+    DataGridConfig cfg = rows(2);
+    cfg.columns = {GridColumn{u"Gerçekleşen üretim adedi"_s, 1, true, std::nullopt}, GridColumn{u"Ad"_s, 1, false, 1},
+                   GridColumn{u"Fire oranı yüzde"_s, 1, true, 2}};
+    cfg.sortKey = 2;
+    cfg.onSort = [](int) {
+    };
+    grid.setConfig(cfg);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const GridLayout layout = grid.rowLayout();
+    ASSERT_EQ(layout.columns.size(), 3);
+    const struct {
+        int column;
+        QString tip;
+    } cases[] = {{0, u"Gerçekleşen üretim adedi"_s},
+                 {1, QString()},
+                 {2, u"Fire oranı yüzde"_s},
+                 {0, u"Gerçekleşen üretim adedi"_s}};
+    for (const auto& c : cases) {
+        const auto [x, w] = layout.columns.at(c.column);
+        const QPoint pos(x + w / 2, grid.header()->height() / 2);
+        QHelpEvent help(QEvent::ToolTip, pos, grid.header()->mapToGlobal(pos));
+        QApplication::sendEvent(grid.header(), &help);
+        if (c.tip.isEmpty()) {
+            EXPECT_TRUE(talvoro::test::spinUntil([] { return !QToolTip::isVisible(); })) << c.column;
+        } else {
+            EXPECT_TRUE(QToolTip::isVisible()) << c.column;
+            EXPECT_EQ(QToolTip::text(), c.tip) << c.column;
+        }
+    }
 }

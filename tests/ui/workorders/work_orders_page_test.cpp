@@ -833,3 +833,21 @@ TEST_F(WorkOrdersPageTest, TheToolbarHoldsOneRowAtTheCommonWindowWidths)
         }
     }
 }
+
+// The order dialog leaves room on its screen for its title bar and the task bar (as the part dialog does), and can
+// shrink to the work area of a 1024 × 700 screen: the form scrolls and the buttons stay on the screen.
+TEST_F(WorkOrdersPageTest, OrderDialogFitsTheScreen)
+{
+    WorkOrdersPage& p = open();
+    auto editing = p.editOrder(std::nullopt);
+    OrderDialog* d = waitDialog<OrderDialog>();
+    ASSERT_TRUE(d);
+    const QRect screen = d->screen()->availableGeometry();
+    EXPECT_LE(d->height(), int(screen.height() * 0.92));
+    EXPECT_LE(d->minimumSizeHint().height(), int(700 * 0.92));
+    d->resize(d->width(), int(700 * 0.92));
+    EXPECT_TRUE(spinUntil(
+        [&] { return d->rect().contains(QRect(d->saveButton()->mapTo(d, QPoint()), d->saveButton()->size())); }));
+    d->reject();
+    run(std::move(editing));
+}

@@ -1,0 +1,64 @@
+#include "ui/graphs/stat_tile.h"
+
+#include "spin_until.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+// The graphs page's five tiles at the width its right part gets in the smallest main window and in a wide one:
+// every value is read whole (at the smallest value size), on one line when it fits, else on as few lines as
+// hold them (the chart under them keeps its room).
+TEST(StatRow, ValuesStayReadableAtTheSmallestWindow)
+{
+    const QList<StatTile> tiles = {
+        {u"TOPLAM"_s, u"886"_s, u"adet"_s, u"inventory_2"_s, StatAccent::brand},
+        {u"ORTALAMA VERİM"_s, u"%73"_s, std::nullopt, u"speed"_s, StatAccent::green},
+        {u"ÇALIŞILAN SAAT"_s, u"10"_s, u"/ 24"_s, u"schedule"_s, StatAccent::amber},
+        {u"ORTALAMA ÇEVRİM"_s, u"29,8"_s, u"sn"_s, u"timer"_s, StatAccent::violet},
+        {u"EN VERİMLİ SAAT"_s, u"12:00"_s, std::nullopt, u"trending_up"_s, StatAccent::cyan},
+    };
+    const struct {
+        int width;
+        int lines;
+    } cases[] = {{460, 2}, {1100, 1}, {300, 3}};
+    for (const auto& c : cases) {
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* row = new StatRow(tiles, &host);
+        layout->addWidget(row);
+        layout->addStretch(1);
+        host.resize(c.width, 400);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QFont value = row->font();
+        value.setBold(true);
+        value.setPixelSize(15);
+        // The room a tile's value needs: the tile's padding (14 each side), the icon square and its gap (52) and
+        // the value at its smallest size. A suffix that does not fit is cut; the tile's tooltip holds it all.
+        const auto need = [&](const StatTile& t) {
+            return 28 + 52 + QFontMetrics(value).horizontalAdvance(t.value);
+        };
+        const auto readable = [&] {
+            for (StatTileView* view : row->views())
+                if (view->width() < need(view->tile()) || !row->rect().contains(view->geometry()))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(spinUntil(readable)) << c.width;
+        QSet<int> lines;
+        for (StatTileView* view : row->views()) {
+            EXPECT_GE(view->width(), need(view->tile())) << c.width << " " << view->tile().label.toStdString();
+            EXPECT_TRUE(view->toolTip().contains(view->tile().value)) << c.width;
+            lines << view->y();
+        }
+        EXPECT_EQ(lines.size(), c.lines) << c.width;
+    }
+}
