@@ -194,6 +194,20 @@ void LiveScreenPage::paintEvent(QPaintEvent* event)
     paintRectByRect(p, event->region(), [&](const QRect& r) { p.fillRect(r, background); });
 }
 
+void LiveScreenPage::showEvent(QShowEvent* event)
+{
+    PageFrame::showEvent(event);
+    m_onScreen = true;
+    showSelectedGrid();
+}
+
+void LiveScreenPage::hideEvent(QHideEvent* event)
+{
+    PageFrame::hideEvent(event);
+    m_onScreen = false;
+    showSelectedGrid();
+}
+
 void LiveScreenPage::applyTheme()
 {
     setThemedStyleSheet(m_lastUpdateLabel, u"color: @mutedText;"_s);
@@ -306,14 +320,15 @@ void LiveScreenPage::buildGrids()
     m_gridArea->place();
 }
 
-// Hidden screens keep their cards, but their motion stops.
+// Hidden screens keep their cards, but their motion stops; so does the shown screen's while the page is off
+// screen (another page is shown, or the window is hidden).
 void LiveScreenPage::showSelectedGrid()
 {
     for (int s = 0; s < m_gridArea->layers.size(); ++s) {
         const bool shown = s == m_selected;
         m_gridArea->layers[s]->setVisible(shown);
         for (MachineCard* card : m_cards[s])
-            card->setScreenVisible(shown);
+            card->setScreenVisible(shown && m_onScreen);
     }
 }
 
