@@ -199,6 +199,20 @@ void LiveScreenPage::paintEvent(QPaintEvent* event)
     paintRectByRect(p, event->region(), [&](const QRect& r) { p.fillRect(r, background); });
 }
 
+void LiveScreenPage::showEvent(QShowEvent* event)
+{
+    PageFrame::showEvent(event);
+    m_onScreen = true;
+    showSelectedGrid();
+}
+
+void LiveScreenPage::hideEvent(QHideEvent* event)
+{
+    PageFrame::hideEvent(event);
+    m_onScreen = false;
+    showSelectedGrid();
+}
+
 void LiveScreenPage::applyTheme()
 {
     setThemedStyleSheet(m_lastUpdateLabel, u"color: @mutedText;"_s);
@@ -315,8 +329,9 @@ void LiveScreenPage::buildGrids()
     m_gridArea->place();
 }
 
-// Hidden screens keep their cards, but their motion stops; so does the motion of a card past the grid's last cell,
-// which lies below the page where nobody sees it.
+// Hidden screens keep their cards, but their motion stops; so does the shown screen's while the page is off
+// screen (another page is shown, or the window is hidden), and that of a card past the grid's last cell, which
+// lies below the page where nobody sees it.
 void LiveScreenPage::showSelectedGrid()
 {
     for (int s = 0; s < m_gridArea->layers.size(); ++s) {
@@ -324,7 +339,7 @@ void LiveScreenPage::showSelectedGrid()
         m_gridArea->layers[s]->setVisible(shown);
         const GridSize grid = gridSizeFor(int(m_cards[s].size()));
         for (int i = 0; i < m_cards[s].size(); ++i)
-            m_cards[s][i]->setScreenVisible(shown && i < grid.columns * grid.rows);
+            m_cards[s][i]->setScreenVisible(shown && m_onScreen && i < grid.columns * grid.rows);
     }
 }
 

@@ -67,6 +67,8 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void applyTheme();
@@ -91,6 +93,8 @@ private:
 
     PageContext m_context;
     bool m_wasActive = false;
+    // The page is on screen: the cards move only then (behind another page their motion is wasted work).
+    bool m_onScreen = false;
 
     QList<LiveScreen> m_screens;
     int m_selected = 0;

@@ -46,7 +46,7 @@ void RollingNumber::setText(const QString& text)
     const bool widthChanged = cells.size() != m_cells.size();
     m_text = text;
     m_cells = cells;
-    if (rolling() && !m_frame.isActive())
+    if (rolling() && !m_frame.isActive() && isVisible())
         m_frame.start();
     if (widthChanged)
         updateGeometry();
@@ -113,6 +113,20 @@ void RollingNumber::changeEvent(QEvent* event)
     if (event->type() == QEvent::FontChange)
         updateGeometry();
     QWidget::changeEvent(event);
+}
+
+// Behind another page a card's count changes with every refresh: sixty frames a second for nobody to see.
+void RollingNumber::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (rolling())
+        m_frame.start();
+}
+
+void RollingNumber::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_frame.stop();
 }
 
 void RollingNumber::paintEvent(QPaintEvent*)

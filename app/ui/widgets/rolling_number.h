@@ -29,6 +29,8 @@ public:
     };
     QList<Cell> cells() const;
     bool rolling() const;
+    // Frames are drawn only while the number is on screen; a roll keeps its time meanwhile (tests).
+    bool framesRunning() const { return m_frame.isActive(); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -36,6 +38,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct CellState {

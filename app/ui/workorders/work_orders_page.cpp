@@ -198,7 +198,9 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     m_listPanel = new TitledPanel({}, m_grid, nullptr, this);
     column->addWidget(m_listPanel, 3);
     m_detailGrid = new DataGrid();
-    m_detailFooter = new QLabel(u"Son 14 gün gösteriliyor; toplam bütün günleri içerir."_s);
+    // Owned by the page until the detail grid takes it in: a detail that is never cut would leave it behind.
+    m_detailFooter = new QLabel(u"Son 14 gün gösteriliyor; toplam bütün günleri içerir."_s, this);
+    m_detailFooter->hide();
     setThemedStyleSheet(m_detailFooter, u"color: @mutedText; padding: 6px 12px;"_s);
     m_detailPanel = new TitledPanel({}, m_detailGrid, nullptr, this);
     column->addWidget(m_detailPanel, 2);

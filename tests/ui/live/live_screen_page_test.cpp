@@ -86,6 +86,16 @@ protected:
         return *page;
     }
 
+    // User U with screen A (machine M1) and screen B (machine M2).
+    LiveScreenPage& openTwoScreens()
+    {
+        machine(q("M1"));
+        machine(q("M2"));
+        screen(q("U"), q("A"), q("M1"));
+        screen(q("U"), q("B"), q("M2"));
+        return open(q("U"));
+    }
+
     AdminConnection admin;
     TempFolder folder;
     std::unique_ptr<AppDatabase> db;
@@ -184,11 +194,7 @@ TEST_F(LivePageTest, BusyDropsATick)
 
 TEST_F(LivePageTest, ResultGoesOnlyToItsScreenAndATabChangeDuringARefreshFollowsUpAtOnce)
 {
-    machine(q("M1"));
-    machine(q("M2"));
-    screen(q("U"), q("A"), q("M1"));
-    screen(q("U"), q("B"), q("M2"));
-    LiveScreenPage& p = open(q("U"));
+    LiveScreenPage& p = openTwoScreens();
     EXPECT_TRUE(p.screens()[0].cards[0].loaded);
     EXPECT_FALSE(p.screens()[1].cards[0].loaded) << "screen A's result must not mark B's machine as missing";
     EXPECT_EQ(p.headerText(),
@@ -220,6 +226,33 @@ TEST_F(LivePageTest, OnlyTheCardsInTheGridsCellsBeat)
         EXPECT_TRUE(p.cardWidget(0, i)->beating()) << "card " << i;
     EXPECT_FALSE(p.cardWidget(0, 20)->beating());
     EXPECT_EQ(p.screens()[0].cards[20].count, 1.0) << "the unseen card is still updated";
+}
+
+TEST_F(LivePageTest, CardsMoveOnlyWhileThePageIsOnScreen)
+{
+    LiveScreenPage& p = openTwoScreens();
+    ASSERT_TRUE(p.cardWidget(0, 0)->beating());
+
+    // Another page is shown (the shell's stack hides this one): the timer goes on, the motion does not.
+    p.hide();
+    EXPECT_FALSE(p.cardWidget(0, 0)->beating());
+    p.refresh();
+    ASSERT_TRUE(spinUntil([&] { return !p.busy(); }));
+    EXPECT_FALSE(p.cardWidget(0, 0)->beating()) << "a refresh behind another page starts no motion";
+
+    p.show();
+    EXPECT_TRUE(p.cardWidget(0, 0)->beating());
+    EXPECT_FALSE(p.cardWidget(1, 0)->beating()) << "the unselected screen stays still";
+
+    // The whole window goes: its pages are hidden with it.
+    QWidget window;
+    p.setParent(&window);
+    p.show();
+    window.show();
+    ASSERT_TRUE(p.cardWidget(0, 0)->beating());
+    window.hide();
+    EXPECT_FALSE(p.cardWidget(0, 0)->beating());
+    p.setParent(nullptr);
 }
 
 TEST_F(LivePageTest, FirstLoadThatFailedLoadsAgainWhenActive)
@@ -254,11 +287,7 @@ TEST_F(LivePageTest, DoubleClickOpensTheGraphs)
 
 TEST_F(LivePageTest, ChoosingTheSelectedChipDoesNothingAndThePageStandsOnItsBackground)
 {
-    machine(q("M1"));
-    machine(q("M2"));
-    screen(q("U"), q("A"), q("M1"));
-    screen(q("U"), q("B"), q("M2"));
-    LiveScreenPage& p = open(q("U"));
+    LiveScreenPage& p = openTwoScreens();
     ASSERT_TRUE(p.hasTimer());
     QList<QAbstractButton*> chips;
     for (const char* name : {"A", "B"})

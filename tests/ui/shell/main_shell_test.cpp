@@ -1,5 +1,6 @@
 // DB: the shell runs on a real session loaded from the test server.
 #include "shell_fixture.h"
+#include "print_qt.h"
 #include "ui/shell/empty_state.h"
 #include "ui/shell/quick_search.h"
 #include "ui/shell/sidebar.h"
@@ -185,6 +186,36 @@ TEST_F(ShellTest, SessionChangeRemovesDisallowedPagesAndRestartsTheOthers)
     EXPECT_EQ(s.currentPage(), std::nullopt);
     EXPECT_EQ(s.title(), QStringLiteral("Talvoro"));
     EXPECT_NE(s.pageWidget(AppPage::isGuncelle), partAssign); // another user: started afresh
+}
+
+// Every change of user (and every reconnection to another server) builds the open pages afresh; a widget that a
+// page leaves outside its own tree outlives it, one more with each build, for the rest of the run.
+TEST_F(ShellTest, PagesBuiltAfreshLeaveNoWidgetBehind)
+{
+    MainShell& s = start(kAll);
+    const auto openAll = [&] {
+        for (const NavItem& item : s.allowedItems())
+            s.open(item.page);
+        EXPECT_TRUE(spinUntil([&] { return db->pending() == 0; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto strays = [&] {
+        QStringList out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != &s)
+                out << QString::fromLatin1(w->metaObject()->className());
+        return out;
+    };
+    openAll();
+    const qsizetype widgets = QApplication::allWidgets().size();
+    const QStringList before = strays();
+    for (const QString& user : {kTwo, kAll}) {
+        ASSERT_EQ(run(session->load(user)), std::nullopt);
+        openAll();
+    }
+    EXPECT_EQ(s.openPages().size(), s.allowedItems().size());
+    EXPECT_EQ(strays(), before);
+    EXPECT_EQ(QApplication::allWidgets().size(), widgets);
 }
 
 TEST_F(ShellTest, QuickSearchHandsOverWithGrowingSequenceNumbers)

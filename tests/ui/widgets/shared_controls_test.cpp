@@ -54,6 +54,24 @@ TEST(RollingNumber, OnlyChangedCellsRollAndCellsCountFromTheEnd)
     }
 }
 
+TEST(RollingNumber, DrawsFramesOnlyWhileOnScreen)
+{
+    QWidget host;
+    auto* n = new RollingNumber(QStringLiteral("41"), {}, 60000, &host);
+    host.show();
+    n->setText(QStringLiteral("42"));
+    EXPECT_TRUE(n->framesRunning());
+
+    host.hide(); // the page it sits on is behind another one
+    EXPECT_FALSE(n->framesRunning());
+    n->setText(QStringLiteral("43"));
+    EXPECT_FALSE(n->framesRunning());
+    EXPECT_TRUE(n->rolling()) << "the roll keeps its time";
+
+    host.show();
+    EXPECT_TRUE(n->framesRunning()) << "a roll still under way goes on where it stands";
+}
+
 TEST(RollingNumber, DigitsShareOneWidth)
 {
     RollingNumber a(QStringLiteral("111"));
