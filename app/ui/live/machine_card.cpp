@@ -165,6 +165,8 @@ void MachineCard::setData(const MachineCardData& data)
     } else {
         m_spin.stop();
     }
+    if (!m_visible)
+        finishChanges();
     syncCount();
     syncBeat();
     if (changed)
@@ -174,16 +176,38 @@ void MachineCard::setData(const MachineCardData& data)
 void MachineCard::setScreenVisible(bool visible)
 {
     m_visible = visible;
-    if (!visible)
+    if (!visible) {
         m_spin.stop();
-    else if (!m_data.loaded)
+        finishChanges();
+    } else if (!m_data.loaded) {
         m_spin.start();
+    }
     syncBeat();
 }
 
 bool MachineCard::beating() const
 {
     return m_beat && m_beat->state() == QAbstractAnimation::Running;
+}
+
+bool MachineCard::changing() const
+{
+    return m_ring.state() == QAbstractAnimation::Running || m_accent.state() == QAbstractAnimation::Running;
+}
+
+// Off screen a change takes its end at once: a motion nobody sees is only work, on every refresh all day.
+void MachineCard::finishChanges()
+{
+    if (m_ring.state() == QAbstractAnimation::Running) {
+        m_ring.stop();
+        m_shownEfficiency = m_ring.endValue().toDouble();
+        update();
+    }
+    if (m_accent.state() == QAbstractAnimation::Running) {
+        m_accent.stop();
+        m_accentColor = m_accent.endValue().value<QColor>();
+        update();
+    }
 }
 
 void MachineCard::syncBeat()

@@ -60,6 +60,8 @@ public:
     // Whether the card's screen is the one shown; hidden cards stop their motion.
     void setScreenVisible(bool visible);
     bool beating() const;
+    // A change of the ring's value or of the state colour is still being shown.
+    bool changing() const;
     double shownEfficiency() const { return m_shownEfficiency; }
     // Where the ring and the count tile lie at the current size (tests).
     QRectF ringRect() const;
@@ -111,6 +113,7 @@ private:
     QColor accentTarget() const;
     QColor currentAccent() const;
     void syncBeat();
+    void finishChanges();
     void onBeatFrame();
     void syncCount();
     void placeCount();

@@ -96,6 +96,33 @@ TEST(MachineCard, RingAnimatesFromZeroTowardsTheEfficiency)
     EXPECT_TRUE(QTest::qWaitFor([&] { return card.shownEfficiency() == 85; }, 5000));
 }
 
+// Behind another page or on another screen a refresh's change is there at once when the card comes back, with
+// no ring or colour motion run for nobody.
+TEST(MachineCard, OffScreenAChangeTakesItsEndAtOnce)
+{
+    MachineCardData d = loadedCard(MachineState::green);
+    d.efficiency = 40;
+    MachineCard card(d, [] {}, {});
+    card.resize(300, 230);
+    EXPECT_TRUE(card.changing()) << "on screen the ring moves up from zero";
+    card.setScreenVisible(false);
+    EXPECT_FALSE(card.changing());
+    EXPECT_EQ(card.shownEfficiency(), 40);
+
+    d.state = MachineState::red;
+    d.efficiency = 70;
+    card.setData(d);
+    EXPECT_FALSE(card.changing());
+    EXPECT_EQ(card.shownEfficiency(), 70);
+    card.setScreenVisible(true);
+    const QColor red = machineStateColor(MachineState::red, AppColors::of(&card));
+    EXPECT_EQ(card.grab().toImage().pixelColor(150, 8), red) << "the stripe in the state colour";
+
+    d.efficiency = 75;
+    card.setData(d);
+    EXPECT_TRUE(card.changing()) << "on screen a change moves again";
+}
+
 TEST(MachineCard, ColourSetSwitchTakesAccentAndCountFromTheNewSetAtOnce)
 {
     loadBundledFonts(); // the application font is set in pixels, as in the program
