@@ -11,6 +11,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -60,8 +60,7 @@ void AssignDialog::fitToScreen()
     m_formScroll->setMinimumHeight(m_formScroll->widget()->sizeHint().height());
     const int whole = sizeHint().height();
     m_formScroll->setMinimumHeight(least);
-    const QScreen* s = screen();
-    const int room = s ? int(s->availableGeometry().height() * 0.92) : whole;
+    const int room = dialogRoomHeight(this).value_or(whole);
     resize(sizeHint().width(), std::max(sizeHint().height(), std::min(whole, room)));
 }
 

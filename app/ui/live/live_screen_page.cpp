@@ -269,9 +269,7 @@ void LiveScreenPage::buildView()
     m_lastUpdateLabel->setVisible(false);
     counterRow->addSpacing(6);
     counterRow->addWidget(m_lastUpdateLabel);
-    m_header = new TwoPartRow(chips, counters, 8, m_content);
-    m_header->setObjectName(u"liveHeader"_s);
-    cv->addWidget(m_header);
+    cv->addWidget(new TwoPartRow(chips, counters, 8, m_content));
     m_gridArea = new LiveGridArea(m_content);
     m_gridArea->cards = &m_cards;
     cv->addWidget(m_gridArea, 1);

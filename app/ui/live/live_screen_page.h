@@ -24,7 +24,6 @@ namespace talvoro {
 class LiveRepository;
 class MachineCard;
 class LiveGridArea;
-class TwoPartRow;
 
 // One screen of the user: its id (also its label) and one card per active machine.
 struct LiveScreen {
@@ -112,7 +111,6 @@ private:
     QStackedWidget* m_body = nullptr;
     QLabel* m_error = nullptr;
     QWidget* m_content = nullptr;
-    TwoPartRow* m_header = nullptr;
     QHBoxLayout* m_chips = nullptr;
     QList<QWidget*> m_chipWidgets;
     QWidget* m_badges[3] = {nullptr, nullptr, nullptr};

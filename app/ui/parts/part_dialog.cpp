@@ -337,9 +337,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     outer->addLayout(buttons);
     // Tall enough for the whole form with a few attachments; smaller screens scroll.
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    const int room = screen ? int(screen->availableGeometry().height() * 0.92) : 800;
-    resize(590, std::min(room, content->sizeHint().height() + 310));
+    resize(590, std::min(dialogRoomHeight(parent).value_or(800), content->sizeHint().height() + 310));
 
     if (isNew())
         m_code->setFocus();

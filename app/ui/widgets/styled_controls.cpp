@@ -4,9 +4,11 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -122,6 +124,14 @@ QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setToolTip(text);
     return label;
+}
+
+std::optional<int> dialogRoomHeight(const QWidget* near)
+{
+    const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return std::nullopt;
+    return int(screen->availableGeometry().height() * 0.92);
 }
 
 } // namespace talvoro

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -23,5 +25,9 @@ void setLabelRole(QLabel* label, TextRole role);
 // The same label, but its text is cut with an ellipsis to the width it gets.
 QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
                         TextRole role = TextRole::text, QWidget* parent = nullptr);
+
+// The most height a dialog may take on the screen `near` is on (the primary screen without it): 92 % of the free
+// height, so that its buttons stay on a small screen. None when there is no screen.
+std::optional<int> dialogRoomHeight(const QWidget* near);
 
 } // namespace talvoro

@@ -8,7 +8,7 @@
 namespace talvoro {
 
 TwoPartRow::TwoPartRow(QWidget* leading, QWidget* trailing, int spacing, QWidget* parent)
-    : QWidget(parent), m_leading(leading), m_trailing(trailing), m_spacing(spacing)
+    : QWidget(parent), m_leading(leading), m_trailing(trailing)
 {
     m_grid = new QGridLayout(this);
     m_grid->setContentsMargins(0, 0, 0, 0);
@@ -21,7 +21,7 @@ TwoPartRow::TwoPartRow(QWidget* leading, QWidget* trailing, int spacing, QWidget
 
 void TwoPartRow::fit()
 {
-    const bool wrap = m_leading->sizeHint().width() + m_spacing + m_trailing->sizeHint().width() > width();
+    const bool wrap = m_leading->sizeHint().width() + m_grid->horizontalSpacing() + m_trailing->sizeHint().width() > width();
     if (wrap == m_wrapped)
         return;
     m_wrapped = wrap;

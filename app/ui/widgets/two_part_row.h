@@ -12,9 +12,6 @@ class TwoPartRow : public QWidget {
 public:
     TwoPartRow(QWidget* leading, QWidget* trailing, int spacing, QWidget* parent = nullptr);
 
-    bool isWrapped() const { return m_wrapped; }
-    // Checks again after a part's texts changed; a resize checks by itself.
-    void fit();
     // As narrow as the wider part: a narrower row wraps rather than forcing its window wider.
     QSize minimumSizeHint() const override;
 
@@ -23,12 +20,13 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // Wraps or unwraps for the row's width and the parts' size hints.
+    void fit();
     void place();
 
     QWidget* m_leading;
     QWidget* m_trailing;
     QGridLayout* m_grid;
-    int m_spacing;
     bool m_wrapped = false;
 };
 

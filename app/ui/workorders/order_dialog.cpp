@@ -7,18 +7,17 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/workorders/work_orders_logic.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStringListModel>
 
@@ -197,8 +196,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     connect(m_save, &QPushButton::clicked, this, &OrderDialog::save);
 
     // On a small screen (1024 × 700, or a TV at 150 %) the form scrolls, so that the buttons stay on the screen.
-    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    resize(620, screen ? std::min(760, int(screen->availableGeometry().height() * 0.92)) : 760);
+    resize(620, std::min(760, dialogRoomHeight(parent).value_or(760)));
     if (!m_order)
         m_orderNo->setFocus();
     updateSuggestions(m_part->text());
