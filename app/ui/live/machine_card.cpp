@@ -139,7 +139,7 @@ void MachineCard::setData(const MachineCardData& data)
 {
     const bool effChanged = data.efficiency != m_data.efficiency || (data.loaded && !m_data.loaded);
     // A refresh that brings the same values repaints nothing.
-    const bool changed = !(data == m_data) || m_still.isNull();
+    const bool changed = !(data == m_data) || m_look.isNull();
     m_data = data;
     if (changed)
         contentChanged();
@@ -247,7 +247,7 @@ void MachineCard::onBeatFrame()
         update(l.motion);
     } else if (m_data.state == MachineState::red) {
         // The glow changes on screen only when its strongest pixel changes by a step of the display.
-        const int glow = int(std::lround(pulseAt(t) * l.glowPeak * 255));
+        const int glow = int(std::lround(pulseAt(t) * (m_glowSteps > 0 ? m_glowSteps : l.glowPeak * 255)));
         if (glow == m_shownGlow)
             return;
         m_shownGlow = glow;
@@ -359,8 +359,6 @@ const MachineCard::Layout& MachineCard::layout() const
     // (the rows of the corners whole, a little more to paint than the corners alone, but fewer pieces, and a frame
     // costs by the piece more than by the pixel).
     const double edge = std::max(1.0, 1.2 * s) + 1;
-    const double stillReach = std::max(1.0, 1.2 * s) / 2 + 1; // the border's half width and its soft edge
-    l.stillBounds = l.body.adjusted(-stillReach, -stillReach, stillReach, stillReach).toAlignedRect();
     const QRect across = coveredPixels(l.body.adjusted(edge, l.radius, -edge, -l.radius));
     l.band = QRegion(rect()) - QRegion(across);
     if (!across.isEmpty()) {
@@ -449,23 +447,48 @@ void MachineCard::resizeEvent(QResizeEvent* event)
     placeCount();
 }
 
-// Draws the still layer again when what it shows changed: data, size, pixel ratio, colour set, accent, ring.
-void MachineCard::updateStill(const AppColors& colors, const QColor& accent)
+// Draws the looks again when what they show changed: data, size, pixel ratio, colour set, accent, ring.
+void MachineCard::updateLooks(const AppColors& colors, const QColor& accent)
 {
     const bool ringAtRest = m_ring.state() != QAbstractAnimation::Running;
-    const StillKey key{size(), devicePixelRatioF(), accent.rgba(), ringAtRest ? m_shownEfficiency : -1.0, m_generation};
-    if (key == m_stillKey && !m_still.isNull())
+    const QColor& ground = colors.pageBackground;
+    const StillKey key{size(),         devicePixelRatioF(), accent.rgba(), ground.rgba(),
+                       ringAtRest ? m_shownEfficiency : -1.0, m_generation};
+    if (key == m_stillKey && !m_look.isNull())
         return;
     m_stillKey = key;
     m_sidesAlike.reset();
     const Layout& l = layout();
     const qreal dpr = key.pixelRatio;
-    m_still = clearPixmap(deviceSize(size(), dpr), dpr);
+    QPixmap still = clearPixmap(deviceSize(size(), dpr), dpr);
     {
-        QPainter p(&m_still);
+        QPainter p(&still);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         paintStill(p, l, colors, accent, ringAtRest);
+    }
+    const auto look = [&](const QPixmap* glow) {
+        // The ground is opaque in every colour set, so a look is a plain copy.
+        QImage image(still.size(), ground.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(ground);
+        QPainter p(&image);
+        if (glow)
+            p.drawPixmap(0, 0, *glow);
+        p.drawPixmap(0, 0, still);
+        return image;
+    };
+    m_look = look(nullptr);
+    if (m_data.loaded && m_data.state == MachineState::red) {
+        const QPixmap glow = glowPixmap(l, accent);
+        m_glowingLook = look(&glow);
+        // Where the glow is strongest it lies on the ground alone; elsewhere the still layer covers some of it.
+        const int reach = std::max({std::abs(accent.red() - ground.red()), std::abs(accent.green() - ground.green()),
+                                    std::abs(accent.blue() - ground.blue())});
+        m_glowSteps = l.glowPeak * reach;
+    } else {
+        m_glowingLook = QImage();
+        m_glowSteps = 0;
     }
     m_chipLabel = QPixmap();
     if (!m_data.loaded)
@@ -486,61 +509,32 @@ void MachineCard::updateStill(const AppColors& colors, const QColor& accent)
                Qt::AlignLeft | Qt::AlignVCenter, machineStateLabel(m_data.state));
 }
 
-// The glow is drawn once per size and colour and shown at the pulse's opacity, only where it can be seen.
-void MachineCard::updateGlow(const Layout& l, const QColor& accent)
-{
-    const GlowKey key{size(), devicePixelRatioF(), accent.rgba()};
-    if (key == m_glowKey && !m_glow.isNull())
-        return;
-    m_glowKey = key;
-    m_glow = glowPixmap(l, accent);
-    m_sidesAlike.reset();
-}
-
 void MachineCard::paintEvent(QPaintEvent* event)
 {
     const AppColors colors = AppColors::of(this);
     const Layout& l = layout();
     const double s = l.s;
     const QColor accent = currentAccent();
-    updateStill(colors, accent);
-    // Layers and fills lie on whole pixels: without antialiasing a fill is a plain copy, not a shape.
+    updateLooks(colors, accent);
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
 
-    // The card paints the page's ground under its rounded edges itself and stands opaque, so that a frame of its
+    // The looks hold the page's ground under the card's rounded edges, so the card stands opaque and a frame of its
     // motion repaints the card alone, nothing under it. The red glow pulses in the gap around the body.
     const QRegion& region = event->region();
-    const QColor ground = colors.pageBackground;
     QRegion glow;
-    if (m_data.loaded && m_data.state == MachineState::red && region.intersects(l.band)) {
-        updateGlow(l, accent);
+    if (!m_glowingLook.isNull() && region.intersects(l.band))
         glow = region & l.band;
-    }
     const double glowOpacity = beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6;
-    const auto paintGlow = [&] {
-        p.setOpacity(glowOpacity);
-        p.drawPixmap(0, 0, m_glow);
-        p.setOpacity(1);
-    };
-    if (glow.isEmpty() || glow == region) {
-        const QRegion rest = glow.isEmpty() ? region : region - paintSides(p, l, region, ground, glowOpacity);
-        paintRectByRect(p, rest, [&](const QRect& r) {
-            p.fillRect(r, ground);
-            if (!glow.isEmpty())
-                paintGlow();
-            // Most of the band lies outside the body, where the still layer is clear.
-            const QRect still = r & l.stillBounds;
-            if (still != r)
-                p.setClipRect(still);
-            if (!still.isEmpty())
-                p.drawPixmap(0, 0, m_still);
-        });
-    } else {
-        paintRectByRect(p, region, [&](const QRect& r) { p.fillRect(r, ground); });
-        paintRectByRect(p, glow, [&](const QRect&) { paintGlow(); });
-        paintRectByRect(p, region, [&](const QRect&) { p.drawPixmap(0, 0, m_still); });
-    }
+    const QRegion rest = glow == region ? region - paintSides(p, l, region, glowOpacity) : region;
+    paintRectByRect(p, rest, [&](const QRect& r) {
+        p.drawImage(0, 0, m_look);
+        if (glow.intersects(r)) {
+            p.setOpacity(glowOpacity);
+            p.drawImage(0, 0, m_glowingLook);
+            p.setOpacity(1);
+        }
+    });
 
     p.setRenderHint(QPainter::Antialiasing);
     if (!m_data.loaded) {

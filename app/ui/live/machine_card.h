@@ -94,16 +94,16 @@ private:
         QFont titleFont, chipFont, lineFont, labelFont, valueFont;
         QRect motion;  // what the beating dot and its ripple can touch
         QRegion band;  // what a pulse of the red glow repaints: the card less the body's straight middle
-        QRect stillBounds; // all the still layer draws on: the body and its border
         QRect sides[2]; // the band's left and right strips (of one height) where the body's edges run straight
         QRect spinner; // the loading spinner's box
         double glowPeak = 0; // the glow's strongest opacity at full pulse
     };
-    // What the still layer was drawn for; any difference draws it again.
+    // What the looks were drawn for; any difference draws them again.
     struct StillKey {
         QSize size;
         qreal pixelRatio = 0;
         QRgb accent = 0;
+        QRgb ground = 0;
         double ring = -1; // the ring's shown value, or -1 while it moves (then it is drawn over the layer)
         quint64 generation = 0;
         bool operator==(const StillKey&) const = default;
@@ -119,7 +119,7 @@ private:
     void placeCount();
     void applyTheme();
     void contentChanged();
-    void updateStill(const AppColors& colors, const QColor& accent);
+    void updateLooks(const AppColors& colors, const QColor& accent);
     void paintStill(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent, bool withRing) const;
     struct RingGeometry {
         QRectF square;
@@ -129,10 +129,9 @@ private:
     static std::optional<RingGeometry> ringGeometry(const Layout& l);
     QPixmap framePixmap(const Layout& l, const AppColors& colors, const QColor& accent) const;
     void paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const;
-    void updateGlow(const Layout& l, const QColor& accent);
     QPixmap glowPixmap(const Layout& l, const QColor& accent) const;
     bool sidesAlike(const Layout& l);
-    QRegion paintSides(QPainter& p, const Layout& l, const QRegion& region, const QColor& ground, double glowOpacity);
+    QRegion paintSides(QPainter& p, const Layout& l, const QRegion& region, double glowOpacity);
 
     MachineCardData m_data;
     std::function<void()> m_onDoubleTap;
@@ -157,28 +156,26 @@ private:
     QElapsedTimer m_hover;
 
     mutable std::optional<Layout> m_layout;
-    // Everything that stands still (body, texts, tiles, ring at rest), drawn once and copied on every paint;
-    // the chip's label lies over the beating dot's ripple, so it has its own small layer.
-    QPixmap m_still;
+    // Everything that stands still (body, texts, tiles, ring at rest) over the page's ground, drawn once and copied
+    // on every paint; for a waiting card the same again with the glow at full strength under the body. Each pixel
+    // is linear in the glow's opacity, so the first with the second over it at the pulse's opacity shows what the
+    // ground, the glow at that opacity and the still layer would: two copies a frame instead of three layers.
+    // The chip's label lies over the beating dot's ripple, so it has its own small layer.
+    QImage m_look;
+    QImage m_glowingLook;
     QPixmap m_chipLabel;
     QPointF m_chipLabelAt;
     StillKey m_stillKey;
-    struct GlowKey {
-        QSize size;
-        qreal pixelRatio = 0;
-        QRgb accent = 0;
-        bool operator==(const GlowKey&) const = default;
-    };
-    QPixmap m_glow;
-    GlowKey m_glowKey;
-    // Whether every row of each side strip is alike in the still layer and the glow (unknown until asked), and
-    // both strips as a pulse frame shows them, made from one composed row.
+    // Whether every row of each side strip is alike in both looks (unknown until asked), and both strips as a
+    // pulse frame shows them, made from one composed row.
     std::optional<bool> m_sidesAlike;
     QImage m_sideStrips;
     quint64 m_generation = 0;
     // What the last beat frame asked to show; a frame that would show the same is skipped.
     double m_shownMotion[3] = {-1, -1, -1};
     int m_shownGlow = -1;
+    // How many steps of the display the glow's strongest pixel moves from none to full glow (0 until drawn).
+    double m_glowSteps = 0;
 };
 
 } // namespace talvoro

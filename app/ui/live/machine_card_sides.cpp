@@ -25,29 +25,26 @@ bool rowsAlike(const QImage& image, const QRect& strip)
 
 } // namespace
 
-// Between the rounded corners the body's edges run straight, so the still layer and the glow are usually alike
-// row for row there. Checked on the pixels themselves whenever either is drawn again, never assumed.
+// Between the rounded corners the body's edges run straight, so both looks are usually alike row for row there.
+// Checked on the pixels themselves whenever the looks are drawn again, never assumed.
 bool MachineCard::sidesAlike(const Layout& l)
 {
     if (!m_sidesAlike) {
-        const QImage still = m_still.toImage();
-        const QImage glow = m_glow.toImage();
-        bool alike = devicePixelRatioF() == 1.0;
+        bool alike = devicePixelRatioF() == 1.0 && m_look.format() == QImage::Format_RGB32;
         for (const QRect& side : l.sides)
-            alike = alike && !side.isEmpty() && rowsAlike(still, side) && rowsAlike(glow, side);
+            alike = alike && !side.isEmpty() && rowsAlike(m_look, side) && rowsAlike(m_glowingLook, side);
         m_sidesAlike = alike;
     }
     return *m_sidesAlike;
 }
 
-// Composes one row of both side strips (ground, glow at the pulse's opacity, still layer: the same steps as the
-// rest of the band), copies it down a scratch image and copies that onto each strip the region holds whole. A
+// Composes one row of both side strips (the look, the glowing look over it at the pulse's opacity: the same steps
+// as the rest of the band), copies it down a scratch image and copies that onto each strip the region holds whole. A
 // strip is a few pixels wide and a card tall, and drawing its layers line by line cost more than the rest of the
 // frame; a stretched row would go to Qt's thread pool. Returns what it painted.
-QRegion MachineCard::paintSides(QPainter& p, const Layout& l, const QRegion& region, const QColor& ground,
-                                double glowOpacity)
+QRegion MachineCard::paintSides(QPainter& p, const Layout& l, const QRegion& region, double glowOpacity)
 {
-    if (ground.alpha() != 255 || !sidesAlike(l))
+    if (!sidesAlike(l))
         return {};
     QRegion whole;
     for (const QRect& side : l.sides)
@@ -62,14 +59,13 @@ QRegion MachineCard::paintSides(QPainter& p, const Layout& l, const QRegion& reg
         const QRect firstRow(0, 0, stripsSize.width(), 1);
         QPainter row(&m_sideStrips);
         row.setClipRect(firstRow);
-        row.fillRect(firstRow, ground);
         int x = 0;
         for (const QRect& side : l.sides) {
             const QRect first(side.topLeft(), QSize(side.width(), 1));
+            row.drawImage(QPoint(x, 0), m_look, first);
             row.setOpacity(glowOpacity);
-            row.drawPixmap(QPoint(x, 0), m_glow, first);
+            row.drawImage(QPoint(x, 0), m_glowingLook, first);
             row.setOpacity(1);
-            row.drawPixmap(QPoint(x, 0), m_still, first);
             x += side.width();
         }
     }

@@ -277,6 +277,28 @@ TEST(MachineCard, ABeatFrameRepaintsOnlyWhatMovesAndNothingWhileTheDotRests)
     EXPECT_GE(waitingFrames, frames / 2);
 }
 
+// A waiting card glows red in the gap around its body, never wholly out and strongest halfway through the beat; a
+// working card shows the page's ground there.
+TEST(MachineCard, AWaitingCardGlowsRedAroundItsBodyAndPulses)
+{
+    TwoBeatingCards cards;
+    ASSERT_TRUE(cards.settle());
+    const AppColors& colors = AppColors::of(&cards.waiting);
+    const QPoint gap(3, 115); // halfway across the gap left of the body
+    int faintest = 255;
+    int strongest = 0;
+    for (int i = 0; i < 1400 / 16; ++i) { // one whole beat
+        cards.clock.advanceTo(cards.clock.now() + 16);
+        QApplication::processEvents();
+        const QColor glow = cards.waiting.grab().toImage().pixelColor(gap);
+        faintest = std::min(faintest, glow.red());
+        strongest = std::max(strongest, glow.red());
+        ASSERT_EQ(cards.working.grab().toImage().pixelColor(gap), colors.pageBackground) << "frame " << i;
+    }
+    EXPECT_GT(faintest, colors.pageBackground.red()) << "the glow never goes out";
+    EXPECT_GE(strongest - faintest, 15) << "the glow pulses";
+}
+
 // The card paints the page's ground under its rounded edges itself, so its frames leave what lies under it alone.
 TEST(MachineCard, ABeatFrameRepaintsTheCardAloneAndItsCornersShowThePageGround)
 {
