@@ -355,12 +355,12 @@ const MachineCard::Layout& MachineCard::layout() const
     const double reach = d / 2 * 3 + 2;
     l.motion = QRectF(l.dot.x() - reach, l.dot.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
     // The glow lies under the body, so it shows only outside it, at its rounded corners and through the edge
-    // pixels and the translucent border. The band is the card less the body's straight middle: four rectangles
-    // (the rows of the corners whole, a little more to paint than the corners alone, but fewer pieces, and a frame
-    // costs by the piece more than by the pixel).
+    // pixels and the translucent border. The band is the card less the body's two straight middles, across and
+    // down: a frame around the body with the corners' squares.
     const double edge = std::max(1.0, 1.2 * s) + 1;
     const QRect across = coveredPixels(l.body.adjusted(edge, l.radius, -edge, -l.radius));
-    l.band = QRegion(rect()) - QRegion(across);
+    const QRect down = coveredPixels(l.body.adjusted(l.radius, edge, -l.radius, -edge));
+    l.band = QRegion(rect()) - QRegion(across) - QRegion(down);
     if (!across.isEmpty()) {
         l.sides[0] = QRect(0, across.top(), across.left(), across.height());
         l.sides[1] = QRect(across.right() + 1, across.top(), width() - across.right() - 1, across.height());
@@ -452,8 +452,8 @@ void MachineCard::updateLooks(const AppColors& colors, const QColor& accent)
 {
     const bool ringAtRest = m_ring.state() != QAbstractAnimation::Running;
     const QColor& ground = colors.pageBackground;
-    const StillKey key{size(),         devicePixelRatioF(), accent.rgba(), ground.rgba(),
-                       ringAtRest ? m_shownEfficiency : -1.0, m_generation};
+    const StillKey key{
+        size(), devicePixelRatioF(), accent.rgba(), ground.rgba(), ringAtRest ? m_shownEfficiency : -1.0, m_generation};
     if (key == m_stillKey && !m_look.isNull())
         return;
     m_stillKey = key;
