@@ -661,9 +661,8 @@ UiTask TimelineDialog::load()
     } catch (const std::exception& e) {
         failure = u"Veriler yüklenemedi: "_s + friendlyError(e);
     }
-    // Results that arrive after the dialog closed are dropped.
-    if (!isVisible())
-        co_return;
+    // Kept even while the dialog is not on screen: the first answers may all be in before it opens (an answer can
+    // be taken within the call). One that comes after it closed only redraws a dialog about to be deleted.
     if (failure) {
         m_state.error = failure;
     } else {

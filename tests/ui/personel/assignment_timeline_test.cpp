@@ -366,6 +366,19 @@ TEST_F(AssignmentTimelineTest, TheButtonOpensItForTheSelectedMachineOnly)
     EXPECT_TRUE(spinUntil([&] { return !dialog->isVisible(); }));
 }
 
+// Its first answers may all be in before the dialog is on screen (an answer can be taken at once, within the
+// call): they are shown once it opens, not dropped with the dialog left loading.
+TEST_F(AssignmentTimelineTest, AnswersInBeforeTheDialogIsShownAreShown)
+{
+    TimelineDialog dialog(env->context(), u"P1"_s, u"Pres 1"_s, {}, t(5, 12), nullptr);
+    settle(*db);
+    dialog.show();
+    EXPECT_FALSE(dialog.state().loading);
+    EXPECT_EQ(dialog.state().error, std::nullopt);
+    EXPECT_EQ(dialog.body(), dialog.gantt());
+    EXPECT_EQ(titles(dialog.gantt()->personLanes()), (QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s}));
+}
+
 TEST_F(AssignmentTimelineTest, AFailedLoadShowsItsTextAndTheNextStepLoadsAgain)
 {
     // No running row: a later day holds nothing at all.
@@ -382,7 +395,8 @@ TEST_F(AssignmentTimelineTest, AFailedLoadShowsItsTextAndTheNextStepLoadsAgain)
 
     // A day with nothing at all says so; the view stays usable while it loads.
     QTest::mouseClick(dialog->nextButton(), Qt::LeftButton);
-    EXPECT_EQ(dialog->body(), dialog->progress()->parentWidget());
+    // The answers may all be in within the click already.
+    EXPECT_EQ(dialog->body() == dialog->progress()->parentWidget(), dialog->state().loading);
     ASSERT_TRUE(waitLoaded(dialog));
     EXPECT_EQ(dialog->state().error, std::nullopt);
     EXPECT_EQ(dialog->periodLabel()->text(), u"07.03.2024 Perşembe"_s);
