@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,29 @@ void TapRow::mouseReleaseEvent(QMouseEvent* event)
         m_onTap();
 }
 
+namespace {
+
+// Keeps a list as wide as its widest row whenever its rows change: a row cut at the side would hide its buttons
+// behind a sideways scroll bar; at a small window the tab, which scrolls, makes the room.
+class ListWidth : public QObject {
+public:
+    explicit ListWidth(QScrollArea* scroll) : QObject(scroll), m_scroll(scroll) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget()) {
+            const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+            m_scroll->setMinimumWidth(m_scroll->widget()->minimumSizeHint().width() + bar + 2 * m_scroll->frameWidth());
+        }
+        return false;
+    }
+
+private:
+    QScrollArea* m_scroll;
+};
+
+} // namespace
+
 QWidget* scrollingList(QVBoxLayout*& rows, QWidget*& body, QWidget*)
 {
     auto* scroll = new QScrollArea;
@@ -34,6 +58,7 @@ QWidget* scrollingList(QVBoxLayout*& rows, QWidget*& body, QWidget*)
     rows->setContentsMargins(8, 8, 8, 8);
     rows->setSpacing(2);
     scroll->setWidget(body);
+    body->installEventFilter(new ListWidth(scroll));
     return scroll;
 }
 

@@ -229,6 +229,7 @@ TEST_F(SettingsTest, EveryTabKeepsItsRoomAtTheSmallestWindow)
         page->selectItem(i);
         QWidget* tab = page->currentTab();
         ASSERT_NE(tab, nullptr);
+        settle(*db); // its lists are in: their rows ask for room too
         const auto roomy = [&] {
             const QSize least = tab->minimumSizeHint();
             return tab->width() >= least.width() && tab->height() >= least.height();
