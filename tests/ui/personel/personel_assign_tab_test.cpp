@@ -153,6 +153,32 @@ TEST_F(PersonelAssignTabTest, AFailedWriteShowsItsNoticeOnce)
 
 // At the page's share of the smallest main window the cards are at their narrowest: a machine's name too long for
 // its card is cut with an ellipsis and shown whole as its tooltip; "Personel atanmamış" breaks between its words.
+TEST_F(PersonelAssignTabTest, APlanThatEndedWhileThePageStoodOpenIsNotEndedAgain)
+{
+    admin.exec(
+        u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, ENDTIME, USERNAME) "
+        "VALUES (1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', '2026-12-14 13:00:00', 'U')"_s);
+    AssignTab& tab = open();
+    const QList<PersonelPlan> plans = tab.openOf(u"M1"_s);
+    ASSERT_EQ(plans.size(), 1);
+
+    // The next morning the chip is still there; "Şimdi" would move the plan's end a day on.
+    Clock::setForTesting([] { return at(15, 9); });
+    freezeServerClock(at(15, 9));
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    tab.endPlan(plans[0]);
+    auto* dialog = shownDialog<EndPlanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->okButton()->isEnabled());
+    dialog->okButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(env->messages, QStringList{u"Çalışma bitirilemedi: Bu çalışma 14.12.2026 13:00 tarihinde bitmiş."_s});
+    EXPECT_EQ(admin.rows(u"SELECT ENDTIME, IFNULL(ENDED_BY, '-') FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-14 13:00:00"_s, u"-"_s}}));
+    EXPECT_TRUE(tab.openOf(u"M1"_s).isEmpty()); // the reload that follows drops the chip
+}
+
 TEST_F(PersonelAssignTabTest, CardTextsStayReadableAtTheSmallestWindow)
 {
     admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
