@@ -1,6 +1,7 @@
 #include "data/assign_repository.h"
 #include "data/report_repository.h"
 
+#include "core/clock.h"
 #include "core/errors.h"
 #include "data/row_time.h"
 
@@ -209,7 +210,7 @@ QCoro::Task<QDateTime> AssignRepository::serverNow()
     std::optional<QDateTime> now;
     if (!rows.isEmpty())
         now = parseSqlDateTime(rows[0].value(u"SIMDI"_s));
-    co_return now.value_or(QDateTime::currentDateTime());
+    co_return now.value_or(Clock::now());
 }
 
 QCoro::Task<QDateTime> AssignRepository::newStamp(QString userName)

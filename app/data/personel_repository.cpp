@@ -453,6 +453,15 @@ QCoro::Task<void> PersonelRepository::updatePlan(PersonelPlan plan, QString shif
 
 QCoro::Task<void> PersonelRepository::endPlan(PersonelPlan plan, QDateTime end, QString user)
 {
+    // The caller's list may have been read before the plan's end passed: ending it again would move that end on
+    // and let the fill write shifts the plan never had. The stored row and the server's clock decide.
+    const QVariantMap id{{u"ID"_s, plan.id}};
+    const Rows ended =
+        co_await m_db.query(u"SELECT ENDTIME FROM personel_plan WHERE PLANID =:ID AND ENDTIME <= NOW()"_s, id);
+    if (!ended.isEmpty()) {
+        const QDateTime at = optionalDateTimeOf(ended[0], u"ENDTIME"_s).value_or(QDateTime());
+        throw AppError(u"Bu çalışma "_s + at.toString(u"dd.MM.yyyy HH:mm"_s) + u" tarihinde bitmiş."_s);
+    }
     const QVariantMap p{{u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, plan.id}};
     co_await m_db.execute(u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p);
     const QVariantMap q{{u"END"_s, sqlDateTime(end)}, {u"ID"_s, plan.id}};

@@ -148,6 +148,7 @@ public:
                                  QString machineId, qint64 personelId, QList<TimeRange> intervals, QString shiftName,
                                  bool weekends, QString user);
     QCoro::Task<void> updatePlan(PersonelPlan plan, QString shiftName, bool weekends);
+    // Refuses a plan whose stored end has passed by the server's clock, whatever the caller loaded.
     QCoro::Task<void> endPlan(PersonelPlan plan, QDateTime end, QString user);
     QCoro::Task<void> deletePlan(PersonelPlan plan, QString user);
     QCoro::Task<void> fillPlans();

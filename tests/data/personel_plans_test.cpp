@@ -107,6 +107,31 @@ TEST_F(PersonelPlansTest, EndCutsTheRunningIntervalAndRemovesLaterOnes)
     EXPECT_EQ(statements.last(), u"CALL PERSONEL_PLAN_FILL()"_s);
 }
 
+TEST_F(PersonelPlansTest, APlanThatHasEndedByTheServersClockIsNotEndedAgain)
+{
+    // The page read it while it ran; by the time "Bitir" is pressed its end has passed.
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, ENDTIME, USERNAME) "
+               "VALUES (5, 7, 'M1', 'Sabah', '2026-12-10 08:00:00', '2026-12-14 07:00:00', 'ahmet')"_s);
+    insertRow(7, u"M1"_s, at(13, 8), at(13, 16), u"5"_s);
+    freezeServerClock(at(14, 9));
+    PersonelRepository repo(*db);
+    statements.clear();
+    try {
+        run(repo.endPlan(planOf(5), at(14, 9), u"mehmet"_s));
+        ADD_FAILURE() << "an ended plan was ended again";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Bu çalışma 14.12.2026 07:00 tarihinde bitmiş."_s);
+    }
+    EXPECT_EQ(admin.rows(u"SELECT ENDTIME, IFNULL(ENDED_BY, '-') FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-14 07:00:00"_s, u"-"_s}}));
+    EXPECT_EQ(fillCalls(), 0);
+
+    // One that ends later today may still be ended now.
+    admin.exec(u"UPDATE personel_plan SET ENDTIME = '2026-12-14 15:00:00'"_s);
+    run(repo.endPlan(planOf(5), at(14, 9), u"mehmet"_s));
+    EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personel_plan"_s), u"2026-12-14 09:00:00"_s);
+}
+
 TEST_F(PersonelPlansTest, DeleteLogsEveryIntervalThenRemovesThePlan)
 {
     admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "

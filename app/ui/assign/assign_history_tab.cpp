@@ -301,6 +301,15 @@ UiTask AssignHistoryTab::undoTask(int row)
     const std::shared_ptr<AssignOp> op = m_ops.at(size_t(row));
     if (op->undoneBy || undoBlock(*op))
         co_return;
+    // The tab may have been loaded before midnight: the rights window is checked against the server's clock now.
+    AssignRepository repo = m_context.repository<AssignRepository>();
+    const QDateTime server = co_await repo.serverNow();
+    m_serverTime = server;
+    if (const std::optional<QString> block = undoBlock(*op)) {
+        rebuild();
+        m_context.showMessage(*block);
+        co_return;
+    }
     const std::shared_ptr<AssignUndoWriter> writer = m_writer;
     QList<AssignOp> list;
     list.append(*op);

@@ -1,5 +1,6 @@
 #include "ui/assign/part_assign_page.h"
 
+#include "core/clock.h"
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "data/assign_repository.h"
@@ -50,7 +51,7 @@ PartAssignPage::PartAssignPage(PageContext context, QWidget* parent)
     : PageFrame(parent), m_context(std::move(context)), m_wasActive(m_context.active().value())
 {
     setObjectName(u"PartAssignPage"_s);
-    m_data.serverTime = QDateTime::currentDateTime();
+    m_data.serverTime = Clock::now();
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 16, 20, 20);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -479,6 +480,7 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
 {
     setObjectName(u"TimelineDialog"_s);
     m_state.day = start.date();
+    m_start = start;
     const QString heading = machineText + u"  •  Personel zaman çizelgesi"_s;
     setWindowTitle(heading);
     const AppColors colors = AppColors::of(this);
@@ -601,8 +603,9 @@ UiTask TimelineDialog::load()
     m_state.error.reset();
     refresh();
     // The day and view of this load; a step taken meanwhile starts a load of its own, which completes later.
-    const QDate day = m_state.day;
+    QDate day = m_state.day;
     const bool week = m_state.week;
+    const std::optional<QDateTime> start = std::exchange(m_start, std::nullopt);
     const QString machineId = m_machineId;
     std::optional<QString> failure;
     QList<PersonelAssignment> assignments;
@@ -617,7 +620,18 @@ UiTask TimelineDialog::load()
         std::optional<QCoro::Task<QList<Part>>> partsLoad;
         if (!m_state.parts)
             partsLoad.emplace(partsRepo.all());
-        const QList<Shift> shifts = co_await shiftsLoad;
+        QList<Shift> shifts = co_await shiftsLoad;
+        // A moment before the day's first shift (the night part of a shift begun the evening before) belongs to
+        // the day before, when that day's period holds it.
+        if (start && !week && *start < personel::timelinePeriod(day, false, shifts).from) {
+            const QDate before = day.addDays(-1);
+            const QList<Shift> shiftsBefore = co_await reports.shifts(before);
+            if (*start < personel::timelinePeriod(before, false, shiftsBefore).to && m_state.day == day) {
+                day = before;
+                shifts = shiftsBefore;
+                m_state.day = day;
+            }
+        }
         // The period depends on them, so they are kept at once.
         m_state.shifts = shifts;
         const personel::TimelinePeriod period = personel::timelinePeriod(day, week, shifts);

@@ -226,6 +226,8 @@ private:
     QString m_machineId;
     QHash<qint64, QString> m_duties;
     TimelineDialogState m_state;
+    // The moment the first load shows; taken by that load.
+    std::optional<QDateTime> m_start;
 
     QLabel* m_title = nullptr;
     SegmentedChoice* m_switch = nullptr;

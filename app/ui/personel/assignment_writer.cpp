@@ -13,8 +13,10 @@ QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<Assig
 {
     AssignOutcome outcome;
     for (const AssignPair& pair : pairs) {
-        // The present moment is read anew for every pair: a long run may pass the end.
-        const bool past = result.end && *result.end <= Clock::now();
+        // The present moment is read anew for every pair: a long run may pass the end. A span the preview counted
+        // as running holds only the shifts ended by then; as plain rows the rest up to its end would be lost, so
+        // it stays a plan, whose fill writes them.
+        const bool past = !result.continuing && result.end && *result.end <= Clock::now();
         std::optional<PersonelAssignment> conflict;
         try {
             if (past)

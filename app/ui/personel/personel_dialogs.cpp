@@ -760,7 +760,8 @@ UiTask PersonelAssignDialog::previewBody()
                             shift,
                             m_form.weekends,
                             dialog->result(),
-                            personel::filledUntil(preview, continuing)};
+                            personel::filledUntil(preview, continuing),
+                            continuing};
     accept();
 }
 

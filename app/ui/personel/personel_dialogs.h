@@ -212,6 +212,8 @@ struct AssignResult {
     bool weekends = false;
     QList<TimeRange> rows;
     std::optional<QDate> filledUntil;
+    // The preview counted the span as running on past its moment: only the shifts ended by then are in rows.
+    bool continuing = false;
 };
 
 // Puts one person on several machines or several persons on one machine for one shift; writes nothing.

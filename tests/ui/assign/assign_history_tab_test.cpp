@@ -239,6 +239,36 @@ TEST_F(AssignHistoryTabTest, NoChoiceWritesNothingAndUndoableOnlyTellsWhy)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"2"_s);
 }
 
+TEST_F(AssignHistoryTabTest, AnUndoIsCheckedAgainstTheServersDayWhenItIsPressed)
+{
+    // Allowed three days back on the 10th, one day too old once the tab stayed open past midnight.
+    seedPartRecords(admin, u"M1"_s, u"2026-03-07 09:00:00"_s, 10, u"A"_s, u"1"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-07 09:00:00"_s), at(u"2026-03-07 09:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 1u);
+    EXPECT_EQ(t.undoBlock(*t.ops()[0]), std::nullopt);
+
+    const QDateTime nextDay = at(u"2026-03-11 00:30:00"_s);
+    freezeServerClock(nextDay);
+    Clock::setForTesting([nextDay] { return nextDay; });
+    const int rows = admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s).toInt();
+    pressUndo(0);
+    ASSERT_TRUE(spinUntil([this] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<ConfirmDialog*>(w); b && b->isVisible())
+                return true;
+        return !env->messages.isEmpty();
+    }));
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<ConfirmDialog*>(w); b && b->isVisible())
+            b->reject();
+    ASSERT_EQ(env->messages, QStringList{u"Bu tarih yetkinizin izin verdiği aralığın dışında."_s});
+    EXPECT_EQ(t.undoBlock(*t.ops()[0]), u"Bu tarih yetkinizin izin verdiği aralığın dışında."_s);
+    settle(*db);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s).toInt(), rows);
+}
+
 TEST_F(AssignHistoryTabTest, TheOldestOperationOfAFullHistoryCannotBeUndone)
 {
     // One operation of three rows at the oldest stamp, then 1999 single-row operations: the limit cuts the first.

@@ -1,5 +1,6 @@
 // DB: the part-assignment page (frame, machines tab, machine panel, part-codes tab) against the test server.
 #include "answer_question.h"
+#include "core/clock.h"
 #include "core/install_config.h"
 #include "data/session.h"
 #include "db_fixture.h"
@@ -134,6 +135,20 @@ protected:
 };
 
 } // namespace
+
+TEST_F(PartAssignPageTest, UntilTheServerAnswersItsTimeIsTheProgramsClock)
+{
+    const QDateTime local = kNow.addSecs(-90);
+    Clock::setForTesting([local] { return local; });
+    session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
+    EXPECT_EQ(run(session->load(u"SERVIS"_s)), std::nullopt);
+    env = std::make_unique<PageEnv>(*db, *session);
+    page = std::make_unique<PartAssignPage>(env->context());
+    EXPECT_EQ(page->data().serverTime, local);
+    EXPECT_TRUE(spinUntil([this] { return !page->loading(); }));
+    EXPECT_EQ(page->data().serverTime, kNow);
+    Clock::resetForTesting();
+}
 
 TEST_F(PartAssignPageTest, FirstLoadRunsItsStatementsInOrderAndRegistersTheTags)
 {

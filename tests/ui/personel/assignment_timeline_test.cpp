@@ -405,3 +405,36 @@ TEST_F(AssignmentTimelineTest, AFailedLoadShowsItsTextAndTheNextStepLoadsAgain)
     ASSERT_TRUE(dialog->state().parts.has_value());
     EXPECT_EQ(dialog->state().parts->size(), 1);
 }
+
+TEST_F(AssignmentTimelineTest, AMomentInTheNightPartOfAShiftOpensTheDayThatShiftBelongsTo)
+{
+    // Shifts from 07:00 on the 7th and 8th; a person on P2 since 03:00 on the 8th, in the night shift of the 7th.
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI, BITIS_TARIHI) "
+               "VALUES ('Gündüz', '07:00', '19:00', '2024-03-07', '2024-03-08'), "
+               "('Gece', '19:00', '07:00', '2024-03-07', '2024-03-08')"_s);
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) "
+               "VALUES (1, 'P2', '2024-03-08 03:00:00', NULL, 'U')"_s);
+    Clock::setForTesting([] { return t(8, 4); });
+    freezeServerClock(t(8, 4));
+    AssignTab& tab = openTab();
+    AssignMachineCard* p2 = card(tab, u"P2"_s);
+    ASSERT_NE(p2, nullptr);
+    doubleTap(p2);
+    auto* dialog = shownDialog<TimelineDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitLoaded(dialog));
+    EXPECT_EQ(dialog->periodLabel()->text(), u"07.03.2024 Perşembe"_s);
+    EXPECT_EQ(dialog->state().period().from, t(7, 7));
+    EXPECT_EQ(dialog->state().period().to, t(8, 7));
+    ASSERT_EQ(dialog->gantt()->personLanes().size(), 2);
+    const TimelineLane& running = dialog->gantt()->personLanes()[1]->lane();
+    ASSERT_EQ(running.bars.size(), 1);
+    EXPECT_EQ(running.bars[0].start, t(8, 3));
+    EXPECT_EQ(running.bars[0].end, t(8, 4));
+
+    // Stepping on shows the 8th from its own first shift.
+    QTest::mouseClick(dialog->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitLoaded(dialog));
+    EXPECT_EQ(dialog->periodLabel()->text(), u"08.03.2024 Cuma"_s);
+    EXPECT_EQ(dialog->state().period().from, t(8, 7));
+}

@@ -56,6 +56,7 @@ protected:
         for (const PreviewRow& row : preview)
             r.rows.append({row.start, row.end});
         r.filledUntil = continuing && !preview.isEmpty() ? std::optional<QDate>(preview.last().day) : std::nullopt;
+        r.continuing = continuing;
         return r;
     }
 
@@ -87,6 +88,34 @@ TEST_F(AssignmentWriterTest, AnEndedPeriodWritesRowsAndARunningOneAPlan)
               (std::vector<std::vector<QString>>{{u"M2"_s, u"Sabah"_s, u"2026-12-18 16:00:00"_s, u"2026-12-11"_s}}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M2' AND PLANID IS NOT NULL"_s),
               u"2"_s);
+}
+
+TEST_F(AssignmentWriterTest, AnEndThatPassesWhileThePreviewIsOpenStillGivesAPlan)
+{
+    // Previewed at 12:00 with an end at 13:00: today's shift had not ended, so the rows stop on Friday.
+    PersonelRepository repo(*db);
+    const AssignResult result = resultOf(at(10, 8), at(14, 13));
+    ASSERT_EQ(result.rows.size(), 2);
+    freezeServerClock(at(14, 13, 30));
+    Clock::setForTesting([] { return at(14, 13, 30); });
+    EXPECT_EQ(run(writeAssignments(repo, {{7, u"M1"_s}}, result, u"ahmet"_s)).written, 1);
+    // The plan's fill writes this morning's shift up to the end, which plain rows would have lost.
+    EXPECT_EQ(
+        rowsOf(7),
+        (std::vector<std::vector<QString>>{{u"M1"_s, u"2026-12-10 08:00:00"_s, u"2026-12-10 16:00:00"_s, u"plan"_s},
+                                           {u"M1"_s, u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"plan"_s},
+                                           {u"M1"_s, u"2026-12-14 08:00:00"_s, u"2026-12-14 13:00:00"_s, u"plan"_s}}));
+
+    // With nothing ended at the preview there are no rows at all: the fill writes them.
+    Clock::setForTesting([] { return at(14, 13, 10); });
+    const AssignResult none = resultOf(at(14, 13, 15), at(14, 13, 25));
+    ASSERT_TRUE(none.continuing);
+    ASSERT_TRUE(none.rows.isEmpty());
+    Clock::setForTesting([] { return at(14, 13, 30); });
+    EXPECT_EQ(run(writeAssignments(repo, {{8, u"M1"_s}}, none, u"ahmet"_s)).written, 1);
+    EXPECT_EQ(
+        rowsOf(8),
+        (std::vector<std::vector<QString>>{{u"M1"_s, u"2026-12-14 13:15:00"_s, u"2026-12-14 13:25:00"_s, u"plan"_s}}));
 }
 
 TEST_F(AssignmentWriterTest, ThePlanFillWritesWhatThePreviewConfirmed)

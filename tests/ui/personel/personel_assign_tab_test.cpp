@@ -151,6 +151,62 @@ TEST_F(PersonelAssignTabTest, AFailedWriteShowsItsNoticeOnce)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
 }
 
+TEST_F(PersonelAssignTabTest, APlanThatEndedWhileThePageStoodOpenIsNotEndedAgain)
+{
+    admin.exec(
+        u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, ENDTIME, USERNAME) "
+        "VALUES (1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', '2026-12-14 13:00:00', 'U')"_s);
+    AssignTab& tab = open();
+    const QList<PersonelPlan> plans = tab.openOf(u"M1"_s);
+    ASSERT_EQ(plans.size(), 1);
+
+    // The next morning the chip is still there; "Şimdi" would move the plan's end a day on.
+    Clock::setForTesting([] { return at(15, 9); });
+    freezeServerClock(at(15, 9));
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    tab.endPlan(plans[0]);
+    auto* dialog = shownDialog<EndPlanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->okButton()->isEnabled());
+    dialog->okButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(env->messages, QStringList{u"Çalışma bitirilemedi: Bu çalışma 14.12.2026 13:00 tarihinde bitmiş."_s});
+    EXPECT_EQ(admin.rows(u"SELECT ENDTIME, IFNULL(ENDED_BY, '-') FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-14 13:00:00"_s, u"-"_s}}));
+    EXPECT_TRUE(tab.openOf(u"M1"_s).isEmpty()); // the reload that follows drops the chip
+}
+
+TEST_F(PersonelAssignTabTest, AnEndPassedWhileThePreviewStoodOpenIsStillWrittenWholeThroughTheRealDialogs)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+    AssignTab& tab = open();
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    tab.assignToMachine(tab.cards()[0]->machine());
+    auto* dialog = shownDialog<PersonelAssignDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
+    dialog->setTicked(u"1"_s, true);
+    type(dialog->startField(), u"11.12 08:00"_s);
+    type(dialog->endField(), u"14.12 13:00"_s);
+    ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
+    QCoro::Task<void> confirming = dialog->confirm();
+    ASSERT_NE(dialog->preview(), nullptr);
+    // The preview (Friday only: today's shift runs on) stays open past the end.
+    Clock::setForTesting([] { return at(14, 13, 30); });
+    freezeServerClock(at(14, 13, 30));
+    dialog->preview()->confirmButton()->click();
+    run(std::move(confirming));
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(admin.rows(u"SELECT STARTTIME, ENDTIME, IF(PLANID IS NULL, 'elle', 'plan') FROM personelmachines "
+                         "WHERE PERSONELID = 1 ORDER BY STARTTIME"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-11 08:00:00"_s, u"2026-12-11 16:00:00"_s, u"plan"_s},
+                                                 {u"2026-12-14 08:00:00"_s, u"2026-12-14 13:00:00"_s, u"plan"_s}}));
+}
+
 // At the page's share of the smallest main window the cards are at their narrowest: a machine's name too long for
 // its card is cut with an ellipsis and shown whole as its tooltip; "Personel atanmamış" breaks between its words.
 TEST_F(PersonelAssignTabTest, CardTextsStayReadableAtTheSmallestWindow)
