@@ -1,5 +1,6 @@
 // DB: the scrap page over REPORT_SHIFT and the scrap tables of the test server.
 #include "core/clock.h"
+#include "cut_session.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "icon_ink.h"
@@ -20,6 +21,8 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -56,6 +59,8 @@ protected:
     {
         page.reset();
         admin.exec(u"DROP TRIGGER IF EXISTS scrap_test_fail"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS scrap_test_hold"_s);
+        admin.scalar(u"SELECT RELEASE_LOCK('talvoro_cut')"_s);
         PageFixture::TearDown();
     }
 
@@ -180,6 +185,95 @@ TEST_F(ScrapPageTest, AddEditDeleteThroughTheDialogs)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap"_s), u"1"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap_log"_s), u"1"_s);
     EXPECT_EQ(p.recordsGrid()->config().rowCount, 1);
+}
+
+// The connection cut while a change of several statements is on the server: the held statement still ends there
+// once the lock is free, and its earlier ones had ended before. The records stay as they were all the same, the
+// user reads why, and the same change made again once connected goes in once.
+TEST_F(ScrapPageTest, ACutInsideAnAdditionOrADeletionLeavesTheRecordsAsTheyWere)
+{
+    const QString cutText = u"Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s;
+    ProxiedConnection cut(u"2026-12-11 10:00:00"_s);
+    UserSession proxySession(cut.db, u"2.0.0.1"_s);
+    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+    PageEnv proxyEnv(cut.db, proxySession);
+    auto cutPage = std::make_unique<ScrapPage>(proxyEnv.context());
+    cutPage->resize(1400, 850);
+    cutPage->show();
+    ScrapPage& p = *cutPage;
+    const auto readDay = [&] {
+        run(p.reload());
+        return spinUntil([&] { return !p.starting() && !p.loading() && p.day() == QDate(2026, 12, 10); });
+    };
+    ASSERT_TRUE(spinUntil([&] { return !p.starting() && !p.loading(); }));
+    p.setDay(QDate(2026, 12, 10));
+    ASSERT_TRUE(readDay());
+    const auto records = [&] {
+        return admin.scalar(u"SELECT IFNULL(GROUP_CONCAT(CONCAT(VARDIYA_NAME, ' ', ADET) ORDER BY ID), '-') "
+                            "FROM scrap"_s)
+            + u" / log "_s + admin.scalar(u"SELECT COUNT(*) FROM scrap_log"_s);
+    };
+    // Ten pieces: five in shift A, five in the night.
+    const auto add = [&] {
+        QCoro::Task<void> adding = p.add();
+        ScrapDialog* d = waitDialog<ScrapDialog>();
+        EXPECT_TRUE(d);
+        if (d) {
+            d->amountEdit()->setText(u"10"_s);
+            d->saveButton()->click();
+        }
+        return adding;
+    };
+    const auto removeFirst = [&] {
+        QCoro::Task<void> removing = p.remove(0);
+        ConfirmDialog* c = waitDialog<ConfirmDialog>();
+        EXPECT_TRUE(c);
+        if (c)
+            c->confirmButton()->click();
+        return removing;
+    };
+
+    struct Case {
+        const char* name;
+        QString hold; // the trigger's event and condition
+        std::function<QCoro::Task<void>()> act;
+        QString notice;
+        QString before; // the records before the change, and again after the cut
+        QString after;  // after the same change once connected again
+    };
+    const Case cases[] = {
+        {"an addition stopped at its second shift", u"INSERT ON scrap FOR EACH ROW IF NEW.VARDIYA_NAME = 'Gece'"_s, add,
+         u"Fire kaydedilemedi: "_s + cutText, u"- / log 0"_s, u"A 5.0000,Gece 5.0000 / log 0"_s},
+        {"a deletion stopped after its copy into the log", u"DELETE ON scrap FOR EACH ROW IF TRUE"_s, removeFirst,
+         u"Fire silinemedi: "_s + cutText, u"A 5.0000,Gece 5.0000 / log 0"_s, u"Gece 5.0000 / log 1"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(records(), c.before);
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+        admin.exec(
+            u"CREATE TRIGGER scrap_test_hold BEFORE %1 THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s.arg(c.hold));
+        proxyEnv.messages.clear();
+        QCoro::Task<void> change = c.act();
+        ASSERT_TRUE(cut.waitForUserLock(admin));
+        cut.proxy.cut();
+        run(std::move(change));
+        ASSERT_FALSE(proxyEnv.messages.isEmpty());
+        EXPECT_EQ(proxyEnv.messages.first(), c.notice);
+        admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+        admin.exec(u"DROP TRIGGER scrap_test_hold"_s);
+        ASSERT_TRUE(cut.waitForSessionEnd(admin));
+        EXPECT_EQ(records(), c.before) << "nothing of the change is left";
+
+        cut.open(u"2026-12-11 10:00:00"_s);
+        ASSERT_TRUE(readDay());
+        run(c.act());
+        ASSERT_TRUE(readDay());
+        EXPECT_EQ(records(), c.after);
+    }
+    cutPage.reset();
+    settle(cut.db);
+    run(cut.db.close());
 }
 
 TEST_F(ScrapPageTest, DayWithoutShiftsAndDayMoves)
