@@ -4,11 +4,13 @@
 #include "data/parts_repository.h"
 #include "data/workorder_repository.h"
 #include "ui/app_dialog.h"
+#include "ui/ui_task.h"
 #include "ui/widgets/app_menu.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -24,15 +26,21 @@ namespace talvoro {
 class DateTimeInput;
 
 // Creates a work order or changes an open one in memory; shows the first problem of the input and hands the
-// finished order back on "Kaydet". Reads and writes nothing itself.
+// finished order back on "Kaydet". With a writer it closes only once the writer has stored the order: a failed
+// write shows in the dialog and the input stays for another try.
 class OrderDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = std::function<QCoro::Task<void>(WorkOrder order)>;
+
     OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QList<Customer> customers,
                 QList<MachineEntry> machines, QSet<QString> numbersInUse, QWidget* parent = nullptr);
 
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
     std::optional<WorkOrder> result() const { return m_result; }
     std::optional<QString> problem() const;
+    // Why the last write failed, until the next one.
+    std::optional<QString> failure() const { return m_failure; }
 
     // The due-date picker's first day shown: the due date, today without one, clamped into the range.
     static QDate pickerStart(std::optional<QDate> due, const QDate& today);
@@ -65,6 +73,7 @@ private:
     void updateSuggestions(const QString& text);
     void refresh();
     void save();
+    UiTask write(WorkOrder order);
 
     std::optional<WorkOrder> m_order;
     QList<Part> m_parts;
@@ -82,6 +91,8 @@ private:
     bool m_ready = false;
     bool m_edited = false;
     std::optional<WorkOrder> m_result;
+    Writer m_writer;
+    std::optional<QString> m_failure;
 
     QLineEdit* m_orderNo = nullptr;
     SelectorCard<std::optional<qint64>>* m_customerCard = nullptr;
