@@ -2,7 +2,6 @@
 
 #include "core/calendar.h"
 #include "core/clock.h"
-#include "core/friendly_error.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -298,8 +297,8 @@ void OrderDialog::refresh()
     m_machineBox->setVisible(!m_allMachines);
     const std::optional<QString> p = problem();
     m_edited = m_edited || m_ready;
-    const std::optional<QString> shown = p ? p : m_failure;
-    setThemedStyleSheet(m_problem, m_edited || m_failure ? u"color: @error;"_s : u"color: @mutedText;"_s);
+    const std::optional<QString> shown = p ? p : writeFailed();
+    setThemedStyleSheet(m_problem, m_edited || shown != p ? u"color: @error;"_s : u"color: @mutedText;"_s);
     m_problem->setText(shown.value_or(QString()));
     m_problem->setVisible(shown.has_value());
     m_save->setEnabled(!p && !busy());
@@ -308,7 +307,7 @@ void OrderDialog::refresh()
 
 void OrderDialog::save()
 {
-    if (problem())
+    if (busy() || problem())
         return;
     WorkOrder order;
     if (m_order)
@@ -325,36 +324,11 @@ void OrderDialog::save()
         order.note = note;
     if (!m_allMachines)
         order.machineIds = m_ticked;
-    if (m_writer) {
-        runUi(this, nullptr, QString(), write(order));
-        return;
-    }
-    m_result = order;
-    accept();
-}
-
-UiTask OrderDialog::write(WorkOrder order)
-{
-    if (busy())
-        co_return;
-    setBusy(true);
-    m_failure.reset();
-    refresh();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> writing = m_writer(order);
-        co_await writing;
-    } catch (const std::exception& e) {
-        failure = u"İş emri kaydedilemedi: "_s + friendlyError(e);
-    }
-    setBusy(false);
-    if (failure) {
-        m_failure = failure;
-        refresh();
-        co_return;
-    }
-    m_result = order;
-    accept();
+    m_result = order; // read by the opener only once accepted
+    if (m_writer)
+        writeThenAccept(m_writer(order), u"İş emri kaydedilemedi"_s);
+    else
+        accept();
 }
 
 } // namespace talvoro

@@ -4,7 +4,6 @@
 #include "data/parts_repository.h"
 #include "data/workorder_repository.h"
 #include "ui/app_dialog.h"
-#include "ui/ui_task.h"
 #include "ui/widgets/app_menu.h"
 
 #include <QHash>
@@ -39,8 +38,6 @@ public:
     void setWriter(Writer writer) { m_writer = std::move(writer); }
     std::optional<WorkOrder> result() const { return m_result; }
     std::optional<QString> problem() const;
-    // Why the last write failed, until the next one.
-    std::optional<QString> failure() const { return m_failure; }
 
     // The due-date picker's first day shown: the due date, today without one, clamped into the range.
     static QDate pickerStart(std::optional<QDate> due, const QDate& today);
@@ -73,7 +70,7 @@ private:
     void updateSuggestions(const QString& text);
     void refresh();
     void save();
-    UiTask write(WorkOrder order);
+    void writeStateChanged() override { refresh(); }
 
     std::optional<WorkOrder> m_order;
     QList<Part> m_parts;
@@ -92,7 +89,6 @@ private:
     bool m_edited = false;
     std::optional<WorkOrder> m_result;
     Writer m_writer;
-    std::optional<QString> m_failure;
 
     QLineEdit* m_orderNo = nullptr;
     SelectorCard<std::optional<qint64>>* m_customerCard = nullptr;

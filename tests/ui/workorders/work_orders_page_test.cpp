@@ -532,9 +532,9 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
     EXPECT_FALSE(d->cancelButton()->isEnabled());
     EXPECT_FALSE(d->saveButton()->isEnabled());
     cut.proxy.cut();
-    ASSERT_TRUE(spinUntil([&] { return d->failure().has_value(); }));
+    ASSERT_TRUE(spinUntil([&] { return d->writeFailed().has_value(); }));
     const QString failed = u"İş emri kaydedilemedi: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s;
-    EXPECT_EQ(*d->failure(), failed);
+    EXPECT_EQ(*d->writeFailed(), failed);
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->problemLabel()->isVisibleTo(d));
     EXPECT_EQ(d->problemLabel()->text(), failed);
@@ -565,8 +565,8 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
     d->targetEdit()->setText(u"120"_s);
     admin.exec(u"UPDATE workorders SET STATUS = 'T' WHERE ID = %1"_s.arg(*first.order.id));
     d->saveButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return d->failure().has_value(); }));
-    EXPECT_EQ(*d->failure(), u"İş emri kaydedilemedi: İş emri tamamlandı; değiştirilemez."_s);
+    ASSERT_TRUE(spinUntil([&] { return d->writeFailed().has_value(); }));
+    EXPECT_EQ(*d->writeFailed(), u"İş emri kaydedilemedi: İş emri tamamlandı; değiştirilemez."_s);
     EXPECT_EQ(d->targetEdit()->text(), u"120"_s);
     d->cancelButton()->click();
     run(std::move(editing));
