@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/row_read.h"
+#include "data/transaction_helpers.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -260,18 +261,23 @@ QCoro::Task<void> PersonelRepository::save(Personel person, QString user)
 QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, QString user)
 {
     const QVariantMap p{{u"AKTIF"_s, active}, {u"USER"_s, user}, {u"ID"_s, personelId}};
-    co_await m_db.execute(
-        u"UPDATE personel SET AKTIF =:AKTIF, UPDATED_BY =:USER, UPDATED_AT = NOW() WHERE PERSONELID =:ID"_s, p);
-    if (active)
+    const QString flag =
+        u"UPDATE personel SET AKTIF =:AKTIF, UPDATED_BY =:USER, UPDATED_AT = NOW() WHERE PERSONELID =:ID"_s;
+    if (active) {
+        co_await m_db.execute(flag, p);
         co_return;
-    // What has not started yet ends at its own start (empty), never before it.
+    }
+    // The flag and the ends go together: an inactive person with a plan still running would go on being given
+    // intervals. What has not started yet ends at its own start (empty), never before it.
     const QVariantMap q{{u"USER"_s, user}, {u"ID"_s, personelId}};
-    co_await m_db.execute(u"UPDATE personelmachines SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
-                          "WHERE PERSONELID =:ID AND ENDTIME IS NULL"_s,
-                          q);
-    co_await m_db.execute(u"UPDATE personel_plan SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
-                          "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
-                          q);
+    const QList<TxStatement> change{{flag, p},
+                                    {u"UPDATE personelmachines SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY "
+                                     "=:USER WHERE PERSONELID =:ID AND ENDTIME IS NULL"_s,
+                                     q},
+                                    {u"UPDATE personel_plan SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
+                                     "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
+                                     q}};
+    co_await executeInTransaction(m_db, change);
     co_await m_db.execute(kFill);
 }
 
@@ -323,16 +329,19 @@ QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelI
                                              QString user)
 {
     co_await checkConflicts(personelId, machineId, openRanges(ranges), std::nullopt);
+    // The rows of one assignment go in together: a retry after a failure half-way would meet its own first rows.
+    QList<TxStatement> rows;
     for (const TimeRange& r : ranges) {
         const QVariantMap p{{u"PERSONELID"_s, personelId},
                             {u"MACHINEID"_s, machineId},
                             {u"START"_s, sqlDateTime(r.start)},
                             {u"END"_s, sqlDateTime(r.end)},
                             {u"USER"_s, user}};
-        co_await m_db.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, "
-                              "ENDED_BY) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
-                              p);
+        rows.append({u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
+                     "VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
+                     p});
     }
+    co_await executeTogether(m_db, rows);
 }
 
 QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime start, QDateTime end, QString user)
@@ -347,22 +356,27 @@ QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime s
         u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY =:ENDEDBY WHERE ID =:ID"_s, p);
 }
 
-QCoro::Task<void> PersonelRepository::loggedDelete(QString condition, QVariantMap params, QString user)
+namespace {
+// The copy into the log and the delete: always in one transaction with whatever they belong to, so a failure
+// never leaves logged copies of rows that are still there.
+QList<TxStatement> loggedDelete(const QString& condition, const QVariantMap& params, const QString& user)
 {
     QVariantMap copyParams = params;
     copyParams.insert(u"DELETEDBY"_s, user);
-    co_await m_db.execute(u"INSERT INTO personelmachines_log (ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, "
-                          "USERNAME, CREATED_AT, ENDED_BY, DELETED_BY) SELECT ID, PERSONELID, MACHINEID, STARTTIME, "
-                          "ENDTIME, USERNAME, CREATED_AT, ENDED_BY, :DELETEDBY FROM personelmachines WHERE "_s
-                              + condition,
-                          copyParams);
-    co_await m_db.execute(u"DELETE FROM personelmachines WHERE "_s + condition, params);
+    return {{u"INSERT INTO personelmachines_log (ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, CREATED_AT, "
+             "ENDED_BY, DELETED_BY) SELECT ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, CREATED_AT, "
+             "ENDED_BY, :DELETEDBY FROM personelmachines WHERE "_s
+                 + condition,
+             copyParams},
+            {u"DELETE FROM personelmachines WHERE "_s + condition, params}};
 }
+} // namespace
 
 QCoro::Task<void> PersonelRepository::deleteOne(qint64 id, QString user)
 {
     const QVariantMap p{{u"ID"_s, id}};
-    co_await loggedDelete(u"ID =:ID"_s, p, user);
+    const QList<TxStatement> change = loggedDelete(u"ID =:ID"_s, p, user);
+    co_await executeInTransaction(m_db, change);
 }
 
 QCoro::Task<void> PersonelRepository::deleteMany(QList<qint64> ids, QString user)
@@ -376,7 +390,8 @@ QCoro::Task<void> PersonelRepository::deleteMany(QList<qint64> ids, QString user
         p.insert(u"I%1"_s.arg(i), ids[i]);
     }
     const QString condition = u"ID IN ("_s + names.join(u", "_s) + u")"_s;
-    co_await loggedDelete(condition, p, user);
+    const QList<TxStatement> change = loggedDelete(condition, p, user);
+    co_await executeInTransaction(m_db, change);
 }
 
 // ---- plans ----
@@ -463,18 +478,20 @@ QCoro::Task<void> PersonelRepository::endPlan(PersonelPlan plan, QDateTime end, 
         throw AppError(u"Bu çalışma "_s + at.toString(u"dd.MM.yyyy HH:mm"_s) + u" tarihinde bitmiş."_s);
     }
     const QVariantMap p{{u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, plan.id}};
-    co_await m_db.execute(u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p);
     const QVariantMap q{{u"END"_s, sqlDateTime(end)}, {u"ID"_s, plan.id}};
-    co_await loggedDelete(u"PLANID =:ID AND STARTTIME >= :END"_s, q, user);
-    co_await m_db.execute(u"UPDATE personelmachines SET ENDTIME =:END WHERE PLANID =:ID AND ENDTIME > :END"_s, q);
+    QList<TxStatement> change{{u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p}};
+    change += loggedDelete(u"PLANID =:ID AND STARTTIME >= :END"_s, q, user);
+    change.append({u"UPDATE personelmachines SET ENDTIME =:END WHERE PLANID =:ID AND ENDTIME > :END"_s, q});
+    co_await executeInTransaction(m_db, change);
     co_await fillPlans();
 }
 
 QCoro::Task<void> PersonelRepository::deletePlan(PersonelPlan plan, QString user)
 {
     const QVariantMap p{{u"ID"_s, plan.id}};
-    co_await loggedDelete(u"PLANID =:ID"_s, p, user);
-    co_await m_db.execute(u"DELETE FROM personel_plan WHERE PLANID =:ID"_s, p);
+    QList<TxStatement> change = loggedDelete(u"PLANID =:ID"_s, p, user);
+    change.append({u"DELETE FROM personel_plan WHERE PLANID =:ID"_s, p});
+    co_await executeInTransaction(m_db, change);
 }
 
 QCoro::Task<void> PersonelRepository::fillPlans()

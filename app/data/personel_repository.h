@@ -177,7 +177,6 @@ private:
     QCoro::Task<std::optional<MatchingRows>> matchingRows(AssignmentFilter filter);
     QCoro::Task<void> checkConflicts(qint64 personelId, QString machineId, QList<OpenRange> ranges,
                                      std::optional<qint64> exceptId);
-    QCoro::Task<void> loggedDelete(QString condition, QVariantMap params, QString user);
 
     AppDatabase& m_db;
     static qint64 s_reverseWalkFrom;

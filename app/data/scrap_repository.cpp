@@ -3,6 +3,7 @@
 #include "data/report_repository.h"
 #include "data/row_read.h"
 #include "data/sql_params.h"
+#include "data/transaction_helpers.h"
 #include "core/calendar.h"
 #include "core/errors.h"
 
@@ -78,15 +79,17 @@ QCoro::Task<QStringList> ScrapRepository::reasons()
 QCoro::Task<void> ScrapRepository::insert(ShiftQuantities perShift, QDate day, QString machineId, QString partId,
                                           std::optional<QString> reason, std::optional<QString> note, QString user)
 {
+    // The shares of one entry go in together: a retry after a failure half-way would count the first ones twice.
+    QList<TxStatement> rows;
     for (const auto& entry : perShift) {
         const QVariantMap p{{u"MACHINEID"_s, machineId}, {u"PARTID"_s, partId},     {u"TARIH"_s, sqlDate(day)},
                             {u"VARDIYA"_s, entry.first}, {u"ADET"_s, entry.second}, {u"REASON"_s, orNull(reason)},
                             {u"NOTE"_s, orNull(note)},   {u"USER"_s, user}};
-        co_await m_db.execute(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, "
-                              "USERNAME) VALUES (:MACHINEID, :PARTID, :TARIH, :VARDIYA, :ADET, :REASON, :NOTE, "
-                              ":USER)"_s,
-                              p);
+        rows.append({u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, USERNAME) "
+                     "VALUES (:MACHINEID, :PARTID, :TARIH, :VARDIYA, :ADET, :REASON, :NOTE, :USER)"_s,
+                     p});
     }
+    co_await executeTogether(m_db, rows);
 }
 
 QCoro::Task<void> ScrapRepository::update(ScrapEntry entry, double quantity, std::optional<QString> reason,
@@ -104,12 +107,15 @@ QCoro::Task<void> ScrapRepository::update(ScrapEntry entry, double quantity, std
 
 QCoro::Task<void> ScrapRepository::deleteOne(qint64 id, QString user)
 {
+    // The copy and the delete together: a record deleted again after a failure would be logged twice.
     const QVariantMap p{{u"USER"_s, user}, {u"ID"_s, id}};
-    co_await m_db.execute(u"INSERT INTO scrap_log (ID, MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, "
-                          "USERNAME, CREATED_AT, DELETED_BY) SELECT ID, MACHINEID, PARTID, TARIH, VARDIYA_NAME, "
-                          "ADET, REASON, NOTE, USERNAME, CREATED_AT, :USER FROM scrap WHERE ID =:ID"_s,
-                          p);
-    co_await m_db.execute(u"DELETE FROM scrap WHERE ID =:ID"_s, p);
+    const QList<TxStatement> change{
+        {u"INSERT INTO scrap_log (ID, MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, USERNAME, CREATED_AT, "
+         "DELETED_BY) SELECT ID, MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, NOTE, USERNAME, CREATED_AT, "
+         ":USER FROM scrap WHERE ID =:ID"_s,
+         p},
+        {u"DELETE FROM scrap WHERE ID =:ID"_s, p}};
+    co_await executeInTransaction(m_db, change);
 }
 
 } // namespace talvoro

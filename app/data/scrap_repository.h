@@ -47,12 +47,12 @@ public:
     // before its start). Rows without PARTID or ADET2 are left out. The procedure's "no data" failure passes
     // to the caller like any other (isNoDataError tells it apart).
     QCoro::Task<QList<ShiftProductionRow>> shiftProduction(QDate day, Shift shift);
-    // One row per entry of `perShift`, in its order.
+    // One row per entry of `perShift`, in its order; all of them or none.
     QCoro::Task<void> insert(ShiftQuantities perShift, QDate day, QString machineId, QString partId,
                              std::optional<QString> reason, std::optional<QString> note, QString user);
     QCoro::Task<void> update(ScrapEntry entry, double quantity, std::optional<QString> reason,
                              std::optional<QString> note, QString user);
-    // Copies the record into scrap_log with the deleting user, then deletes it.
+    // Copies the record into scrap_log with the deleting user, then deletes it; both or neither.
     QCoro::Task<void> deleteOne(qint64 id, QString user);
 
 private:

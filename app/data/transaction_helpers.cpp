@@ -35,4 +35,12 @@ QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> state
         co_await rollbackAndRethrow(tx, failure);
 }
 
+QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements)
+{
+    if (statements.size() > 1)
+        co_await executeInTransaction(db, std::move(statements));
+    else if (!statements.isEmpty())
+        co_await db.execute(statements.first().sql, statements.first().params);
+}
+
 } // namespace talvoro

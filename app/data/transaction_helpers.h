@@ -35,4 +35,7 @@ struct TxStatement {
 // Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back.
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements);
 
+// Rows that belong together: a lone statement as it is, several in one transaction.
+QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements);
+
 } // namespace talvoro

@@ -1,11 +1,15 @@
 #include "ui/app_dialog.h"
 
+#include "core/friendly_error.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 
 #include <qcoro/qcorosignal.h>
 
 #include <memory>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
@@ -95,6 +99,27 @@ QCoro::Task<int> openAndWait(QDialog* dialog)
     dialog->open();
     const int result = co_await qCoro(end.get(), &detail::DialogEnd::ended);
     co_return result;
+}
+
+void AppDialog::writeThenAccept(QCoro::Task<void> write, QString prefix)
+{
+    runUi(this, nullptr, QString(), writeBody(std::move(write), std::move(prefix)));
+}
+
+UiTask AppDialog::writeBody(QCoro::Task<void> write, QString prefix)
+{
+    setBusy(true);
+    m_writeFailure.reset();
+    writeStateChanged();
+    try {
+        co_await write;
+    } catch (const std::exception& e) {
+        m_writeFailure = prefix + u": "_s + friendlyError(e);
+    }
+    setBusy(false);
+    writeStateChanged();
+    if (!m_writeFailure)
+        accept();
 }
 
 } // namespace talvoro

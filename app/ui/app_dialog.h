@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ui/ui_task.h"
+
 #include <QDialog>
 #include <QPointer>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <utility>
 
 namespace talvoro {
@@ -21,13 +25,23 @@ public:
     void setBusy(bool busy) { m_busy = busy; }
     void reject() override;
     void setVisible(bool visible) override;
+    // Why the last write of writeThenAccept failed, until the next one starts.
+    const std::optional<QString>& writeFailed() const { return m_writeFailure; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Writes while the dialog stays open and busy and accepts once stored. A failure keeps the dialog open with
+    // every input, its text ("<prefix>: " and the friendly text) in writeFailed(). writeStateChanged() follows
+    // the start and the end, for the dialog to show them.
+    void writeThenAccept(QCoro::Task<void> write, QString prefix);
+    virtual void writeStateChanged() {}
 
 private:
+    UiTask writeBody(QCoro::Task<void> write, QString prefix);
+
     bool m_busy = false;
     QPointer<QWidget> m_focusBefore;
+    std::optional<QString> m_writeFailure;
 };
 
 // For dialogs not built on AppDialog (Qt's own, and a few that keep QDialog as their base): the same giving back

@@ -2,6 +2,10 @@
 #include "data/report_repository.h"
 #include "personel_fixture.h"
 
+#include <QScopeGuard>
+
+#include <functional>
+
 using namespace talvoro;
 using namespace talvoro::test;
 
@@ -149,10 +153,12 @@ TEST_F(PersonelPlansTest, DeleteLogsEveryIntervalThenRemovesThePlan)
 
     statements.clear();
     run(repo.deletePlan(planOf(5), u"zeynep"_s));
-    ASSERT_EQ(statements.size(), 3);
-    EXPECT_TRUE(statements[0].startsWith(u"INSERT INTO personelmachines_log"_s));
-    EXPECT_EQ(statements[1], u"DELETE FROM personelmachines WHERE PLANID =:ID"_s);
-    EXPECT_EQ(statements[2], u"DELETE FROM personel_plan WHERE PLANID =:ID"_s);
+    ASSERT_EQ(statements.size(), 5);
+    EXPECT_EQ(statements[0], u"START TRANSACTION"_s);
+    EXPECT_TRUE(statements[1].startsWith(u"INSERT INTO personelmachines_log"_s));
+    EXPECT_EQ(statements[2], u"DELETE FROM personelmachines WHERE PLANID =:ID"_s);
+    EXPECT_EQ(statements[3], u"DELETE FROM personel_plan WHERE PLANID =:ID"_s);
+    EXPECT_EQ(statements[4], u"COMMIT"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log WHERE DELETED_BY = 'zeynep'"_s), u"2"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PLANID) FROM personelmachines"_s), u"6"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PLANID) FROM personel_plan"_s), u"6"_s);
@@ -314,5 +320,70 @@ TEST_F(PlanFillTest, PlanMadeFromThePreviewIsContinuedByTheFill)
         SCOPED_TRACE(c.name);
         const QList<PreviewRow> preview = assignmentPreview(c.start, c.end, shifts.value(c.shift), later, c.weekends);
         EXPECT_EQ(textOf(written(plans[k].intOf(u"PLANID"_s))), textOf(rangesOf(preview)));
+    }
+}
+
+// A change of several statements whose last write fails leaves every table as it was: no logged copies of rows
+// that are still there, no inactive person with a running plan, no ended plan with its later intervals, no half
+// of an assignment that a retry would then meet as a conflict.
+TEST_F(PersonelPlansTest, AChangeWhoseLastWriteFailsLeavesEveryTableAsItWas)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (5, 7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+    const qint64 first = insertRow(7, u"M1"_s, at(10, 8), at(10, 16), u"5"_s);
+    const qint64 second = insertRow(7, u"M1"_s, at(11, 8), at(11, 16), u"5"_s);
+    insertRow(7, u"M1"_s, at(12, 8), at(12, 16), u"5"_s);
+    insertRow(7, u"M2"_s, at(11, 8), std::nullopt); // running by hand
+    freezeServerClock(at(11, 12));
+    const auto tables = [&] {
+        QStringList out;
+        for (const QString& sql :
+             {u"SELECT PERSONELID, AKTIF, IFNULL(UPDATED_BY, '-') FROM personel ORDER BY PERSONELID"_s,
+              u"SELECT ID, MACHINEID, STARTTIME, IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personelmachines "
+              "ORDER BY ID"_s,
+              u"SELECT PLANID, IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personel_plan ORDER BY PLANID"_s,
+              u"SELECT ID FROM personelmachines_log ORDER BY ID"_s})
+            for (const std::vector<QString>& row : admin.rows(sql))
+                out << QStringList(row.begin(), row.end()).join(u' ');
+        return out;
+    };
+    const auto dropTrigger = qScopeGuard([&] { admin.exec(u"DROP TRIGGER IF EXISTS personel_test_fail"_s); });
+    PersonelRepository repo(*db);
+    using Change = std::function<QCoro::Task<void>()>;
+    struct Case {
+        const char* name;
+        QString failing; // the trigger's event, table and condition
+        Change change;
+    };
+    const Case cases[] = {
+        {"deleting rows", u"DELETE ON personelmachines FOR EACH ROW IF TRUE"_s,
+         [&] {
+             return repo.deleteMany({first, second}, u"mehmet"_s);
+         }},
+        {"ending a plan", u"UPDATE ON personelmachines FOR EACH ROW IF TRUE"_s,
+         [&] {
+             return repo.endPlan(planOf(5), at(11, 12), u"mehmet"_s);
+         }},
+        {"deleting a plan", u"DELETE ON personel_plan FOR EACH ROW IF TRUE"_s,
+         [&] {
+             return repo.deletePlan(planOf(5), u"mehmet"_s);
+         }},
+        {"making a person inactive", u"UPDATE ON personel_plan FOR EACH ROW IF TRUE"_s,
+         [&] {
+             return repo.setActive(7, false, u"mehmet"_s);
+         }},
+        {"assigning two days", u"INSERT ON personelmachines FOR EACH ROW IF NEW.STARTTIME >= '2026-12-15'"_s,
+         [&] {
+             return repo.assign(u"M1"_s, 8, {{at(14, 8), at(14, 16)}, {at(15, 8), at(15, 16)}}, u"mehmet"_s);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = tables();
+        admin.exec(u"CREATE TRIGGER personel_test_fail BEFORE %1 THEN "
+                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s.arg(c.failing));
+        EXPECT_THROW(run(c.change()), std::exception);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_fail"_s);
+        EXPECT_EQ(tables(), before);
     }
 }

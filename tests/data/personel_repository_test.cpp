@@ -96,17 +96,21 @@ TEST_F(PersonelRepositoryTest, DeletionsAreLoggedBeforeTheyHappen)
     run(repo.deleteMany({}, u"mehmet"_s));
     EXPECT_TRUE(statements.isEmpty());
 
+    // The copy and the delete in one transaction.
     run(repo.deleteOne(a, u"mehmet"_s));
-    ASSERT_EQ(statements.size(), 2);
-    EXPECT_TRUE(statements[0].startsWith(u"INSERT INTO personelmachines_log"_s));
-    EXPECT_TRUE(statements[0].endsWith(u"WHERE ID =:ID"_s));
-    EXPECT_EQ(statements[1], u"DELETE FROM personelmachines WHERE ID =:ID"_s);
+    ASSERT_EQ(statements.size(), 4);
+    EXPECT_EQ(statements[0], u"START TRANSACTION"_s);
+    EXPECT_TRUE(statements[1].startsWith(u"INSERT INTO personelmachines_log"_s));
+    EXPECT_TRUE(statements[1].endsWith(u"WHERE ID =:ID"_s));
+    EXPECT_EQ(statements[2], u"DELETE FROM personelmachines WHERE ID =:ID"_s);
+    EXPECT_EQ(statements[3], u"COMMIT"_s);
 
     statements.clear();
     run(repo.deleteMany({b, c, d}, u"zeynep"_s));
-    ASSERT_EQ(statements.size(), 2);
-    EXPECT_TRUE(statements[0].endsWith(u"WHERE ID IN (:I0, :I1, :I2)"_s));
-    EXPECT_EQ(statements[1], u"DELETE FROM personelmachines WHERE ID IN (:I0, :I1, :I2)"_s);
+    ASSERT_EQ(statements.size(), 4);
+    EXPECT_TRUE(statements[1].endsWith(u"WHERE ID IN (:I0, :I1, :I2)"_s));
+    EXPECT_EQ(statements[2], u"DELETE FROM personelmachines WHERE ID IN (:I0, :I1, :I2)"_s);
+    EXPECT_EQ(statements[3], u"COMMIT"_s);
 
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
     EXPECT_EQ(admin.rows(u"SELECT ID, PERSONELID, MACHINEID, STARTTIME, IFNULL(ENDTIME, '-'), USERNAME, DELETED_BY "

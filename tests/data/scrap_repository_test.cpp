@@ -53,9 +53,11 @@ TEST_F(ScrapRepositoryTest, DeleteCopiesTheRecordFirst)
     ScrapRepository repo(*db);
     statements.clear();
     run(repo.deleteOne(41, u"zeynep"_s));
-    ASSERT_EQ(statements.size(), 2);
-    EXPECT_TRUE(statements[0].startsWith(u"INSERT INTO scrap_log"_s));
-    EXPECT_EQ(statements[1], u"DELETE FROM scrap WHERE ID =:ID"_s);
+    ASSERT_EQ(statements.size(), 4);
+    EXPECT_EQ(statements[0], u"START TRANSACTION"_s);
+    EXPECT_TRUE(statements[1].startsWith(u"INSERT INTO scrap_log"_s));
+    EXPECT_EQ(statements[2], u"DELETE FROM scrap WHERE ID =:ID"_s);
+    EXPECT_EQ(statements[3], u"COMMIT"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap"_s), u"0"_s);
     EXPECT_EQ(admin.rows(u"SELECT ID, MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME, DELETED_BY "
                          "FROM scrap_log"_s),

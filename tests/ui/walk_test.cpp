@@ -770,6 +770,21 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         changeUser(u"SERVIS"_s);
         expectOnlyAllowed(stop);
 
+        // A switch of user while the page reloads (F5): the reload's later steps answer after the page was built
+        // afresh for the other user, and the page they were for must drop them.
+        proxy->setFrozen(true);
+        shell().refreshCurrent();
+        for (int i = 0; i < 3 && db->pending() == 0; ++i)
+            QCoreApplication::processEvents();
+        QCoro::Task<void> switching = shell().connection().changeUser(QString::fromUtf8(stop.ordinary), false);
+        proxy->setFrozen(false);
+        run(std::move(switching));
+        EXPECT_EQ(user->userName(), QString::fromUtf8(stop.ordinary));
+        settle(*db);
+        expectOnlyAllowed(stop);
+        changeUser(u"SERVIS"_s);
+        expectOnlyAllowed(stop);
+
         // The connection cut while the page reloads (F5), then back: the shell reconnects, the page opens again
         // and loads.
         QSignalSpy changes(db, &AppDatabase::connectedChanged);

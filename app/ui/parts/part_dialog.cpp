@@ -580,9 +580,21 @@ UiTask PartDialog::removeBody()
     const bool yes = co_await askConfirm(this, u"Onay"_s, question, u"Evet"_s, true, u"Hayır"_s);
     if (!yes)
         co_return;
-    co_await parts.remove(*m_part);
-    m_changed = true;
-    accept();
+    // Busy like a save: closed half-way, the opener would keep listing a part that is gone.
+    setBusyState(true);
+    setError(std::nullopt);
+    bool removed = false;
+    try {
+        co_await parts.remove(*m_part);
+        removed = true;
+    } catch (const std::exception& e) {
+        setError(u"İş kodu silinemedi: "_s + friendlyError(e));
+    }
+    setBusyState(false);
+    if (removed) {
+        m_changed = true;
+        accept();
+    }
 }
 
 QCoro::Task<void> PartDialog::addAttachment(AttachmentType type)

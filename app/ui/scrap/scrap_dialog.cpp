@@ -198,19 +198,24 @@ void ScrapDialog::refresh()
     m_over->setVisible(over);
     m_over->setText(overProductionText(part().total(), format));
     const std::optional<QString> error = errorText();
-    m_error->setVisible(error.has_value());
-    m_error->setText(error.value_or(QString()));
-    m_save->setEnabled(!error && !shares.isEmpty());
+    const std::optional<QString> shown = error ? error : writeFailed();
+    m_error->setVisible(shown.has_value());
+    m_error->setText(shown.value_or(QString()));
+    m_save->setEnabled(!error && !shares.isEmpty() && !busy());
+    m_cancel->setEnabled(!busy());
 }
 
 void ScrapDialog::save()
 {
     const ShiftQuantities shares = byShift();
-    if (errorText() || shares.isEmpty())
+    if (busy() || errorText() || shares.isEmpty())
         return;
     const QString note = m_note->text().trimmed();
     m_result = NewScrap{m_partId, shares, m_reason, note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
-    accept();
+    if (m_writer) // the result is read by the opener only once accepted
+        writeThenAccept(m_writer(*m_result), m_editing ? u"Fire düzenlenemedi"_s : u"Fire kaydedilemedi"_s);
+    else
+        accept();
 }
 
 } // namespace talvoro

@@ -24,14 +24,18 @@ struct NewScrap {
 };
 
 // Takes a new scrap record (a part the machine made that day, one shift or the whole day split by production)
-// or the change of one (quantity, reason and note only). Writes nothing itself.
+// or the change of one (quantity, reason and note only). With a writer it closes only once the writer has
+// stored the record: a failed write shows in the dialog and the input stays for another try.
 class ScrapDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = std::function<QCoro::Task<void>(NewScrap record)>;
+
     ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList reasons,
                 std::function<CountFormat(const QString&)> format, std::optional<ScrapEntry> editing,
                 QWidget* parent = nullptr);
 
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
     // The record to write after "Kaydet".
     std::optional<NewScrap> result() const { return m_result; }
 
@@ -61,6 +65,7 @@ private:
     std::optional<double> value() const;
     void refresh();
     void save();
+    void writeStateChanged() override { refresh(); }
 
     QList<PartDay> m_parts;
     QList<Shift> m_shifts;
@@ -72,6 +77,7 @@ private:
     std::optional<QString> m_shift;
     std::optional<QString> m_reason;
     std::optional<NewScrap> m_result;
+    Writer m_writer;
 
     SelectorCard<QString>* m_partCard = nullptr;
     SelectorCard<std::optional<QString>>* m_shiftCard = nullptr;

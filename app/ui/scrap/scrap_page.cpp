@@ -344,6 +344,35 @@ QCoro::Task<void> ScrapPage::remove(int entryRow)
     return m_context.run(this, {}, removeBody(entries[entryRow]));
 }
 
+namespace {
+QCoro::Task<void> insertScrap(ScrapRepository scrap, NewScrap record, QDate day, QString machine, QString user)
+{
+    co_await scrap.insert(record.byShift, day, machine, record.partId, record.reason, record.note, user);
+}
+
+QCoro::Task<void> updateScrap(ScrapRepository scrap, ScrapEntry entry, NewScrap record, QString user)
+{
+    co_await scrap.update(entry, record.byShift.first().second, record.reason, record.note, user);
+}
+
+// The dialogs write under the user of the moment of the write.
+ScrapDialog::Writer adding(PageContext context, QDate day, QString machine)
+{
+    return [context, day, machine](NewScrap record) {
+        return insertScrap(context.repository<ScrapRepository>(), std::move(record), day, machine,
+                           context.session().userName());
+    };
+}
+
+ScrapDialog::Writer editing(PageContext context, ScrapEntry entry)
+{
+    return [context, entry](NewScrap record) {
+        return updateScrap(context.repository<ScrapRepository>(), entry, std::move(record),
+                           context.session().userName());
+    };
+}
+} // namespace
+
 UiTask ScrapPage::addBody()
 {
     if (!m_machine || m_loading)
@@ -354,18 +383,11 @@ UiTask ScrapPage::addBody()
         co_return;
     }
     DialogHandle<ScrapDialog> dialog(new ScrapDialog(parts, m_shifts, m_reasons, formatLookup(), std::nullopt, this));
+    // The dialog writes and stays open when that fails, so the typed record is not lost.
+    dialog->setWriter(adding(m_context, m_day, *m_machine));
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
-    const NewScrap result = *dialog->result();
-    const QString machine = *m_machine;
-    try {
-        ScrapRepository scrap = m_context.repository<ScrapRepository>();
-        co_await scrap.insert(result.byShift, m_day, machine, result.partId, result.reason, result.note,
-                              m_context.session().userName());
-    } catch (const std::exception& e) {
-        m_context.showMessage(u"Fire kaydedilemedi: "_s + friendlyError(e));
-    }
     co_await reload();
 }
 
@@ -377,17 +399,10 @@ UiTask ScrapPage::editBody(ScrapEntry entry)
         if (s.name == entry.shiftName)
             shifts.append(s);
     DialogHandle<ScrapDialog> dialog(new ScrapDialog(parts, shifts, m_reasons, formatLookup(), entry, this));
+    dialog->setWriter(editing(m_context, entry));
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
-    const NewScrap result = *dialog->result();
-    try {
-        ScrapRepository scrap = m_context.repository<ScrapRepository>();
-        co_await scrap.update(entry, result.byShift.first().second, result.reason, result.note,
-                              m_context.session().userName());
-    } catch (const std::exception& e) {
-        m_context.showMessage(u"Fire düzenlenemedi: "_s + friendlyError(e));
-    }
     co_await reload();
 }
 
@@ -566,7 +581,9 @@ void ScrapPage::refreshRight()
     records.onDoubleTap = [this](int i) {
         (void)edit(i);
     };
-    records.trailing = [](int) { return rowActionsCell(); };
+    records.trailing = [](int) {
+        return rowActionsCell();
+    };
     records.onTrailingTap = [this](int i, QPoint global) {
         m_context.run(this, {}, recordMenu(i, window()->mapFromGlobal(global)));
     };

@@ -297,15 +297,17 @@ void OrderDialog::refresh()
     m_machineBox->setVisible(!m_allMachines);
     const std::optional<QString> p = problem();
     m_edited = m_edited || m_ready;
-    setThemedStyleSheet(m_problem, m_edited ? u"color: @error;"_s : u"color: @mutedText;"_s);
-    m_problem->setText(p.value_or(QString()));
-    m_problem->setVisible(p.has_value());
-    m_save->setEnabled(!p);
+    const std::optional<QString> shown = p ? p : writeFailed();
+    setThemedStyleSheet(m_problem, m_edited || shown != p ? u"color: @error;"_s : u"color: @mutedText;"_s);
+    m_problem->setText(shown.value_or(QString()));
+    m_problem->setVisible(shown.has_value());
+    m_save->setEnabled(!p && !busy());
+    m_cancel->setEnabled(!busy());
 }
 
 void OrderDialog::save()
 {
-    if (problem())
+    if (busy() || problem())
         return;
     WorkOrder order;
     if (m_order)
@@ -322,8 +324,11 @@ void OrderDialog::save()
         order.note = note;
     if (!m_allMachines)
         order.machineIds = m_ticked;
-    m_result = order;
-    accept();
+    m_result = order; // read by the opener only once accepted
+    if (m_writer)
+        writeThenAccept(m_writer(order), u"İş emri kaydedilemedi"_s);
+    else
+        accept();
 }
 
 } // namespace talvoro

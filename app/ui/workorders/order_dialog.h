@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -24,13 +25,17 @@ namespace talvoro {
 class DateTimeInput;
 
 // Creates a work order or changes an open one in memory; shows the first problem of the input and hands the
-// finished order back on "Kaydet". Reads and writes nothing itself.
+// finished order back on "Kaydet". With a writer it closes only once the writer has stored the order: a failed
+// write shows in the dialog and the input stays for another try.
 class OrderDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = std::function<QCoro::Task<void>(WorkOrder order)>;
+
     OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QList<Customer> customers,
                 QList<MachineEntry> machines, QSet<QString> numbersInUse, QWidget* parent = nullptr);
 
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
     std::optional<WorkOrder> result() const { return m_result; }
     std::optional<QString> problem() const;
 
@@ -65,6 +70,7 @@ private:
     void updateSuggestions(const QString& text);
     void refresh();
     void save();
+    void writeStateChanged() override { refresh(); }
 
     std::optional<WorkOrder> m_order;
     QList<Part> m_parts;
@@ -82,6 +88,7 @@ private:
     bool m_ready = false;
     bool m_edited = false;
     std::optional<WorkOrder> m_result;
+    Writer m_writer;
 
     QLineEdit* m_orderNo = nullptr;
     SelectorCard<std::optional<qint64>>* m_customerCard = nullptr;

@@ -395,6 +395,24 @@ QCoro::Task<void> WorkOrdersPage::importOrders()
     return m_context.run(this, {}, importBody());
 }
 
+namespace {
+QCoro::Task<void> storeOrder(WorkOrderRepository orders, WorkOrder order, QString user)
+{
+    if (order.id)
+        co_await orders.update(order, user);
+    else
+        co_await orders.insert(order, user);
+}
+
+// Stores under the user of the moment of the write.
+OrderDialog::Writer orderWriter(PageContext context)
+{
+    return [context](WorkOrder order) {
+        return storeOrder(context.repository<WorkOrderRepository>(), std::move(order), context.session().userName());
+    };
+}
+} // namespace
+
 UiTask WorkOrdersPage::editBody(std::optional<WorkOrder> order)
 {
     if (order && order->status != OrderStatus::Open)
@@ -408,19 +426,11 @@ UiTask WorkOrdersPage::editBody(std::optional<WorkOrder> order)
         if (!order || v.order.id != order->id)
             inUse.insert(v.order.orderNo);
     DialogHandle<OrderDialog> dialog(new OrderDialog(order, m_parts, offered, m_machines, inUse, this));
+    // The dialog writes and stays open when that fails, so the typed order is not lost.
+    dialog->setWriter(orderWriter(m_context));
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
-    const WorkOrder result = *dialog->result();
-    try {
-        WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
-        if (result.id)
-            co_await orders.update(result, m_context.session().userName());
-        else
-            co_await orders.insert(result, m_context.session().userName());
-    } catch (const std::exception& e) {
-        m_context.showMessage(u"İş emri kaydedilemedi: "_s + friendlyError(e));
-    }
     co_await reload();
 }
 
@@ -715,7 +725,9 @@ void WorkOrdersPage::refresh()
         if (shown[i].order.status == OrderStatus::Open)
             (void)editOrder(shown[i].order.id);
     };
-    config.trailing = [](int) { return rowActionsCell(); };
+    config.trailing = [](int) {
+        return rowActionsCell();
+    };
     config.onTrailingTap = [this](int i, QPoint global) {
         m_context.run(this, {}, rowMenu(i, window()->mapFromGlobal(global)));
     };

@@ -71,6 +71,8 @@ protected:
     }
     void TearDown() override
     {
+        admin.exec(u"DROP TRIGGER IF EXISTS part_test_delete"_s);
+        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
         dialog.reset();
         host.reset();
         if (db)
@@ -93,6 +95,18 @@ protected:
         return *dialog;
     }
     QString error() const { return dialog->errorText().value_or(QString()); }
+    // The part dialog that showPartDialog put on screen, once loaded.
+    static PartDialog* shownPartDialog()
+    {
+        PartDialog* d = nullptr;
+        spinUntil([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = qobject_cast<PartDialog*>(w); p && p->isVisible() && p->loaded())
+                    d = p;
+            return d != nullptr;
+        });
+        return d;
+    }
     FakePlatform platform{};
     std::unique_ptr<UserSession> session;
     std::unique_ptr<PageEnv> env;
@@ -224,16 +238,53 @@ TEST_F(PartDialogTest, AUsedPartKeepsItsCodeAndCannotBeDeleted)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'AB-100/2'"_s), u"0"_s);
 }
 
+// While the part is being deleted the dialog refuses to close, so its opener learns that the part is gone; a
+// deletion that fails says why in the dialog, which stays as it was.
+TEST_F(PartDialogTest, ADeletionUnderWayKeepsTheDialogAndAFailedOneSaysWhyInIt)
+{
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+    admin.exec(
+        u"CREATE TRIGGER part_test_delete BEFORE DELETE ON parts FOR EACH ROW DO GET_LOCK('talvoro_hold', 60)"_s);
+    auto shown = showPartDialog(env->context(), host.get(), stored(u"AB-100/2"_s), true);
+    PartDialog* d = shownPartDialog();
+    ASSERT_TRUE(d);
+    auto removing = d->remove();
+    ASSERT_TRUE(answerQuestion("confirmYes"));
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock'"_s)
+                == u"1"_s;
+        },
+        20000));
+    d->reject();
+    d->cancelButton()->click();
+    EXPECT_TRUE(d->isVisible());
+    admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+    run(std::move(removing));
+    EXPECT_TRUE(run(std::move(shown))) << "the opener reloads its list";
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'AB-100/2'"_s), u"0"_s);
+
+    admin.exec(u"DROP TRIGGER part_test_delete"_s);
+    admin.exec(u"CREATE TRIGGER part_test_delete BEFORE DELETE ON parts FOR EACH ROW "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s);
+    PartDialog& e = open(stored(u"P1"_s));
+    auto failing = e.remove();
+    ASSERT_TRUE(answerQuestion("confirmYes"));
+    run(std::move(failing));
+    EXPECT_EQ(error(), u"İş kodu silinemedi: Beklenmeyen bir hata oluştu."_s);
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_FALSE(e.busy());
+    EXPECT_FALSE(e.changed());
+    EXPECT_TRUE(e.deleteButton()->isEnabled());
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1'"_s), u"1"_s);
+}
+
 TEST_F(PartDialogTest, ShowPartDialogReportsFalseOnCancel)
 {
     auto shown = showPartDialog(env->context(), host.get(), stored(u"P1"_s), false);
-    PartDialog* d = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<PartDialog*>(w); p && p->isVisible() && p->loaded())
-                d = p;
-        return d != nullptr;
-    }));
+    PartDialog* d = shownPartDialog();
+    ASSERT_TRUE(d);
     EXPECT_EQ(d->deleteButton(), nullptr); // opened without the delete right
     d->cancelButton()->click();
     EXPECT_FALSE(run(std::move(shown)));
@@ -321,8 +372,7 @@ TEST_F(PartDialogTest, APdfIsWrittenUnderASafeNameAndHandedToTheSystem)
     PartDialog& d = open(stored(u"AB-100/2"_s));
     ASSERT_EQ(d.attachments().size(), 1);
     // Another user of the machine prepares the folder a fixed per-user name would give, open to everyone.
-    const QString prepared =
-        QDir::temp().filePath(u"talvoro-ekler-"_s + qEnvironmentVariable("USER", u"kullanici"_s));
+    const QString prepared = QDir::temp().filePath(u"talvoro-ekler-"_s + qEnvironmentVariable("USER", u"kullanici"_s));
     QDir().mkpath(prepared);
     QFile::setPermissions(prepared, QFileDevice::Permissions(0x7777));
     const QStringList before = kTempAtStart + QStringList{QFileInfo(prepared).fileName()};

@@ -137,18 +137,37 @@ TEST_F(PersonelAssignTabTest, APastPeriodForTwoPersonsIsWrittenAsRowsThroughTheR
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
 }
 
+// A failed write shows its notice once and leaves no row, also when only the second day fails: no half of the
+// assignment stays behind, so the same assignment made again goes in whole instead of meeting its own half as a
+// conflict.
 TEST_F(PersonelAssignTabTest, AFailedWriteShowsItsNoticeOnce)
 {
     admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
                "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
-    admin.exec(u"CREATE TRIGGER test_assign_fail BEFORE INSERT ON personelmachines FOR EACH ROW "
-               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s);
     const std::unique_ptr<AdminConnection, void (*)(AdminConnection*)> dropLater(
         &admin, [](AdminConnection* a) { a->exec(u"DROP TRIGGER IF EXISTS test_assign_fail"_s); });
     AssignTab& tab = open();
-    assignPastPeriod(tab, {u"1"_s});
-    EXPECT_EQ(env->messages, QStringList{u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s});
-    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
+    const struct {
+        const char* name;
+        QString failing;
+        QString person;
+    } cases[] = {{"every row", u"TRUE"_s, u"1"_s}, {"the second day", u"NEW.STARTTIME >= '2026-12-11'"_s, u"2"_s}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"CREATE TRIGGER test_assign_fail BEFORE INSERT ON personelmachines FOR EACH ROW IF %1 THEN "
+                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s.arg(c.failing));
+        env->messages.clear();
+        assignPastPeriod(tab, {c.person});
+        EXPECT_EQ(env->messages, QStringList{u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s});
+        const QString rowsOfPerson = u"SELECT COUNT(*) FROM personelmachines WHERE PERSONELID = "_s + c.person;
+        EXPECT_EQ(admin.scalar(rowsOfPerson), u"0"_s);
+
+        admin.exec(u"DROP TRIGGER test_assign_fail"_s);
+        env->messages.clear();
+        assignPastPeriod(tab, {c.person});
+        EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+        EXPECT_EQ(admin.scalar(rowsOfPerson), u"2"_s);
+    }
 }
 
 TEST_F(PersonelAssignTabTest, APlanThatEndedWhileThePageStoodOpenIsNotEndedAgain)

@@ -1,5 +1,6 @@
 // DB: the scrap page over REPORT_SHIFT and the scrap tables of the test server.
 #include "core/clock.h"
+#include "cut_session.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "icon_ink.h"
@@ -26,6 +27,8 @@ using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const QString kCutText = u"Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s;
 
 class ScrapPageTest : public PageFixture<ScrapPage> {
 protected:
@@ -56,6 +59,8 @@ protected:
     {
         page.reset();
         admin.exec(u"DROP TRIGGER IF EXISTS scrap_test_fail"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS scrap_test_hold"_s);
+        admin.scalar(u"SELECT RELEASE_LOCK('talvoro_cut')"_s);
         PageFixture::TearDown();
     }
 
@@ -69,6 +74,64 @@ protected:
     }
 
     ScrapPage& open() { return PageFixture::open(QSize(1400, 850)); }
+
+    // The scrap records of the test server and the number of logged ones.
+    QString records()
+    {
+        return admin.scalar(u"SELECT IFNULL(GROUP_CONCAT(CONCAT(VARDIYA_NAME, ' ', ADET) ORDER BY ID), '-') "
+                            "FROM scrap"_s)
+            + u" / log "_s + admin.scalar(u"SELECT COUNT(*) FROM scrap_log"_s);
+    }
+
+    // The page over a connection the test can cut, showing 10.12.2026.
+    struct CutPage {
+        explicit CutPage(AdminConnection& server)
+            : admin(server), connection(u"2026-12-11 10:00:00"_s), session(connection.db, u"2.0.0.1"_s)
+        {
+            EXPECT_EQ(run(session.load(u"U"_s)), std::nullopt);
+            env = std::make_unique<PageEnv>(connection.db, session);
+            page = std::make_unique<ScrapPage>(env->context());
+            page->resize(1400, 850);
+            page->show();
+            EXPECT_TRUE(spinUntil([&] { return !page->starting() && !page->loading(); }));
+            page->setDay(QDate(2026, 12, 10));
+            EXPECT_TRUE(readDay());
+        }
+        ~CutPage()
+        {
+            page.reset();
+            settle(connection.db);
+            run(connection.db.close());
+        }
+        bool readDay()
+        {
+            run(page->reload());
+            return spinUntil(
+                [&] { return !page->starting() && !page->loading() && page->day() == QDate(2026, 12, 10); });
+        }
+        // The program's next statement of this kind waits at a lock the test holds.
+        void holdAt(const QString& trigger)
+        {
+            EXPECT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+            admin.exec(
+                u"CREATE TRIGGER scrap_test_hold BEFORE %1 THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s.arg(trigger));
+        }
+        // Cuts the connection of the held statement, lets the server go on and waits until it ended the session.
+        void cutAndRelease()
+        {
+            connection.proxy.cut();
+            EXPECT_TRUE(spinUntil([&] { return !connection.db.connected(); }));
+            admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+            admin.exec(u"DROP TRIGGER scrap_test_hold"_s);
+            EXPECT_TRUE(connection.waitForSessionEnd(admin));
+        }
+
+        AdminConnection& admin;
+        ProxiedConnection connection;
+        UserSession session;
+        std::unique_ptr<PageEnv> env;
+        std::unique_ptr<ScrapPage> page;
+    };
 
     QStringList shiftCalls()
     {
@@ -180,6 +243,74 @@ TEST_F(ScrapPageTest, AddEditDeleteThroughTheDialogs)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap"_s), u"1"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap_log"_s), u"1"_s);
     EXPECT_EQ(p.recordsGrid()->config().rowCount, 1);
+}
+
+// The connection cut while a change of several statements is on the server: the held statement still ends there
+// once the lock is free, and its earlier ones had ended before. The records stay as they were all the same, the
+// user reads why, and the same change made again once connected goes in once.
+TEST_F(ScrapPageTest, ACutInsideAnAdditionKeepsTheDialogWithItsInputAndWritesNothing)
+{
+    CutPage cut(admin);
+    ScrapPage& p = *cut.page;
+    auto adding = p.add();
+    ScrapDialog* d = waitDialog<ScrapDialog>();
+    ASSERT_TRUE(d);
+    d->amountEdit()->setText(u"10"_s);
+    d->chooseReason(u"Çapak"_s);
+    d->noteEdit()->setText(u"kenar"_s);
+    // Ten pieces: five in shift A, then the night's five wait at the lock.
+    cut.holdAt(u"INSERT ON scrap FOR EACH ROW IF NEW.VARDIYA_NAME = 'Gece'"_s);
+    d->saveButton()->click();
+    ASSERT_TRUE(cut.connection.waitForUserLock(admin));
+    d->reject();
+    EXPECT_TRUE(d->isVisible()) << "writing: Escape is refused";
+    EXPECT_FALSE(d->cancelButton()->isEnabled());
+    cut.cutAndRelease();
+    ASSERT_TRUE(spinUntil([&] { return d->writeFailed().has_value(); }));
+    EXPECT_EQ(*d->writeFailed(), u"Fire kaydedilemedi: "_s + kCutText);
+    EXPECT_EQ(d->errorLabel()->text(), *d->writeFailed());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->amountEdit()->text(), u"10"_s);
+    EXPECT_EQ(d->noteEdit()->text(), u"kenar"_s);
+    EXPECT_TRUE(cut.env->messages.isEmpty()) << cut.env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(records(), u"- / log 0"_s) << "nothing of the addition is left";
+
+    // Connected again, the same "Kaydet" writes the record once.
+    cut.connection.open(u"2026-12-11 10:00:00"_s);
+    d->saveButton()->click();
+    run(std::move(adding));
+    EXPECT_EQ(records(), u"A 5.0000,Gece 5.0000 / log 0"_s);
+}
+
+TEST_F(ScrapPageTest, ACutInsideADeletionLeavesTheRecordAndItsLogAsTheyWere)
+{
+    admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, USERNAME) VALUES "
+               "('M1', 'P1', '2026-12-10', 'A', 5, 'U'), ('M1', 'P1', '2026-12-10', 'Gece', 5, 'U')"_s);
+    CutPage cut(admin);
+    ScrapPage& p = *cut.page;
+    ASSERT_EQ(p.recordsGrid()->config().rowCount, 2);
+    const auto remove = [&] {
+        QCoro::Task<void> removing = p.remove(0);
+        ConfirmDialog* c = waitDialog<ConfirmDialog>();
+        EXPECT_TRUE(c);
+        if (c)
+            c->confirmButton()->click();
+        return removing;
+    };
+    // The copy into scrap_log is made when the delete waits at the lock.
+    cut.holdAt(u"DELETE ON scrap FOR EACH ROW IF TRUE"_s);
+    auto removing = remove();
+    ASSERT_TRUE(cut.connection.waitForUserLock(admin));
+    cut.cutAndRelease();
+    run(std::move(removing));
+    ASSERT_FALSE(cut.env->messages.isEmpty());
+    EXPECT_EQ(cut.env->messages.first(), u"Fire silinemedi: "_s + kCutText);
+    EXPECT_EQ(records(), u"A 5.0000,Gece 5.0000 / log 0"_s);
+
+    cut.connection.open(u"2026-12-11 10:00:00"_s);
+    ASSERT_TRUE(cut.readDay());
+    run(remove());
+    EXPECT_EQ(records(), u"Gece 5.0000 / log 1"_s);
 }
 
 TEST_F(ScrapPageTest, DayWithoutShiftsAndDayMoves)

@@ -1,5 +1,6 @@
 // DB: the work-order page, its dialogs, exports and import over the test server.
 #include "core/clock.h"
+#include "cut_session.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "data/xlsx_reader.h"
@@ -495,6 +496,85 @@ TEST_F(WorkOrdersPageTest, PdfOpensTheRealPreviewWhoseTextHoldsTheList)
     run(std::move(exporting));
     EXPECT_FALSE(platform.window->closeHeld());
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+}
+
+// A save that fails leaves the order dialog open with the reason and every typed value: first the connection cut
+// while the new order is written (the same click stores it once connected again), then an order that another user
+// completed while it was being edited.
+TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
+{
+    ProxiedConnection cut(u"2026-12-14 10:00:00"_s);
+    UserSession proxySession(cut.db, u"2.0.0.1"_s);
+    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+    PageEnv proxyEnv(cut.db, proxySession);
+    auto cutPage = std::make_unique<WorkOrdersPage>(proxyEnv.context());
+    cutPage->show();
+    WorkOrdersPage& p = *cutPage;
+    ASSERT_TRUE(spinUntil([&] { return !p.starting() && !p.loading(); }));
+
+    auto editing = p.editOrder(std::nullopt);
+    OrderDialog* d = waitDialog<OrderDialog>();
+    ASSERT_TRUE(d);
+    d->orderNoEdit()->setText(u"IE-9"_s);
+    d->choosePart(u"P2"_s);
+    d->targetEdit()->setText(u"12,5"_s);
+    d->setDue(QDate(2026, 12, 31));
+    d->noteEdit()->setText(u"acil"_s);
+    ASSERT_TRUE(d->saveButton()->isEnabled()) << d->problemLabel()->text().toStdString();
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER workorders_test_cut BEFORE INSERT ON workorders FOR EACH ROW "
+               "DO GET_LOCK('talvoro_cut', 60)"_s);
+    d->saveButton()->click();
+    ASSERT_TRUE(cut.waitForUserLock(admin));
+    // Writing: neither Escape nor "İptal" takes the dialog away.
+    d->reject();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->cancelButton()->isEnabled());
+    EXPECT_FALSE(d->saveButton()->isEnabled());
+    cut.proxy.cut();
+    ASSERT_TRUE(spinUntil([&] { return d->writeFailed().has_value(); }));
+    const QString failed = u"İş emri kaydedilemedi: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s;
+    EXPECT_EQ(*d->writeFailed(), failed);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->problemLabel()->isVisibleTo(d));
+    EXPECT_EQ(d->problemLabel()->text(), failed);
+    EXPECT_EQ(d->orderNoEdit()->text(), u"IE-9"_s);
+    EXPECT_EQ(d->partEdit()->text(), u"P2"_s);
+    EXPECT_EQ(d->targetEdit()->text(), u"12,5"_s);
+    EXPECT_EQ(d->noteEdit()->text(), u"acil"_s);
+    EXPECT_TRUE(d->cancelButton()->isEnabled());
+    EXPECT_TRUE(proxyEnv.messages.isEmpty()) << "told in the dialog, not in a notice behind it";
+    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+    admin.exec(u"DROP TRIGGER workorders_test_cut"_s);
+    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM workorders WHERE ORDERNO = 'IE-9'"_s), u"0"_s);
+
+    cut.open(u"2026-12-14 10:00:00"_s);
+    d->saveButton()->click();
+    run(std::move(editing));
+    EXPECT_EQ(admin.rows(u"SELECT PARTID, HEDEF, TERMIN, NOTE, USERNAME FROM workorders WHERE ORDERNO = 'IE-9'"_s),
+              (std::vector<std::vector<QString>>{{u"P2"_s, u"12.5000"_s, u"2026-12-31"_s, u"acil"_s, u"U"_s}}));
+    ASSERT_TRUE(spinUntil([&] { return !p.loading(); }));
+    EXPECT_EQ(p.views().size(), 3);
+
+    // Completed elsewhere while open here: the reason shows and the edit stays until the user cancels.
+    const OrderView first = p.views().first();
+    editing = p.editOrder(first.order.id);
+    d = waitDialog<OrderDialog>();
+    ASSERT_TRUE(d);
+    d->targetEdit()->setText(u"120"_s);
+    admin.exec(u"UPDATE workorders SET STATUS = 'T' WHERE ID = %1"_s.arg(*first.order.id));
+    d->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return d->writeFailed().has_value(); }));
+    EXPECT_EQ(*d->writeFailed(), u"İş emri kaydedilemedi: İş emri tamamlandı; değiştirilemez."_s);
+    EXPECT_EQ(d->targetEdit()->text(), u"120"_s);
+    d->cancelButton()->click();
+    run(std::move(editing));
+    EXPECT_EQ(admin.scalar(u"SELECT HEDEF FROM workorders WHERE ID = %1"_s.arg(*first.order.id)).toDouble(),
+              first.order.target);
+    cutPage.reset();
+    settle(cut.db);
+    run(cut.db.close());
 }
 
 TEST_F(WorkOrdersPageTest, ConnectionCutAfterTheOrderInsertStoresNothing)
