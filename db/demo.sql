@@ -137,11 +137,17 @@ BEGIN
     SELECT MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION FROM mylog ORDER BY INDEXALANI;
 END$$
 
--- One step of the collecting service.
+-- One step of the collecting service. The steps of the collector and of the summaries take turns on the lock
+-- demo_floor, without waiting: a step that finds it held is left out (the next one catches up), so whoever holds
+-- it (a test that needs the floor still) knows no step is under way or starts.
 CREATE PROCEDURE demo_tick()
   MODIFIES SQL DATA
-BEGIN
+this_step: BEGIN
   DECLARE v_now DATETIME DEFAULT NOW();
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN DO RELEASE_LOCK('demo_floor'); RESIGNAL; END;
+  IF IFNULL(GET_LOCK('demo_floor', 0), 0) = 0 THEN
+    LEAVE this_step;
+  END IF;
   UPDATE demo_floor
      SET MODE = CASE WHEN RAND() < 0.70 THEN 'work' WHEN RAND() < 0.6 THEN 'wait' ELSE 'off' END,
          NEXT_SWITCH = v_now + INTERVAL (40 + FLOOR(RAND() * 120)) SECOND
@@ -164,19 +170,26 @@ BEGIN
   UPDATE machines M JOIN demo_new N ON N.MACHINEID = M.MACHINEID
      SET M.LASTDURATION = N.DURATION, M.LASTPARTDATE = v_now;
   DROP TEMPORARY TABLE demo_new;
+  DO RELEASE_LOCK('demo_floor');
 END$$
 
--- Hourly summaries of the recent hours, so graphs and work-order progress have data.
+-- Hourly summaries of the recent hours, so graphs and work-order progress have data; a step of its own on the
+-- floor (see demo_tick).
 CREATE PROCEDURE demo_combine(IN p_hours INT)
   MODIFIES SQL DATA
-BEGIN
+this_step: BEGIN
   DECLARE v_i INT DEFAULT p_hours;
   DECLARE v_at DATETIME;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN DO RELEASE_LOCK('demo_floor'); RESIGNAL; END;
+  IF IFNULL(GET_LOCK('demo_floor', 0), 0) = 0 THEN
+    LEAVE this_step;
+  END IF;
   WHILE v_i >= 0 DO
     SET v_at = NOW() - INTERVAL v_i HOUR;
     CALL COMBINEDLOG(DATE(v_at), HOUR(v_at), FALSE);
     SET v_i = v_i - 1;
   END WHILE;
+  DO RELEASE_LOCK('demo_floor');
 END$$
 
 DELIMITER ;

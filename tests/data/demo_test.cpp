@@ -1,13 +1,18 @@
 // DB: the demo database (db/demo.sql) stays consistent: its summaries have their records behind them, and the
-// program's own recomputations over its history change nothing they should not.
+// program's own recomputations over its history change nothing they should not; a pause of its floor holds it still.
 #include "data/assign_repository.h"
 #include "data/maintenance_repository.h"
 #include "db_test_support.h"
+#include "print_qt.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <map>
+#include <semaphore>
 #include <stdexcept>
+#include <thread>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -43,6 +48,24 @@ int summariesWithoutTheirRecords(AdminConnection& admin)
                 "AND L.TIMEID < TIMESTAMP(C.TARIH) + INTERVAL C.SAAT + 1 HOUR AND L.PARTID = C.PARTID) AND "_s
                 + kSettled)
         .toInt();
+}
+
+// The tables a step of the demo's collector or summaries writes, one checksum each.
+std::map<QString, QString> floorSums(AdminConnection& admin)
+{
+    std::map<QString, QString> sums;
+    for (const auto& row :
+         admin.rows(u"CHECKSUM TABLE demo_floor, hellolog, mylog, mylogdaily, machines, combinedlog"_s))
+        sums[row[0]] = row[1];
+    return sums;
+}
+
+// Whether a connection is running a statement that begins with the text.
+bool running(AdminConnection& admin, const QString& statementStart)
+{
+    return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
+                        "AND INFO LIKE '%1%'"_s.arg(statementStart))
+        != u"0"_s;
 }
 
 class DemoTest : public ::testing::Test {
@@ -139,4 +162,54 @@ TEST_F(DemoTest, RecodingAndUndoOverThePastKeepTheSummariesRight)
     run(repo.combine(undone, {}));
     EXPECT_EQ(summaries(admin, dayWhere), before);
     EXPECT_EQ(summariesWithoutTheirRecords(admin), 0);
+}
+
+// A pause of the floor taken while a step is under way begins once that step has ended; steps due meanwhile are
+// left out, and the floor moves again afterwards.
+TEST_F(DemoTest, APauseOfTheFloorWaitsForTheStepUnderWayAndLeavesOutTheNext)
+{
+    // A transaction holds the floor's rows: a step begun now stops at its first write.
+    AdminConnection holder;
+    holder.exec(u"START TRANSACTION"_s);
+    holder.exec(u"SELECT COUNT(*) FROM demo_floor FOR UPDATE"_s);
+    std::atomic<bool> failed = false;
+    std::thread step([&] {
+        try {
+            AdminConnection().exec(u"CALL demo_tick()"_s);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    });
+    EXPECT_TRUE(spinUntil([&] { return running(admin, u"UPDATE demo_floor"_s); })) << "the step is under way";
+
+    std::atomic<bool> paused = false;
+    std::map<QString, QString> atPause;
+    std::binary_semaphore end(0);
+    std::thread pausing([&] {
+        try {
+            DemoFloorPause pause;
+            atPause = floorSums(pause.admin());
+            paused = true;
+            end.acquire();
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    });
+    EXPECT_TRUE(spinUntil([&] { return running(admin, u"SELECT GET_LOCK"_s); })) << "the pause waits for the step";
+    EXPECT_FALSE(paused);
+    holder.exec(u"COMMIT"_s);
+    step.join();
+    EXPECT_TRUE(spinUntil([&] { return paused.load() || failed; }));
+
+    const std::map<QString, QString> afterStep = floorSums(admin);
+    admin.exec(u"CALL demo_tick()"_s);
+    admin.exec(u"CALL demo_combine(1)"_s);
+    EXPECT_EQ(floorSums(admin), afterStep) << "no step writes during the pause";
+    end.release();
+    pausing.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(atPause, afterStep) << "the step under way had ended when the pause began";
+
+    admin.exec(u"CALL demo_tick()"_s);
+    EXPECT_NE(floorSums(admin), afterStep) << "the floor moves again";
 }

@@ -167,6 +167,12 @@ QString AdminConnection::scalar(const QString& sql)
     return r.empty() || r[0].empty() ? QString() : r[0][0];
 }
 
+DemoFloorPause::DemoFloorPause()
+{
+    if (m_admin.scalar(QStringLiteral("SELECT GET_LOCK('demo_floor', 60)")) != QStringLiteral("1"))
+        throw std::runtime_error("a step of the demo floor did not end within a minute");
+}
+
 void addLoginUser(AdminConnection& admin, const QString& name, const QString& rightsCode)
 {
     admin.exec(QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('%1', '%2')").arg(name, rightsCode));

@@ -46,6 +46,20 @@ private:
     st_mysql* m_mysql = nullptr;
 };
 
+// The demo floor of db/demo.sql stands still while this lives: it holds the lock that every step of the demo's
+// collector and summaries takes, so it begins once a step under way has ended, and steps due meanwhile are left out.
+// Throws std::runtime_error when a step does not end within a minute. The lock goes with its connection.
+class DemoFloorPause {
+public:
+    DemoFloorPause();
+    DemoFloorPause(const DemoFloorPause&) = delete;
+    DemoFloorPause& operator=(const DemoFloorPause&) = delete;
+    // The connection that holds the pause, for the checks made meanwhile.
+    AdminConnection& admin() { return m_admin; }
+
+private:
+    AdminConnection m_admin;
+};
 
 // A user who may log in with every page open and machine type CNC (the −1 marker is its only block).
 void addLoginUser(AdminConnection& admin, const QString& name, const QString& rightsCode = {});

@@ -811,18 +811,10 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
 // loads again once the database answers.
 TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
 {
-    // The demo's collector stands still meanwhile, so every change found is one the walk made.
-    struct CollectorPause {
-        AdminConnection admin;
-        CollectorPause() { turn(u"DISABLE"_s); }
-        ~CollectorPause() { turn(u"ENABLE"_s); }
-        void turn(const QString& how)
-        {
-            admin.exec(u"ALTER EVENT demo_collector "_s + how);
-            admin.exec(u"ALTER EVENT demo_summaries "_s + how);
-        }
-    } pause;
-    AdminConnection& admin = pause.admin;
+    // The demo's collector stands still meanwhile, so every change found is one the walk made. Disabling its events
+    // would not do: a step already under way runs on.
+    DemoFloorPause pause;
+    AdminConnection& admin = pause.admin();
     const AppColors dark = AppThemes::defaultSet();
     const AppColors light = AppThemes::all().at(6);
     AppColors colours = dark;

@@ -229,6 +229,9 @@ void TalvoroApp::onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, 
         m_splash->deleteLater();
     }
     m_layout->addWidget(m_shell);
+    // Shown now, not from the event loop as the layout would: the shell acts on answers (the start's update check,
+    // which may have them before that show came round) only while it is visible.
+    m_shell->show();
     m_shell->setFocus(Qt::OtherFocusReason);
 }
 

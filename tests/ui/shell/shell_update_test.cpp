@@ -4,10 +4,12 @@
 #include "ui/shell/connection_watch.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/sidebar_button.h"
+#include "ui/shell/talvoro_app.h"
 #include "ui/shell/update_dialog.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -75,6 +77,27 @@ protected:
                          std::move(minimum)));
     }
 };
+
+// The program's window with the shell it takes in once connected, and the real dialog.
+class StartUpdateTest : public ShellUpdateTest {
+protected:
+    void SetUp() override
+    {
+        AdminConnection admin(QStringLiteral("Talvoro_GUI"));
+        admin.exec(QStringLiteral("DELETE FROM app_release_chunks"));
+        admin.exec(QStringLiteral("DELETE FROM app_releases"));
+        ShellFixture::SetUp();
+    }
+};
+
+// The first visible update dialog under the widget.
+UpdateDialog* shownUpdateDialog(QWidget* under)
+{
+    for (UpdateDialog* d : under->findChildren<UpdateDialog*>())
+        if (d->isVisible())
+            return d;
+    return nullptr;
+}
 
 } // namespace
 
@@ -217,6 +240,40 @@ TEST_F(ShellUpdateTest, RealDialogClosedWithLaterLetsTheNextCheckOpenItAgain)
         run(std::move(check));
     }
     EXPECT_TRUE(spinUntil([&] { return shell->findChildren<UpdateDialog*>().isEmpty(); }));
+}
+
+// The window takes in the shell once connected, and the start's check runs from the event loop. Its answers may be
+// in before anything else of the loop runs (each can come within its call), before the shell would be shown from
+// there: a mandatory update still opens its dialog, the only way on being "Çıkış".
+TEST_F(StartUpdateTest, AMandatoryUpdateAnsweredBeforeAnythingElseOfTheLoopOpensItsDialog)
+{
+    publish("2.0.31", QStringLiteral("2.0.31"));
+    ASSERT_EQ(run(session->load(QStringLiteral("ALI"), loadUserList)), std::nullopt);
+    AppDatabase* database = db.get();
+    auto root = std::make_unique<TalvoroApp>();
+    root->resize(1280, 800);
+    root->show();
+    root->onReady(database->settings(), std::move(db), std::move(session));
+    ASSERT_NE(root->shell(), nullptr);
+
+    // The check starts, then only the database's answers are handed over, until none is out.
+    QCoreApplication::sendPostedEvents(&root->shell()->updates(), QEvent::MetaCall);
+    QElapsedTimer waited;
+    waited.start();
+    while (database->pending() > 0 && waited.elapsed() < 20000)
+        QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    EXPECT_EQ(database->pending(), 0);
+
+    QPointer<UpdateDialog> dialog;
+    EXPECT_TRUE(spinUntil([&] { return (dialog = shownUpdateDialog(root->shell())) != nullptr; }, 5000));
+    if (dialog) {
+        EXPECT_EQ(dialog->laterButton()->text(), QStringLiteral("Çıkış"));
+        EXPECT_TRUE(root->shell()->updates().busy());
+    }
+    // The dialog goes with the window; the check waiting on it ends.
+    root.reset();
+    EXPECT_TRUE(spinUntil([&] { return dialog.isNull(); }));
+    QCoreApplication::processEvents();
 }
 
 #include "shell_update_test.moc"
