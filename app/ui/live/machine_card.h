@@ -93,7 +93,7 @@ private:
         QRectF durationTile;
         QFont titleFont, chipFont, lineFont, labelFont, valueFont;
         QRect motion;  // what the beating dot and its ripple can touch
-        QRegion band;  // what a pulse of the red glow repaints: the card less the body's straight middle
+        QRegion band;  // what a pulse of the red glow repaints: the card less the body's two straight middles
         QRect sides[2]; // the band's left and right strips (of one height) where the body's edges run straight
         QRect spinner; // the loading spinner's box
         double glowPeak = 0; // the glow's strongest opacity at full pulse
