@@ -23,7 +23,9 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -281,7 +283,8 @@ void seedLiveScreens()
         admin.exec(u"INSERT INTO aclblocks VALUES ('%1', -1)"_s.arg(user));
         admin.exec(u"INSERT INTO aclsections VALUES ('%1', 'CNC')"_s.arg(user));
         for (int i = 0; i < n; ++i)
-            admin.exec(u"INSERT INTO ekranlar VALUES ('%1', 'A', '%2')"_s.arg(user, u"L%1-%2"_s.arg(n).arg(i, 2, 10, QLatin1Char('0'))));
+            admin.exec(u"INSERT INTO ekranlar VALUES ('%1', 'A', '%2')"_s.arg(
+                user, u"L%1-%2"_s.arg(n).arg(i, 2, 10, QLatin1Char('0'))));
     }
     admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, ACTIVE, LASTPART, LASTKATSAYI) "
                "SELECT MACHINEID, CONCAT('Makina ', MACHINEID), 1, 'P1', 1 FROM ekranlar WHERE USERID LIKE 'L%'"_s);
@@ -302,11 +305,13 @@ void freshenLiveScreens()
             const bool working = i % cells < cells * 70 / 100;
             const bool off = i % cells >= cells * 95 / 100;
             admin.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) VALUES ('%1', CURRENT_DATE, NOW() - "
-                         "INTERVAL %2 MINUTE)"_s.arg(id).arg(off ? 10 : 0));
+                       "INTERVAL %2 MINUTE)"_s.arg(id)
+                           .arg(off ? 10 : 0));
             admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) "
-                         "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 20) "
-                         "SELECT '%1', CURRENT_DATE, NOW() - INTERVAL %2 MINUTE - INTERVAL (I - 1) * 12 SECOND, "
-                         "'P1', 1, 12 FROM s"_s.arg(id).arg(working ? 0 : 10));
+                       "WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 20) "
+                       "SELECT '%1', CURRENT_DATE, NOW() - INTERVAL %2 MINUTE - INTERVAL (I - 1) * 12 SECOND, "
+                       "'P1', 1, 12 FROM s"_s.arg(id)
+                           .arg(working ? 0 : 10));
         }
 }
 
@@ -344,8 +349,10 @@ private:
 };
 
 // The frames of one whole beat of a shown 5 × 4 screen (14 working, 5 waiting, 1 off) on a stepped clock: what
-// the painting of the motion costs a frame, without the display's part or the timer's. Offscreen only.
-void BM_BeatFrames20Cards(benchmark::State& state)
+// the painting of the motion costs a frame, without the display's part or the timer's. Offscreen only. Spaced,
+// each frame comes a frame's time after the last, as on a display: the machine has gone idle in between, caches
+// and all, and a frame costs several times what one straight after another does (the shown page's case).
+void beatFrames20Cards(benchmark::State& state, bool spaced)
 {
     test::SteppedAnimationClock clock;
     QWidget page;
@@ -361,7 +368,8 @@ void BM_BeatFrames20Cards(benchmark::State& state)
         d.state = i < 14 ? MachineState::green : i < 19 ? MachineState::red : MachineState::gray;
         d.efficiency = 40 + i * 3;
         d.count = 100 + i;
-        cards << new MachineCard(d, [] {}, {}, &page);
+        cards << new MachineCard(
+            d, [] {}, {}, &page);
         cards.back()->setGeometry(gridCell(i, grid, page.size()));
     }
     page.show();
@@ -374,11 +382,23 @@ void BM_BeatFrames20Cards(benchmark::State& state)
         for (int i = 0; i < frames; ++i) {
             clock.advanceTo(clock.now() + 16);
             QApplication::processEvents();
+            if (spaced)
+                std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
     const double all = double(state.iterations()) * frames;
     state.counters["paintedShare"] = double(counter.frames) / all;
     state.counters["cardKpxPerFrame"] = counter.cardArea / all / 1e3;
     state.SetItemsProcessed(int64_t(all));
+}
+
+void BM_BeatFrames20Cards(benchmark::State& state)
+{
+    beatFrames20Cards(state, false);
+}
+
+void BM_SpacedBeatFrames20Cards(benchmark::State& state)
+{
+    beatFrames20Cards(state, true);
 }
 
 // The live page of 4, 20 or 40 machines shown at 1920 × 1080 in the dark or light set while nothing changes:
@@ -442,6 +462,8 @@ BENCHMARK(BM_Paint20Cards)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20CardsRingsMoving)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Paint20CardsAfterColourSetChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BeatFrames20Cards)->Unit(benchmark::kMillisecond);
+// CPU time per beat (the wall time is the beat's, spaced).
+BENCHMARK(BM_SpacedBeatFrames20Cards)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ShownLivePage)
     ->ArgNames({"cards", "dark"})
     ->ArgsProduct({{20, 4, 40}, {1, 0}})

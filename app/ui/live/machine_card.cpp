@@ -1,4 +1,5 @@
 #include "ui/live/machine_card.h"
+#include "ui/live/machine_card_beat.h"
 #include "ui/live/machine_card_layers.h"
 
 #include "ui/widgets/rolling_number.h"
@@ -185,9 +186,15 @@ void MachineCard::setScreenVisible(bool visible)
     syncBeat();
 }
 
+MachineCard::~MachineCard()
+{
+    if (beating())
+        BeatClock::leave(this);
+}
+
 bool MachineCard::beating() const
 {
-    return m_beat && m_beat->state() == QAbstractAnimation::Running;
+    return m_beatStart >= 0;
 }
 
 bool MachineCard::changing() const
@@ -214,19 +221,12 @@ void MachineCard::syncBeat()
 {
     const bool run = m_visible && m_data.loaded && m_data.state != MachineState::gray;
     if (run && !beating()) {
-        if (!m_beat) {
-            m_beat = new QVariantAnimation(this);
-            m_beat->setDuration(1400);
-            m_beat->setStartValue(0.0);
-            m_beat->setEndValue(1.0);
-            m_beat->setLoopCount(-1);
-            connect(m_beat, &QVariantAnimation::valueChanged, this, &MachineCard::onBeatFrame);
-        }
         std::fill(std::begin(m_shownMotion), std::end(m_shownMotion), -1.0);
         m_shownGlow = -1;
-        m_beat->start();
+        m_beatStart = BeatClock::join(this);
     } else if (!run && beating()) {
-        m_beat->stop();
+        BeatClock::leave(this);
+        m_beatStart = -1;
         update();
     }
 }
@@ -237,7 +237,7 @@ void MachineCard::onBeatFrame()
 {
     if (!m_data.loaded)
         return;
-    const double t = m_beat->currentValue().toDouble();
+    const double t = beatPhase();
     const Layout& l = layout();
     if (m_data.state == MachineState::green) {
         const double motion[3] = {heartScaleAt(t), rippleScaleAt(t), rippleOpacityAt(t)};
@@ -525,7 +525,7 @@ void MachineCard::paintEvent(QPaintEvent* event)
     QRegion glow;
     if (!m_glowingLook.isNull() && region.intersects(l.band))
         glow = region & l.band;
-    const double glowOpacity = beating() ? pulseAt(m_beat->currentValue().toDouble()) : 0.6;
+    const double glowOpacity = beating() ? pulseAt(beatPhase()) : 0.6;
     const QRegion rest = glow == region ? region - paintSides(p, l, region, glowOpacity) : region;
     paintRectByRect(p, rest, [&](const QRect& r) {
         p.drawImage(0, 0, m_look);
@@ -561,7 +561,7 @@ void MachineCard::paintEvent(QPaintEvent* event)
                      [&] { p.drawEllipse(l.dot, r, r); });
     };
     if (m_data.state == MachineState::green && beating()) {
-        const double t = m_beat->currentValue().toDouble();
+        const double t = beatPhase();
         heart = heartScaleAt(t);
         p.setBrush(AppColors::withOpacity(sc, rippleOpacityAt(t)));
         disc(d / 2 * rippleScaleAt(t));

@@ -54,12 +54,15 @@ public:
 
     MachineCard(MachineCardData data, std::function<void()> onDoubleTap, MenuCallback onMenu,
                 QWidget* parent = nullptr);
+    ~MachineCard() override;
 
     void setData(const MachineCardData& data);
     const MachineCardData& data() const { return m_data; }
     // Whether the card's screen is the one shown; hidden cards stop their motion.
     void setScreenVisible(bool visible);
     bool beating() const;
+    // Where the card's beat stands (0..1 of 1400 ms from when it began); every beating card reads it off one clock.
+    double beatPhase() const;
     // A change of the ring's value or of the state colour is still being shown.
     bool changing() const;
     double shownEfficiency() const { return m_shownEfficiency; }
@@ -76,6 +79,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    friend class BeatClock;
+
     struct Layout {
         double s = 1;
         QRectF body;
@@ -92,10 +97,10 @@ private:
         QRectF countTile;
         QRectF durationTile;
         QFont titleFont, chipFont, lineFont, labelFont, valueFont;
-        QRect motion;  // what the beating dot and its ripple can touch
-        QRegion band;  // what a pulse of the red glow repaints: the card less the body's two straight middles
-        QRect sides[2]; // the band's left and right strips (of one height) where the body's edges run straight
-        QRect spinner; // the loading spinner's box
+        QRect motion;        // what the beating dot and its ripple can touch
+        QRegion band;        // what a pulse of the red glow repaints: the card less the body's two straight middles
+        QRect sides[2];      // the band's left and right strips (of one height) where the body's edges run straight
+        QRect spinner;       // the loading spinner's box
         double glowPeak = 0; // the glow's strongest opacity at full pulse
     };
     // What the looks were drawn for; any difference draws them again.
@@ -137,7 +142,7 @@ private:
     std::function<void()> m_onDoubleTap;
     MenuCallback m_onMenu;
     bool m_visible = true;
-    QVariantAnimation* m_beat = nullptr; // made on first use
+    int m_beatStart = -1; // when the beat began on the shared clock, within one beat; -1 while still
     QVariantAnimation m_ring;
     QVariantAnimation m_accent;
     QVariantAnimation m_spin;

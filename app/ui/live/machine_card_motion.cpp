@@ -1,5 +1,6 @@
 // The curves of the machine card's motion over one beat.
 #include "ui/live/machine_card.h"
+#include "ui/live/machine_card_beat.h"
 
 #include <QEasingCurve>
 
@@ -52,6 +53,11 @@ double sequenceAt(const std::initializer_list<Segment>& segments, double t)
 }
 
 } // namespace
+
+double MachineCard::beatPhase() const
+{
+    return BeatClock::phase(m_beatStart);
+}
 
 double heartScaleAt(double t)
 {

@@ -67,6 +67,41 @@ TEST(MachineCard, GreenToGrayStopsTheBeatAndShowingTheScreenStartsIt)
     EXPECT_TRUE(card.beating());
 }
 
+// The cards share one clock, yet each beats from when it began, new data does not reset it, and weeks of running
+// (past what an int of milliseconds holds) leave every card's beat where it would be.
+TEST(MachineCard, EachCardBeatsFromItsOwnStartThroughWeeksOfRunning)
+{
+    test::SteppedAnimationClock clock;
+    MachineCard first(loadedCard(MachineState::green), [] {}, {});
+    // The frame clock takes a new animation from the event loop.
+    for (int i = 0; i < 50 && first.beatPhase() == 0; ++i) {
+        QApplication::processEvents();
+        clock.advanceTo(clock.now() + 16);
+    }
+    ASSERT_GT(first.beatPhase(), 0);
+    clock.advanceTo(clock.now() + 480);
+    const double firstAtJoin = first.beatPhase();
+    MachineCard second(loadedCard(MachineState::red), [] {}, {});
+    QApplication::processEvents();
+    clock.advanceTo(clock.now() + 512);
+    const auto behind = [&] {
+        return std::fmod(first.beatPhase() - second.beatPhase() + 1.0, 1.0);
+    };
+    EXPECT_NEAR(first.beatPhase(), std::fmod(firstAtJoin + 512.0 / 1400, 1.0), 1e-9);
+    EXPECT_NEAR(behind(), firstAtJoin, 1e-9) << "the second began where the first then stood";
+
+    MachineCardData changed = loadedCard(MachineState::red);
+    changed.count = 6;
+    second.setData(changed);
+    EXPECT_NEAR(behind(), firstAtJoin, 1e-9) << "new data keeps the beat";
+
+    const double before = first.beatPhase();
+    const qint64 weeks = qint64(4) * 7 * 24 * 3600 * 1000 + 700; // past 2^31 ms, and half a beat
+    clock.advanceTo(clock.now() + weeks, 100'000'000);
+    EXPECT_NEAR(first.beatPhase(), std::fmod(before + double(weeks % 1400) / 1400, 1.0), 1e-9);
+    EXPECT_NEAR(behind(), firstAtJoin, 1e-9);
+}
+
 TEST(MachineCard, WithoutMenuTheTooltipNamesOnlyTheDoubleClickAndRightClickDoesNothing)
 {
     int taps = 0;
@@ -344,8 +379,8 @@ int largestChannelDifference(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q))});
+            largest = std::max(
+                {largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return largest;
 }
@@ -461,7 +496,8 @@ TEST(MachineCard, ACardWhoseDataChangesLooksLikeAFreshCardWithThatData)
         {"working to waiting", plain, waiting},
     };
     const auto shown = [&](const MachineCardData& d) {
-        auto card = std::make_unique<MachineCard>(d, [] {}, MachineCard::MenuCallback{});
+        auto card = std::make_unique<MachineCard>(
+            d, [] {}, MachineCard::MenuCallback{});
         card->setScreenVisible(false); // no beat: the glow stands at one strength
         card->resize(300, 230);
         card->show();
@@ -493,7 +529,9 @@ TEST(MachineCard, ACardWhoseDataChangesLooksLikeAFreshCardWithThatData)
 double contrast(const QColor& a, const QColor& b)
 {
     const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
         return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
     const double la = luminance(a);
