@@ -109,12 +109,15 @@ void AppDialog::writeThenAccept(QCoro::Task<void> write, QString prefix)
 UiTask AppDialog::writeBody(QCoro::Task<void> write, QString prefix)
 {
     setBusy(true);
+    m_writeTried = true;
     m_writeFailure.reset();
     writeStateChanged();
     try {
         co_await write;
+    } catch (const WriteRefused& e) {
+        m_writeFailure = e.text();
     } catch (const std::exception& e) {
-        m_writeFailure = prefix + u": "_s + friendlyError(e);
+        m_writeFailure = prefix.isEmpty() ? friendlyError(e) : prefix + u": "_s + friendlyError(e);
     }
     setBusy(false);
     writeStateChanged();

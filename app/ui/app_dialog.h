@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors.h"
 #include "ui/ui_task.h"
 
 #include <QDialog>
@@ -8,10 +9,25 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace talvoro {
+
+// A write's refusal that already is the whole sentence a dialog shows (no prefix before it).
+class WriteRefused : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// The opener's write of a dialog's input, with what a failure's text starts with (see writeThenAccept).
+template <typename... Args>
+struct DialogWriter {
+    std::function<QCoro::Task<void>(Args...)> write;
+    QString prefix;
+};
 
 // Base of the program's dialogs: while busy (a change is being written) Escape, the window's close button and
 // reject() are refused, so the dialog never goes away under its own running work. When it closes, the keyboard
@@ -27,14 +43,26 @@ public:
     void setVisible(bool visible) override;
     // Why the last write of writeThenAccept failed, until the next one starts.
     const std::optional<QString>& writeFailed() const { return m_writeFailure; }
+    // Whether writeThenAccept ever wrote (stored or failed): the opener reads its data again.
+    bool writeTried() const { return m_writeTried; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Writes while the dialog stays open and busy and accepts once stored. A failure keeps the dialog open with
-    // every input, its text ("<prefix>: " and the friendly text) in writeFailed(). writeStateChanged() follows
-    // the start and the end, for the dialog to show them.
+    // every input, its text ("<prefix>: " and the friendly text; the friendly text alone without a prefix; a
+    // WriteRefused's own text) in writeFailed(). writeStateChanged() follows the start and the end, for the dialog
+    // to show them.
     void writeThenAccept(QCoro::Task<void> write, QString prefix);
     virtual void writeStateChanged() {}
+    // Accepts, or with the opener's writer writes the input first (writeThenAccept).
+    template <typename... Args>
+    void writeOrAccept(const DialogWriter<Args...>& writer, std::type_identity_t<Args>... input)
+    {
+        if (writer.write)
+            writeThenAccept(writer.write(std::move(input)...), writer.prefix);
+        else
+            accept();
+    }
 
 private:
     UiTask writeBody(QCoro::Task<void> write, QString prefix);
@@ -42,6 +70,7 @@ private:
     bool m_busy = false;
     QPointer<QWidget> m_focusBefore;
     std::optional<QString> m_writeFailure;
+    bool m_writeTried = false;
 };
 
 // For dialogs not built on AppDialog (Qt's own, and a few that keep QDialog as their base): the same giving back

@@ -193,8 +193,9 @@ QStringList staleColours(const AppColors& previous, const AppColors& current)
 }
 
 
-// How a dialog is left while the database holds back its answer.
-enum class Leave { escape, closeButton, pageSwitch };
+// How a dialog is left while the database holds back its answer. The last three change the session under a dialog
+// whose save is pending: another user, another colour set, a cut connection (the shell connects again).
+enum class Leave { escape, closeButton, pageSwitch, userSwitch, colourChange, cut };
 
 const char* leaveName(Leave way)
 {
@@ -205,8 +206,23 @@ const char* leaveName(Leave way)
         return "close button";
     case Leave::pageSwitch:
         return "page switch";
+    case Leave::userSwitch:
+        return "user switch";
+    case Leave::colourChange:
+        return "colour-set change";
+    case Leave::cut:
+        return "cut";
     }
     return "";
+}
+
+// The ordinary user of the walk's stop at the same page and tab.
+QString ordinaryAt(AppPage page, int tab)
+{
+    for (const Stop& s : kWalk)
+        if (s.page == page && s.tab == tab)
+            return QString::fromUtf8(s.ordinary);
+    return u"KISITLI"_s;
 }
 
 // How a dialog meets the database as it opens: it shows at once and loads, it shows once the page has read, or
@@ -274,9 +290,9 @@ std::map<QString, QString> tableChecksums(AdminConnection& admin)
                                       "AND GENERATION_EXPRESSION IS NOT NULL) AND GENERATION_EXPRESSION IS NULL"_s))
         stored[row[0]] << u"IFNULL(`%1`, '')"_s.arg(row[1]);
     for (auto it = stored.cbegin(); it != stored.cend(); ++it)
-        sums[u"Talvoro."_s + it.key()] = admin.scalar(u"SELECT CONCAT(COUNT(*), '/', IFNULL(SUM(CRC32(CONCAT_WS('|', "_s
-                                                      + it.value().join(u", "_s) + u"))), 0)) FROM `"_s + it.key()
-                                                      + u"`"_s);
+        sums[u"Talvoro."_s + it.key()] =
+            admin.scalar(u"SELECT CONCAT(COUNT(*), '/', IFNULL(SUM(CRC32(CONCAT_WS('|', "_s + it.value().join(u", "_s)
+                         + u"))), 0)) FROM `"_s + it.key() + u"`"_s);
     return sums;
 }
 
@@ -566,7 +582,9 @@ protected:
                  ASSERT_FALSE(orders->views().isEmpty());
                  orders->deleteOrder(*orders->views().first().order.id);
              },
-             [](QDialog* dialog, int) { qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click(); }},
+             [](QDialog* dialog, int) {
+                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
+             }},
             {"müşteriler",
              {"İş Emirleri", AppPage::isEmirleri, -1, ""},
              "talvoro::CustomersDialog",
@@ -806,9 +824,10 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
 }
 
 // Every dialog that waits on the database: open, across a change of set; then, with the database holding back its
-// answer (its load, or its save once pressed), left by Escape, its close button or a page switch. Nothing crashes,
-// a change is in the database exactly when the user was not told it failed, nothing else changes, and the page
-// loads again once the database answers.
+// answer (its load, or its save once pressed), left by Escape, its close button or a page switch, and with its save
+// pending, across a switch of user, a change of set and a cut. Nothing crashes, no dialog stays busy, a change is in
+// the database exactly when the user was not told it failed (after a cut, which closes the page, nothing that did
+// not land is told as stored), nothing else changes, and the page loads again once the database answers.
 TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
 {
     // The demo's collector stands still meanwhile, so every change found is one the walk made. Disabling its events
@@ -834,9 +853,12 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         for (const bool saving : {false, true}) {
             if (saving && !d.save)
                 continue;
-            for (const Leave way : {Leave::escape, Leave::closeButton, Leave::pageSwitch}) {
+            for (const Leave way : {Leave::escape, Leave::closeButton, Leave::pageSwitch, Leave::userSwitch,
+                                    Leave::colourChange, Leave::cut}) {
                 if (!saving && (d.opens == Opens::ready || (d.opens == Opens::afterRead && way != Leave::pageSwitch)))
                     continue; // nothing waits, or nothing shows to leave before the database answers
+                if (!saving && (way == Leave::userSwitch || way == Leave::colourChange || way == Leave::cut))
+                    continue; // the session changes under a busy dialog
                 SCOPED_TRACE(std::string(saving ? "save pending, " : "load pending, ") + leaveName(way));
                 ++pass;
                 const std::map<QString, QString> before = tableChecksums(admin);
@@ -866,6 +888,28 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
                 case Leave::pageSwitch:
                     shell().open(d.where.page == AppPage::bakim ? AppPage::grafikler : AppPage::bakim);
                     break;
+                case Leave::userSwitch: {
+                    QCoro::Task<void> switching =
+                        shell().connection().changeUser(ordinaryAt(d.where.page, d.where.tab), false);
+                    proxy->setFrozen(false);
+                    run(std::move(switching));
+                    break;
+                }
+                case Leave::colourChange:
+                    colours = colours.id == dark.id ? light : dark;
+                    AppThemes::select(colours);
+                    EXPECT_TRUE(spinUntil([&] { return app->themeFade() == nullptr; }, 5000))
+                        << "the change of set ends";
+                    break;
+                case Leave::cut: {
+                    QSignalSpy changes(db, &AppDatabase::connectedChanged);
+                    proxy->cut();
+                    proxy->setFrozen(false);
+                    EXPECT_TRUE(spinUntil([&] { return changes.contains(QVariantList{false}); }, 20000))
+                        << "the cut is noticed";
+                    EXPECT_TRUE(spinUntil([&] { return db->connected(); }, 20000)) << "connected again";
+                    break;
+                }
                 }
                 QCoreApplication::processEvents();
                 proxy->setFrozen(false);
@@ -874,7 +918,17 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
 
                 const QStringList changed = changedTables(before, tableChecksums(admin));
                 const QString told = shell().lastMessage() != said ? shell().lastMessage() : QString();
-                if (saving) {
+                if (way == Leave::userSwitch)
+                    changeUser(u"SERVIS"_s);
+                if (saving && way == Leave::cut) {
+                    // The page closed with the cut and its dialog with it: what did not land is not reported as
+                    // stored, what landed not as failed.
+                    if (changed.isEmpty())
+                        EXPECT_TRUE(told.isEmpty() || saysFailed(told)) << "told: " << told.toStdString();
+                    else
+                        EXPECT_FALSE(saysFailed(told))
+                            << "changed: " << changed.join(u", "_s).toStdString() << "; told: " << told.toStdString();
+                } else if (saving) {
                     EXPECT_EQ(!changed.isEmpty(), !saysFailed(told))
                         << "changed: " << changed.join(u", "_s).toStdString() << "; told: " << told.toStdString();
                 } else {
@@ -883,7 +937,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
                 }
 
                 // The program works on: the page opens and loads again.
-                if (way == Leave::pageSwitch) {
+                if (way == Leave::pageSwitch || way == Leave::userSwitch || way == Leave::cut) {
                     page = open(d.where, false);
                     ASSERT_NE(page, nullptr) << "the page opens again";
                     shell().refreshCurrent();

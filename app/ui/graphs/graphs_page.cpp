@@ -373,17 +373,28 @@ void GraphsPage::renameMachine(const QString& machineId)
     }
 }
 
+namespace {
+QCoro::Task<void> storeMachineName(GraphsRepository repo, QString machineId, QString text)
+{
+    if (!text.isEmpty())
+        co_await repo.renameMachine(machineId, text);
+}
+} // namespace
+
 UiTask GraphsPage::renameBody(GraphMachine machine)
 {
     DialogHandle<RenameMachineDialog> dialog(new RenameMachineDialog(machine.text, this));
+    // The dialog writes and stays open when that fails, so the typed name is not lost.
+    dialog->setWriter({[context = m_context, id = machine.id](const QString& text) {
+                           return storeMachineName(context.repository<GraphsRepository>(), id, text.trimmed());
+                       },
+                       u"İsim kaydedilemedi"_s});
     const int result = co_await openAndWait(dialog.get());
     if (!dialog || result != QDialog::Accepted)
         co_return;
     const QString text = dialog->text().trimmed();
     if (text.isEmpty())
         co_return;
-    GraphsRepository repo = m_context.repository<GraphsRepository>();
-    co_await repo.renameMachine(machine.id, text);
     // The machine keeps its place in the list until the next machine load.
     for (GraphMachine& m : m_machines)
         if (m.id == machine.id)

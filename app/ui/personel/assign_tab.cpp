@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -581,6 +583,30 @@ QCoro::Task<void> AssignTab::assignToMachine(GraphMachine machine)
     return m_context.run(this, QString(), assignToMachineBody(std::move(machine)));
 }
 
+namespace {
+PersonelAssignDialog::Writer personWriter(PageContext context, qint64 personId,
+                                          std::shared_ptr<AssignProgress> progress)
+{
+    return assignmentWriter(
+        std::move(context),
+        [personId](const QString& machineId) {
+            return AssignPair{personId, machineId};
+        },
+        std::move(progress));
+}
+
+PersonelAssignDialog::Writer machineWriter(PageContext context, QString machineId,
+                                           std::shared_ptr<AssignProgress> progress)
+{
+    return assignmentWriter(
+        std::move(context),
+        [machineId](const QString& personId) {
+            return AssignPair{personId.toLongLong(), machineId};
+        },
+        std::move(progress));
+}
+} // namespace
+
 UiTask AssignTab::assignPersonBody(Personel person)
 {
     QStringList taken;
@@ -597,13 +623,13 @@ UiTask AssignTab::assignPersonBody(Personel person)
     };
     DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(
         m_context, person.name + u"  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s, loader, this));
+    const auto progress = std::make_shared<AssignProgress>();
+    // The dialog writes and stays open when that fails, so the choices are not lost.
+    if (person.id)
+        dialog->setWriter(personWriter(m_context, *person.id, progress));
     co_await openAndWait(dialog.get());
-    if (dialog->result() && person.id) {
-        QList<AssignPair> pairs;
-        for (const QString& id : dialog->result()->ids)
-            pairs.append({*person.id, id});
-        co_await writeBody(pairs, *dialog->result());
-    }
+    if (progress->tried)
+        co_await afterAssign(progress->conflicts);
     Q_EMIT changeFinished();
 }
 
@@ -630,26 +656,20 @@ UiTask AssignTab::assignToMachineBody(GraphMachine machine)
     DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, machine.text + u"  •  Personel ata"_s,
                                                                        choices, u"Atanabilecek aktif personel yok."_s,
                                                                        loader, this));
+    const auto progress = std::make_shared<AssignProgress>();
+    dialog->setWriter(machineWriter(m_context, machine.id, progress));
     co_await openAndWait(dialog.get());
-    if (dialog->result()) {
-        QList<AssignPair> pairs;
-        for (const QString& id : dialog->result()->ids)
-            pairs.append({id.toLongLong(), machine.id});
-        co_await writeBody(pairs, *dialog->result());
-    }
+    if (progress->tried)
+        co_await afterAssign(progress->conflicts);
     Q_EMIT changeFinished();
 }
 
-UiTask AssignTab::writeBody(QList<AssignPair> pairs, AssignResult result)
+UiTask AssignTab::afterAssign(QStringList conflicts)
 {
-    const AssignOutcome outcome = co_await writeAssignments(m_context.repository<PersonelRepository>(), pairs, result,
-                                                            m_context.session().userName());
-    if (outcome.failure)
-        m_context.showMessage(*outcome.failure); // already the notice the user reads
     co_await m_pageReload();
-    if (!outcome.conflicts.isEmpty()) {
-        DialogHandle<ConfirmDialog> note(new ConfirmDialog(
-            u"Bazı atamalar yapılmadı"_s, conflictsMessage(outcome.conflicts), u"Tamam"_s, false, this));
+    if (!conflicts.isEmpty()) {
+        DialogHandle<ConfirmDialog> note(
+            new ConfirmDialog(u"Bazı atamalar yapılmadı"_s, conflictsMessage(conflicts), u"Tamam"_s, false, this));
         note->cancelButton()->hide();
         co_await openAndWait(note.get());
     }
@@ -688,14 +708,11 @@ QCoro::Task<void> AssignTab::editRow(PersonelAssignment row)
 UiTask AssignTab::editRowBody(PersonelAssignment row)
 {
     DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted) {
-        const auto [start, end] = dialog->range();
-        co_await runChange(
-            m_context, u"Kayıt düzenlenemedi"_s,
-            m_context.repository<PersonelRepository>().update(row, start, end, m_context.session().userName()),
-            m_pageReload);
-    }
+    // The dialog writes and stays open when that fails, so the typed times are not lost.
+    dialog->setWriter(assignmentUpdater(m_context, row));
+    co_await openAndWait(dialog.get());
+    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
+        co_await m_pageReload();
     Q_EMIT changeFinished();
 }
 
@@ -724,12 +741,10 @@ QCoro::Task<void> AssignTab::endPlan(PersonelPlan plan)
 UiTask AssignTab::endPlanBody(PersonelPlan plan)
 {
     DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted)
-        co_await runChange(
-            m_context, u"Çalışma bitirilemedi"_s,
-            m_context.repository<PersonelRepository>().endPlan(plan, dialog->end(), m_context.session().userName()),
-            m_pageReload);
+    dialog->setWriter(planEnder(m_context, plan));
+    co_await openAndWait(dialog.get());
+    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
+        co_await m_pageReload();
     Q_EMIT changeFinished();
 }
 

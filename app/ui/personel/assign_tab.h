@@ -110,7 +110,8 @@ private:
     void setSelected(const GraphMachine& machine);
     UiTask assignPersonBody(Personel person);
     UiTask assignToMachineBody(GraphMachine machine);
-    UiTask writeBody(QList<AssignPair> pairs, AssignResult result);
+    // After the assignment dialog wrote: the page reads again and the skipped pairs are listed.
+    UiTask afterAssign(QStringList conflicts);
     UiTask editRowBody(PersonelAssignment row);
     UiTask deleteRowBody(PersonelAssignment row);
     UiTask endPlanBody(PersonelPlan plan);

@@ -183,13 +183,11 @@ QCoro::Task<void> HistoryTab::edit(PersonelAssignment row)
 UiTask HistoryTab::editBody(PersonelAssignment row)
 {
     DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted) {
-        const auto [start, end] = dialog->range();
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıt düzenlenemedi"_s,
-                           repo.update(row, start, end, m_context.session().userName()), m_pageReload);
-    }
+    // The dialog writes and stays open when that fails, so the typed times are not lost.
+    dialog->setWriter(assignmentUpdater(m_context, row));
+    co_await openAndWait(dialog.get());
+    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
+        co_await m_pageReload();
     Q_EMIT changeFinished();
 }
 
@@ -246,12 +244,10 @@ UiTask HistoryTab::editPlanBody(PersonelPlan plan)
         return reports.shifts(day);
     };
     DialogHandle<PlanEditDialog> dialog(new PlanEditDialog(m_context, plan, loader, this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma düzenlenemedi"_s,
-                           repo.updatePlan(plan, dialog->shiftName(), dialog->weekends()), m_pageReload);
-    }
+    dialog->setWriter(planUpdater(m_context, plan));
+    co_await openAndWait(dialog.get());
+    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
+        co_await m_pageReload();
     Q_EMIT changeFinished();
 }
 
@@ -263,12 +259,10 @@ QCoro::Task<void> HistoryTab::endPlan(PersonelPlan plan)
 UiTask HistoryTab::endPlanBody(PersonelPlan plan)
 {
     DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma bitirilemedi"_s,
-                           repo.endPlan(plan, dialog->end(), m_context.session().userName()), m_pageReload);
-    }
+    dialog->setWriter(planEnder(m_context, plan));
+    co_await openAndWait(dialog.get());
+    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
+        co_await m_pageReload();
     Q_EMIT changeFinished();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/friendly_error.h"
+#include "data/session.h"
 #include "ui/personel/personel_logic.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,6 +37,39 @@ QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<Assig
             outcome.conflicts << personel::conflictText(*conflict);
     }
     co_return outcome;
+}
+
+namespace {
+QCoro::Task<void> writeRest(PersonelRepository repo, QList<AssignPair> pairs, QStringList ids, AssignResult result,
+                            QString userName, std::shared_ptr<AssignProgress> progress)
+{
+    progress->tried = true;
+    const AssignOutcome outcome = co_await writeAssignments(repo, pairs, result, userName);
+    progress->conflicts << outcome.conflicts;
+    // The pairs run in order and the failing one stops the rest.
+    const qsizetype handled = outcome.written + outcome.conflicts.size();
+    for (qsizetype i = 0; i < handled && i < ids.size(); ++i)
+        progress->done.insert(ids[i]);
+    if (outcome.failure)
+        throw WriteRefused(*outcome.failure);
+}
+} // namespace
+
+PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function<AssignPair(const QString& id)> pairOf,
+                                              std::shared_ptr<AssignProgress> progress)
+{
+    return [context, pairOf, progress](AssignResult result) {
+        QStringList ids;
+        QList<AssignPair> pairs;
+        for (const QString& id : result.ids) {
+            if (!progress->done.contains(id)) {
+                ids << id;
+                pairs << pairOf(id);
+            }
+        }
+        return writeRest(context.repository<PersonelRepository>(), pairs, ids, std::move(result),
+                         context.session().userName(), progress);
+    };
 }
 
 QString conflictsMessage(const QStringList& conflicts)

@@ -4,10 +4,13 @@
 #include "ui/personel/personel_dialogs.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace talvoro {
@@ -31,6 +34,19 @@ struct AssignOutcome {
 // listed; any other failure stops the pairs after it, and those written before it stay.
 QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<AssignPair> pairs, AssignResult result,
                                             QString userName);
+
+// What an assignment dialog's writes came to over its tries: whether one ran, the ids already written or skipped
+// as conflicts (a later try does not write them again) and the conflicts.
+struct AssignProgress {
+    bool tried = false;
+    QSet<QString> done;
+    QStringList conflicts;
+};
+
+// The assignment dialog's writer: the pairs of the result's ids not yet done, under the user of the moment of the
+// write; a failure fails the write with its notice, and the pairs written before it count as done.
+PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function<AssignPair(const QString& id)> pairOf,
+                                              std::shared_ptr<AssignProgress> progress);
 
 // The dialog text that lists the skipped pairs.
 QString conflictsMessage(const QStringList& conflicts);

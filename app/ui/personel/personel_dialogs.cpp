@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/friendly_error.h"
 #include "core/turkish.h"
+#include "data/session.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/theme.h"
@@ -191,7 +192,7 @@ EndPlanDialog::EndPlanDialog(PersonelPlan plan, QWidget* parent)
     m_ok = filledButton(u"Bitir"_s, this);
     layout->addLayout(buttonRow(m_cancel, m_ok));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_ok, &QPushButton::clicked, this, &EndPlanDialog::finish);
     connect(m_field, &DateTimeInput::changed, this, [this](std::optional<QDateTime> value, bool valid) {
         m_valid = valid;
         if (value)
@@ -201,18 +202,28 @@ EndPlanDialog::EndPlanDialog(PersonelPlan plan, QWidget* parent)
     refresh();
 }
 
+void EndPlanDialog::finish()
+{
+    if (busy() || !personel::endDialogEnabled(m_valid, m_end, m_plan.start))
+        return;
+    writeOrAccept(m_writer, m_end);
+}
+
 void EndPlanDialog::refresh()
 {
     // "Şimdi" is the moment of the last drawing, not of the opening.
     m_field->setQuickPicks({{u"Şimdi"_s, Clock::now()}});
-    if (personel::endDialogTooEarly(m_valid, m_end, m_plan.start)) {
-        m_line->setText(u"Bitiş, başlangıçtan sonra olmalı."_s);
+    const bool tooEarly = personel::endDialogTooEarly(m_valid, m_end, m_plan.start);
+    if (tooEarly || writeFailed()) {
+        m_line->setText(tooEarly ? u"Bitiş, başlangıçtan sonra olmalı."_s : *writeFailed());
         setThemedStyleSheet(m_line, u"color: @error;"_s);
     } else {
         m_line->setText(u"Bitişe kadar olan vardiyalar yazılır; bitişten sonraki kayıtlar silinir."_s);
         setThemedStyleSheet(m_line, u"color: @mutedText;"_s);
     }
-    m_ok->setEnabled(personel::endDialogEnabled(m_valid, m_end, m_plan.start));
+    m_field->setEnabled(!busy());
+    m_cancel->setEnabled(!busy());
+    m_ok->setEnabled(personel::endDialogEnabled(m_valid, m_end, m_plan.start) && !busy());
 }
 
 EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* parent)
@@ -244,7 +255,7 @@ EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* pare
     m_save = filledButton(u"Kaydet"_s, this);
     layout->addLayout(buttonRow(m_cancel, m_save));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_save, &QPushButton::clicked, this, &EditAssignmentDialog::save);
     connect(m_startField, &DateTimeInput::changed, this, [this](std::optional<QDateTime> value, bool valid) {
         m_startValid = valid;
         if (value)
@@ -260,12 +271,23 @@ EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* pare
     refresh();
 }
 
+void EditAssignmentDialog::save()
+{
+    if (busy() || !personel::editDialogEnabled(m_startValid, m_endValid, m_start, m_end))
+        return;
+    writeOrAccept(m_writer, m_start, *m_end);
+}
+
 void EditAssignmentDialog::refresh()
 {
     const std::optional<QString> problem = personel::editDialogProblem(m_startValid, m_endValid, m_start, m_end);
-    m_problem->setText(problem.value_or(QString()));
-    m_problem->setVisible(problem.has_value());
-    m_save->setEnabled(personel::editDialogEnabled(m_startValid, m_endValid, m_start, m_end));
+    const std::optional<QString> shown = problem ? problem : writeFailed();
+    m_problem->setText(shown.value_or(QString()));
+    m_problem->setVisible(shown.has_value());
+    m_startField->setEnabled(!busy());
+    m_endField->setEnabled(!busy());
+    m_cancel->setEnabled(!busy());
+    m_save->setEnabled(personel::editDialogEnabled(m_startValid, m_endValid, m_start, m_end) && !busy());
 }
 
 PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& preview, bool continuing,
@@ -368,6 +390,7 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
         rows->addWidget(m_empty, 1);
     }
     rows->addStretch(1);
+    m_body = body;
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
     auto* bottom = new QFrame(this);
@@ -375,6 +398,11 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
     layout->addWidget(bottom);
     m_footer = new QLabel(this);
     layout->addWidget(m_footer);
+    m_error = new QLabel(this);
+    m_error->setWordWrap(true);
+    setThemedStyleSheet(m_error, u"color: @error;"_s);
+    m_error->hide();
+    layout->addWidget(m_error);
     if (m_continuing) {
         auto* later = new QLabel(u"Bundan sonraki günler vardiya bitince otomatik yazılır."_s, this);
         setThemedStyleSheet(later, muted);
@@ -384,8 +412,15 @@ PreviewDialog::PreviewDialog(const QString& title, const QList<PreviewRow>& prev
     m_confirm = filledButton(u"Onayla ve ata"_s, this);
     layout->addLayout(buttonRow(m_back, m_confirm));
     connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_confirm, &QPushButton::clicked, this, &PreviewDialog::confirm);
     refresh();
+}
+
+void PreviewDialog::confirm()
+{
+    if (busy() || !personel::previewConfirmable(m_lines, m_continuing))
+        return;
+    writeOrAccept(m_writer, result());
 }
 
 void PreviewDialog::edited(int line, bool isStart, const QString& text)
@@ -430,7 +465,11 @@ void PreviewDialog::refresh()
     const personel::PreviewFigures figures = personel::previewFigures(m_lines);
     m_footer->setText(personel::previewFooter(figures));
     mark(m_footer, figures.faulty > 0, u"color: @error;"_s);
-    m_confirm->setEnabled(personel::previewConfirmable(m_lines, m_continuing));
+    m_error->setText(writeFailed().value_or(QString()));
+    m_error->setVisible(writeFailed().has_value());
+    m_body->setEnabled(!busy());
+    m_back->setEnabled(!busy());
+    m_confirm->setEnabled(personel::previewConfirmable(m_lines, m_continuing) && !busy());
 }
 
 PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoader loader, QWidget* parent)
@@ -475,7 +514,7 @@ PlanEditDialog::PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoad
     m_save = filledButton(u"Kaydet"_s, this);
     layout->addLayout(buttonRow(m_cancel, m_save));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_save, &QPushButton::clicked, this, &PlanEditDialog::save);
     refresh();
     m_context.run(this, QString(), load(std::move(loader)));
 }
@@ -502,6 +541,13 @@ UiTask PlanEditDialog::load(ShiftLoader loader)
     Q_EMIT loaded();
 }
 
+void PlanEditDialog::save()
+{
+    if (busy() || m_loading || m_loadError)
+        return;
+    writeOrAccept(m_writer, m_shift, m_weekends);
+}
+
 void PlanEditDialog::refresh()
 {
     QList<SelectorItem<QString>> items;
@@ -510,10 +556,59 @@ void PlanEditDialog::refresh()
     m_selector->setItems(items);
     m_selector->setValue(m_shift);
     m_progress->setVisible(m_loading);
-    m_error->setText(m_loadError.value_or(QString()));
-    m_error->setVisible(!m_loading && m_loadError.has_value());
+    const std::optional<QString> shown = m_loadError ? m_loadError : writeFailed();
+    m_error->setText(shown.value_or(QString()));
+    m_error->setVisible(!m_loading && shown.has_value());
     m_choice->setVisible(!m_loading && !m_loadError);
-    m_save->setEnabled(!m_loading && !m_loadError);
+    m_choice->setEnabled(!busy());
+    m_cancel->setEnabled(!busy());
+    m_save->setEnabled(!m_loading && !m_loadError && !busy());
+}
+
+namespace {
+
+QCoro::Task<void> updateRow(PersonelRepository repo, PersonelAssignment row, QDateTime start, QDateTime end,
+                            QString user)
+{
+    co_await conflictRefused(repo.update(std::move(row), std::move(start), std::move(end), std::move(user)));
+}
+
+QCoro::Task<void> endRunningPlan(PersonelRepository repo, PersonelPlan plan, QDateTime end, QString user)
+{
+    co_await conflictRefused(repo.endPlan(std::move(plan), std::move(end), std::move(user)));
+}
+
+QCoro::Task<void> changePlan(PersonelRepository repo, PersonelPlan plan, QString shiftName, bool weekends)
+{
+    co_await conflictRefused(repo.updatePlan(std::move(plan), std::move(shiftName), weekends));
+}
+
+} // namespace
+
+EditAssignmentDialog::Writer assignmentUpdater(PageContext context, PersonelAssignment row)
+{
+    return {[context, row](QDateTime start, QDateTime end) {
+                return updateRow(context.repository<PersonelRepository>(), row, std::move(start), std::move(end),
+                                 context.session().userName());
+            },
+            u"Kayıt düzenlenemedi"_s};
+}
+
+EndPlanDialog::Writer planEnder(PageContext context, PersonelPlan plan)
+{
+    return {[context, plan](QDateTime end) {
+                return endRunningPlan(context.repository<PersonelRepository>(), plan, std::move(end),
+                                      context.session().userName());
+            },
+            u"Çalışma bitirilemedi"_s};
+}
+
+PlanEditDialog::Writer planUpdater(PageContext context, PersonelPlan plan)
+{
+    return {[context, plan](QString shiftName, bool weekends) {
+                return changePlan(context.repository<PersonelRepository>(), plan, std::move(shiftName), weekends);
+            },
+            u"Çalışma düzenlenemedi"_s};
 }
 
 PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices,
@@ -750,19 +845,37 @@ UiTask PersonelAssignDialog::previewBody()
     const bool continuing = !m_form.end || *m_form.end > now;
     const QList<PreviewRow> preview = assignmentPreview(m_form.start, m_form.end, shift, now, m_form.weekends);
     DialogHandle<PreviewDialog> dialog(new PreviewDialog(m_title, preview, continuing, shift.name, this));
+    if (m_writer)
+        dialog->setWriter(previewWriter(shift, preview, continuing));
     m_preview = dialog.get();
     const int answer = co_await openAndWait(dialog.get());
     if (answer != QDialog::Accepted || !dialog)
         co_return;
-    m_result = AssignResult{m_selected,
-                            m_form.start,
-                            m_form.end,
-                            shift,
-                            m_form.weekends,
-                            dialog->result(),
-                            personel::filledUntil(preview, continuing),
-                            continuing};
+    m_result = resultOf(shift, preview, continuing, dialog->result());
     accept();
+}
+
+AssignResult PersonelAssignDialog::resultOf(const Shift& shift, const QList<PreviewRow>& preview, bool continuing,
+                                            QList<TimeRange> rows) const
+{
+    return AssignResult{m_selected,
+                        m_form.start,
+                        m_form.end,
+                        shift,
+                        m_form.weekends,
+                        std::move(rows),
+                        personel::filledUntil(preview, continuing),
+                        continuing};
+}
+
+// The preview is this dialog's child and calls it only while both are open.
+PreviewDialog::Writer PersonelAssignDialog::previewWriter(Shift shift, QList<PreviewRow> preview, bool continuing)
+{
+    // The writer's own failure is the whole text; anything else reads as the page's notice would.
+    return {[this, shift, preview, continuing](QList<TimeRange> rows) {
+                return m_writer(resultOf(shift, preview, continuing, std::move(rows)));
+            },
+            u"Atama yapılamadı"_s};
 }
 
 } // namespace talvoro

@@ -35,11 +35,15 @@ class SelectorCard;
 // Gives the shifts valid on a date (ReportRepository::shifts).
 using ShiftLoader = std::function<QCoro::Task<QList<Shift>>(QDate)>;
 
-// "Çalışmayı bitir": the end moment of a running shift plan; it writes nothing itself.
+// "Çalışmayı bitir": the end moment of a running shift plan. With a writer it closes only once the writer has
+// stored the end: a failed write shows in the dialog and the chosen end stays for another try.
 class EndPlanDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = DialogWriter<QDateTime>;
+
     EndPlanDialog(PersonelPlan plan, QWidget* parent);
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
     // The chosen end, after "Bitir".
     const QDateTime& end() const { return m_end; }
     DateTimeInput* endField() const { return m_field; }
@@ -49,7 +53,10 @@ public:
 
 private:
     void refresh();
+    void finish();
+    void writeStateChanged() override { refresh(); }
 
+    Writer m_writer;
     PersonelPlan m_plan;
     QDateTime m_end;
     bool m_valid = true;
@@ -59,11 +66,15 @@ private:
     QPushButton* m_ok = nullptr;
 };
 
-// "Kaydı düzenle": new start and end of one assignment row; an end is required.
+// "Kaydı düzenle": new start and end of one assignment row; an end is required. With a writer it closes only once
+// the writer has stored them: a failed write shows in the dialog and the times stay for another try.
 class EditAssignmentDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = DialogWriter<QDateTime, QDateTime>;
+
     EditAssignmentDialog(PersonelAssignment row, QWidget* parent);
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
     // The chosen start and end, after "Kaydet".
     std::pair<QDateTime, QDateTime> range() const { return {m_start, m_end.value_or(QDateTime())}; }
     DateTimeInput* startField() const { return m_startField; }
@@ -73,7 +84,10 @@ public:
 
 private:
     void refresh();
+    void save();
+    void writeStateChanged() override { refresh(); }
 
+    Writer m_writer;
     QDateTime m_start;
     std::optional<QDateTime> m_end;
     bool m_startValid = true;
@@ -86,12 +100,17 @@ private:
 };
 
 // "… • Önizleme": one line per shift record the assignment writes at once; lines may be unticked and their
-// times changed. Gives the (start, end) pairs of the ticked lines after "Onayla ve ata".
+// times changed. Gives the (start, end) pairs of the ticked lines after "Onayla ve ata". With a writer it closes
+// only once the writer has stored them: a failed write shows in the dialog and the lines stay for another try.
 class PreviewDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = DialogWriter<QList<TimeRange>>;
+
     PreviewDialog(const QString& title, const QList<PreviewRow>& preview, bool continuing, const QString& shiftName,
                   QWidget* parent);
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
+    QLabel* errorLabel() const { return m_error; }
     QList<TimeRange> result() const { return personel::previewResult(m_lines); }
     const QList<personel::PreviewLine>& lines() const { return m_lines; }
     QCheckBox* includeBox(int line) const { return m_rows.value(line).include; }
@@ -115,21 +134,30 @@ private:
     };
     void edited(int line, bool isStart, const QString& text);
     void refresh();
+    void confirm();
+    void writeStateChanged() override { refresh(); }
 
+    Writer m_writer;
     bool m_continuing;
     QList<personel::PreviewLine> m_lines;
     QList<RowViews> m_rows;
+    QWidget* m_body = nullptr;
     QLabel* m_footer = nullptr;
+    QLabel* m_error = nullptr;
     QLabel* m_empty = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_confirm = nullptr;
 };
 
-// "Çalışmayı düzenle": the shift name and weekends flag of a plan, for the days written from now on.
+// "Çalışmayı düzenle": the shift name and weekends flag of a plan, for the days written from now on. With a writer
+// it closes only once the writer has stored them: a failed write shows in the dialog and the choice stays.
 class PlanEditDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = DialogWriter<QString, bool>;
+
     PlanEditDialog(PageContext context, PersonelPlan plan, ShiftLoader loader, QWidget* parent);
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
     const QString& shiftName() const { return m_shift; }
     bool weekends() const { return m_weekends; }
     bool loading() const { return m_loading; }
@@ -146,8 +174,11 @@ Q_SIGNALS:
 private:
     UiTask load(ShiftLoader loader);
     void refresh();
+    void save();
+    void writeStateChanged() override { refresh(); }
 
     PageContext m_context;
+    Writer m_writer;
     PersonelPlan m_plan;
     QList<Shift> m_shifts;
     QString m_shift;
@@ -162,6 +193,12 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_save = nullptr;
 };
+
+// The writers the tabs give these dialogs: they write under the user of the moment of the write, and an overlap
+// with another row reads as the tabs' conflict notice; a failure starts with the tabs' text.
+EditAssignmentDialog::Writer assignmentUpdater(PageContext context, PersonelAssignment row);
+EndPlanDialog::Writer planEnder(PageContext context, PersonelPlan plan);
+PlanEditDialog::Writer planUpdater(PageContext context, PersonelPlan plan);
 
 // One line of the assignment dialog: a machine or a person.
 struct AssignChoice {
@@ -216,12 +253,17 @@ struct AssignResult {
     bool continuing = false;
 };
 
-// Puts one person on several machines or several persons on one machine for one shift; writes nothing.
+// Puts one person on several machines or several persons on one machine for one shift. With a writer the preview
+// writes the confirmed result and closes only once it is stored; a failed write shows in the preview and every
+// choice stays for another try.
 class PersonelAssignDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = std::function<QCoro::Task<void>(AssignResult result)>;
+
     PersonelAssignDialog(PageContext context, QString title, QList<AssignChoice> choices, QString emptyText,
                          ShiftLoader loader, QWidget* parent);
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
 
     const std::optional<AssignResult>& result() const { return m_result; }
     const personel::AssignForm& form() const { return m_form; }
@@ -250,10 +292,14 @@ Q_SIGNALS:
 private:
     UiTask loadShifts(QDate day);
     UiTask previewBody();
+    AssignResult resultOf(const Shift& shift, const QList<PreviewRow>& preview, bool continuing,
+                          QList<TimeRange> rows) const;
+    PreviewDialog::Writer previewWriter(Shift shift, QList<PreviewRow> preview, bool continuing);
     void startChanged(std::optional<QDateTime> value, bool valid);
     void refresh();
 
     PageContext m_context;
+    Writer m_writer;
     QString m_title;
     QList<AssignChoice> m_choices;
     ShiftLoader m_loader;

@@ -104,14 +104,32 @@ QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
     return askConfirm(parent, std::move(title), std::move(message), u"Sil"_s, true, u"İptal"_s);
 }
 
+namespace {
+QString conflictNotice(const AssignmentConflict& conflict)
+{
+    return u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
+}
+} // namespace
+
+QCoro::Task<void> conflictRefused(QCoro::Task<void> change)
+{
+    std::optional<QString> refused;
+    try {
+        co_await change;
+    } catch (const AssignmentConflict& conflict) {
+        refused = conflictNotice(conflict);
+    }
+    if (refused)
+        throw WriteRefused(*refused);
+}
+
 UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload)
 {
     std::optional<QString> failure;
     try {
         co_await action;
     } catch (const AssignmentConflict& conflict) {
-        failure =
-            u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
+        failure = conflictNotice(conflict);
     } catch (const std::exception& e) {
         failure = prefix + u": "_s + friendlyError(e);
     }

@@ -62,6 +62,10 @@ QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
 // else after the prefix. Then the page reloads, whether the change went through or not.
 UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload);
 
+// Awaits a change written by a dialog (writeThenAccept): an overlap with another row fails as the conflict notice
+// runChange shows, so the dialog shows that text as it is.
+QCoro::Task<void> conflictRefused(QCoro::Task<void> change);
+
 // "Çalışmayı sil": reads how many rows the plan wrote and asks; false when the read fails (with a notice) or the
 // parent is gone.
 QCoro::Task<bool> confirmPlanDelete(PageContext context, QWidget* parent, PersonelPlan plan);

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,6 +76,24 @@ QCoro::Task<bool> copyRegistered(AclRepository repo, UserSession* session, QStri
     if (copied)
         session->addUserName(user.userName);
     co_return copied;
+}
+
+// The dialogs' writes: a name that exists in the database already is refused with the tab's notice.
+QCoro::Task<void> addNew(AclRepository repo, UserSession* session, AclUser user)
+{
+    const bool added = co_await addRegistered(repo, session, user);
+    if (!added)
+        throw WriteRefused(user.userName + u" kullanıcısı zaten var."_s);
+}
+
+// Keeps the new user's rights for the tab, which shows them once the dialog has closed.
+QCoro::Task<void> copyNew(AclRepository repo, UserSession* session, QString source, AddUserDialog::Result result,
+                          std::shared_ptr<UserAcl> rights)
+{
+    const bool copied = co_await copyRegistered(repo, session, source, result.user, result.copyScreens);
+    if (!copied)
+        throw WriteRefused(result.user.userName + u" kullanıcısı zaten var."_s);
+    *rights = co_await repo.load(result.user.userName);
 }
 
 QCoro::Task<void> deleteRegistered(AclRepository repo, UserSession* session, QString userName)
@@ -165,18 +184,18 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(u"Vazgeç"_s, this);
-    cancel->setFlat(true);
-    auto* ok = new QPushButton(m_source ? u"Kopyala"_s : u"Ekle"_s, this);
-    ok->setObjectName(u"submit"_s);
-    setThemedStyleSheet(ok, filledButtonStyle());
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    m_cancel = new QPushButton(u"Vazgeç"_s, this);
+    m_cancel->setFlat(true);
+    m_ok = new QPushButton(m_source ? u"Kopyala"_s : u"Ekle"_s, this);
+    m_ok->setObjectName(u"submit"_s);
+    setThemedStyleSheet(m_ok, filledButtonStyle());
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_ok);
     layout->addSpacing(6);
     layout->addLayout(buttons);
 
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &AddUserDialog::submit);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &AddUserDialog::submit);
     connect(m_name, &QLineEdit::returnPressed, this, &AddUserDialog::submit);
     connect(m_description, &QLineEdit::returnPressed, this, &AddUserDialog::submit);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -205,6 +224,8 @@ void AddUserDialog::setRightsCode(const QString& code)
 
 void AddUserDialog::submit()
 {
+    if (busy())
+        return;
     const QString name = m_name->text().trimmed();
     if (const auto problem = newUserNameError(name, m_listed)) {
         m_error->setText(*problem);
@@ -213,7 +234,17 @@ void AddUserDialog::submit()
     }
     m_result = Result{AclUser{name, m_description->text().trimmed(), m_rightsCode},
                       m_copyScreens ? m_copyScreens->isChecked() : true};
-    accept();
+    writeOrAccept(m_writer, *m_result); // the result is read by the opener only once accepted
+}
+
+void AddUserDialog::writeStateChanged()
+{
+    m_error->setText(writeFailed().value_or(QString()));
+    m_error->setVisible(writeFailed().has_value());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_description, m_codeCard, m_ok, m_cancel})
+        w->setEnabled(!busy());
+    if (m_copyScreens)
+        m_copyScreens->setEnabled(!busy());
 }
 
 // --- lines dialog -------------------------------------------------------------------------------------------
@@ -475,26 +506,15 @@ UiTask AclTab::addTask()
     for (const AclUser& u : std::as_const(m_users))
         listed << u.userName;
     DialogHandle<AddUserDialog> dialog(new AddUserDialog(listed, std::nullopt, this));
+    // The dialog writes and stays open when that fails, so the typed user is not lost.
+    dialog->setWriter({[context = m_context](const AddUserDialog::Result& result) {
+                           return addNew(context.repository<AclRepository>(), &context.session(), result.user);
+                       },
+                       u"Kullanıcı eklenemedi"_s});
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
     const AclUser user = dialog->result()->user;
-    AclRepository repo = m_context.repository<AclRepository>();
-    bool added = false;
-    QString error;
-    try {
-        added = co_await addRegistered(repo, &m_context.session(), user);
-    } catch (const std::exception& e) {
-        error = friendlyError(e);
-    }
-    if (!error.isEmpty()) {
-        m_context.showMessage(u"Kullanıcı eklenemedi: "_s + error);
-        co_return;
-    }
-    if (!added) {
-        m_context.showMessage(user.userName + u" kullanıcısı zaten var."_s);
-        co_return;
-    }
     UserAcl rights;
     for (const int tag : newUserBlockedTags())
         if (tag != Acl::kMarkerTag)
@@ -515,31 +535,17 @@ UiTask AclTab::copyTask()
     for (const AclUser& u : std::as_const(m_users))
         listed << u.userName;
     DialogHandle<AddUserDialog> dialog(new AddUserDialog(listed, source, this));
+    const auto rights = std::make_shared<UserAcl>();
+    dialog->setWriter({[context = m_context, from = source.userName, rights](const AddUserDialog::Result& result) {
+                           return copyNew(context.repository<AclRepository>(), &context.session(), from, result,
+                                          rights);
+                       },
+                       u"Kullanıcı kopyalanamadı"_s});
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
     const AclUser user = dialog->result()->user;
-    const bool withScreens = dialog->result()->copyScreens;
-    AclRepository repo = m_context.repository<AclRepository>();
-    bool copied = false;
-    UserAcl rights;
-    QString error;
-    try {
-        copied = co_await copyRegistered(repo, &m_context.session(), source.userName, user, withScreens);
-        if (copied)
-            rights = co_await repo.load(user.userName);
-    } catch (const std::exception& e) {
-        error = friendlyError(e);
-    }
-    if (!error.isEmpty()) {
-        m_context.showMessage(u"Kullanıcı kopyalanamadı: "_s + error);
-        co_return;
-    }
-    if (!copied) {
-        m_context.showMessage(user.userName + u" kullanıcısı zaten var."_s);
-        co_return;
-    }
-    co_await welcome(user, rights,
+    co_await welcome(user, *rights,
                      user.userName + u", "_s + source.userName + u" kullanıcısının yetkileriyle eklendi."_s);
 }
 

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -25,6 +26,8 @@ template <typename T>
 class SelectorCard;
 
 // A new user's name, description and rights code; in copy mode also whether the source's live screens go along.
+// With a writer it closes only once the writer has added the user: a failed write (or a name taken meanwhile)
+// shows in the dialog and the input stays for another try.
 class AddUserDialog : public AppDialog {
     Q_OBJECT
 public:
@@ -32,8 +35,10 @@ public:
         AclUser user;
         bool copyScreens = true;
     };
+    using Writer = DialogWriter<Result>;
 
     AddUserDialog(QStringList listedNames, std::optional<AclUser> source, QWidget* parent = nullptr);
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
 
     // Set once the dialog closed by submitting.
     const std::optional<Result>& result() const { return m_result; }
@@ -47,7 +52,13 @@ public:
     void setRightsCode(const QString& code);
     void submit();
 
+    QPushButton* submitButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
+
 private:
+    void writeStateChanged() override;
+
+    Writer m_writer;
     QStringList m_listed;
     std::optional<AclUser> m_source;
     QString m_rightsCode;
@@ -57,6 +68,8 @@ private:
     QLabel* m_error;
     SelectorCard<QString>* m_codeCard;
     QCheckBox* m_copyScreens = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
     std::optional<Result> m_result;
 };
 

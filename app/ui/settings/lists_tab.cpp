@@ -26,7 +26,7 @@ namespace talvoro {
 
 LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int nextOrder, QStringList takenLowerNames,
                            QWidget* parent)
-    : AppDialog(parent), m_list(std::move(list)), m_taken(std::move(takenLowerNames))
+    : AppDialog(parent), m_list(std::move(list)), m_entry(entry), m_taken(std::move(takenLowerNames))
 {
     setObjectName(u"LookupDialog"_s);
     const QString title = entry ? u"Düzenle"_s : u"Yeni kayıt"_s;
@@ -78,17 +78,18 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     layout->addWidget(m_error);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* cancel = new QPushButton(u"Vazgeç"_s, this);
-    cancel->setFlat(true);
-    auto* ok = new QPushButton(u"Kaydet"_s, this);
-    ok->setObjectName(u"save"_s);
-    setThemedStyleSheet(ok, u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    m_cancel = new QPushButton(u"Vazgeç"_s, this);
+    m_cancel->setFlat(true);
+    m_ok = new QPushButton(u"Kaydet"_s, this);
+    m_ok->setObjectName(u"save"_s);
+    setThemedStyleSheet(m_ok,
+                        u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_ok);
     layout->addSpacing(8);
     layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &LookupDialog::save);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_ok, &QPushButton::clicked, this, &LookupDialog::save);
     connect(m_name, &QLineEdit::returnPressed, this, &LookupDialog::save);
     connect(m_order, &QLineEdit::returnPressed, this, &LookupDialog::save);
     m_name->setFocus();
@@ -101,6 +102,8 @@ QString LookupDialog::error() const
 
 void LookupDialog::save()
 {
+    if (busy())
+        return;
     const QString name = m_name->text().trimmed();
     const QString order = m_order->text().trimmed();
     if (const auto problem = lookupEntryError(name, order, m_taken)) {
@@ -109,7 +112,34 @@ void LookupDialog::save()
         return;
     }
     m_result = LookupItem{name, int(order.toLongLong()), m_decimals ? m_decimals->currentData().toInt() : 0, 0};
-    accept();
+    if (m_entry && name != m_entry->name && m_entry->used > 0)
+        runUi(this, nullptr, QString(), renameAfterAsking());
+    else
+        store();
+}
+
+UiTask LookupDialog::renameAfterAsking()
+{
+    const QString message = u"\"%1\" %2 kayıtta kullanılıyor. Bu kayıtlar da \"%3\" olarak değişecek."_s.arg(
+        m_entry->name, QString::number(m_entry->used), m_result->name);
+    const bool confirmed = co_await confirmRisky(this, u"Adı değiştir"_s, message, u"Değiştir"_s);
+    if (confirmed)
+        store();
+}
+
+void LookupDialog::store()
+{
+    writeOrAccept(m_writer, *m_result); // the result is read by the opener only once accepted
+}
+
+void LookupDialog::writeStateChanged()
+{
+    m_error->setText(writeFailed().value_or(QString()));
+    m_error->setVisible(writeFailed().has_value());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_order, m_ok, m_cancel})
+        w->setEnabled(!busy());
+    if (m_decimals)
+        m_decimals->setEnabled(!busy());
 }
 
 // --- panel --------------------------------------------------------------------------------------------------
@@ -161,6 +191,16 @@ UiTask LookupPanel::loadTask()
     redraw();
 }
 
+namespace {
+QCoro::Task<void> storeLookup(LookupRepository repo, LookupList list, std::optional<LookupItem> entry, LookupItem item)
+{
+    if (entry)
+        co_await repo.update(list, entry->name, item);
+    else
+        co_await repo.insert(list, item);
+}
+} // namespace
+
 UiTask LookupPanel::editTask(std::optional<LookupItem> entry)
 {
     const QList<LookupItem> items = m_items.value_or(QList<LookupItem>());
@@ -170,31 +210,15 @@ UiTask LookupPanel::editTask(std::optional<LookupItem> entry)
             taken << simpleLower(item.name);
     const int next = nextLookupOrder(items);
     DialogHandle<LookupDialog> dialog(new LookupDialog(m_list, entry, next, taken, this));
-    const int answer = co_await openAndWait(dialog.get());
-    if (!dialog || answer != QDialog::Accepted || !dialog->result())
-        co_return;
-    const LookupItem result = *dialog->result();
-    const LookupList list = m_list;
-    LookupRepository repo = m_context.repository<LookupRepository>();
-    if (entry && result.name != entry->name && entry->used > 0) {
-        const QString message = u"\"%1\" %2 kayıtta kullanılıyor. Bu kayıtlar da \"%3\" olarak değişecek."_s.arg(
-            entry->name, QString::number(entry->used), result.name);
-        const bool confirmed = co_await confirmRisky(this, u"Adı değiştir"_s, message, u"Değiştir"_s);
-        if (!confirmed)
-            co_return;
-    }
-    QString error;
-    try {
-        if (entry)
-            co_await repo.update(list, entry->name, result);
-        else
-            co_await repo.insert(list, result);
-    } catch (const std::exception& e) {
-        error = friendlyError(e);
-    }
-    if (!error.isEmpty())
-        m_context.showMessage(error);
-    co_await loadTask();
+    // The dialog writes and stays open when that fails, so the typed entry is not lost.
+    // A failure reads as the tab's notice did: the friendly text alone.
+    dialog->setWriter({[context = m_context, list = m_list, entry](const LookupItem& item) {
+                           return storeLookup(context.repository<LookupRepository>(), list, entry, item);
+                       },
+                       QString()});
+    co_await openAndWait(dialog.get());
+    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
+        co_await loadTask();
 }
 
 UiTask LookupPanel::removeTask(LookupItem entry)

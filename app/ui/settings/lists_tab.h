@@ -6,22 +6,28 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
 
 namespace talvoro {
 
-// Adds or edits one entry of a lookup list.
+// Adds or edits one entry of a lookup list; the rename of a used entry asks first. With a writer it closes only
+// once the writer has stored the entry: a failed write shows in the dialog and the input stays for another try.
 class LookupDialog : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = DialogWriter<LookupItem>;
+
     LookupDialog(LookupList list, std::optional<LookupItem> entry, int nextOrder, QStringList takenLowerNames,
                  QWidget* parent = nullptr);
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
 
     const std::optional<LookupItem>& result() const { return m_result; }
     QLineEdit* nameField() const { return m_name; }
@@ -31,12 +37,20 @@ public:
     void save();
 
 private:
+    UiTask renameAfterAsking();
+    void store();
+    void writeStateChanged() override;
+
+    Writer m_writer;
     LookupList m_list;
+    std::optional<LookupItem> m_entry;
     QStringList m_taken;
     QLineEdit* m_name;
     QLineEdit* m_order;
     QComboBox* m_decimals = nullptr;
     QLabel* m_error;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
     std::optional<LookupItem> m_result;
 };
 

@@ -28,6 +28,11 @@ NameDialog::NameDialog(const Texts& texts, const QString& text, QWidget* parent)
     m_field->setMinimumHeight(36);
     label->setBuddy(m_field);
     layout->addWidget(m_field);
+    m_error = new QLabel(this);
+    m_error->setWordWrap(true);
+    setThemedStyleSheet(m_error, u"font-weight: 600; color: @error;"_s);
+    m_error->hide();
+    layout->addWidget(m_error);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_cancel = new QPushButton(u"Vazgeç"_s, this);
@@ -40,10 +45,27 @@ NameDialog::NameDialog(const Texts& texts, const QString& text, QWidget* parent)
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_field, &QLineEdit::returnPressed, this, &QDialog::accept);
+    connect(m_confirm, &QPushButton::clicked, this, &NameDialog::confirm);
+    connect(m_field, &QLineEdit::returnPressed, this, &NameDialog::confirm);
     m_field->setFocus();
     m_field->selectAll();
+}
+
+void NameDialog::confirm()
+{
+    if (busy())
+        return;
+    writeOrAccept(m_writer, text());
+}
+
+void NameDialog::writeStateChanged()
+{
+    const std::optional<QString>& failure = writeFailed();
+    m_error->setText(failure.value_or(QString()));
+    m_error->setVisible(failure.has_value());
+    m_field->setReadOnly(busy());
+    m_confirm->setEnabled(!busy());
+    m_cancel->setEnabled(!busy());
 }
 
 QString NameDialog::text() const

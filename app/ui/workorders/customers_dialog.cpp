@@ -48,10 +48,7 @@ CustomerEditor::CustomerEditor(std::optional<Customer> customer, QList<Customer>
     layout->addWidget(m_problem);
     layout->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_save->isEnabled())
-            accept();
-    });
+    connect(m_save, &QPushButton::clicked, this, &CustomerEditor::save);
     connect(m_name, &QLineEdit::textChanged, this, &CustomerEditor::refresh);
     setFixedWidth(420 + 48);
     m_name->setFocus();
@@ -74,13 +71,23 @@ bool CustomerEditor::active() const
     return !m_customer || m_active->isChecked();
 }
 
+void CustomerEditor::save()
+{
+    if (!m_save->isEnabled())
+        return;
+    writeOrAccept(m_writer, name(), note(), active());
+}
+
 void CustomerEditor::refresh()
 {
     const QString trimmed = name();
     const std::optional<qint64> id = m_customer ? std::optional<qint64>(m_customer->id) : std::nullopt;
     const bool taken = !trimmed.isEmpty() && customerNameTaken(m_listed, id, trimmed);
-    m_problem->setVisible(taken);
-    m_save->setEnabled(!trimmed.isEmpty() && !taken);
+    m_problem->setText(taken ? u"Bu müşteri adı var."_s : writeFailed().value_or(QString()));
+    m_problem->setVisible(taken || writeFailed());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_note, m_active, m_cancel})
+        w->setEnabled(!busy());
+    m_save->setEnabled(!trimmed.isEmpty() && !taken && !busy());
 }
 
 CustomersDialog::CustomersDialog(PageContext context, bool mayEdit, QWidget* parent)
@@ -140,28 +147,29 @@ UiTask CustomersDialog::load()
     refresh();
 }
 
+namespace {
+QCoro::Task<void> storeCustomer(WorkOrderRepository orders, QString name, std::optional<qint64> id,
+                                std::optional<QString> note, bool active)
+{
+    co_await orders.saveCustomer(name, id, note, active);
+}
+} // namespace
+
 UiTask CustomersDialog::editBody(std::optional<Customer> customer)
 {
     if (!m_mayEdit || m_loading)
         co_return;
     DialogHandle<CustomerEditor> editor(new CustomerEditor(customer, m_customers, this));
-    m_editor = editor.get();
-    const int answer = co_await openAndWait(editor.get());
-    if (!editor || answer != QDialog::Accepted)
-        co_return;
-    const QString name = editor->name();
-    const std::optional<QString> note = editor->note();
-    const bool active = editor->active();
     const std::optional<qint64> id = customer ? std::optional<qint64>(customer->id) : std::nullopt;
-    setBusy(true);
-    try {
-        WorkOrderRepository repo = m_context.repository<WorkOrderRepository>();
-        co_await repo.saveCustomer(name, id, note, active);
-    } catch (const std::exception& e) {
-        m_context.showMessage(u"Müşteri kaydedilemedi: "_s + friendlyError(e));
-    }
-    setBusy(false);
-    co_await reload();
+    // The editor writes and stays open when that fails, so the typed customer is not lost.
+    editor->setWriter({[context = m_context, id](const QString& name, const std::optional<QString>& note, bool active) {
+                           return storeCustomer(context.repository<WorkOrderRepository>(), name, id, note, active);
+                       },
+                       u"Müşteri kaydedilemedi"_s});
+    m_editor = editor.get();
+    co_await openAndWait(editor.get());
+    if (editor && editor->writeTried()) // stored, or the user left after a failure
+        co_await reload();
 }
 
 void CustomersDialog::refresh()

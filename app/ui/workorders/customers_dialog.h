@@ -4,6 +4,7 @@
 #include "ui/app_dialog.h"
 #include "ui/page_context.h"
 
+#include <functional>
 #include <optional>
 
 class QCheckBox;
@@ -15,11 +16,16 @@ namespace talvoro {
 
 class DataGrid;
 
-// Adds a customer or changes one's name, note and active flag; refuses a name another listed customer has.
+// Adds a customer or changes one's name, note and active flag; refuses a name another listed customer has. With a
+// writer it closes only once the writer has stored the customer: a failed write shows in the editor and the input
+// stays for another try.
 class CustomerEditor : public AppDialog {
     Q_OBJECT
 public:
+    using Writer = DialogWriter<QString, std::optional<QString>, bool>;
+
     CustomerEditor(std::optional<Customer> customer, QList<Customer> listed, QWidget* parent = nullptr);
+    void setWriter(Writer writer) { m_writer = std::move(writer); }
 
     QString name() const;
     std::optional<QString> note() const;
@@ -34,7 +40,10 @@ public:
 
 private:
     void refresh();
+    void save();
+    void writeStateChanged() override { refresh(); }
 
+    Writer m_writer;
     std::optional<Customer> m_customer;
     QList<Customer> m_listed;
     QLineEdit* m_name = nullptr;

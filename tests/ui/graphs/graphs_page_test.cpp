@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -259,6 +260,38 @@ TEST_F(GraphsPageTest, RenameWritesTheTrimmedNameAndIgnoresABlankOne)
         EXPECT_TRUE(p.titleLabel()->text().startsWith(c.stored + kSep));
     }
     EXPECT_TRUE(env->messages.isEmpty());
+}
+
+// The server refuses the rename: the dialog stays with the typed name and says why; "Kaydet" again stores it.
+TEST_F(GraphsPageTest, ARefusedRenameKeepsTheDialogWithItsName)
+{
+    hour(u"M1"_s, u"2025-03-12"_s, 7, 30);
+    GraphsPage& p = open();
+    admin.exec(u"CREATE TRIGGER test_rename_refused BEFORE UPDATE ON machines FOR EACH ROW "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"_s);
+    const auto dropTrigger = qScopeGuard([this] { admin.exec(u"DROP TRIGGER IF EXISTS test_rename_refused"_s); });
+    p.renameMachine(u"M1"_s);
+    RenameMachineDialog* dialog = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = p.findChild<RenameMachineDialog*>()) && dialog->isVisible(); }));
+    dialog->field()->setText(u"Torna Bir"_s);
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return dialog->writeFailed().has_value(); }));
+    const QString failed = u"İsim kaydedilemedi: Beklenmeyen bir hata oluştu."_s;
+    EXPECT_EQ(*dialog->writeFailed(), failed);
+    EXPECT_EQ(dialog->errorLabel()->text(), failed);
+    EXPECT_TRUE(dialog->errorLabel()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->saveButton()->isEnabled());
+    EXPECT_EQ(dialog->field()->text(), u"Torna Bir"_s);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(admin.scalar(u"SELECT MACHINETEXT FROM machines WHERE MACHINEID = 'M1'"_s), u"CNC-01"_s);
+
+    admin.exec(u"DROP TRIGGER test_rename_refused"_s);
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !p.findChild<RenameMachineDialog*>(); }));
+    ASSERT_TRUE(spinUntil([&] { return p.selectedMachine()->text == u"Torna Bir"_s; }));
+    settled();
+    EXPECT_EQ(admin.scalar(u"SELECT MACHINETEXT FROM machines WHERE MACHINEID = 'M1'"_s), u"Torna Bir"_s);
 }
 
 TEST_F(GraphsPageTest, MachineClickOnTheTimelineTabGoesToTheDailyChart)

@@ -11,6 +11,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -33,6 +36,8 @@ protected:
     // Ticks the persons in the assignment dialog of the tab's first machine, types a past period (10.12 08:00 to
     // 11.12 16:00) and confirms the preview; returns when the tab has finished the change.
     void assignPastPeriod(AssignTab& tab, const QStringList& personIds);
+    // The same up to the preview of the card's machine, which is left open.
+    PersonelAssignDialog* previewPastPeriod(AssignTab& tab, int card, const QStringList& personIds);
 };
 
 void type(DateTimeInput* input, const QString& text)
@@ -46,25 +51,32 @@ void type(DateTimeInput* input, const QString& text)
     }
 }
 
-void PersonelAssignTabTest::assignPastPeriod(AssignTab& tab, const QStringList& personIds)
+PersonelAssignDialog* PersonelAssignTabTest::previewPastPeriod(AssignTab& tab, int card, const QStringList& personIds)
 {
-    const GraphMachine m1 = tab.cards()[0]->machine();
-    bool done = false;
-    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
-    tab.assignToMachine(m1);
+    tab.assignToMachine(tab.cards()[card]->machine());
     auto* dialog = shownDialog<PersonelAssignDialog>();
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    EXPECT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
     EXPECT_FALSE(dialog->isListed(u"3"_s)); // inactive
     for (const QString& id : personIds)
         dialog->setTicked(id, true);
     type(dialog->startField(), u"10.12 08:00"_s);
     type(dialog->endField(), u"11.12 16:00"_s);
-    ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
-    QCoro::Task<void> confirming = dialog->confirm();
-    ASSERT_NE(dialog->preview(), nullptr);
+    EXPECT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
+    dialog->confirm();
+    EXPECT_NE(dialog->preview(), nullptr);
+    return dialog->preview() ? dialog : nullptr;
+}
+
+void PersonelAssignTabTest::assignPastPeriod(AssignTab& tab, const QStringList& personIds)
+{
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    PersonelAssignDialog* dialog = previewPastPeriod(tab, 0, personIds);
+    ASSERT_NE(dialog, nullptr);
     dialog->preview()->confirmButton()->click();
-    run(std::move(confirming));
     ASSERT_TRUE(spinUntil([&] { return done; }));
 }
 
@@ -137,10 +149,10 @@ TEST_F(PersonelAssignTabTest, APastPeriodForTwoPersonsIsWrittenAsRowsThroughTheR
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
 }
 
-// A failed write shows its notice once and leaves no row, also when only the second day fails: no half of the
-// assignment stays behind, so the same assignment made again goes in whole instead of meeting its own half as a
-// conflict.
-TEST_F(PersonelAssignTabTest, AFailedWriteShowsItsNoticeOnce)
+// A failed write shows in the preview, which stays open with its lines, and leaves no row of the failed pair, also
+// when only its second day fails; "Onayla ve ata" again writes what is left: a pair written before the failure is
+// not written again (nor listed as a conflict with itself).
+TEST_F(PersonelAssignTabTest, AFailedWriteStaysInThePreviewAndTheSameConfirmWritesTheRest)
 {
     admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
                "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
@@ -150,23 +162,53 @@ TEST_F(PersonelAssignTabTest, AFailedWriteShowsItsNoticeOnce)
     const struct {
         const char* name;
         QString failing;
-        QString person;
-    } cases[] = {{"every row", u"TRUE"_s, u"1"_s}, {"the second day", u"NEW.STARTTIME >= '2026-12-11'"_s, u"2"_s}};
+        int card;
+        QStringList persons;
+        QString rowsAfterFailure; // person:rows on the card's machine
+    } cases[] = {{"every row", u"TRUE"_s, 0, {u"1"_s}, u"-"_s},
+                 {"the second day", u"NEW.STARTTIME >= '2026-12-11'"_s, 0, {u"2"_s}, u"1:2"_s},
+                 {"the second person", u"NEW.PERSONELID = 2"_s, 1, {u"1"_s, u"2"_s}, u"1:2"_s}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const QString machine = tab.cards()[c.card]->machine().id;
+        const QString rows = u"SELECT IFNULL(GROUP_CONCAT(CONCAT(PERSONELID, ':', n) ORDER BY PERSONELID), '-') FROM "
+                             "(SELECT PERSONELID, COUNT(*) n FROM personelmachines WHERE MACHINEID = '%1' "
+                             "GROUP BY PERSONELID) t"_s.arg(machine);
         admin.exec(u"CREATE TRIGGER test_assign_fail BEFORE INSERT ON personelmachines FOR EACH ROW IF %1 THEN "
                    "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s.arg(c.failing));
         env->messages.clear();
-        assignPastPeriod(tab, {c.person});
-        EXPECT_EQ(env->messages, QStringList{u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s});
-        const QString rowsOfPerson = u"SELECT COUNT(*) FROM personelmachines WHERE PERSONELID = "_s + c.person;
-        EXPECT_EQ(admin.scalar(rowsOfPerson), u"0"_s);
+        bool done = false;
+        const QMetaObject::Connection finished =
+            QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+        PersonelAssignDialog* dialog = previewPastPeriod(tab, c.card, c.persons);
+        ASSERT_NE(dialog, nullptr);
+        QPointer<PreviewDialog> preview = dialog->preview();
+        preview->endField(1)->setText(u"15:00"_s);
+        preview->confirmButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return !preview || preview->writeFailed().has_value(); }));
+        ASSERT_FALSE(preview.isNull()) << "the preview stays";
+        const QString failed = u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s;
+        EXPECT_EQ(*preview->writeFailed(), failed);
+        EXPECT_EQ(preview->errorLabel()->text(), failed);
+        EXPECT_TRUE(preview->errorLabel()->isVisibleTo(preview));
+        EXPECT_TRUE(preview->isVisible());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(preview->endField(1)->text(), u"15:00"_s);
+        EXPECT_TRUE(preview->confirmButton()->isEnabled());
+        EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+        EXPECT_EQ(admin.scalar(rows), c.rowsAfterFailure);
 
         admin.exec(u"DROP TRIGGER test_assign_fail"_s);
-        env->messages.clear();
-        assignPastPeriod(tab, {c.person});
+        preview->confirmButton()->click();
+        // A conflict note would hold the change open: the assignment meets no half of itself.
+        ASSERT_TRUE(spinUntil([&] { return done; }));
+        QObject::disconnect(finished);
         EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
-        EXPECT_EQ(admin.scalar(rowsOfPerson), u"2"_s);
+        for (const QString& person : c.persons)
+            EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(TIME(ENDTIME) ORDER BY STARTTIME) FROM personelmachines "
+                                   "WHERE MACHINEID = '%1' AND PERSONELID = %2"_s.arg(machine, person)),
+                      u"16:00:00,15:00:00"_s)
+                << "person " << person.toStdString();
     }
 }
 
@@ -189,8 +231,15 @@ TEST_F(PersonelAssignTabTest, APlanThatEndedWhileThePageStoodOpenIsNotEndedAgain
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(dialog->okButton()->isEnabled());
     dialog->okButton()->click();
+    // The refusal stays in the dialog, which the user then leaves.
+    ASSERT_TRUE(spinUntil([&] { return dialog->writeFailed().has_value(); }));
+    const QString refused = u"Çalışma bitirilemedi: Bu çalışma 14.12.2026 13:00 tarihinde bitmiş."_s;
+    EXPECT_EQ(*dialog->writeFailed(), refused);
+    EXPECT_EQ(dialog->lineLabel()->text(), refused);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    dialog->cancelButton()->click();
     ASSERT_TRUE(spinUntil([&] { return done; }));
-    EXPECT_EQ(env->messages, QStringList{u"Çalışma bitirilemedi: Bu çalışma 14.12.2026 13:00 tarihinde bitmiş."_s});
     EXPECT_EQ(admin.rows(u"SELECT ENDTIME, IFNULL(ENDED_BY, '-') FROM personel_plan"_s),
               (std::vector<std::vector<QString>>{{u"2026-12-14 13:00:00"_s, u"-"_s}}));
     EXPECT_TRUE(tab.openOf(u"M1"_s).isEmpty()); // the reload that follows drops the chip

@@ -3,7 +3,9 @@
 #include "personel_page_fixture.h"
 #include "core/app_settings.h"
 #include "ui/personel/assignment_history.h"
+#include "ui/personel/personel_dialogs.h"
 #include "ui/personel/personel_page.h"
+#include "ui/widgets/date_time_input.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/page_types.h"
@@ -11,6 +13,7 @@
 #include "ui/widgets/data_grid.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QListView>
 #include <QScopeGuard>
@@ -19,9 +22,12 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -382,5 +388,109 @@ TEST_F(PersonelHistoryTest, ThePlansPanelTakesSpareHeightUntilTheUserSetsOne)
         // The rows panel below keeps more of the column than the plans.
         EXPECT_LT(panel->height(), (tab->height() - 32) / 2);
         page.reset();
+    }
+}
+
+// The server refuses the change of a row or a plan: the real dialog stays open with what was chosen and says why in
+// the tab's text; "Kaydet" again stores it and the tab reads again.
+TEST_F(PersonelHistoryTest, ARefusedChangeKeepsItsDialogWithTheInputForAnotherTry)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01'), ('Akşam', '16:00', '23:59', '2026-01-01')"_s);
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
+               "USERNAME) VALUES (7, 1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', 'U')"_s);
+    insertRows(1, 2, u"M2"_s);
+    const auto dropTrigger = qScopeGuard([this] { admin.exec(u"DROP TRIGGER IF EXISTS test_change_refused"_s); });
+    HistoryTab& tab = open();
+    ASSERT_EQ(tab.plans().size(), 1);
+    const auto typedRow = std::find_if(tab.rows().cbegin(), tab.rows().cend(),
+                                       [](const PersonelAssignment& r) { return r.personelId == 2; });
+    ASSERT_NE(typedRow, tab.rows().cend());
+    const PersonelAssignment row = *typedRow;
+
+    struct Case {
+        const char* name;
+        QString table;                                  // the refusing trigger's table
+        std::function<QCoro::Task<void>()> open;        // the tab's action
+        std::function<QPushButton*(AppDialog*)> change; // makes a choice in the dialog, gives its save button
+        std::function<bool(AppDialog*)> kept;           // the choice still stands
+        std::function<QLabel*(AppDialog*)> shown;       // where the dialog says why
+        QString failure;
+        QString stored; // the query that shows the change, and what it reads once stored
+        QString after;
+    };
+    const Case cases[] = {
+        {"kaydı düzenle", u"personelmachines"_s, [&] { return tab.edit(row); },
+         [](AppDialog* d) {
+             auto* edit = qobject_cast<EditAssignmentDialog*>(d);
+             edit->endField()->editor()->selectAll();
+             QTest::keyClicks(edit->endField()->editor(), u"01.12.2026 00:45"_s);
+             return edit->saveButton();
+         },
+         [](AppDialog* d) {
+             return qobject_cast<EditAssignmentDialog*>(d)->endField()->text() == u"01.12.2026 00:45"_s;
+         },
+         [](AppDialog* d) { return qobject_cast<EditAssignmentDialog*>(d)->problemLabel(); },
+         u"Kayıt düzenlenemedi: Beklenmeyen bir hata oluştu."_s,
+         u"SELECT ENDTIME FROM personelmachines WHERE PERSONELID = 2"_s, u"2026-12-01 00:45:00"_s},
+        {"çalışmayı düzenle", u"personel_plan"_s, [&] { return tab.editPlan(tab.plans().first()); },
+         [](AppDialog* d) {
+             auto* edit = qobject_cast<PlanEditDialog*>(d);
+             EXPECT_TRUE(spinUntil([&] { return !edit->loading(); }));
+             edit->chooseShift(u"Akşam"_s);
+             edit->weekendsBox()->setChecked(true);
+             return edit->saveButton();
+         },
+         [](AppDialog* d) {
+             auto* edit = qobject_cast<PlanEditDialog*>(d);
+             return edit->shiftName() == u"Akşam"_s && edit->weekendsBox()->isChecked();
+         },
+         [](AppDialog* d) { return qobject_cast<PlanEditDialog*>(d)->errorLabel(); },
+         u"Çalışma düzenlenemedi: Beklenmeyen bir hata oluştu."_s,
+         u"SELECT CONCAT(VARDIYA_NAME, ' ', HAFTASONU) FROM personel_plan"_s, u"Akşam 1"_s},
+        {"çalışmayı bitir", u"personel_plan"_s, [&] { return tab.endPlan(tab.plans().first()); },
+         [](AppDialog* d) {
+             auto* end = qobject_cast<EndPlanDialog*>(d);
+             end->endField()->editor()->selectAll();
+             QTest::keyClicks(end->endField()->editor(), u"14.12.2026 11:00"_s);
+             return end->okButton();
+         },
+         [](AppDialog* d) {
+             auto* end = qobject_cast<EndPlanDialog*>(d);
+             return end->end() == at(14, 11) && end->endField()->text() == u"14.12.2026 11:00"_s;
+         },
+         [](AppDialog* d) { return qobject_cast<EndPlanDialog*>(d)->lineLabel(); },
+         u"Çalışma bitirilemedi: Beklenmeyen bir hata oluştu."_s, u"SELECT ENDTIME FROM personel_plan"_s,
+         u"2026-12-14 11:00:00"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = admin.scalar(c.stored);
+        const quint64 loads = tab.generation();
+        QCoro::Task<void> changing = c.open();
+        QPointer<AppDialog> dialog;
+        ASSERT_TRUE(spinUntil([&] { return (dialog = qobject_cast<AppDialog*>(QApplication::activeModalWidget())); }));
+        QPushButton* save = c.change(dialog);
+        ASSERT_TRUE(save->isEnabled());
+        admin.exec(u"CREATE TRIGGER test_change_refused BEFORE UPDATE ON %1 FOR EACH ROW "
+                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"_s.arg(c.table));
+        save->click();
+        ASSERT_TRUE(spinUntil([&] { return dialog->writeFailed().has_value(); }));
+        EXPECT_EQ(*dialog->writeFailed(), c.failure);
+        EXPECT_EQ(c.shown(dialog)->text(), c.failure);
+        EXPECT_TRUE(c.shown(dialog)->isVisibleTo(dialog));
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(c.kept(dialog));
+        EXPECT_TRUE(save->isEnabled());
+        EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+        EXPECT_EQ(admin.scalar(c.stored), before);
+
+        admin.exec(u"DROP TRIGGER test_change_refused"_s);
+        save->click();
+        run(std::move(changing));
+        EXPECT_TRUE(!dialog || !dialog->isVisible());
+        EXPECT_EQ(admin.scalar(c.stored), c.after);
+        EXPECT_TRUE(spinUntil([&] { return tab.generation() > loads && !tab.loading(); })) << "the tab reads again";
+        EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
     }
 }

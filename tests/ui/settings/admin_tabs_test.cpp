@@ -222,14 +222,25 @@ TEST_F(AdminTest, AddedUserStartsBlockedWithoutUnitsAndGetsItsLines)
     EXPECT_TRUE(env->messages.contains(u"Satırlar panoya kopyalandı."_s));
     EXPECT_EQ(env->messages.last(), u"ALI_2 eklendi. Giriş yapabilmesi için en az bir birim seçip kaydedin."_s);
 
-    // The privileged account's name exists in the database only.
+    // The privileged account's name exists in the database only: the dialog says so and keeps the input.
+    const qsizetype told = env->messages.size();
     adding = tab.addUser();
     dialog = shownDialog<AddUserDialog>();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->nameField(), u"servis"_s);
+    dialog->descriptionField()->setText(u"Servis Hesabı"_s);
     dialog->submit();
+    ASSERT_TRUE(spinUntil([&] { return dialog->writeFailed().has_value(); }));
+    EXPECT_EQ(*dialog->writeFailed(), u"SERVIS kullanıcısı zaten var."_s);
+    EXPECT_EQ(dialog->error(), u"SERVIS kullanıcısı zaten var."_s);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->nameField()->text(), u"SERVIS"_s);
+    EXPECT_EQ(dialog->descriptionField()->text(), u"Servis Hesabı"_s);
+    EXPECT_TRUE(dialog->submitButton()->isEnabled());
+    EXPECT_EQ(env->messages.size(), told);
+    dialog->cancelButton()->click();
     run(std::move(adding));
-    EXPECT_EQ(env->messages.last(), u"SERVIS kullanıcısı zaten var."_s);
+    EXPECT_EQ(env->messages.size(), told);
 }
 
 TEST_F(AdminTest, CopyWithoutScreensAndAVanishedSource)
@@ -254,18 +265,33 @@ TEST_F(AdminTest, CopyWithoutScreensAndAVanishedSource)
               u"9000/BIRIM AMIRI"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar WHERE USERID = 'VELI'"_s), u"0"_s);
 
-    // The source goes meanwhile: the copy fails and shows no lines.
+    // The source goes meanwhile: the copy fails in the dialog, which keeps the input and shows no lines; with the
+    // source back, the same "Kopyala" copies.
     run(tab.select(tab.users().first()));
     ASSERT_EQ(tab.selected()->userName, u"ALI"_s);
     admin.exec(u"DELETE FROM users WHERE USERNAME = 'ALI'"_s);
+    const qsizetype told = env->messages.size();
     copying = tab.copyUser();
     dialog = shownDialog<AddUserDialog>();
     ASSERT_NE(dialog, nullptr);
     QTest::keyClicks(dialog->nameField(), u"ayse"_s);
     dialog->submit();
-    run(std::move(copying));
-    EXPECT_TRUE(env->messages.last().startsWith(u"Kullanıcı kopyalanamadı: "_s)) << env->messages.last();
+    ASSERT_TRUE(spinUntil([&] { return dialog->writeFailed().has_value(); }));
+    EXPECT_TRUE(dialog->writeFailed()->startsWith(u"Kullanıcı kopyalanamadı: "_s)) << *dialog->writeFailed();
+    EXPECT_EQ(dialog->error(), *dialog->writeFailed());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->nameField()->text(), u"AYSE"_s);
+    EXPECT_EQ(env->messages.size(), told);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM users WHERE USERNAME = 'AYSE'"_s), u"0"_s);
+
+    admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('ALI', 'BIRIM AMIRI')"_s);
+    dialog->submit();
+    lines = shownDialog<IniLinesDialog>();
+    ASSERT_NE(lines, nullptr);
+    lines->accept();
+    run(std::move(copying));
+    EXPECT_EQ(env->messages.last(), u"AYSE, ALI kullanıcısının yetkileriyle eklendi."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM users WHERE USERNAME = 'AYSE'"_s), u"1"_s);
 }
 
 TEST_F(AdminTest, DeleteAsksOnlyItsQuestionAndKeepsTheActivityLog)

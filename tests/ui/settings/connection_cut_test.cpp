@@ -186,37 +186,40 @@ TEST_F(CutTest, LookupRenameCutBeforeItsCommitKeepsTheOldNameEverywhere)
     LookupPanel* stops = tab.panel(0);
     ASSERT_TRUE(spinUntil([&] { return stops->items() && stops->items()->size() == 2; }));
 
-    const auto rename = [&] {
-        const LookupItem used = stops->items()->first();
-        EXPECT_EQ(used.name, u"Arıza"_s);
-        auto renaming = stops->edit(used);
-        auto* dialog = shownDialog<LookupDialog>();
-        EXPECT_NE(dialog, nullptr);
-        if (dialog) {
-            dialog->nameField()->setText(u"Makine arızası"_s);
-            dialog->save();
-        }
-        confirmShown();
-        return renaming;
-    };
+    const LookupItem used = stops->items()->first();
+    ASSERT_EQ(used.name, u"Arıza"_s);
+    auto renaming = stops->edit(used);
+    auto* dialog = shownDialog<LookupDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameField()->setText(u"Makine arızası"_s);
+    dialog->orderField()->setText(u"15"_s);
 
-    // The new entry exists and the note already carries it when the old entry's delete stops.
+    // The new entry exists and the note already carries it when the old entry's delete stops. The dialog stays
+    // with the typed entry and the reason.
     holdAt(admin, u"DELETE"_s, u"stop_reasons"_s);
-    auto renaming = rename();
+    dialog->save();
+    confirmShown();
     cutWhileHeld();
-    run(std::move(renaming));
-    ASSERT_FALSE(env->messages.isEmpty());
-    EXPECT_EQ(env->messages.last(), kCut);
+    ASSERT_TRUE(spinUntil([&] { return dialog->writeFailed().has_value(); }));
+    EXPECT_EQ(*dialog->writeFailed(), kCut);
+    EXPECT_EQ(dialog->error(), kCut);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->nameField()->text(), u"Makine arızası"_s);
+    EXPECT_EQ(dialog->orderField()->text(), u"15"_s);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM stop_reasons"_s), u"Arıza,Mola"_s);
     EXPECT_EQ(admin.scalar(u"SELECT REASON FROM stopnotes"_s), u"Arıza"_s);
 
+    // Connected again, the same "Kaydet" asks again and renames.
     reconnect();
-    run(stops->load());
-    ASSERT_TRUE(stops->items() && stops->items()->size() == 2);
-    renaming = rename();
+    dialog->save();
+    confirmShown();
     run(std::move(renaming));
-    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM stop_reasons"_s), u"Makine arızası,Mola"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(REASON, ' ', SIRA) ORDER BY SIRA) FROM stop_reasons"_s),
+              u"Makine arızası 15,Mola 35"_s);
     EXPECT_EQ(admin.scalar(u"SELECT REASON FROM stopnotes"_s), u"Makine arızası"_s);
+    ASSERT_TRUE(stops->items().has_value());
+    EXPECT_EQ(stops->items()->first().name, u"Makine arızası"_s) << "the list is read again";
 }
 
 TEST_F(CutTest, PublicationCutInAPartOrBeforeItsReleaseRowKeepsThePreviousRelease)

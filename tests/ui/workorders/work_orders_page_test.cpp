@@ -501,6 +501,46 @@ TEST_F(WorkOrdersPageTest, PdfOpensTheRealPreviewWhoseTextHoldsTheList)
 // A save that fails leaves the order dialog open with the reason and every typed value: first the connection cut
 // while the new order is written (the same click stores it once connected again), then an order that another user
 // completed while it was being edited.
+// The server refuses the new customer: the editor stays with the typed name and note and says why; "Kaydet" again
+// stores it and the list is read again.
+TEST_F(WorkOrdersPageTest, ARefusedCustomerKeepsItsEditorWithTheInput)
+{
+    WorkOrdersPage& p = open();
+    auto managing = p.manageCustomers();
+    CustomersDialog* d = waitDialog<CustomersDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([&] { return !d->loading(); }));
+    auto adding = d->edit(std::nullopt);
+    CustomerEditor* e = waitDialog<CustomerEditor>();
+    ASSERT_TRUE(e);
+    e->nameEdit()->setText(u"Yeni Firma"_s);
+    e->noteEdit()->setText(u"Bursa"_s);
+    admin.exec(u"CREATE TRIGGER test_customer_refused BEFORE INSERT ON customers FOR EACH ROW "
+               "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'"_s);
+    const auto dropTrigger = qScopeGuard([this] { admin.exec(u"DROP TRIGGER IF EXISTS test_customer_refused"_s); });
+    e->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return e->writeFailed().has_value(); }));
+    const QString failed = u"Müşteri kaydedilemedi: Beklenmeyen bir hata oluştu."_s;
+    EXPECT_EQ(*e->writeFailed(), failed);
+    EXPECT_EQ(e->problemLabel()->text(), failed);
+    EXPECT_TRUE(e->problemLabel()->isVisibleTo(e));
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->nameEdit()->text(), u"Yeni Firma"_s);
+    EXPECT_EQ(e->noteEdit()->text(), u"Bursa"_s);
+    EXPECT_TRUE(e->saveButton()->isEnabled());
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM customers WHERE ID > 2"_s), u"0"_s);
+
+    admin.exec(u"DROP TRIGGER test_customer_refused"_s);
+    e->saveButton()->click();
+    run(std::move(adding));
+    EXPECT_EQ(admin.rows(u"SELECT NAME, NOTE FROM customers WHERE ID > 2"_s),
+              (std::vector<std::vector<QString>>{{u"Yeni Firma"_s, u"Bursa"_s}}));
+    EXPECT_EQ(d->grid()->config().rowCount, 3);
+    d->closeButton()->click();
+    run(std::move(managing));
+}
+
 TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
 {
     ProxiedConnection cut(u"2026-12-14 10:00:00"_s);
