@@ -27,6 +27,9 @@ public:
     void setVisible(bool visible) override;
     // Why the last write of writeThenAccept failed, until the next one starts.
     const std::optional<QString>& writeFailed() const { return m_writeFailure; }
+    // Where a write's failure is told when the dialog went away before it could show it (its page closed as the
+    // connection dropped under the write): the shell's notice.
+    void setNoticeWhenGone(MessageSink& sink);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -40,6 +43,10 @@ private:
     UiTask writeBody(QCoro::Task<void> write, QString prefix);
 
     bool m_busy = false;
+    MessageSink* m_goneSink = nullptr;
+    // The sink when it is a QObject, to know it still lives.
+    QPointer<QObject> m_goneSinkObject;
+    bool m_goneSinkIsObject = false;
     QPointer<QWidget> m_focusBefore;
     std::optional<QString> m_writeFailure;
 };

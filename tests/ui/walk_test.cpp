@@ -44,6 +44,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/toast.h"
 #include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
 #include "ui/workorders/order_dialog.h"
@@ -905,6 +906,56 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
             << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
         closeDialogs();
     }
+}
+
+// The dialogs that write what the user typed, on pages that close as the connection drops, with the start of the
+// notice that a failed write gives.
+const std::map<QString, QString> kWritingDialogs{{u"iş emri"_s, u"İş emri kaydedilemedi: "_s},
+                                                 {u"fire"_s, u"Fire kaydedilemedi: "_s}};
+
+// The connection cut while such a dialog's save waits on the database: the page closes with the cut and the dialog
+// with it, nothing is stored, and the notice still says so, with the reason, once the shell is connected again.
+TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
+{
+    DemoFloorPause pause;
+    AdminConnection& admin = pause.admin();
+    int pass = 0;
+    for (const DialogStop& d : dialogs()) {
+        if (kWritingDialogs.count(QString::fromUtf8(d.name)) == 0)
+            continue;
+        SCOPED_TRACE(std::string(d.where.name) + " / " + d.name);
+        QWidget* page = open(d.where);
+        ASSERT_NE(page, nullptr) << "the page opens";
+        if (d.prepare) {
+            d.prepare(page);
+            settle(*db);
+        }
+        const std::map<QString, QString> before = tableChecksums(admin);
+        QDialog* dialog = openDialog(d, page);
+        ASSERT_NE(dialog, nullptr);
+        settle(*db);
+        QSignalSpy changes(db, &AppDatabase::connectedChanged);
+        proxy->setFrozen(true);
+        d.save(dialog, ++pass);
+        EXPECT_TRUE(spinUntil([&] { return db->pending() > 0; }, 5000)) << "the save is sent";
+        proxy->cut();
+        proxy->setFrozen(false);
+        EXPECT_TRUE(spinUntil([&] { return changes.contains(QVariantList{false}); }, 20000)) << "the cut is noticed";
+        EXPECT_TRUE(spinUntil([&] { return db->connected(); }, 20000)) << "connected again";
+        settle(*db);
+
+        EXPECT_EQ(shell().pageWidget(d.where.page), nullptr) << "the page closed with the cut";
+        EXPECT_EQ(shownDialogs(), QList<QDialog*>());
+        EXPECT_EQ(changedTables(before, tableChecksums(admin)), QStringList()) << "nothing is stored";
+        // The notice's own text: it stays after the notice hid itself, which it may have done by now.
+        const QString prefix = kWritingDialogs.at(QString::fromUtf8(d.name));
+        auto* toast = shell().findChild<Toast*>();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_TRUE(toast->text().startsWith(prefix)) << "told: " << toast->text().toStdString();
+        EXPECT_GT(toast->text().size(), prefix.size()) << "with the reason";
+        EXPECT_EQ(shell().lastMessage(), toast->text());
+    }
+    EXPECT_EQ(pass, int(kWritingDialogs.size()));
 }
 
 } // namespace

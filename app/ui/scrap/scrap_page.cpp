@@ -383,8 +383,10 @@ UiTask ScrapPage::addBody()
         co_return;
     }
     DialogHandle<ScrapDialog> dialog(new ScrapDialog(parts, m_shifts, m_reasons, formatLookup(), std::nullopt, this));
-    // The dialog writes and stays open when that fails, so the typed record is not lost.
+    // The dialog writes and stays open when that fails, so the typed record is not lost; when a dropped connection
+    // closes the page under the write, the notice says it was not stored.
     dialog->setWriter(adding(m_context, m_day, *m_machine));
+    dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
@@ -400,6 +402,7 @@ UiTask ScrapPage::editBody(ScrapEntry entry)
             shifts.append(s);
     DialogHandle<ScrapDialog> dialog(new ScrapDialog(parts, shifts, m_reasons, formatLookup(), entry, this));
     dialog->setWriter(editing(m_context, entry));
+    dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;

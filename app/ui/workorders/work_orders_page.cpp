@@ -426,8 +426,10 @@ UiTask WorkOrdersPage::editBody(std::optional<WorkOrder> order)
         if (!order || v.order.id != order->id)
             inUse.insert(v.order.orderNo);
     DialogHandle<OrderDialog> dialog(new OrderDialog(order, m_parts, offered, m_machines, inUse, this));
-    // The dialog writes and stays open when that fails, so the typed order is not lost.
+    // The dialog writes and stays open when that fails, so the typed order is not lost; when a dropped connection
+    // closes the page under the write, the notice says it was not stored.
     dialog->setWriter(orderWriter(m_context));
+    dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
