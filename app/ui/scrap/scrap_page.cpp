@@ -7,6 +7,7 @@
 #include "data/report_repository.h"
 #include "data/scrap_repository.h"
 #include "data/session.h"
+#include "ui/moment_watch.h"
 #include "ui/scrap/scrap_dialog.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
@@ -87,6 +88,13 @@ ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), 
     connect(m_previous, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(-1)); });
     connect(m_next, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(1)); });
     connect(m_dayButton, &QPushButton::clicked, this, &ScrapPage::pickDay);
+    // A page left open over midnight may step on to the day that was today.
+    m_midnight = new MomentWatch(this);
+    connect(m_midnight, &MomentWatch::reached, this, [this] {
+        refresh();
+        m_midnight->watch(QDateTime(Clock::today().addDays(1), QTime(0, 0)));
+    });
+    m_midnight->watch(QDateTime(m_day.addDays(1), QTime(0, 0)));
 
     m_unitCard = new SelectorCard<QString>(
         u"BİRİM"_s, u"factory"_s, QString(), {}, [this](const QString& unit) { selectUnit(unit); }, left);
