@@ -7,7 +7,8 @@
 namespace talvoro {
 
 namespace {
-constexpr qint64 kLookMs = 1000;
+// A clock set meanwhile (by hand, by the system, by a test) is followed within this.
+constexpr qint64 kLookMs = 60000;
 } // namespace
 
 MomentWatch::MomentWatch(QObject* parent) : QObject(parent)

@@ -10,7 +10,7 @@ namespace talvoro {
 
 // Tells once the program's clock (Clock::now) reaches a moment, for a view whose look depends on the time (the last
 // day one may step to, a plan that has started) to be drawn again then, not only at its next load. The clock is
-// looked at again at most a second apart, so a clock that is set (a test's) is followed as well.
+// looked at again at most a minute apart, so a clock that is set meanwhile is followed as well.
 class MomentWatch : public QObject {
     Q_OBJECT
 public:

@@ -111,7 +111,7 @@ TEST_F(PersonelAssignTabTest, APlannedChipTurnsSolidAsItsPlanStarts)
     admin.exec(
         u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, USERNAME) VALUES "
         "(2, 'M1', 'Gece', 1, '2026-12-15 00:00:00', 'U')"_s);
-    const auto now = std::make_shared<QDateTime>(at(14, 23, 59));
+    const auto now = std::make_shared<QDateTime>(at(14, 23, 59).addSecs(59));
     Clock::setForTesting([now] { return *now; });
     AssignTab& tab = open();
     const auto chip = [&tab]() -> QWidget* {
