@@ -104,31 +104,7 @@ QCoro::Task<int> openAndWait(QDialog* dialog)
 void AppDialog::setNoticeWhenGone(MessageSink& sink)
 {
     m_goneSink = &sink;
-    m_goneSinkObject = dynamic_cast<QObject*>(&sink);
-    m_goneSinkIsObject = !m_goneSinkObject.isNull();
 }
-
-namespace {
-
-// Runs the write to its end and passes its failure on. When the dialog is gone by then, nobody would show the failure:
-// it goes to the sink, so the user still learns that what they typed was not stored.
-QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QPointer<QObject> dialog, MessageSink* sink,
-                              QPointer<QObject> sinkObject, bool sinkIsObject)
-{
-    std::optional<QString> lost;
-    try {
-        co_await write;
-    } catch (const std::exception& e) {
-        if (!dialog)
-            lost = prefix + u": "_s + friendlyError(e);
-        else
-            throw;
-    }
-    if (lost && sink && (!sinkIsObject || sinkObject))
-        sink->showMessage(*lost);
-}
-
-} // namespace
 
 void AppDialog::writeThenAccept(QCoro::Task<void> write, QString prefix)
 {
@@ -140,8 +116,7 @@ UiTask AppDialog::writeBody(QCoro::Task<void> write, QString prefix)
     setBusy(true);
     m_writeFailure.reset();
     writeStateChanged();
-    QCoro::Task<void> writing =
-        writeOrTell(std::move(write), prefix, this, m_goneSink, m_goneSinkObject, m_goneSinkIsObject);
+    QCoro::Task<void> writing = writeOrTell(std::move(write), prefix, this, m_goneSink);
     try {
         co_await writing;
     } catch (const std::exception& e) {

@@ -44,9 +44,6 @@ private:
 
     bool m_busy = false;
     MessageSink* m_goneSink = nullptr;
-    // The sink when it is a QObject, to know it still lives.
-    QPointer<QObject> m_goneSinkObject;
-    bool m_goneSinkIsObject = false;
     QPointer<QWidget> m_focusBefore;
     std::optional<QString> m_writeFailure;
 };

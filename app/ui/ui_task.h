@@ -165,6 +165,11 @@ private:
     std::coroutine_handle<promise_type> m_handle;
 };
 
+// Awaits a write that its owner (a page, a dialog) started and passes a failure on to it. When the owner is gone by
+// the time the write fails (its page closed as the connection dropped under it), nobody is left to show the failure:
+// it goes to the sink as "<prefix>: " and the friendly text, so the user still learns that nothing was stored.
+QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink);
+
 // Starts a UI coroutine for its owner: the body stops at the first await after the owner is destroyed or, with a
 // sequence, after a newer run of the same sequence has started; a failure reaches the sink as
 // "<prefix>: " + friendlyError (an empty prefix only logs it). The returned task completes when the body ends and

@@ -441,6 +441,11 @@ protected:
                                    : *std::min_element(plans.begin(), plans.end(),
                                                        [](const auto& a, const auto& b) { return a.start < b.start; });
         };
+        const auto scrapYesterday = [yesterday](QWidget* page) {
+            auto* scrap = qobject_cast<ScrapPage*>(page);
+            scrap->setDay(yesterday);
+            scrap->selectMachine(u"M01"_s);
+        };
         const Stop timeline{"Grafikler / Çalışma zaman çizelgesi", AppPage::grafikler, int(GraphsPage::Tab::timeline),
                             ""};
         const Stop daily{"Grafikler / Günlük", AppPage::grafikler, int(GraphsPage::Tab::daily), ""};
@@ -588,16 +593,25 @@ protected:
              {"Fire", AppPage::fire, -1, ""},
              "talvoro::ScrapDialog",
              Opens::ready,
-             [yesterday](QWidget* page) {
-                 auto* scrap = qobject_cast<ScrapPage*>(page);
-                 scrap->setDay(yesterday);
-                 scrap->selectMachine(u"M01"_s);
-             },
+             scrapYesterday,
              [](QWidget* page) { qobject_cast<ScrapPage*>(page)->add(); },
              [](QDialog* dialog, int) {
                  auto* scrap = qobject_cast<ScrapDialog*>(dialog);
                  scrap->amountEdit()->setText(u"1"_s);
                  scrap->saveButton()->click();
+             }},
+            {"fireyi sil",
+             {"Fire", AppPage::fire, -1, ""},
+             "talvoro::ConfirmDialog",
+             Opens::ready,
+             scrapYesterday,
+             [](QWidget* page) {
+                 auto* scrap = qobject_cast<ScrapPage*>(page);
+                 ASSERT_FALSE(scrap->entries().isEmpty());
+                 scrap->remove(0);
+             },
+             [](QDialog* dialog, int) {
+                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
              }},
             {"makina ata",
              personelAssign,
@@ -908,13 +922,15 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
     }
 }
 
-// The dialogs that write what the user typed, on pages that close as the connection drops, with the start of the
-// notice that a failed write gives.
+// The dialogs whose save writes on a page that closes as the connection drops, with the start of the notice that a
+// failed write gives.
 const std::map<QString, QString> kWritingDialogs{{u"iş emri"_s, u"İş emri kaydedilemedi: "_s},
-                                                 {u"fire"_s, u"Fire kaydedilemedi: "_s}};
+                                                 {u"iş emrini sil"_s, u"İş emri silinemedi: "_s},
+                                                 {u"fire"_s, u"Fire kaydedilemedi: "_s},
+                                                 {u"fireyi sil"_s, u"Fire silinemedi: "_s}};
 
-// The connection cut while such a dialog's save waits on the database: the page closes with the cut and the dialog
-// with it, nothing is stored, and the notice still says so, with the reason, once the shell is connected again.
+// The connection cut while such a save waits on the database: the page closes with the cut and the dialog with it,
+// nothing is stored, and the notice still says so, with the reason, once the shell is connected again.
 TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
 {
     DemoFloorPause pause;

@@ -424,11 +424,14 @@ UiTask ScrapPage::removeBody(ScrapEntry entry)
     const bool yes = co_await askConfirm(this, u"Fireyi sil"_s, text, u"Sil"_s, true, u"İptal"_s);
     if (!yes)
         co_return;
+    const QString failed = u"Fire silinemedi"_s;
     try {
         ScrapRepository scrap = m_context.repository<ScrapRepository>();
-        co_await scrap.deleteOne(entry.id, m_context.session().userName());
+        QCoro::Task<void> removing =
+            writeOrTell(scrap.deleteOne(entry.id, m_context.session().userName()), failed, this, &m_context.messages());
+        co_await removing;
     } catch (const std::exception& e) {
-        m_context.showMessage(u"Fire silinemedi: "_s + friendlyError(e));
+        m_context.showMessage(failed + u": "_s + friendlyError(e));
     }
     co_await reload();
 }
