@@ -446,6 +446,13 @@ protected:
             scrap->setDay(yesterday);
             scrap->selectMachine(u"M01"_s);
         };
+        // A record of its own to delete: the demo's records lie on days counted from its load, not from today.
+        const auto scrapRecordYesterday = [yesterday, scrapYesterday](QWidget* page) {
+            AdminConnection().exec(
+                u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, USERNAME) "
+                "VALUES ('M01', 'P-100', '%1', 'Sabah', 1, 'WALK')"_s.arg(yesterday.toString(Qt::ISODate)));
+            scrapYesterday(page);
+        };
         const Stop timeline{"Grafikler / Çalışma zaman çizelgesi", AppPage::grafikler, int(GraphsPage::Tab::timeline),
                             ""};
         const Stop daily{"Grafikler / Günlük", AppPage::grafikler, int(GraphsPage::Tab::daily), ""};
@@ -604,7 +611,7 @@ protected:
              {"Fire", AppPage::fire, -1, ""},
              "talvoro::ConfirmDialog",
              Opens::ready,
-             scrapYesterday,
+             scrapRecordYesterday,
              [](QWidget* page) {
                  auto* scrap = qobject_cast<ScrapPage*>(page);
                  ASSERT_FALSE(scrap->entries().isEmpty());
