@@ -931,10 +931,10 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
 
 // The dialogs whose save writes on a page that closes as the connection drops, with the start of the notice that a
 // failed write gives.
-const std::map<QString, QString> kWritingDialogs{{u"iş emri"_s, u"İş emri kaydedilemedi: "_s},
-                                                 {u"iş emrini sil"_s, u"İş emri silinemedi: "_s},
-                                                 {u"fire"_s, u"Fire kaydedilemedi: "_s},
-                                                 {u"fireyi sil"_s, u"Fire silinemedi: "_s}};
+const std::map<QString, QString> kWritingDialogs{
+    {u"makinaya isim ver"_s, u"İsim kaydedilemedi: "_s}, {u"iş emri"_s, u"İş emri kaydedilemedi: "_s},
+    {u"iş emrini sil"_s, u"İş emri silinemedi: "_s},     {u"fire"_s, u"Fire kaydedilemedi: "_s},
+    {u"fireyi sil"_s, u"Fire silinemedi: "_s},           {u"çalışmayı bitir"_s, u"Çalışma bitirilemedi: "_s}};
 
 // The connection cut while such a save waits on the database: the page closes with the cut and the dialog with it,
 // nothing is stored, and the notice still says so, with the reason, once the shell is connected again.

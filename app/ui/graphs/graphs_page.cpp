@@ -43,6 +43,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kSep = u"  \u2022  "_s;
+const QString kRenameFailed = u"İsim kaydedilemedi"_s;
 
 struct TabInfo {
     QString caption;
@@ -367,7 +368,7 @@ void GraphsPage::renameMachine(const QString& machineId)
 {
     for (const GraphMachine& m : m_machines) {
         if (m.id == machineId) {
-            m_context.run(this, u"İsim kaydedilemedi"_s, renameBody(m));
+            m_context.run(this, kRenameFailed, renameBody(m));
             return;
         }
     }
@@ -383,7 +384,9 @@ UiTask GraphsPage::renameBody(GraphMachine machine)
     if (text.isEmpty())
         co_return;
     GraphsRepository repo = m_context.repository<GraphsRepository>();
-    co_await repo.renameMachine(machine.id, text);
+    QCoro::Task<void> renaming =
+        writeOrTell(repo.renameMachine(machine.id, text), kRenameFailed, this, &m_context.messages());
+    co_await renaming;
     // The machine keeps its place in the list until the next machine load.
     for (GraphMachine& m : m_machines)
         if (m.id == machine.id)

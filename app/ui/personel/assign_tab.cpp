@@ -702,7 +702,7 @@ UiTask AssignTab::editRowBody(PersonelAssignment row)
     if (result == QDialog::Accepted) {
         const auto [start, end] = dialog->range();
         co_await runChange(
-            m_context, u"Kayıt düzenlenemedi"_s,
+            this, m_context, u"Kayıt düzenlenemedi"_s,
             m_context.repository<PersonelRepository>().update(row, start, end, m_context.session().userName()),
             m_pageReload);
     }
@@ -720,7 +720,7 @@ UiTask AssignTab::deleteRowBody(PersonelAssignment row)
         row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes)
-        co_await runChange(m_context, u"Kayıt silinemedi"_s,
+        co_await runChange(this, m_context, u"Kayıt silinemedi"_s,
                            m_context.repository<PersonelRepository>().deleteOne(row.id, m_context.session().userName()),
                            m_pageReload);
     Q_EMIT changeFinished();
@@ -737,7 +737,7 @@ UiTask AssignTab::endPlanBody(PersonelPlan plan)
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted)
         co_await runChange(
-            m_context, u"Çalışma bitirilemedi"_s,
+            this, m_context, u"Çalışma bitirilemedi"_s,
             m_context.repository<PersonelRepository>().endPlan(plan, dialog->end(), m_context.session().userName()),
             m_pageReload);
     Q_EMIT changeFinished();
@@ -752,7 +752,7 @@ UiTask AssignTab::deletePlanBody(PersonelPlan plan)
 {
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes)
-        co_await runChange(m_context, u"Çalışma silinemedi"_s,
+        co_await runChange(this, m_context, u"Çalışma silinemedi"_s,
                            m_context.repository<PersonelRepository>().deletePlan(plan, m_context.session().userName()),
                            m_pageReload);
     Q_EMIT changeFinished();

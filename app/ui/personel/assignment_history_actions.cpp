@@ -187,7 +187,7 @@ UiTask HistoryTab::editBody(PersonelAssignment row)
     if (result == QDialog::Accepted) {
         const auto [start, end] = dialog->range();
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıt düzenlenemedi"_s,
+        co_await runChange(this, m_context, u"Kayıt düzenlenemedi"_s,
                            repo.update(row, start, end, m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
@@ -205,8 +205,8 @@ UiTask HistoryTab::removeBody(PersonelAssignment row)
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıt silinemedi"_s, repo.deleteOne(row.id, m_context.session().userName()),
-                           m_pageReload);
+        co_await runChange(this, m_context, u"Kayıt silinemedi"_s,
+                           repo.deleteOne(row.id, m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -228,8 +228,8 @@ UiTask HistoryTab::removePickedBody()
         co_await confirmDelete(this, u"Seçilenleri sil"_s, u"%1 kayıt silinecek. Devam edilsin mi?"_s.arg(ids.size()));
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıtlar silinemedi"_s, repo.deleteMany(ids, m_context.session().userName()),
-                           m_pageReload);
+        co_await runChange(this, m_context, u"Kayıtlar silinemedi"_s,
+                           repo.deleteMany(ids, m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -249,7 +249,7 @@ UiTask HistoryTab::editPlanBody(PersonelPlan plan)
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma düzenlenemedi"_s,
+        co_await runChange(this, m_context, u"Çalışma düzenlenemedi"_s,
                            repo.updatePlan(plan, dialog->shiftName(), dialog->weekends()), m_pageReload);
     }
     Q_EMIT changeFinished();
@@ -266,7 +266,7 @@ UiTask HistoryTab::endPlanBody(PersonelPlan plan)
     const int result = co_await openAndWait(dialog.get());
     if (result == QDialog::Accepted) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma bitirilemedi"_s,
+        co_await runChange(this, m_context, u"Çalışma bitirilemedi"_s,
                            repo.endPlan(plan, dialog->end(), m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
@@ -282,8 +282,8 @@ UiTask HistoryTab::deletePlanBody(PersonelPlan plan)
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma silinemedi"_s, repo.deletePlan(plan, m_context.session().userName()),
-                           m_pageReload);
+        co_await runChange(this, m_context, u"Çalışma silinemedi"_s,
+                           repo.deletePlan(plan, m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }

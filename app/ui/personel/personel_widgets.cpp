@@ -104,11 +104,13 @@ QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
     return askConfirm(parent, std::move(title), std::move(message), u"Sil"_s, true, u"İptal"_s);
 }
 
-UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload)
+UiTask runChange(QObject* owner, PageContext context, QString prefix, QCoro::Task<void> action,
+                 std::function<UiTask()> reload)
 {
     std::optional<QString> failure;
+    QCoro::Task<void> changing = writeOrTell(std::move(action), prefix, owner, &context.messages());
     try {
-        co_await action;
+        co_await changing;
     } catch (const AssignmentConflict& conflict) {
         failure =
             u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
