@@ -101,6 +101,11 @@ QCoro::Task<int> openAndWait(QDialog* dialog)
     co_return result;
 }
 
+void AppDialog::setNoticeWhenGone(MessageSink& sink)
+{
+    m_goneSink = &sink;
+}
+
 void AppDialog::writeThenAccept(QCoro::Task<void> write, QString prefix)
 {
     runUi(this, nullptr, QString(), writeBody(std::move(write), std::move(prefix)));
@@ -112,8 +117,9 @@ UiTask AppDialog::writeBody(QCoro::Task<void> write, QString prefix)
     m_writeTried = true;
     m_writeFailure.reset();
     writeStateChanged();
+    QCoro::Task<void> writing = writeOrTell(std::move(write), prefix, this, m_goneSink);
     try {
-        co_await write;
+        co_await writing;
     } catch (const WriteRefused& e) {
         m_writeFailure = e.text();
     } catch (const std::exception& e) {

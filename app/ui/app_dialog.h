@@ -16,12 +16,6 @@
 
 namespace talvoro {
 
-// A write's refusal that already is the whole sentence a dialog shows (no prefix before it).
-class WriteRefused : public Failure {
-public:
-    using Failure::Failure;
-};
-
 // The opener's write of a dialog's input, with what a failure's text starts with (see writeThenAccept).
 template <typename... Args>
 struct DialogWriter {
@@ -45,6 +39,9 @@ public:
     const std::optional<QString>& writeFailed() const { return m_writeFailure; }
     // Whether writeThenAccept ever wrote (stored or failed): the opener reads its data again.
     bool writeTried() const { return m_writeTried; }
+    // Where a write's failure is told when the dialog went away before it could show it (its page closed as the
+    // connection dropped under the write): the shell's notice.
+    void setNoticeWhenGone(MessageSink& sink);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -68,6 +65,7 @@ private:
     UiTask writeBody(QCoro::Task<void> write, QString prefix);
 
     bool m_busy = false;
+    MessageSink* m_goneSink = nullptr;
     QPointer<QWidget> m_focusBefore;
     std::optional<QString> m_writeFailure;
     bool m_writeTried = false;

@@ -56,6 +56,34 @@ void UiTaskState::fail(std::exception_ptr failure)
 
 namespace talvoro {
 
+namespace {
+QCoro::Task<void> writeOrTellBody(QCoro::Task<void> write, QString prefix, QPointer<QObject> owner, MessageSink* sink,
+                                  QPointer<QObject> sinkObject, bool sinkIsObject)
+{
+    std::optional<QString> lost;
+    try {
+        co_await write;
+    } catch (const WriteRefused& e) {
+        if (owner)
+            throw;
+        lost = e.text();
+    } catch (const std::exception& e) {
+        if (owner)
+            throw;
+        lost = prefix.isEmpty() ? friendlyError(e) : prefix + u": "_s + friendlyError(e);
+    }
+    if (lost && sink && (!sinkIsObject || sinkObject))
+        sink->showMessage(*lost);
+}
+} // namespace
+
+QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink)
+{
+    // A sink that is an object (the shell) may go before the write ends.
+    QObject* sinkObject = dynamic_cast<QObject*>(sink);
+    return writeOrTellBody(std::move(write), std::move(prefix), owner, sink, sinkObject, sinkObject != nullptr);
+}
+
 QCoro::Task<void> runUi(QObject* owner, MessageSink* sink, QString prefix, UiTask task, LoadSequence* sequence)
 {
     detail::UiTaskState& state = task.state();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -164,6 +166,18 @@ private:
     explicit UiTask(std::coroutine_handle<promise_type> handle) : m_handle(handle) {}
     std::coroutine_handle<promise_type> m_handle;
 };
+
+// A write's refusal that already is the whole sentence a dialog shows (no prefix before it).
+class WriteRefused : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// Awaits a write that its owner (a page, a dialog) started and passes a failure on to it. When the owner is gone by
+// the time the write fails (its page closed as the connection dropped under it), nobody is left to show the failure:
+// it goes to the sink as "<prefix>: " and the friendly text (the friendly text alone without a prefix, a
+// WriteRefused's own text), so the user still learns that nothing was stored.
+QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink);
 
 // Starts a UI coroutine for its owner: the body stops at the first await after the owner is destroyed or, with a
 // sequence, after a newer run of the same sequence has started; a failure reaches the sink as

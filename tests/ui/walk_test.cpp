@@ -44,6 +44,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/toast.h"
 #include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
 #include "ui/workorders/order_dialog.h"
@@ -456,6 +457,18 @@ protected:
                                    : *std::min_element(plans.begin(), plans.end(),
                                                        [](const auto& a, const auto& b) { return a.start < b.start; });
         };
+        const auto scrapYesterday = [yesterday](QWidget* page) {
+            auto* scrap = qobject_cast<ScrapPage*>(page);
+            scrap->setDay(yesterday);
+            scrap->selectMachine(u"M01"_s);
+        };
+        // A record of its own to delete: the demo's records lie on days counted from its load, not from today.
+        const auto scrapRecordYesterday = [yesterday, scrapYesterday](QWidget* page) {
+            AdminConnection().exec(
+                u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, USERNAME) "
+                "VALUES ('M01', 'P-100', '%1', 'Sabah', 1, 'WALK')"_s.arg(yesterday.toString(Qt::ISODate)));
+            scrapYesterday(page);
+        };
         const Stop timeline{"Grafikler / Çalışma zaman çizelgesi", AppPage::grafikler, int(GraphsPage::Tab::timeline),
                             ""};
         const Stop daily{"Grafikler / Günlük", AppPage::grafikler, int(GraphsPage::Tab::daily), ""};
@@ -605,16 +618,25 @@ protected:
              {"Fire", AppPage::fire, -1, ""},
              "talvoro::ScrapDialog",
              Opens::ready,
-             [yesterday](QWidget* page) {
-                 auto* scrap = qobject_cast<ScrapPage*>(page);
-                 scrap->setDay(yesterday);
-                 scrap->selectMachine(u"M01"_s);
-             },
+             scrapYesterday,
              [](QWidget* page) { qobject_cast<ScrapPage*>(page)->add(); },
              [](QDialog* dialog, int) {
                  auto* scrap = qobject_cast<ScrapDialog*>(dialog);
                  scrap->amountEdit()->setText(u"1"_s);
                  scrap->saveButton()->click();
+             }},
+            {"fireyi sil",
+             {"Fire", AppPage::fire, -1, ""},
+             "talvoro::ConfirmDialog",
+             Opens::ready,
+             scrapRecordYesterday,
+             [](QWidget* page) {
+                 auto* scrap = qobject_cast<ScrapPage*>(page);
+                 ASSERT_FALSE(scrap->entries().isEmpty());
+                 scrap->remove(0);
+             },
+             [](QDialog* dialog, int) {
+                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
              }},
             {"makina ata",
              personelAssign,
@@ -959,6 +981,59 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
             << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
         closeDialogs();
     }
+}
+
+// The dialogs whose save writes on a page that closes as the connection drops, with the start of the notice that a
+// failed write gives.
+const std::map<QString, QString> kWritingDialogs{
+    {u"makinaya isim ver"_s, u"İsim kaydedilemedi: "_s}, {u"iş emri"_s, u"İş emri kaydedilemedi: "_s},
+    {u"iş emrini sil"_s, u"İş emri silinemedi: "_s},     {u"fire"_s, u"Fire kaydedilemedi: "_s},
+    {u"fireyi sil"_s, u"Fire silinemedi: "_s},           {u"çalışmayı bitir"_s, u"Çalışma bitirilemedi: "_s},
+    {u"kullanıcı ekle"_s, u"Kullanıcı eklenemedi: "_s}};
+
+// The connection cut while such a save waits on the database: the page closes with the cut and the dialog with it,
+// nothing is stored, and the notice still says so, with the reason, once the shell is connected again.
+TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
+{
+    DemoFloorPause pause;
+    AdminConnection& admin = pause.admin();
+    int pass = 0;
+    for (const DialogStop& d : dialogs()) {
+        if (kWritingDialogs.count(QString::fromUtf8(d.name)) == 0)
+            continue;
+        SCOPED_TRACE(std::string(d.where.name) + " / " + d.name);
+        QWidget* page = open(d.where);
+        ASSERT_NE(page, nullptr) << "the page opens";
+        if (d.prepare) {
+            d.prepare(page);
+            settle(*db);
+        }
+        const std::map<QString, QString> before = tableChecksums(admin);
+        QDialog* dialog = openDialog(d, page);
+        ASSERT_NE(dialog, nullptr);
+        settle(*db);
+        QSignalSpy changes(db, &AppDatabase::connectedChanged);
+        proxy->setFrozen(true);
+        d.save(dialog, ++pass);
+        EXPECT_TRUE(spinUntil([&] { return db->pending() > 0; }, 5000)) << "the save is sent";
+        proxy->cut();
+        proxy->setFrozen(false);
+        EXPECT_TRUE(spinUntil([&] { return changes.contains(QVariantList{false}); }, 20000)) << "the cut is noticed";
+        EXPECT_TRUE(spinUntil([&] { return db->connected(); }, 20000)) << "connected again";
+        settle(*db);
+
+        EXPECT_EQ(shell().pageWidget(d.where.page), nullptr) << "the page closed with the cut";
+        EXPECT_EQ(shownDialogs(), QList<QDialog*>());
+        EXPECT_EQ(changedTables(before, tableChecksums(admin)), QStringList()) << "nothing is stored";
+        // The notice's own text: it stays after the notice hid itself, which it may have done by now.
+        const QString prefix = kWritingDialogs.at(QString::fromUtf8(d.name));
+        auto* toast = shell().findChild<Toast*>();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_TRUE(toast->text().startsWith(prefix)) << "told: " << toast->text().toStdString();
+        EXPECT_GT(toast->text().size(), prefix.size()) << "with the reason";
+        EXPECT_EQ(shell().lastMessage(), toast->text());
+    }
+    EXPECT_EQ(pass, int(kWritingDialogs.size()));
 }
 
 } // namespace

@@ -43,6 +43,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString kSep = u"  \u2022  "_s;
+const QString kRenameFailed = u"İsim kaydedilemedi"_s;
 
 struct TabInfo {
     QString caption;
@@ -367,7 +368,7 @@ void GraphsPage::renameMachine(const QString& machineId)
 {
     for (const GraphMachine& m : m_machines) {
         if (m.id == machineId) {
-            m_context.run(this, u"İsim kaydedilemedi"_s, renameBody(m));
+            m_context.run(this, kRenameFailed, renameBody(m));
             return;
         }
     }
@@ -389,6 +390,7 @@ UiTask GraphsPage::renameBody(GraphMachine machine)
                            return storeMachineName(context.repository<GraphsRepository>(), id, text.trimmed());
                        },
                        u"İsim kaydedilemedi"_s});
+    dialog->setNoticeWhenGone(m_context.messages());
     const int result = co_await openAndWait(dialog.get());
     if (!dialog || result != QDialog::Accepted)
         co_return;

@@ -5,6 +5,7 @@
 #include "core/turkish.h"
 #include "data/report_repository.h"
 #include "data/session.h"
+#include "ui/moment_watch.h"
 #include "ui/personel/assignment_timeline.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/personel/personel_logic.h"
@@ -212,6 +213,9 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
       m_pageReload(std::move(reload)), m_showHistory(std::move(showHistory))
 {
     setObjectName(u"AssignTab"_s);
+    // A planned person's chip turns solid as the plan starts, also on a tab that just stays shown.
+    m_nextStart = new MomentWatch(this);
+    connect(m_nextStart, &MomentWatch::reached, this, &AssignTab::rebuildCards);
     QStringList names;
     for (const PersonelGroup& g : m_groups)
         names << g.name;
@@ -459,6 +463,12 @@ void AssignTab::rebuildCards()
         m_cards.append(card);
     }
     placeCards();
+    const QDateTime now = Clock::now();
+    std::optional<QDateTime> next;
+    for (const PersonelPlan& plan : m_openPlans)
+        if (plan.start > now && (!next || plan.start < *next))
+            next = plan.start;
+    m_nextStart->watch(next);
 }
 
 void AssignTab::placeCards()
@@ -710,6 +720,7 @@ UiTask AssignTab::editRowBody(PersonelAssignment row)
     DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
     // The dialog writes and stays open when that fails, so the typed times are not lost.
     dialog->setWriter(assignmentUpdater(m_context, row));
+    dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (dialog && dialog->writeTried()) // stored, or the user left after a failure
         co_await m_pageReload();
@@ -727,7 +738,7 @@ UiTask AssignTab::deleteRowBody(PersonelAssignment row)
         row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes)
-        co_await runChange(m_context, u"Kayıt silinemedi"_s,
+        co_await runChange(this, m_context, u"Kayıt silinemedi"_s,
                            m_context.repository<PersonelRepository>().deleteOne(row.id, m_context.session().userName()),
                            m_pageReload);
     Q_EMIT changeFinished();
@@ -742,6 +753,7 @@ UiTask AssignTab::endPlanBody(PersonelPlan plan)
 {
     DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
     dialog->setWriter(planEnder(m_context, plan));
+    dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (dialog && dialog->writeTried()) // stored, or the user left after a failure
         co_await m_pageReload();
@@ -757,7 +769,7 @@ UiTask AssignTab::deletePlanBody(PersonelPlan plan)
 {
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes)
-        co_await runChange(m_context, u"Çalışma silinemedi"_s,
+        co_await runChange(this, m_context, u"Çalışma silinemedi"_s,
                            m_context.repository<PersonelRepository>().deletePlan(plan, m_context.session().userName()),
                            m_pageReload);
     Q_EMIT changeFinished();

@@ -185,6 +185,7 @@ UiTask HistoryTab::editBody(PersonelAssignment row)
     DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
     // The dialog writes and stays open when that fails, so the typed times are not lost.
     dialog->setWriter(assignmentUpdater(m_context, row));
+    dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (dialog && dialog->writeTried()) // stored, or the user left after a failure
         co_await m_pageReload();
@@ -203,8 +204,8 @@ UiTask HistoryTab::removeBody(PersonelAssignment row)
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıt silinemedi"_s, repo.deleteOne(row.id, m_context.session().userName()),
-                           m_pageReload);
+        co_await runChange(this, m_context, u"Kayıt silinemedi"_s,
+                           repo.deleteOne(row.id, m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -226,8 +227,8 @@ UiTask HistoryTab::removePickedBody()
         co_await confirmDelete(this, u"Seçilenleri sil"_s, u"%1 kayıt silinecek. Devam edilsin mi?"_s.arg(ids.size()));
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıtlar silinemedi"_s, repo.deleteMany(ids, m_context.session().userName()),
-                           m_pageReload);
+        co_await runChange(this, m_context, u"Kayıtlar silinemedi"_s,
+                           repo.deleteMany(ids, m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -245,6 +246,7 @@ UiTask HistoryTab::editPlanBody(PersonelPlan plan)
     };
     DialogHandle<PlanEditDialog> dialog(new PlanEditDialog(m_context, plan, loader, this));
     dialog->setWriter(planUpdater(m_context, plan));
+    dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (dialog && dialog->writeTried()) // stored, or the user left after a failure
         co_await m_pageReload();
@@ -260,6 +262,7 @@ UiTask HistoryTab::endPlanBody(PersonelPlan plan)
 {
     DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
     dialog->setWriter(planEnder(m_context, plan));
+    dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (dialog && dialog->writeTried()) // stored, or the user left after a failure
         co_await m_pageReload();
@@ -276,8 +279,8 @@ UiTask HistoryTab::deletePlanBody(PersonelPlan plan)
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma silinemedi"_s, repo.deletePlan(plan, m_context.session().userName()),
-                           m_pageReload);
+        co_await runChange(this, m_context, u"Çalışma silinemedi"_s,
+                           repo.deletePlan(plan, m_context.session().userName()), m_pageReload);
     }
     Q_EMIT changeFinished();
 }

@@ -123,11 +123,13 @@ QCoro::Task<void> conflictRefused(QCoro::Task<void> change)
         throw WriteRefused(*refused);
 }
 
-UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload)
+UiTask runChange(QObject* owner, PageContext context, QString prefix, QCoro::Task<void> action,
+                 std::function<UiTask()> reload)
 {
     std::optional<QString> failure;
+    QCoro::Task<void> changing = writeOrTell(std::move(action), prefix, owner, &context.messages());
     try {
-        co_await action;
+        co_await changing;
     } catch (const AssignmentConflict& conflict) {
         failure = conflictNotice(conflict);
     } catch (const std::exception& e) {

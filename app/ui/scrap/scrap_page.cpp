@@ -7,6 +7,7 @@
 #include "data/report_repository.h"
 #include "data/scrap_repository.h"
 #include "data/session.h"
+#include "ui/moment_watch.h"
 #include "ui/scrap/scrap_dialog.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
@@ -87,6 +88,13 @@ ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), 
     connect(m_previous, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(-1)); });
     connect(m_next, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(1)); });
     connect(m_dayButton, &QPushButton::clicked, this, &ScrapPage::pickDay);
+    // A page left open over midnight may step on to the day that was today.
+    m_midnight = new MomentWatch(this);
+    connect(m_midnight, &MomentWatch::reached, this, [this] {
+        refresh();
+        m_midnight->watch(QDateTime(Clock::today().addDays(1), QTime(0, 0)));
+    });
+    m_midnight->watch(QDateTime(m_day.addDays(1), QTime(0, 0)));
 
     m_unitCard = new SelectorCard<QString>(
         u"BİRİM"_s, u"factory"_s, QString(), {}, [this](const QString& unit) { selectUnit(unit); }, left);
@@ -383,8 +391,10 @@ UiTask ScrapPage::addBody()
         co_return;
     }
     DialogHandle<ScrapDialog> dialog(new ScrapDialog(parts, m_shifts, m_reasons, formatLookup(), std::nullopt, this));
-    // The dialog writes and stays open when that fails, so the typed record is not lost.
+    // The dialog writes and stays open when that fails, so the typed record is not lost; when a dropped connection
+    // closes the page under the write, the notice says it was not stored.
     dialog->setWriter(adding(m_context, m_day, *m_machine));
+    dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
@@ -400,6 +410,7 @@ UiTask ScrapPage::editBody(ScrapEntry entry)
             shifts.append(s);
     DialogHandle<ScrapDialog> dialog(new ScrapDialog(parts, shifts, m_reasons, formatLookup(), entry, this));
     dialog->setWriter(editing(m_context, entry));
+    dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
@@ -413,11 +424,14 @@ UiTask ScrapPage::removeBody(ScrapEntry entry)
     const bool yes = co_await askConfirm(this, u"Fireyi sil"_s, text, u"Sil"_s, true, u"İptal"_s);
     if (!yes)
         co_return;
+    const QString failed = u"Fire silinemedi"_s;
     try {
         ScrapRepository scrap = m_context.repository<ScrapRepository>();
-        co_await scrap.deleteOne(entry.id, m_context.session().userName());
+        QCoro::Task<void> removing =
+            writeOrTell(scrap.deleteOne(entry.id, m_context.session().userName()), failed, this, &m_context.messages());
+        co_await removing;
     } catch (const std::exception& e) {
-        m_context.showMessage(u"Fire silinemedi: "_s + friendlyError(e));
+        m_context.showMessage(failed + u": "_s + friendlyError(e));
     }
     co_await reload();
 }

@@ -21,6 +21,7 @@ class QToolButton;
 namespace talvoro {
 
 class DataGrid;
+class MomentWatch;
 class TitledPanel;
 
 // One day and one machine: the day's production per part and shift beside the day's scrap records, which the
@@ -111,6 +112,7 @@ private:
     QToolButton* m_previous = nullptr;
     QPushButton* m_dayButton = nullptr;
     QToolButton* m_next = nullptr;
+    MomentWatch* m_midnight = nullptr;
     SelectorCard<QString>* m_unitCard = nullptr;
     QListWidget* m_machineList = nullptr;
     QList<QLabel*> m_machineLines;

@@ -511,6 +511,7 @@ UiTask AclTab::addTask()
                            return addNew(context.repository<AclRepository>(), &context.session(), result.user);
                        },
                        u"Kullanıcı eklenemedi"_s});
+    dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
@@ -541,6 +542,7 @@ UiTask AclTab::copyTask()
                                           rights);
                        },
                        u"Kullanıcı kopyalanamadı"_s});
+    dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;

@@ -216,6 +216,7 @@ UiTask LookupPanel::editTask(std::optional<LookupItem> entry)
                            return storeLookup(context.repository<LookupRepository>(), list, entry, item);
                        },
                        QString()});
+    dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (dialog && dialog->writeTried()) // stored, or the user left after a failure
         co_await loadTask();

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -247,8 +249,11 @@ void MainShell::openGraph(const QString& machineId)
 void MainShell::showMessage(const QString& text)
 {
     m_lastMessage = text;
-    if (!isVisible())
+    if (!isVisible()) {
+        // An answer taken within the constructor's call comes before the first show: it is shown with the shell.
+        m_heldMessage = text;
         return;
+    }
     m_toast->showText(text);
 }
 
@@ -405,6 +410,12 @@ void MainShell::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     setFocus(Qt::OtherFocusReason);
+    // A drop noticed before the first show (a statement of the constructor's loads that failed within its call)
+    // found the shell hidden: its pages close and the reconnection starts now.
+    if (!std::exchange(m_shownOnce, true) && !m_db.connected())
+        onDbChanged();
+    if (m_heldMessage)
+        m_toast->showText(*std::exchange(m_heldMessage, std::nullopt));
 }
 
 void MainShell::paintEvent(QPaintEvent*)

@@ -134,6 +134,8 @@ private:
     quint64 m_generation = 0;
     bool m_quickSearchOpen = false;
     QString m_lastMessage;
+    std::optional<QString> m_heldMessage; // told while hidden: shown with the shell
+    bool m_shownOnce = false;
     QuickSearchLauncher m_quickSearch;
 
     ShellTimings m_timings;

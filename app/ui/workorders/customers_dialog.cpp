@@ -166,6 +166,7 @@ UiTask CustomersDialog::editBody(std::optional<Customer> customer)
                            return storeCustomer(context.repository<WorkOrderRepository>(), name, id, note, active);
                        },
                        u"Müşteri kaydedilemedi"_s});
+    editor->setNoticeWhenGone(m_context.messages());
     m_editor = editor.get();
     co_await openAndWait(editor.get());
     if (editor && editor->writeTried()) // stored, or the user left after a failure

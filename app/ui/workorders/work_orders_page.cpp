@@ -426,8 +426,10 @@ UiTask WorkOrdersPage::editBody(std::optional<WorkOrder> order)
         if (!order || v.order.id != order->id)
             inUse.insert(v.order.orderNo);
     DialogHandle<OrderDialog> dialog(new OrderDialog(order, m_parts, offered, m_machines, inUse, this));
-    // The dialog writes and stays open when that fails, so the typed order is not lost.
+    // The dialog writes and stays open when that fails, so the typed order is not lost; when a dropped connection
+    // closes the page under the write, the notice says it was not stored.
     dialog->setWriter(orderWriter(m_context));
+    dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
@@ -447,11 +449,14 @@ UiTask WorkOrdersPage::closeBody(OrderView view, OrderStatus status)
                                          completing ? u"Tamamla"_s : u"İptal et"_s, !completing);
     if (!yes)
         co_return;
+    const QString failed = u"İş emri kapatılamadı"_s;
     try {
         WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
-        co_await orders.close(*view.order.id, status, m_context.session().userName());
+        QCoro::Task<void> closing = writeOrTell(orders.close(*view.order.id, status, m_context.session().userName()),
+                                                failed, this, &m_context.messages());
+        co_await closing;
     } catch (const std::exception& e) {
-        m_context.showMessage(u"İş emri kapatılamadı: "_s + friendlyError(e));
+        m_context.showMessage(failed + u": "_s + friendlyError(e));
     }
     co_await reload();
 }
@@ -465,11 +470,14 @@ UiTask WorkOrdersPage::deleteBody(OrderView view)
     const bool yes = co_await askConfirm(this, u"İş emrini sil"_s, text, u"Sil"_s, true);
     if (!yes)
         co_return;
+    const QString failed = u"İş emri silinemedi"_s;
     try {
         WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
-        co_await orders.remove(*view.order.id, m_context.session().userName());
+        QCoro::Task<void> removing = writeOrTell(orders.remove(*view.order.id, m_context.session().userName()), failed,
+                                                 this, &m_context.messages());
+        co_await removing;
     } catch (const std::exception& e) {
-        m_context.showMessage(u"İş emri silinemedi: "_s + friendlyError(e));
+        m_context.showMessage(failed + u": "_s + friendlyError(e));
     }
     co_await reload();
 }

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -112,6 +114,32 @@ TEST_F(PersonelAssignTabTest, CardsShowPlanChipsAndPersonsTheirMachines)
     tab.setSearch(u"VELİ"_s);
     ASSERT_EQ(tab.shownPersons().size(), 1);
     EXPECT_EQ(tab.shownPersons()[0].first.name, u"Ali Veli"_s);
+}
+
+// A planned person's chip turns solid, with a running plan's tooltip, once the plan starts: on a tab that just
+// stays shown, without a reload.
+TEST_F(PersonelAssignTabTest, APlannedChipTurnsSolidAsItsPlanStarts)
+{
+    admin.exec(
+        u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, USERNAME) VALUES "
+        "(2, 'M1', 'Gece', 1, '2026-12-15 00:00:00', 'U')"_s);
+    const auto now = std::make_shared<QDateTime>(at(14, 23, 59).addSecs(59));
+    Clock::setForTesting([now] { return *now; });
+    AssignTab& tab = open();
+    const auto chip = [&tab]() -> QWidget* {
+        for (AssignMachineCard* card : tab.cards())
+            if (card->machine().id == u"M1"_s && card->chips().size() == 1)
+                return card->chips().first();
+        return nullptr;
+    };
+    ASSERT_NE(chip(), nullptr);
+    EXPECT_NE(chip()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(chip()->toolTip().startsWith(u"Planlı: 15.12.2026 00:00 başlar"_s));
+
+    *now = at(15, 0).addSecs(1);
+    EXPECT_TRUE(spinUntil([&] { return chip() && chip()->graphicsEffect() == nullptr; }));
+    ASSERT_NE(chip(), nullptr);
+    EXPECT_TRUE(chip()->toolTip().startsWith(u"15.12.2026 00:00 tarihinden beri"_s));
 }
 
 TEST_F(PersonelAssignTabTest, ARowsResultForAMachineNoLongerChosenIsDropped)

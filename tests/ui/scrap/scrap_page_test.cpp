@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -311,6 +313,21 @@ TEST_F(ScrapPageTest, ACutInsideADeletionLeavesTheRecordAndItsLogAsTheyWere)
     ASSERT_TRUE(cut.readDay());
     run(remove());
     EXPECT_EQ(records(), u"Gece 5.0000 / log 1"_s);
+}
+
+// Left open over midnight on the day that was today: "Sonraki gün" opens up, without a reload, and steps on.
+TEST_F(ScrapPageTest, LeftOpenOverMidnightTheNextDayOpensUp)
+{
+    const auto now = std::make_shared<QDateTime>(at(u"2026-12-11 23:59:59"_s));
+    Clock::setForTesting([now] { return *now; });
+    ScrapPage& p = open();
+    EXPECT_FALSE(p.nextButton()->isEnabled());
+    *now = at(u"2026-12-12 00:00:01"_s);
+    EXPECT_TRUE(spinUntil([&] { return p.nextButton()->isEnabled(); }));
+    EXPECT_EQ(p.day(), QDate(2026, 12, 11)) << "the day shown stays";
+    p.nextButton()->click();
+    EXPECT_TRUE(spinUntil([&] { return !p.loading() && p.day() == QDate(2026, 12, 12); }));
+    EXPECT_FALSE(p.nextButton()->isEnabled());
 }
 
 TEST_F(ScrapPageTest, DayWithoutShiftsAndDayMoves)

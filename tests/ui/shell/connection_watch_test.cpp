@@ -11,6 +11,7 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/top_bar.h"
 #include "ui/shell/user_card.h"
+#include "ui/widgets/toast.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -138,6 +139,32 @@ TEST_F(ConnectionWatchTest, LivePageStaysCurrentThroughADrop)
     ASSERT_TRUE(spinUntil([&] { return done.size() == 1; }));
     EXPECT_EQ(s.currentPage(), AppPage::canliIzleme);
     EXPECT_EQ(s.pageWidget(AppPage::canliIzleme), live);
+}
+
+// The shell's constructor starts its loads, and their answers may be taken within its call, before the shell shows:
+// a drop they noticed then is acted on once it shows (the pages close and the reconnection starts), and a notice
+// given then shows with it.
+TEST_F(ConnectionWatchTest, ADropAndANoticeFromBeforeTheShellShowsAreActedOnWhenItShows)
+{
+    EXPECT_EQ(run(session->load(kPlain, loadUserList)), std::nullopt);
+    const QString id = run(db->query(QStringLiteral("SELECT CONNECTION_ID() AS ID")))[0].str(QStringLiteral("ID"));
+    AdminConnection().exec(QStringLiteral("KILL ") + id);
+    shell = std::make_unique<MainShell>(db->settings(), *db, *session, aboutText, nullptr, shortTimings());
+    shell->resize(1280, 800);
+    // Every answer of the start comes while the shell is still hidden.
+    ASSERT_TRUE(spinUntil([&] { return !db->connected() && db->pending() == 0; }));
+    ASSERT_FALSE(shell->isVisible());
+    shell->showMessage(QStringLiteral("Başlarken söylenen"));
+
+    QSignalSpy done(&shell->connection(), &ConnectionWatch::reconnectDone);
+    shell->show();
+    auto* toast = shell->findChild<Toast*>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(toast->isVisible());
+    EXPECT_EQ(toast->text(), QStringLiteral("Başlarken söylenen"));
+    EXPECT_TRUE(spinUntil([&] { return done.size() == 1; })) << "the reconnection starts";
+    EXPECT_TRUE(db->connected());
+    EXPECT_EQ(shell->topBar()->pill()->label(), QStringLiteral("Veritabanı bağlı"));
 }
 
 // The drop closes the maintenance page under its run; the shell's notice says the run failed and where it stopped.
