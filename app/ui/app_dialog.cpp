@@ -120,10 +120,8 @@ UiTask AppDialog::writeBody(QCoro::Task<void> write, QString prefix)
     QCoro::Task<void> writing = writeOrTell(std::move(write), prefix, this, m_goneSink);
     try {
         co_await writing;
-    } catch (const WriteRefused& e) {
-        m_writeFailure = e.text();
     } catch (const std::exception& e) {
-        m_writeFailure = prefix.isEmpty() ? friendlyError(e) : prefix + u": "_s + friendlyError(e);
+        m_writeFailure = writeFailureText(e, prefix);
     }
     setBusy(false);
     writeStateChanged();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/errors.h"
 #include "ui/ui_task.h"
 
 #include <QDialog>

@@ -56,32 +56,68 @@ void UiTaskState::fail(std::exception_ptr failure)
 
 namespace talvoro {
 
+QString writeFailureText(const std::exception& failure, const QString& prefix)
+{
+    if (const auto* refused = dynamic_cast<const WriteRefused*>(&failure))
+        return refused->text();
+    return prefix.isEmpty() ? friendlyError(failure) : prefix + u": "_s + friendlyError(failure);
+}
+
 namespace {
-QCoro::Task<void> writeOrTellBody(QCoro::Task<void> write, QString prefix, QPointer<QObject> owner, MessageSink* sink,
-                                  QPointer<QObject> sinkObject, bool sinkIsObject)
+
+// A sink that is an object (the shell) may go before the write ends.
+class SinkRef {
+public:
+    explicit SinkRef(MessageSink* sink) : m_sink(sink), m_object(dynamic_cast<QObject*>(sink)), m_isObject(m_object) {}
+    void tell(const QString& text) const
+    {
+        if (m_sink && (!m_isObject || m_object))
+            m_sink->showMessage(text);
+    }
+
+private:
+    MessageSink* m_sink;
+    QPointer<QObject> m_object;
+    bool m_isObject;
+};
+
+QCoro::Task<void> writeOrTellBody(QCoro::Task<void> write, QString prefix, QPointer<QObject> owner, SinkRef sink)
 {
     std::optional<QString> lost;
     try {
         co_await write;
-    } catch (const WriteRefused& e) {
-        if (owner)
-            throw;
-        lost = e.text();
     } catch (const std::exception& e) {
         if (owner)
             throw;
-        lost = prefix.isEmpty() ? friendlyError(e) : prefix + u": "_s + friendlyError(e);
+        lost = writeFailureText(e, prefix);
     }
-    if (lost && sink && (!sinkIsObject || sinkObject))
-        sink->showMessage(*lost);
+    if (lost)
+        sink.tell(*lost);
 }
+
+QCoro::Task<bool> writeAndTellBody(QCoro::Task<void> write, QString prefix, SinkRef sink)
+{
+    std::optional<QString> failure;
+    try {
+        co_await write;
+    } catch (const std::exception& e) {
+        failure = writeFailureText(e, prefix);
+    }
+    if (failure)
+        sink.tell(*failure);
+    co_return !failure;
+}
+
 } // namespace
 
 QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink)
 {
-    // A sink that is an object (the shell) may go before the write ends.
-    QObject* sinkObject = dynamic_cast<QObject*>(sink);
-    return writeOrTellBody(std::move(write), std::move(prefix), owner, sink, sinkObject, sinkObject != nullptr);
+    return writeOrTellBody(std::move(write), std::move(prefix), owner, SinkRef(sink));
+}
+
+QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink)
+{
+    return writeAndTellBody(std::move(write), std::move(prefix), SinkRef(sink));
 }
 
 QCoro::Task<void> runUi(QObject* owner, MessageSink* sink, QString prefix, UiTask task, LoadSequence* sequence)

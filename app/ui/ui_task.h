@@ -173,11 +173,18 @@ public:
     using Failure::Failure;
 };
 
-// Awaits a write that its owner (a page, a dialog) started and passes a failure on to it. When the owner is gone by
-// the time the write fails (its page closed as the connection dropped under it), nobody is left to show the failure:
-// it goes to the sink as "<prefix>: " and the friendly text (the friendly text alone without a prefix, a
-// WriteRefused's own text), so the user still learns that nothing was stored.
+// What a failed write tells: a WriteRefused's own sentence, else "<prefix>: " and the friendly text (the friendly
+// text alone without a prefix).
+QString writeFailureText(const std::exception& failure, const QString& prefix);
+
+// Awaits a write that its owner (a dialog) started and passes a failure on to it. When the owner is gone by the time
+// the write fails (its page closed as the connection dropped under it), nobody is left to show the failure: it goes
+// to the sink in writeFailureText's words, so the user still learns that nothing was stored.
 QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink);
+
+// Awaits a page's own write and tells a failure to the sink in writeFailureText's words, also when the page went
+// meanwhile (a UI body would stop at its await before it could tell). False when the write failed.
+QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink);
 
 // Starts a UI coroutine for its owner: the body stops at the first await after the owner is destroyed or, with a
 // sequence, after a newer run of the same sequence has started; a failure reaches the sink as

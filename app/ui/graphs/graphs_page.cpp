@@ -389,7 +389,7 @@ UiTask GraphsPage::renameBody(GraphMachine machine)
     dialog->setWriter({[context = m_context, id = machine.id](const QString& text) {
                            return storeMachineName(context.repository<GraphsRepository>(), id, text.trimmed());
                        },
-                       u"İsim kaydedilemedi"_s});
+                       kRenameFailed});
     dialog->setNoticeWhenGone(m_context.messages());
     const int result = co_await openAndWait(dialog.get());
     if (!dialog || result != QDialog::Accepted)

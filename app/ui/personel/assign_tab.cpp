@@ -738,7 +738,7 @@ UiTask AssignTab::deleteRowBody(PersonelAssignment row)
         row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes)
-        co_await runChange(this, m_context, u"Kayıt silinemedi"_s,
+        co_await runChange(m_context, u"Kayıt silinemedi"_s,
                            m_context.repository<PersonelRepository>().deleteOne(row.id, m_context.session().userName()),
                            m_pageReload);
     Q_EMIT changeFinished();
@@ -769,7 +769,7 @@ UiTask AssignTab::deletePlanBody(PersonelPlan plan)
 {
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes)
-        co_await runChange(this, m_context, u"Çalışma silinemedi"_s,
+        co_await runChange(m_context, u"Çalışma silinemedi"_s,
                            m_context.repository<PersonelRepository>().deletePlan(plan, m_context.session().userName()),
                            m_pageReload);
     Q_EMIT changeFinished();

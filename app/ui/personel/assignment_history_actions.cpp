@@ -204,8 +204,8 @@ UiTask HistoryTab::removeBody(PersonelAssignment row)
     const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(this, m_context, u"Kayıt silinemedi"_s,
-                           repo.deleteOne(row.id, m_context.session().userName()), m_pageReload);
+        co_await runChange(m_context, u"Kayıt silinemedi"_s, repo.deleteOne(row.id, m_context.session().userName()),
+                           m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -227,8 +227,8 @@ UiTask HistoryTab::removePickedBody()
         co_await confirmDelete(this, u"Seçilenleri sil"_s, u"%1 kayıt silinecek. Devam edilsin mi?"_s.arg(ids.size()));
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(this, m_context, u"Kayıtlar silinemedi"_s,
-                           repo.deleteMany(ids, m_context.session().userName()), m_pageReload);
+        co_await runChange(m_context, u"Kayıtlar silinemedi"_s, repo.deleteMany(ids, m_context.session().userName()),
+                           m_pageReload);
     }
     Q_EMIT changeFinished();
 }
@@ -279,8 +279,8 @@ UiTask HistoryTab::deletePlanBody(PersonelPlan plan)
     const bool yes = co_await confirmPlanDelete(m_context, this, plan);
     if (yes) {
         PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(this, m_context, u"Çalışma silinemedi"_s,
-                           repo.deletePlan(plan, m_context.session().userName()), m_pageReload);
+        co_await runChange(m_context, u"Çalışma silinemedi"_s, repo.deletePlan(plan, m_context.session().userName()),
+                           m_pageReload);
     }
     Q_EMIT changeFinished();
 }

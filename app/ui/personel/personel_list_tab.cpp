@@ -426,7 +426,7 @@ UiTask PersonelListTab::toggleBody(Personel person)
         }
     }
     PersonelRepository repo = m_context.repository<PersonelRepository>();
-    co_await runChange(this, m_context, u"Durum değiştirilemedi"_s,
+    co_await runChange(m_context, u"Durum değiştirilemedi"_s,
                        repo.setActive(*person.id, !person.active, m_context.session().userName()), m_reload);
     Q_EMIT changeFinished();
 }

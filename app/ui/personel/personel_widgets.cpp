@@ -104,39 +104,23 @@ QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
     return askConfirm(parent, std::move(title), std::move(message), u"Sil"_s, true, u"İptal"_s);
 }
 
-namespace {
-QString conflictNotice(const AssignmentConflict& conflict)
-{
-    return u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
-}
-} // namespace
-
 QCoro::Task<void> conflictRefused(QCoro::Task<void> change)
 {
     std::optional<QString> refused;
     try {
         co_await change;
     } catch (const AssignmentConflict& conflict) {
-        refused = conflictNotice(conflict);
+        refused =
+            u"Aynı personel aynı makinada bu aralıkta zaten atanmış: "_s + personel::conflictText(conflict.existing());
     }
     if (refused)
         throw WriteRefused(*refused);
 }
 
-UiTask runChange(QObject* owner, PageContext context, QString prefix, QCoro::Task<void> action,
-                 std::function<UiTask()> reload)
+UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload)
 {
-    std::optional<QString> failure;
-    QCoro::Task<void> changing = writeOrTell(std::move(action), prefix, owner, &context.messages());
-    try {
-        co_await changing;
-    } catch (const AssignmentConflict& conflict) {
-        failure = conflictNotice(conflict);
-    } catch (const std::exception& e) {
-        failure = prefix + u": "_s + friendlyError(e);
-    }
-    if (failure)
-        context.showMessage(*failure);
+    QCoro::Task<bool> changing = writeAndTell(conflictRefused(std::move(action)), prefix, &context.messages());
+    co_await changing;
     co_await reload();
 }
 

@@ -58,11 +58,9 @@ private:
 // Asks with "İptal" and "Sil" (in the error colour); true only for "Sil".
 QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message);
 
-// Awaits a change of the tabs and tells its failure: an overlap with another row as the conflict notice, anything
-// else after the prefix, also when the owner went meanwhile (its page closed as the connection dropped). Then the
-// page reloads, whether the change went through or not.
-UiTask runChange(QObject* owner, PageContext context, QString prefix, QCoro::Task<void> action,
-                 std::function<UiTask()> reload);
+// Awaits a change of the tabs and tells its failure (writeAndTell): an overlap with another row as the conflict
+// notice, anything else after the prefix. Then the page reloads, whether the change went through or not.
+UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload);
 
 // Awaits a change written by a dialog (writeThenAccept): an overlap with another row fails as the conflict notice
 // runChange shows, so the dialog shows that text as it is.

@@ -424,15 +424,10 @@ UiTask ScrapPage::removeBody(ScrapEntry entry)
     const bool yes = co_await askConfirm(this, u"Fireyi sil"_s, text, u"Sil"_s, true, u"İptal"_s);
     if (!yes)
         co_return;
-    const QString failed = u"Fire silinemedi"_s;
-    try {
-        ScrapRepository scrap = m_context.repository<ScrapRepository>();
-        QCoro::Task<void> removing =
-            writeOrTell(scrap.deleteOne(entry.id, m_context.session().userName()), failed, this, &m_context.messages());
-        co_await removing;
-    } catch (const std::exception& e) {
-        m_context.showMessage(failed + u": "_s + friendlyError(e));
-    }
+    ScrapRepository scrap = m_context.repository<ScrapRepository>();
+    QCoro::Task<bool> removing = writeAndTell(scrap.deleteOne(entry.id, m_context.session().userName()),
+                                              u"Fire silinemedi"_s, &m_context.messages());
+    co_await removing;
     co_await reload();
 }
 

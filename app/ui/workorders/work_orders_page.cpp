@@ -449,15 +449,10 @@ UiTask WorkOrdersPage::closeBody(OrderView view, OrderStatus status)
                                          completing ? u"Tamamla"_s : u"İptal et"_s, !completing);
     if (!yes)
         co_return;
-    const QString failed = u"İş emri kapatılamadı"_s;
-    try {
-        WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
-        QCoro::Task<void> closing = writeOrTell(orders.close(*view.order.id, status, m_context.session().userName()),
-                                                failed, this, &m_context.messages());
-        co_await closing;
-    } catch (const std::exception& e) {
-        m_context.showMessage(failed + u": "_s + friendlyError(e));
-    }
+    WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
+    QCoro::Task<bool> closing = writeAndTell(orders.close(*view.order.id, status, m_context.session().userName()),
+                                             u"İş emri kapatılamadı"_s, &m_context.messages());
+    co_await closing;
     co_await reload();
 }
 
@@ -470,15 +465,10 @@ UiTask WorkOrdersPage::deleteBody(OrderView view)
     const bool yes = co_await askConfirm(this, u"İş emrini sil"_s, text, u"Sil"_s, true);
     if (!yes)
         co_return;
-    const QString failed = u"İş emri silinemedi"_s;
-    try {
-        WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
-        QCoro::Task<void> removing = writeOrTell(orders.remove(*view.order.id, m_context.session().userName()), failed,
-                                                 this, &m_context.messages());
-        co_await removing;
-    } catch (const std::exception& e) {
-        m_context.showMessage(failed + u": "_s + friendlyError(e));
-    }
+    WorkOrderRepository orders = m_context.repository<WorkOrderRepository>();
+    QCoro::Task<bool> removing = writeAndTell(orders.remove(*view.order.id, m_context.session().userName()),
+                                              u"İş emri silinemedi"_s, &m_context.messages());
+    co_await removing;
     co_await reload();
 }
 
