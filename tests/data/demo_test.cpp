@@ -33,8 +33,13 @@ QStringList summaries(AdminConnection& admin, const QString& where = u"1"_s)
 }
 
 // The hours the checks compare: the demo's collector wrote records until its events stopped, which the summary
-// event of the last hours had not all caught up with.
-const QString kSettled = u"TIMESTAMP(TARIH) + INTERVAL SAAT HOUR < NOW() - INTERVAL 2 HOUR"_s;
+// event of the last hours had not all caught up with. The bound is taken once when the events stop: read anew, it
+// would take in one more hour when a check runs across the top of an hour.
+QString settledBound;
+QString settled()
+{
+    return u"TIMESTAMP(TARIH) + INTERVAL SAAT HOUR < '%1'"_s.arg(settledBound);
+}
 
 // Summaries of parts whose record count differs from the part records of their machine and hour. The hour is a
 // range of TIMEID, so the machine/day/time index finds the records (HOUR() over the column would read the whole
@@ -46,7 +51,7 @@ int summariesWithoutTheirRecords(AdminConnection& admin)
                 "(SELECT COUNT(*) FROM mylog L WHERE L.MACHINEID = C.MACHINEID AND L.TARIH = C.TARIH "
                 "AND L.TIMEID >= TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR "
                 "AND L.TIMEID < TIMESTAMP(C.TARIH) + INTERVAL C.SAAT + 1 HOUR AND L.PARTID = C.PARTID) AND "_s
-                + kSettled)
+                + settled())
         .toInt();
 }
 
@@ -83,6 +88,7 @@ protected:
         admin.exec(u"ALTER EVENT demo_collector DISABLE"_s);
         admin.exec(u"ALTER EVENT demo_summaries DISABLE"_s);
         admin.exec(u"DELETE FROM proc_stub"_s);
+        settledBound = admin.scalar(u"SELECT NOW() - INTERVAL 2 HOUR"_s);
     }
     void SetUp() override { db = openTestDatabase(folder); }
     void TearDown() override
@@ -119,7 +125,7 @@ TEST_F(DemoTest, EverySummaryHasItsRecordsAndNothingStartsAfterTheLoad)
 
 TEST_F(DemoTest, MaintenanceOverTheHistoryKeepsEverySummary)
 {
-    const QStringList before = summaries(admin, kSettled);
+    const QStringList before = summaries(admin, settled());
     ASSERT_GT(before.size(), 1000);
     const QDate first = QDate::fromString(admin.scalar(u"SELECT MIN(TARIH) FROM combinedlog"_s), Qt::ISODate);
     MaintenanceRepository repo(*db);
@@ -128,7 +134,7 @@ TEST_F(DemoTest, MaintenanceOverTheHistoryKeepsEverySummary)
     run(repo.repairHello(first, today));
     for (QDate day = first; day <= today; day = day.addDays(1))
         run(repo.combinedMaintenance(day, std::nullopt));
-    EXPECT_EQ(summaries(admin, kSettled), before);
+    EXPECT_EQ(summaries(admin, settled()), before);
 }
 
 // A past stretch re-coded to another part and the re-coding undone: the hours follow the records both ways.
