@@ -1,6 +1,6 @@
 // Re-coding one day of one machine (8,640 records in 30 runs over 24 hours) with the assignment writer, without
 // the hourly recompute; and grouping and linking a full history (2,000 journal rows).
-// Run with the test database's env.sh sourced:  build/test/bench/bench_assign_run_bench
+// Run with the test database's env.sh sourced:  build/rel/bench/bench_assign_run_bench
 #include "data/assign_log.h"
 #include "data/assign_run.h"
 #include "data/sql_params.h"

@@ -3,6 +3,7 @@
 // shown live page costs while nothing changes (process CPU per second, frames and card area painted per second).
 // Run with the test database's env.sh sourced:  QT_QPA_PLATFORM=offscreen build/rel/bench/bench_live_cards_bench
 // The shown page on an X display:  xvfb-run -a -s "-screen 0 1920x1080x24" env QT_QPA_PLATFORM=xcb ...
+// TALVORO_SHOWN_SECONDS=N watches the shown page for N seconds per iteration (10 by default).
 #include "data/database.h"
 #include "data/session.h"
 #include "db_test_support.h"

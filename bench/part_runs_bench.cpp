@@ -1,6 +1,6 @@
 // Runs and blocks of one machine-day over 1,000,000 mylog records (10 machines, a record every 30 s for
 // about 35 days, a part change every 2 hours and a coefficient change every 6 hours).
-// Run with the test database's env.sh sourced:  build/test/bench/bench_part_runs_bench
+// Run with the test database's env.sh sourced:  build/rel/bench/bench_part_runs_bench
 // The records are written once into Talvoro.mylog and kept for later runs.
 #include "data/assign_repository.h"
 #include "db_test_support.h"

@@ -1,5 +1,5 @@
 // Reading a 5,000-row import workbook (goal < 1 s); the assignment search has its own benchmark.
-//   build/test/bench/bench_personel_import_bench
+//   build/rel/bench/bench_personel_import_bench
 #include "data/import_workbook.h"
 #include "db_test_support.h"
 

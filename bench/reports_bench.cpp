@@ -1,5 +1,6 @@
 // Report documents at their largest: a 5,000-row work table (about a hundred PDF pages), exactly a hundred pages
 // built from the document to the bytes, and a 100,000-cell cross table. Reports bytes and peak memory beside the times.
+// No database:  QT_QPA_PLATFORM=offscreen build/rel/bench/bench_reports_bench
 
 #include "reports/report_excel.h"
 #include "reports/report_pdf.h"

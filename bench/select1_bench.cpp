@@ -1,5 +1,5 @@
 // 10,000 "SELECT 1" through AppDatabase against a raw libmariadb loop on the same server.
-// Run with the test database's env.sh sourced:  build/test/bench/bench_select1_bench
+// Run with the test database's env.sh sourced:  build/rel/bench/bench_select1_bench
 #include "data/database.h"
 #include "db_test_support.h"
 

@@ -1,5 +1,6 @@
 // The production chart and the data grid, without a database: the chart model of a month with 10 parts,
 // one paint of the chart at 1600 × 900, and a 10,000-row grid reset and repainted in full.
+// Run:  QT_QPA_PLATFORM=offscreen build/rel/bench/bench_ui_graphs_bench
 #include "ui/graphs/production_chart.h"
 #include "ui/graphs/production_chart_model.h"
 #include "ui/widgets/data_grid.h"

@@ -1,6 +1,6 @@
 // The work-order import's apply (one transaction per order; goal ≤ 5 ms a row) for 1,000 and 10,000 rows, and
 // byOrderNo over 50,000 stored orders (goal < 0.5 s, with the peak memory) beside its statement alone. Run with the test database's env.sh sourced; the cases
-// reload the test schema and fill it:  build/test/bench/bench_work_orders_bench
+// reload the test schema and fill it:  build/rel/bench/bench_work_orders_bench
 #include "data/workorder_repository.h"
 #include "db_test_support.h"
 #include "run_task.h"

@@ -2,9 +2,16 @@
 # Fails when a source file of app/ includes a file of a higher layer, and lists each such include.
 #   scripts/check-layers.sh [ROOT]      ROOT: the checkout (default: the one this script lies in)
 # A file may include its own folder and any folder of a lower layer. Pages share one layer: a page folder may use
-# another page's folder only along the peer uses listed below, which must form no cycle.
+# another page's folder only along the peer uses listed below, which must form no cycle. Needs bash, awk and tsort.
 set -euo pipefail
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+case "${1-}" in
+  -h|--help) usage ;;
+esac
+[ $# -le 1 ] || usage
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+[ -d "$root/app" ] || { echo "check-layers: $root holds no app/ folder" >&2; usage; }
 cd "$root"
 
 # Folder under app/ (. for app/ itself, ui for the files directly in app/ui), then its layer.

@@ -7,10 +7,13 @@
 #
 # BUILD_DIR is a build with the tools and the test-built galleries (build/test); DB_DIR is a database started with
 # scripts/testdb.sh and loaded with db/demo.sql (the assignment-dialogs gallery adds its machines GAL1 and GAL2).
-# Writes OUT_DIR/<size>/{pages,fresh,switched,screen}/… and prints the number of pictures.
+# Writes OUT_DIR/<size>/{pages,fresh,switched,screen}/… and prints the number of pictures. Needs Xvfb, ImageMagick
+# (import) and xdotool, as the scripts it runs.
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n '2,10p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+[ $# -eq 3 ] || usage
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$(cd "$2" && pwd)"
 mkdir -p "$3"

@@ -4,12 +4,15 @@
 #
 #   host-screenshots.sh BUILD_DIR DB_DIR OUT_DIR
 #
-# Writes scale-{1,1.5}-{dark,light}-{splash,shell}.png into OUT_DIR. The screen at 1.5 is 2400 x 1350 pixels, so
-# that its logical size (1600 x 900) holds the main window's minimum. Needs Xvfb, ImageMagick (import), xdotool.
-# The waits suit a Release build; a sanitizer build needs longer ones: SPLASH_WAIT=4 SHELL_WAIT=10.
+# BUILD_DIR holds host/talvoro and tools/talvoro_userpass; DB_DIR is a database started with scripts/testdb.sh and
+# loaded with db/demo.sql. Writes scale-{1,1.5}-{dark,light}-{splash,shell}.png into OUT_DIR. The screen at 1.5 is
+# 2400 x 1350 pixels, so that its logical size (1600 x 900) holds the main window's minimum. Needs Xvfb and
+# ImageMagick (import). The waits suit a Release build; a sanitizer build needs longer ones: SPLASH_WAIT=4 SHELL_WAIT=10.
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+[ $# -eq 3 ] || usage
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 OUT="$3"

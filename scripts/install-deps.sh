@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs every Debian package needed to build, test and run Talvoro. Safe to run again.
+#   install-deps.sh           (no arguments; run-tests.sh and run-demo.sh call it)
+# Needs Debian bookworm's apt, and root or sudo when a package is missing.
 set -euo pipefail
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+no_arguments "$@"
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git openssl ca-certificates clang-format

@@ -3,8 +3,12 @@
 #   splash2.jpg        backdrop of the splash window (1126 x 614, twice the window's size)
 #   myLogoNew_256.png  the logo of the sidebar
 #   talvoro_N.png      the application icon, N = 256, 128, 64, 48, 32, 16
+#   make-images.sh            (no arguments)
 # Needs ImageMagick 6 (convert).
 set -euo pipefail
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+no_arguments "$@"
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OUT="$ROOT/assets/images"
 mkdir -p "$OUT"

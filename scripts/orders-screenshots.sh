@@ -6,10 +6,12 @@
 # BUILD_DIR holds host/talvoro, tools/talvoro_userpass and tools/talvoro_orders_gallery; DB_DIR is a database
 # started with scripts/testdb.sh and loaded with db/demo.sql. Writes orders-, order-dialog-, customers-,
 # import{,-progress,-stopping}-, maintenance-{idle,confirm,running,stopping,done}-, scrap- and
-# scrap-dialog-{new,edit}-{THEME}.png.
+# scrap-dialog-{new,edit}-{THEME}.png. Needs Xvfb (the gallery runs on a display of its own).
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+[ $# -eq 3 ] || usage
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 OUT="$(mkdir -p "$3" && cd "$3" && pwd)"

@@ -6,6 +6,8 @@
 #   run-demo.sh --stop                          stop the demo database
 #
 # The demo database is stopped when the program exits unless --keep-db is given. TALVORO_JOBS=N caps the build jobs.
+# Needs Debian bookworm, root or sudo for apt-get the first time (scripts/install-deps.sh), and a display (on a
+# machine without one: xvfb-run -a scripts/run-demo.sh).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -18,10 +20,8 @@ EXE="$HOST_DIR/talvoro"
 TESTDB=(bash "$ROOT/scripts/testdb.sh")
 
 say() { echo "run-demo: $*" >&2; }
-usage() {
-  sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
-  exit 2
-}
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
 
 keep_db=0
 prog_args=()

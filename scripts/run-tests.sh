@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Sets up and runs every test: packages, a sanitizer build in build/test, throwaway test databases, ctest.
-# Extra arguments go to ctest, e.g.  scripts/run-tests.sh -R data_
+#   run-tests.sh [CTEST_ARGS...]   e.g.  scripts/run-tests.sh -R '^ui_scrap_page_test$' --repeat until-fail:3
 # TALVORO_JOBS=N caps the build and test jobs (and the test servers, up to four); TALVORO_RUN_TSAN=1 also runs the
-# database suite under ThreadSanitizer in build/tsan.
+# database suite under ThreadSanitizer in build/tsan. Needs Debian bookworm, and root or sudo for apt-get the first
+# time (scripts/install-deps.sh).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$ROOT"
 
 say() { echo "run-tests: $*" >&2; }
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+case "${1-}" in
+  -h|--help) usage ;;
+esac
 
 say "checking packages"
 bash scripts/install-deps.sh

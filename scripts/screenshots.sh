@@ -9,7 +9,9 @@
 # shell-second-page.png into OUT_DIR. Needs Xvfb, ImageMagick (import) and xdotool.
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+[ $# -eq 3 ] || usage
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 OUT="$3"

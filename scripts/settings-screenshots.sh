@@ -5,10 +5,13 @@
 #   settings-screenshots.sh BUILD_DIR DB_DIR OUT_DIR
 #
 # BUILD_DIR holds tools/talvoro_userpass, tools/talvoro_settings and tools/talvoro_settings_gallery; DB_DIR is a
-# database started with scripts/testdb.sh and loaded with db/demo.sql. Draws offscreen (QWidget::grab).
+# database started with scripts/testdb.sh and loaded with db/demo.sql. Draws offscreen (QWidget::grab): needs no
+# display. Writes settings-*-<THEME_ID>.png and dialog-*-<THEME_ID>.png into OUT_DIR.
 set -euo pipefail
 
-[ $# -eq 3 ] || { sed -n '2,8p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
+[ $# -eq 3 ] || usage
 BUILD="$(cd "$1" && pwd)"
 DB_DIR="$2"
 mkdir -p "$3"

@@ -7,6 +7,7 @@
 #   testdb.sh sql DIR [client args]   mariadb client as admin over the Unix socket (stdin passes through)
 #
 # Everything lives in DIR; nothing outside it is touched. `start` throws away a previous data folder in DIR.
+# Needs mariadb-server, mariadb-client and openssl (scripts/install-deps.sh); the server runs as the calling user.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,10 +18,8 @@ PORT_ATTEMPTS=5
 die() { echo "testdb: $*" >&2; exit 1; }
 note() { echo "testdb: $*" >&2; }
 
-usage() {
-  sed -n '2,9p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//' >&2
-  exit 2
-}
+# shellcheck source=scripts/usage.sh
+source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
 
 find_server() {
   local c
