@@ -24,10 +24,4 @@ void PageContext::openGraph(const QString& machineId) const
         m_services->openGraph(machineId);
 }
 
-void PageContext::openPart(const QString& partId) const
-{
-    if (m_services->openPart)
-        m_services->openPart(partId);
-}
-
 } // namespace talvoro

@@ -25,9 +25,6 @@ struct ShellServices {
     ShellTargetHolder* shellTarget = nullptr;
     // Opens the graphs page on a machine (the live page's double tap); may be empty.
     std::function<void(const QString& machineId)> openGraph;
-    // Hands a part code to the part list of the part-assignment page, as a quick-search hit does (the graphs
-    // page's way to a part until the part editor exists); may be empty.
-    std::function<void(const QString& partId)> openPart;
 };
 
 // Everything a page or dialog works with: repositories (never the raw database), the session, the shell's targets,
@@ -51,7 +48,6 @@ public:
     GraphTargetHolder& graphTarget() const { return *m_services->graphTarget; }
     ShellTargetHolder& shellTarget() const { return *m_services->shellTarget; }
     void openGraph(const QString& machineId) const;
-    void openPart(const QString& partId) const;
 
     MessageSink& messages() const { return *m_services->messages; }
     void showMessage(const QString& text) const { m_services->messages->showMessage(text); }

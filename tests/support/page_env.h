@@ -19,9 +19,6 @@ public:
         services.openGraph = [this](const QString& machineId) {
             graphs << machineId;
         };
-        services.openPart = [this](const QString& partId) {
-            parts << partId;
-        };
     }
     PageEnv(const PageEnv&) = delete;
 
@@ -34,7 +31,6 @@ public:
     ActiveFlag activeFlag;
     QStringList messages;
     QStringList graphs;
-    QStringList parts;
 };
 
 } // namespace talvoro::test

@@ -51,12 +51,6 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
             if (self)
                 self->openGraph(machineId);
         };
-        m_services.openPart = [self](const QString& partId) {
-            if (self)
-                self->applyRoute(routeQuickResult(QuickResult{QuickKind::part, partId, partId, QString()},
-                                                  self->allowedItems(), self->m_db.connected()),
-                                 partId);
-        };
     }
     m_shellActive = new ActiveFlag(true, this);
     m_updates = new UpdateCheck(m_db, m_session, this, m_timings, this);

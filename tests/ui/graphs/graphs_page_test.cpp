@@ -362,7 +362,6 @@ TEST_F(GraphsPageTest, DailySliceTapOpensThePartDialog)
     EXPECT_EQ(dialog->deleteButton(), nullptr); // the graphs page never deletes
     dialog->cancelButton()->click();
     ASSERT_TRUE(spinUntil([&] { return !openDialog(); }));
-    EXPECT_TRUE(env->parts.isEmpty());
     EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
 }
 
