@@ -232,7 +232,8 @@ enum class Opens { loading, afterRead, ready };
 
 // A dialog a page opens that waits on the database. `prepare` readies the page with the database answering (a
 // machine chosen, a day picked); `open` asks for the dialog as its button does; `save` fills it in and presses its
-// save (none: it changes nothing).
+// save (none: it changes nothing). `usesUp`: the save takes away what `prepare` made (a throwaway to delete), so
+// `prepare` runs again before each save.
 struct DialogStop {
     const char* name;
     Stop where;
@@ -241,6 +242,7 @@ struct DialogStop {
     std::function<void(QWidget* page)> prepare;
     std::function<void(QWidget* page)> open;
     std::function<void(QDialog* dialog, int pass)> save;
+    bool usesUp = false;
 };
 
 // The visible dialog of the class on top, if any.
@@ -469,6 +471,27 @@ protected:
                 "VALUES ('M01', 'P-100', '%1', 'Sabah', 1, 'WALK')"_s.arg(yesterday.toString(Qt::ISODate)));
             scrapYesterday(page);
         };
+        // A user of its own whose rights change or who is deleted, so the walk's users keep theirs.
+        const auto throwawayUser = [this](const QString& name) {
+            return [this, name](QWidget* page) {
+                AdminConnection admin;
+                admin.exec(u"INSERT IGNORE INTO users (USERNAME, YETKIKODU) VALUES ('%1', '')"_s.arg(name));
+                admin.exec(u"INSERT IGNORE INTO aclblocks VALUES ('%1', -1)"_s.arg(name));
+                auto* acl = page->findChild<AclTab*>();
+                ASSERT_NE(acl, nullptr);
+                acl->load();
+                settle(*db);
+                for (const AclUser& u : acl->users())
+                    if (u.userName == name)
+                        acl->select(u);
+                settle(*db);
+                ASSERT_TRUE(acl->selected() && acl->selected()->userName == name);
+            };
+        };
+        const QString throwawayReason = u"Yürüyüş silinecek"_s;
+        const auto stopReasons = [](QWidget* page) {
+            return page->findChild<ListsTab*>()->panel(0);
+        };
         const Stop timeline{"Grafikler / Çalışma zaman çizelgesi", AppPage::grafikler, int(GraphsPage::Tab::timeline),
                             ""};
         const Stop daily{"Grafikler / Günlük", AppPage::grafikler, int(GraphsPage::Tab::daily), ""};
@@ -505,7 +528,11 @@ protected:
              Opens::afterRead,
              {},
              [](QWidget* page) { qobject_cast<GraphsPage*>(page)->openPart(u"P-100"_s); },
-             {}},
+             [](QDialog* dialog, int pass) {
+                 auto* part = qobject_cast<PartDialog*>(dialog);
+                 part->textField()->setText(u"Yürüyüş %1"_s.arg(pass));
+                 part->save();
+             }},
             {"makinaya isim ver",
              daily,
              "talvoro::RenameMachineDialog",
@@ -719,6 +746,48 @@ protected:
                  add->nameField()->setText(u"WALK%1"_s.arg(pass));
                  add->submit();
              }},
+            {"kullanıcıyı sil",
+             {"Ayarlar / Yetkiler", AppPage::ayarlar, 5, ""},
+             "talvoro::ConfirmDialog",
+             Opens::ready,
+             throwawayUser(u"WALKDEL"_s),
+             [](QWidget* page) { page->findChild<AclTab*>()->deleteUser(); },
+             [](QDialog* dialog, int) { qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click(); },
+             true},
+            {"yetkileri kaydet",
+             {"Ayarlar / Yetkiler", AppPage::ayarlar, 5, ""},
+             "talvoro::ConfirmDialog",
+             Opens::ready,
+             throwawayUser(u"WALKACL"_s),
+             [](QWidget* page) {
+                 auto* acl = page->findChild<AclTab*>();
+                 ASSERT_TRUE(acl->edited() && !acl->tags().isEmpty());
+                 const int tag = acl->tags().first().id;
+                 acl->setTagAllowed(tag, acl->edited()->isBlocked(tag));
+                 acl->save();
+             },
+             [](QDialog* dialog, int) {
+                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
+             }},
+            {"sabit listeden sil",
+             {"Ayarlar / Sabit Listeler", AppPage::ayarlar, 3, ""},
+             "talvoro::ConfirmDialog",
+             Opens::ready,
+             [this, throwawayReason, stopReasons](QWidget* page) {
+                 AdminConnection().exec(
+                     u"INSERT IGNORE INTO stop_reasons (REASON, SIRA) VALUES ('%1', 990)"_s.arg(throwawayReason));
+                 stopReasons(page)->load();
+                 settle(*db);
+             },
+             [throwawayReason, stopReasons](QWidget* page) {
+                 const std::optional<QList<LookupItem>>& items = stopReasons(page)->items();
+                 ASSERT_TRUE(items.has_value());
+                 for (const LookupItem& item : *items)
+                     if (item.name == throwawayReason)
+                         stopReasons(page)->remove(item);
+             },
+             [](QDialog* dialog, int) { qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click(); },
+             true},
             {"sabit liste",
              {"Ayarlar / Sabit Listeler", AppPage::ayarlar, 3, ""},
              "talvoro::LookupDialog",
@@ -883,6 +952,8 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
                     continue; // the session changes under a busy dialog
                 SCOPED_TRACE(std::string(saving ? "save pending, " : "load pending, ") + leaveName(way));
                 ++pass;
+                if (saving && d.usesUp)
+                    prepare();
                 const std::map<QString, QString> before = tableChecksums(admin);
                 const QString said = shell().lastMessage();
                 if (saving) {
@@ -984,12 +1055,19 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
 }
 
 // The dialogs whose save writes on a page that closes as the connection drops, with the start of the notice that a
-// failed write gives.
-const std::map<QString, QString> kWritingDialogs{
-    {u"makinaya isim ver"_s, u"İsim kaydedilemedi: "_s}, {u"iş emri"_s, u"İş emri kaydedilemedi: "_s},
-    {u"iş emrini sil"_s, u"İş emri silinemedi: "_s},     {u"fire"_s, u"Fire kaydedilemedi: "_s},
-    {u"fireyi sil"_s, u"Fire silinemedi: "_s},           {u"çalışmayı bitir"_s, u"Çalışma bitirilemedi: "_s},
-    {u"kullanıcı ekle"_s, u"Kullanıcı eklenemedi: "_s}};
+// failed write gives (empty: the lookup lists tell the reason alone).
+const std::map<QString, QString> kWritingDialogs{{u"makinaya isim ver"_s, u"İsim kaydedilemedi: "_s},
+                                                 {u"iş emri"_s, u"İş emri kaydedilemedi: "_s},
+                                                 {u"iş emrini sil"_s, u"İş emri silinemedi: "_s},
+                                                 {u"fire"_s, u"Fire kaydedilemedi: "_s},
+                                                 {u"fireyi sil"_s, u"Fire silinemedi: "_s},
+                                                 {u"çalışmayı bitir"_s, u"Çalışma bitirilemedi: "_s},
+                                                 {u"kullanıcı ekle"_s, u"Kullanıcı eklenemedi: "_s},
+                                                 {u"yetkileri kaydet"_s, u"Yetkiler kaydedilemedi: "_s},
+                                                 {u"kullanıcıyı sil"_s, u"Kullanıcı silinemedi: "_s},
+                                                 {u"sabit liste"_s, QString()},
+                                                 {u"sabit listeden sil"_s, QString()},
+                                                 {u"iş kodu"_s, u"Kaydedilemedi: "_s}};
 
 // The connection cut while such a save waits on the database: the page closes with the cut and the dialog with it,
 // nothing is stored, and the notice still says so, with the reason, once the shell is connected again.
@@ -1012,6 +1090,9 @@ TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
         QDialog* dialog = openDialog(d, page);
         ASSERT_NE(dialog, nullptr);
         settle(*db);
+        // A notice that no write gives: a text without a prefix may read as one told before.
+        const QString marker = u"-- walk marker --"_s;
+        shell().showMessage(marker);
         QSignalSpy changes(db, &AppDatabase::connectedChanged);
         proxy->setFrozen(true);
         d.save(dialog, ++pass);
@@ -1029,6 +1110,8 @@ TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
         const QString prefix = kWritingDialogs.at(QString::fromUtf8(d.name));
         auto* toast = shell().findChild<Toast*>();
         ASSERT_NE(toast, nullptr);
+        EXPECT_NE(toast->text(), marker) << "told after the save";
+        EXPECT_TRUE(saysFailed(toast->text())) << "told: " << toast->text().toStdString();
         EXPECT_TRUE(toast->text().startsWith(prefix)) << "told: " << toast->text().toStdString();
         EXPECT_GT(toast->text().size(), prefix.size()) << "with the reason";
         EXPECT_EQ(shell().lastMessage(), toast->text());

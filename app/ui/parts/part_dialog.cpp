@@ -147,6 +147,17 @@ QLabel* fieldCaption(const QString& text)
     return makeLabel(text, 12, QFont::DemiBold, TextRole::tableText);
 }
 
+// Stores the part; a code held by another part (checked when the code is new or changed) is refused.
+QCoro::Task<void> storePart(PartsRepository parts, Part part, bool checkCode)
+{
+    if (checkCode) {
+        const bool duplicate = co_await parts.exists(part.partId);
+        if (duplicate)
+            throw WriteRefused(part.partId + u" iş kodu zaten kullanılmakta."_s);
+    }
+    co_await parts.save(part);
+}
+
 } // namespace
 
 QString targetText(std::optional<double> value)
@@ -532,27 +543,24 @@ UiTask PartDialog::saveBody()
     }
     setBusyState(true);
     setError(std::nullopt);
+    Part part;
+    part.key = m_part ? m_part->key : std::nullopt;
+    part.partId = code;
+    part.text = text;
+    part.colour = m_colour;
+    part.targetDuration = target;
+    part.countFormat = *format;
+    const QString failed = u"Kaydedilemedi"_s;
+    PartsRepository parts = m_context.repository<PartsRepository>();
     bool saved = false;
     try {
-        PartsRepository parts = m_context.repository<PartsRepository>();
-        bool duplicate = false;
-        if (!m_part || code != m_part->partId)
-            duplicate = co_await parts.exists(code);
-        if (duplicate) {
-            setError(code + u" iş kodu zaten kullanılmakta."_s);
-        } else {
-            Part part;
-            part.key = m_part ? m_part->key : std::nullopt;
-            part.partId = code;
-            part.text = text;
-            part.colour = m_colour;
-            part.targetDuration = target;
-            part.countFormat = *format;
-            co_await parts.save(part);
-            saved = true;
-        }
+        // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
+        QCoro::Task<void> saving =
+            writeOrTell(storePart(parts, part, !m_part || code != m_part->partId), failed, this, &m_context.messages());
+        co_await saving;
+        saved = true;
     } catch (const std::exception& e) {
-        setError(u"Kaydedilemedi: "_s + friendlyError(e));
+        setError(writeFailureText(e, failed));
     }
     setBusyState(false);
     if (saved) {
@@ -583,12 +591,14 @@ UiTask PartDialog::removeBody()
     // Busy like a save: closed half-way, the opener would keep listing a part that is gone.
     setBusyState(true);
     setError(std::nullopt);
+    const QString failed = u"İş kodu silinemedi"_s;
     bool removed = false;
     try {
-        co_await parts.remove(*m_part);
+        QCoro::Task<void> removing = writeOrTell(parts.remove(*m_part), failed, this, &m_context.messages());
+        co_await removing;
         removed = true;
     } catch (const std::exception& e) {
-        setError(u"İş kodu silinemedi: "_s + friendlyError(e));
+        setError(writeFailureText(e, failed));
     }
     setBusyState(false);
     if (removed) {
@@ -642,7 +652,11 @@ UiTask PartDialog::addBody(AttachmentType type)
         co_return;
     }
     PartsRepository parts = m_context.repository<PartsRepository>();
-    co_await parts.addAttachment(m_part->partId, type, bytes);
+    QCoro::Task<bool> adding =
+        writeAndTell(parts.addAttachment(m_part->partId, type, bytes), u"Ek eklenemedi"_s, &m_context.messages());
+    const bool added = co_await adding;
+    if (!added)
+        co_return;
     const QList<PartAttachment> list = co_await parts.attachments(m_part->partId);
     m_attachments = list;
     showAttachments();
@@ -685,7 +699,11 @@ UiTask PartDialog::deleteAttachmentBody(PartAttachment attachment)
     if (!yes)
         co_return;
     PartsRepository parts = m_context.repository<PartsRepository>();
-    co_await parts.deleteAttachment(attachment.id);
+    QCoro::Task<bool> deleting =
+        writeAndTell(parts.deleteAttachment(attachment.id), u"Ek silinemedi"_s, &m_context.messages());
+    const bool deleted = co_await deleting;
+    if (!deleted)
+        co_return;
     const QList<PartAttachment> list = co_await parts.attachments(m_part->partId);
     m_attachments = list;
     showAttachments();

@@ -476,14 +476,10 @@ UiTask AclTab::saveTask()
     sync();
     const UserAcl rights = m_edited->copy();
     AclRepository repo = m_context.repository<AclRepository>();
-    bool ok = true;
-    QString error;
-    try {
-        co_await repo.save(name, rights);
-    } catch (const std::exception& e) {
-        ok = false;
-        error = friendlyError(e);
-    }
+    // Told also when the tab went meanwhile (its page closed as the connection dropped under the save).
+    QCoro::Task<bool> saving =
+        writeAndTell(repo.save(name, rights), u"Yetkiler kaydedilemedi"_s, &m_context.messages());
+    const bool ok = co_await saving;
     m_busy = false;
     if (ok) {
         // The saved copy is the stored state of this user only; another may be shown by now.
@@ -491,8 +487,6 @@ UiTask AclTab::saveTask()
             m_stored = rights.copy();
         m_context.showMessage(
             name + u" yetkileri kaydedildi. Değişiklik kullanıcının bir sonraki girişinde geçerli olur."_s);
-    } else {
-        m_context.showMessage(u"Yetkiler kaydedilemedi: "_s + error);
     }
     sync();
 }
@@ -573,18 +567,11 @@ UiTask AclTab::deleteTask()
     if (!yes)
         co_return;
     AclRepository repo = m_context.repository<AclRepository>();
-    QString error;
-    bool ok = true;
-    try {
-        co_await deleteRegistered(repo, &m_context.session(), name);
-    } catch (const std::exception& e) {
-        ok = false;
-        error = friendlyError(e);
-    }
-    if (!ok) {
-        m_context.showMessage(u"Kullanıcı silinemedi: "_s + error);
+    QCoro::Task<bool> removing = writeAndTell(deleteRegistered(repo, &m_context.session(), name),
+                                              u"Kullanıcı silinemedi"_s, &m_context.messages());
+    const bool ok = co_await removing;
+    if (!ok)
         co_return;
-    }
     removeByName(m_users, name);
     m_selected.reset();
     m_stored.reset();

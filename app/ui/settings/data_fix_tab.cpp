@@ -260,7 +260,10 @@ UiTask DataFixTab::fixTask()
     QString error;
     bool changedMeanwhile = false;
     try {
-        co_await repo.fix(of, newCode, ids);
+        // Told in the shell's notice when the tab went meanwhile (its page closed as the connection dropped).
+        QCoro::Task<void> fixing =
+            writeOrTell(repo.fix(of, newCode, ids), u"Güncelleme yapılamadı"_s, this, &m_context.messages());
+        co_await fixing;
     } catch (const AppError& e) {
         changedMeanwhile = e.message() == kRecordsChanged;
         error = changedMeanwhile ? e.message() : u"Güncelleme yapılamadı: "_s + friendlyError(e);

@@ -115,7 +115,9 @@ UiTask SettingsForm::saveValues()
     QString error;
     bool ok = true;
     try {
-        QCoro::Task<void> writing = write(m_state.edited());
+        // Told in the shell's notice when the form went meanwhile (its page closed as the connection dropped).
+        QCoro::Task<void> writing =
+            writeOrTell(write(m_state.edited()), u"Kaydedilemedi"_s, this, &m_context.messages());
         co_await writing;
     } catch (const std::exception& e) {
         ok = false;

@@ -235,14 +235,9 @@ UiTask LookupPanel::removeTask(LookupItem entry)
         co_return;
     LookupRepository repo = m_context.repository<LookupRepository>();
     const LookupList list = m_list;
-    QString error;
-    try {
-        co_await repo.remove(list, entry.name);
-    } catch (const std::exception& e) {
-        error = friendlyError(e);
-    }
-    if (!error.isEmpty())
-        m_context.showMessage(error);
+    // The friendly text alone, also when the tab went meanwhile (its page closed as the connection dropped).
+    QCoro::Task<bool> removing = writeAndTell(repo.remove(list, entry.name), QString(), &m_context.messages());
+    co_await removing;
     co_await loadTask();
 }
 

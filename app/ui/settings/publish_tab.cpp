@@ -293,7 +293,10 @@ UiTask PublishTab::publishTask()
     bool ok = true;
     QString error;
     try {
-        co_await repo.publish(version, fileName, bytes, note, minimum, progress);
+        // Told in the shell's notice when the tab went meanwhile (its page closed as the connection dropped).
+        QCoro::Task<void> publishing = writeOrTell(repo.publish(version, fileName, bytes, note, minimum, progress),
+                                                   u"Paket yayınlanamadı"_s, this, &m_context.messages());
+        co_await publishing;
     } catch (const std::exception& e) {
         ok = false;
         error = friendlyError(e);

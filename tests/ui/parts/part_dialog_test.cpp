@@ -24,6 +24,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -278,6 +280,74 @@ TEST_F(PartDialogTest, ADeletionUnderWayKeepsTheDialogAndAFailedOneSaysWhyInIt)
     EXPECT_TRUE(e.deleteButton()->isEnabled());
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1'"_s), u"1"_s);
+}
+
+// The dialog goes while its write waits on the server (the graphs page that opened it closed as the connection
+// dropped), and the write then fails: the failure still reaches the shell's notice, in the dialog's words.
+TEST_F(PartDialogTest, AWriteWhoseDialogWentStillSaysItFailed)
+{
+    folder.write(u"a.pdf"_s, QByteArray(10, 'a'));
+    platform.files->answer = folder.file(u"a.pdf"_s);
+    struct Case {
+        const char* name;
+        QString event;
+        QString table;
+        std::function<QCoro::Task<void>(PartDialog&)> start;
+        QString told;
+    };
+    const QString injected = u": Beklenmeyen bir hata oluştu."_s;
+    const Case cases[] = {
+        {"Kaydet", u"UPDATE"_s, u"parts"_s,
+         [](PartDialog& d) {
+             d.textField()->setText(u"Flanş 2"_s);
+             return d.save();
+         },
+         u"Kaydedilemedi"_s + injected},
+        {"Sil", u"DELETE"_s, u"parts"_s,
+         [](PartDialog& d) {
+             auto removing = d.remove();
+             EXPECT_TRUE(answerQuestion("confirmYes"));
+             return removing;
+         },
+         u"İş kodu silinemedi"_s + injected},
+        {"PDF ekle", u"INSERT"_s, u"partdetails"_s, [](PartDialog& d) { return d.addAttachment(AttachmentType::pdf); },
+         u"Ek eklenemedi"_s + injected},
+        {"Eki sil", u"DELETE"_s, u"partdetails"_s,
+         [](PartDialog& d) {
+             EXPECT_EQ(d.attachments().size(), 1);
+             auto deleting = d.deleteAttachment(d.attachments().value(0));
+             EXPECT_TRUE(answerQuestion("confirmYes"));
+             return deleting;
+         },
+         u"Ek silinemedi"_s + injected},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.table == u"partdetails"_s && c.event == u"DELETE"_s)
+            admin.exec(u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES ('P1', 'x', 'PDF')"_s);
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+        admin.exec(u"CREATE TRIGGER part_test_delete BEFORE %1 ON %2 FOR EACH ROW BEGIN "
+                   "DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); "
+                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END"_s.arg(c.event, c.table));
+        PartDialog& d = open(stored(u"P1"_s));
+        env->messages.clear();
+        QCoro::Task<void> writing = c.start(d);
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock'"_s)
+                    == u"1"_s;
+            },
+            20000));
+        dialog.reset();
+        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+        run(std::move(writing));
+        EXPECT_EQ(env->messages, QStringList{c.told});
+        admin.exec(u"DROP TRIGGER part_test_delete"_s);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(PARTTEXT, '/', (SELECT COUNT(*) FROM partdetails)) FROM parts "
+                           "WHERE PARTID = 'P1'"_s),
+              u"Flanş/1"_s)
+        << "nothing is stored";
 }
 
 TEST_F(PartDialogTest, ShowPartDialogReportsFalseOnCancel)

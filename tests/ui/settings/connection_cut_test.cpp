@@ -1,6 +1,7 @@
 // DB: the connection cut at the worst moment of the administration's writes: a rights save and a lookup rename
 // inside their transaction, a publication inside a part and inside the transaction of its release row. The
 // database keeps the whole change or none of it, the user reads why, and doing it again once connected works.
+#include "core/clock.h"
 #include "core/install_config.h"
 #include "data/database.h"
 #include "data/session.h"
@@ -13,6 +14,8 @@
 #include "settings_test_support.h"
 #include "tcp_proxy.h"
 #include "ui/settings/acl_tab.h"
+#include "ui/settings/data_fix_tab.h"
+#include "ui/settings/display_settings.h"
 #include "ui/settings/lists_tab.h"
 #include "ui/settings/publish_tab.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -23,7 +26,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -39,7 +45,7 @@ class CutTest : public DbFixture {
 protected:
     CutTest()
         : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"ekranlar"_s, u"userlogs"_s, u"stopnotes"_s,
-                     u"stop_reasons"_s})
+                     u"stop_reasons"_s, u"machines"_s, u"mylog"_s, u"parts"_s})
     {}
     void SetUp() override
     {
@@ -287,4 +293,91 @@ TEST_F(CutTest, PublicationCutInAPartOrBeforeItsReleaseRowKeepsThePreviousReleas
     EXPECT_EQ(partsOf(u"2.0.7"_s), u"0"_s);
     EXPECT_EQ(gui.scalar(u"SELECT SHA256 FROM app_releases"_s),
               QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+}
+
+// The settings page closes as the connection drops, and the tab with it, while the tab's own change is on its way
+// to the server. Its failure still reaches the shell's notice, in the words the tab shows, and nothing is stored.
+TEST_F(CutTest, AChangeWhoseTabWentWithTheCutStillSaysItWasNotStored)
+{
+    Clock::setForTesting([] { return QDateTime(QDate(2024, 3, 6), QTime(9, 0)); });
+    admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, ACTIVE) VALUES ('M1', 'Pres 1', 1)"_s);
+    admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT) VALUES ('1111111', 'Flanş')"_s);
+    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES "
+               "('M1', '2024-03-05', '2024-03-05 08:00:00', '1111111')"_s);
+    const QString installer = proxyFolder.path() + u"/talvoro-setup-2.0.8.exe"_s;
+    {
+        QFile file(installer);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1000, 'b'));
+    }
+    // The statements from here on wait in the proxy: the server never sees the change.
+    const auto hold = [&] {
+        proxy->setFrozen(true);
+    };
+
+    struct Case {
+        const char* name;
+        // Opens the tab, readies it and starts the change (confirmed where it asks), holding it back.
+        std::function<QCoro::Task<void>()> start;
+        QString told;
+        std::function<QString()> stored;
+        QString storedBefore;
+    };
+    const Case cases[] = {
+        {"Genel",
+         [&] {
+             auto& form = open<GeneralTab>();
+             EXPECT_TRUE(spinUntil([&] { return form.state().generation() == 1; }));
+             QLineEdit* length = form.field(u"PARTID_LENGTH"_s);
+             length->selectAll();
+             QTest::keyClicks(length, u"9"_s);
+             EXPECT_TRUE(form.saveButton()->isEnabled());
+             hold();
+             return form.save();
+         },
+         u"Kaydedilemedi: "_s + kCut, [&] { return admin.scalar(u"SELECT PARTID_LENGTH FROM ayarlar"_s); }, u"7"_s},
+        {"Veri Düzeltme",
+         [&] {
+             auto& tab = open<DataFixTab>();
+             EXPECT_TRUE(spinUntil([&] { return tab.digits() == 7; }));
+             run(tab.setDate(QDate(2024, 3, 5)));
+             run(tab.chooseMachine(u"M1"_s));
+             run(tab.choosePart(u"1111111"_s));
+             tab.codeField()->setText(u"3333333"_s);
+             auto fixing = tab.fix();
+             hold();
+             confirmShown();
+             return fixing;
+         },
+         u"Güncelleme yapılamadı: "_s + kCut, [&] { return admin.scalar(u"SELECT GROUP_CONCAT(PARTID) FROM mylog"_s); },
+         u"1111111"_s},
+        {"Paket Yayınla",
+         [&] {
+             auto& tab = open<PublishTab>();
+             run(tab.loadCurrent());
+             platform->files->answer = installer;
+             tab.pick();
+             EXPECT_EQ(tab.versionField()->text(), u"2.0.8"_s);
+             auto publishing = tab.publish();
+             hold();
+             confirmShown();
+             return publishing;
+         },
+         u"Paket yayınlanamadı: "_s + kCut, [&] { return gui.scalar(u"SELECT COUNT(*) FROM app_release_chunks"_s); },
+         u"0"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env->messages.clear();
+        QCoro::Task<void> changing = c.start();
+        EXPECT_TRUE(spinUntil([&] { return viaProxy->pending() > 0; })) << "the change is sent";
+        widget.reset(); // the page closes with the cut, the tab with it
+        proxy->cut();
+        proxy->setFrozen(false);
+        run(std::move(changing));
+        reconnect();
+        EXPECT_EQ(env->messages, QStringList{c.told});
+        EXPECT_EQ(c.stored(), c.storedBefore) << "nothing is stored";
+    }
+    Clock::resetForTesting();
 }
