@@ -2,6 +2,10 @@
 -- DEMO may open every page; KISITLI only a few pages and one machine type; SERVIS is the installation's
 -- privileged account (INSTALL.INI serviceuser=SERVIS).
 
+-- The whole load sees one moment: its parts are laid out from "now", and a load that ran across the top of an hour
+-- would otherwise leave one hour between them without its summary.
+SET timestamp = UNIX_TIMESTAMP();
+
 INSERT INTO machinetypes (MACHINE_TYPE) VALUES ('CNC'), ('PRES'), ('ENJEKSIYON');
 
 INSERT INTO parts (PARTID, PARTTEXT, COLOR, TARGETDURATION, COUNTDECIMALS, UNIT) VALUES
@@ -179,13 +183,15 @@ CREATE PROCEDURE demo_combine(IN p_hours INT)
   MODIFIES SQL DATA
 this_step: BEGIN
   DECLARE v_i INT DEFAULT p_hours;
+  DECLARE v_now DATETIME DEFAULT NOW();
   DECLARE v_at DATETIME;
   DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN DO RELEASE_LOCK('demo_floor'); RESIGNAL; END;
   IF IFNULL(GET_LOCK('demo_floor', 0), 0) = 0 THEN
     LEAVE this_step;
   END IF;
   WHILE v_i >= 0 DO
-    SET v_at = NOW() - INTERVAL v_i HOUR;
+    -- One moment for all the hours: read anew, a step across the top of an hour would leave one out.
+    SET v_at = v_now - INTERVAL v_i HOUR;
     CALL COMBINEDLOG(DATE(v_at), HOUR(v_at), FALSE);
     SET v_i = v_i - 1;
   END WHILE;

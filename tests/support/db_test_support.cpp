@@ -173,6 +173,15 @@ DemoFloorPause::DemoFloorPause()
         throw std::runtime_error("a step of the demo floor did not end within a minute");
 }
 
+DemoFloorPause::~DemoFloorPause()
+{
+    try {
+        m_admin.exec(QStringLiteral("DO RELEASE_LOCK('demo_floor')"));
+    } catch (const std::exception&) {
+        // The connection is gone, and the lock with it.
+    }
+}
+
 void addLoginUser(AdminConnection& admin, const QString& name, const QString& rightsCode)
 {
     admin.exec(QStringLiteral("INSERT INTO users (USERNAME, YETKIKODU) VALUES ('%1', '%2')").arg(name, rightsCode));

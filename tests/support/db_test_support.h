@@ -48,10 +48,12 @@ private:
 
 // The demo floor of db/demo.sql stands still while this lives: it holds the lock that every step of the demo's
 // collector and summaries takes, so it begins once a step under way has ended, and steps due meanwhile are left out.
-// Throws std::runtime_error when a step does not end within a minute. The lock goes with its connection.
+// Throws std::runtime_error when a step does not end within a minute. The lock is let go before the pause ends: left
+// to the connection's close, the server would drop it some time after, and a step called at once could still find it.
 class DemoFloorPause {
 public:
     DemoFloorPause();
+    ~DemoFloorPause();
     DemoFloorPause(const DemoFloorPause&) = delete;
     DemoFloorPause& operator=(const DemoFloorPause&) = delete;
     // The connection that holds the pause, for the checks made meanwhile.
