@@ -1067,6 +1067,7 @@ const std::map<QString, QString> kWritingDialogs{{u"makinaya isim ver"_s, u"İsi
                                                  {u"kullanıcıyı sil"_s, u"Kullanıcı silinemedi: "_s},
                                                  {u"sabit liste"_s, QString()},
                                                  {u"sabit listeden sil"_s, QString()},
+                                                 {u"personel"_s, u"Kaydedilemedi: "_s},
                                                  {u"iş kodu"_s, u"Kaydedilemedi: "_s}};
 
 // The connection cut while such a save waits on the database: the page closes with the cut and the dialog with it,

@@ -1,6 +1,6 @@
 #include "ui/personel/personel_list_tab.h"
 
-#include "core/friendly_error.h"
+#include "ui/ui_task.h"
 #include "data/session.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/personel/personel_widgets.h"
@@ -51,6 +51,18 @@ QLineEdit* labelledField(const QString& label, const QString& text, int maxLengt
     into->addWidget(caption);
     into->addWidget(field);
     return field;
+}
+
+// Stores the person; a registry number held by another person is refused in its own words.
+QCoro::Task<void> storePerson(PersonelRepository repo, Personel person, QString user)
+{
+    try {
+        co_await repo.save(person, user);
+    } catch (const std::exception& e) {
+        if (PersonelRepository::isDuplicate(e))
+            throw WriteRefused(u"Bu sicil numarası başka bir personelde kayıtlı."_s);
+        throw;
+    }
 }
 
 // A person's line: a tap anywhere but on its buttons edits the person.
@@ -190,11 +202,14 @@ UiTask PersonelDialog::saveBody()
     person.machineType = m_type;
     std::optional<QString> failure;
     PersonelRepository repo = m_context.repository<PersonelRepository>();
+    const QString failed = u"Kaydedilemedi"_s;
     try {
-        co_await repo.save(person, m_context.session().userName());
+        // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
+        QCoro::Task<void> saving =
+            writeOrTell(storePerson(repo, person, m_context.session().userName()), failed, this, &m_context.messages());
+        co_await saving;
     } catch (const std::exception& e) {
-        failure = PersonelRepository::isDuplicate(e) ? u"Bu sicil numarası başka bir personelde kayıtlı."_s
-                                                     : u"Kaydedilemedi: "_s + friendlyError(e);
+        failure = writeFailureText(e, failed);
     }
     setSaving(false);
     if (failure) {
