@@ -14,6 +14,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -161,7 +163,7 @@ std::optional<QColor> derivedColour(const AppColors& c, QStringView name)
     if (name == u"onError")
         return inkOn(schemeErrorColor(c));
     if (name == u"warning")
-        return c.isDark() ? QColor(0xF5, 0x9E, 0x0B) : QColor(0xB4, 0x53, 0x09);
+        return warningColor(c);
     return std::nullopt;
 }
 
@@ -237,6 +239,33 @@ AppColors AppColors::of(const QWidget*)
 QColor schemeErrorColor(const AppColors& colors)
 {
     return colors.isDark() ? argb(0xFFFFB4AB) : argb(0xFFBA1A1A);
+}
+
+QColor warningColor(const AppColors& colors)
+{
+    return colors.isDark() ? argb(0xFFF59E0B) : argb(0xFFB45309);
+}
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableInk(const QColor& colour, const QColor& ground, const AppColors& colors)
+{
+    constexpr double kReads = 4.5;
+    QColor ink = colour;
+    for (int step = 1; step <= 20 && contrastRatio(ink, ground) < kReads; ++step)
+        ink = mixColours(colour, colors.text, step / 20.0);
+    return ink;
 }
 
 AppTheme buildAppTheme(const AppColors& colors)

@@ -61,6 +61,16 @@ AppTheme buildAppTheme(const AppColors& colors);
 // The error colour of the scheme that buildAppTheme generates for the set.
 QColor schemeErrorColor(const AppColors& colors);
 
+// The amber of warning texts in the set: the bright one on a dark set, a darker one on a light set, where the bright
+// one does not read.
+QColor warningColor(const AppColors& colors);
+
+// The WCAG contrast ratio of two opaque colours (1 to 21); normal text reads from 4.5.
+double contrastRatio(const QColor& a, const QColor& b);
+// The ink of a coloured label (a state, a file kind) on its ground: the colour itself where it reads (4.5:1), else
+// the colour taken towards the set's text colour just as far as it needs to read, so its hue still shows.
+QColor readableInk(const QColor& colour, const QColor& ground, const AppColors& colors);
+
 // Puts a theme into effect for the whole application (palette, style, AppColors::of).
 void applyAppTheme(const AppTheme& theme);
 void resetAppliedThemeForTesting();

@@ -202,3 +202,46 @@ TEST_F(ThemeTest, DerivedRolesReadOnTheirFillInEverySet)
         EXPECT_GT(contrast(warning, set.surface), 0.2) << "a warning reads on the surface";
     }
 }
+
+// Contrast ratios of known pairs: the extremes, the grey that just misses normal text on white, in either order.
+TEST(Contrast, RatiosOfKnownPairs)
+{
+    const struct {
+        QColor a;
+        QColor b;
+        double ratio;
+    } cases[] = {
+        {QColor(Qt::black), QColor(Qt::white), 21.0},
+        {QColor(Qt::white), QColor(Qt::black), 21.0},
+        {QColor(0x77, 0x77, 0x77), QColor(Qt::white), 4.48},
+        {QColor(0x76, 0x76, 0x76), QColor(Qt::white), 4.54},
+        {QColor(0x3B, 0x82, 0xF6), QColor(0x3B, 0x82, 0xF6), 1.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(contrastRatio(c.a, c.b), c.ratio, 0.01)
+            << c.a.name().toStdString() << " " << c.b.name().toStdString();
+}
+
+// A coloured label on its tinted ground reads in every set: the colour stays where it reads, and otherwise goes only
+// as far towards the text colour as it needs (its hue still shows: it differs from the text colour).
+TEST(Contrast, ReadableInkReadsOnItsGroundInEverySet)
+{
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        for (const QColor& colour : {set.ok, set.danger, set.stateOff, set.primary, QColor(0xDC, 0x26, 0x26),
+                                     QColor(0x16, 0xA3, 0x4A), set.text}) {
+            const QColor tinted = QColor::fromRgbF(set.surface.redF() * 0.88f + colour.redF() * 0.12f,
+                                                   set.surface.greenF() * 0.88f + colour.greenF() * 0.12f,
+                                                   set.surface.blueF() * 0.88f + colour.blueF() * 0.12f);
+            for (const QColor& ground : {set.surface, set.pageBackground, tinted}) {
+                const QColor ink = readableInk(colour, ground, set);
+                EXPECT_GE(contrastRatio(ink, ground), 4.5) << colour.name().toStdString();
+                if (contrastRatio(colour, ground) >= 4.5) {
+                    EXPECT_EQ(ink, colour) << colour.name().toStdString();
+                } else if (colour != set.text) {
+                    EXPECT_NE(ink.rgb(), set.text.rgb()) << colour.name().toStdString();
+                }
+            }
+        }
+    }
+}

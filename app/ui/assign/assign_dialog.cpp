@@ -31,6 +31,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
+namespace {
+// The machine's list beside the form; on a low screen it and the form's view shrink to their least.
+constexpr int kHistoryHeight = 520;
+constexpr int kLeastHistory = 240;
+constexpr int kLeastFormView = 200;
+} // namespace
+
 AssignDialog::AssignDialog(PageContext context, QList<AssignTarget> targets, QList<Part> parts, bool range,
                            std::optional<PartRun> segment, QWidget* parent)
     : AppDialog(parent), m_context(std::move(context)), m_targets(std::move(targets)), m_parts(std::move(parts)),
@@ -55,13 +62,25 @@ AssignDialog::AssignDialog(PageContext context, QList<AssignTarget> targets, QLi
 void AssignDialog::fitToScreen()
 {
     // Tall enough for the whole form where the screen has room, so a full-HD screen shows it without scrolling;
-    // a smaller screen keeps the scrolling column.
+    // a smaller screen keeps the scrolling column. The layout is made again after each change of a least height:
+    // a size hint read before that is the old one (it made the dialog as tall as the whole form on any screen).
+    const auto hintHeight = [this] {
+        layout()->activate();
+        return sizeHint().height();
+    };
     const int least = m_formScroll->minimumHeight();
     m_formScroll->setMinimumHeight(m_formScroll->widget()->sizeHint().height());
-    const int whole = sizeHint().height();
+    const int whole = hintHeight();
     m_formScroll->setMinimumHeight(least);
     const int room = dialogRoomHeight(this).value_or(whole);
-    resize(sizeHint().width(), std::max(sizeHint().height(), std::min(whole, room)));
+    // A low screen (1366×768 less a taskbar, full HD at 150 %) has less room than even the least form: the form's
+    // view and the machine's list give way, each down to a few rows, so that the buttons stay on the screen.
+    if (const int excess = hintHeight() - room; excess > 0) {
+        m_formScroll->setMinimumHeight(std::max(kLeastFormView, least - excess));
+        if (m_historyPanel)
+            m_historyPanel->setFixedHeight(std::max(kLeastHistory, kHistoryHeight - excess));
+    }
+    resize(sizeHint().width(), std::max(hintHeight(), std::min(whole, room)));
 }
 
 AssignDialog::~AssignDialog() = default;
@@ -209,7 +228,7 @@ void AssignDialog::build()
 
     if (showHistory()) {
         m_historyPanel = new QWidget(this);
-        m_historyPanel->setFixedSize(380, 520);
+        m_historyPanel->setFixedSize(380, kHistoryHeight);
         auto* hv = new QVBoxLayout(m_historyPanel);
         hv->setContentsMargins(0, 0, 0, 0);
         hv->addWidget(sectionTitle(historyTitle(historyDays(m_context.session().rightsCode())), m_historyPanel));

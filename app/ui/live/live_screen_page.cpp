@@ -13,6 +13,7 @@
 #include "ui/widgets/live_spinner.h"
 #include "ui/widgets/two_part_row.h"
 #include "ui/live/machine_card.h"
+#include "ui/colour_mix.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 
@@ -115,7 +116,8 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const QColor c = machineStateColor(m_state, AppColors::of(this));
+        const AppColors colors = AppColors::of(this);
+        const QColor c = machineStateColor(m_state, colors);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -125,7 +127,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(c);
         p.drawEllipse(QPointF(16, r.center().y()), 4, 4);
-        p.setPen(c);
+        p.setPen(summaryBadgeInk(m_state, colors));
         p.drawText(QRectF(26, 0, width() - 30, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
 
@@ -135,6 +137,12 @@ private:
 };
 
 } // namespace
+
+QColor summaryBadgeInk(MachineState state, const AppColors& colors)
+{
+    const QColor c = machineStateColor(state, colors);
+    return readableInk(c, mixColours(colors.pageBackground, c, 0.12), colors);
+}
 
 // The card grids of all screens, stacked; only the selected one is shown.
 class LiveGridArea : public QWidget {

@@ -4,7 +4,9 @@
 #include "ui/page_context.h"
 #include "ui/widgets/page_frame.h"
 #include "ui/page_types.h"
+#include "ui/theme.h"
 
+#include <QColor>
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
@@ -32,6 +34,10 @@ struct LiveScreen {
 };
 
 // The live page: the machines of the user's screens as cards, kept current by VCLEKRAN_VARDIYA on a timer.
+// The label of a summary badge (the count of machines in a state) on its pill over the page: the state colour,
+// deepened where it would not read (the grey of off machines, the green of a light set).
+QColor summaryBadgeInk(MachineState state, const AppColors& colors);
+
 class LiveScreenPage : public PageFrame {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "ui/reports/report_card.h"
 
+#include "ui/colour_mix.h"
 #include "ui/reports/report_cards_layout.h"
 #include "ui/reports/reports_logic.h"
 #include "ui/theme.h"
@@ -48,6 +49,12 @@ void ReportCard::leaveEvent(QEvent*)
     update();
 }
 
+QColor reportBadgeInk(const QColor& badge, const AppColors& colors, bool selected)
+{
+    const QColor card = selected ? mixColours(colors.surface, colors.primary, 0.10) : colors.surface;
+    return readableInk(badge, mixColours(card, badge, 0.14), colors);
+}
+
 void ReportCard::paintEvent(QPaintEvent*)
 {
     const ReportKind& kind = reportKinds()[m_index];
@@ -86,7 +93,7 @@ void ReportCard::paintEvent(QPaintEvent*)
         QPainterPath b;
         b.addRoundedRect(box, 5, 5);
         p.fillPath(b, AppColors::withOpacity(colour, 0.14));
-        p.setPen(colour);
+        p.setPen(reportBadgeInk(colour, c, m_selected));
         p.drawText(box, Qt::AlignCenter, *it);
         x -= w + 6;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -8,6 +10,10 @@ namespace talvoro {
 // The badge colours of the two outputs, on the cards and on the run buttons.
 inline const QColor kPdfRed(0xDC, 0x26, 0x26);
 inline const QColor kXlsxGreen(0x16, 0xA3, 0x4A);
+
+// The label of an output badge on its tint over the card (a selected card is tinted with the key colour): the badge
+// colour, deepened towards the text where it would not read (on a dark set).
+QColor reportBadgeInk(const QColor& badge, const AppColors& colors, bool selected);
 
 // One report kind on the page: icon, badges, title, description and its periods; a click selects it.
 class ReportCard : public QWidget {

@@ -17,15 +17,22 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
+
+namespace {
+// The most the release notes take of the dialog's height; longer notes scroll.
+constexpr int kNotesHeight = 200;
+} // namespace
 
 UpdateDecision decideUpdate(const QString& running, const std::optional<AppRelease>& latest,
                             const std::optional<QString>& minVersion, bool offer)
@@ -90,11 +97,22 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
         versions += u"\nYeni sürüm: "_s + displayVersion(m_release->version);
     column->addWidget(new QLabel(versions, this));
     if (m_release && m_release->notes && !m_release->notes->trimmed().isEmpty()) {
-        auto* notes = new QLabel(*m_release->notes, this);
+        // Long notes scroll within a few lines' height: the dialog never grows past a small screen, and its
+        // buttons stay on it.
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+        auto* notes = new QLabel(*m_release->notes, scroll);
         notes->setObjectName(u"notes"_s);
         notes->setWordWrap(true);
+        notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setThemedStyleSheet(notes, u"color: @secondaryText;"_s);
-        column->addWidget(notes);
+        scroll->setWidget(notes);
+        const int room = width() - column->contentsMargins().left() - column->contentsMargins().right();
+        scroll->setFixedHeight(std::min(notes->heightForWidth(room), kNotesHeight));
+        column->addWidget(scroll);
     }
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 1000);

@@ -6,6 +6,7 @@
 #include "ui/widgets/data_grid_metrics.h"
 #include "ui/widgets/icons.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -79,6 +80,23 @@ GridLayout gridLayout(const QList<GridColumn>& columns, int width, bool hasCheck
     if (hasTrailing)
         layout.trailing = std::pair{x + share, trailingWidth};
     return layout;
+}
+
+QList<GridColumn> headerFittingColumns(const DataGridConfig& config, const QFontMetrics& header, int share)
+{
+    // On a small screen a column's flex share can be narrower than its label; while every label fits the row, each
+    // column keeps the room of its whole label (and of a sort arrow, so sorting does not move the columns).
+    QList<GridColumn> columns = config.columns;
+    int total = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        GridColumn& c = columns[i];
+        if (c.flex <= 0)
+            continue;
+        const int arrow = gridColumnSortable(config, i) ? kArrowWidth : 0;
+        c.minWidth = std::max(c.minWidth, header.horizontalAdvance(c.label) + arrow + 2 * kGridCellPadding + 1);
+        total += c.minWidth;
+    }
+    return total <= share ? columns : config.columns;
 }
 
 GridCell rowActionsCell(const QColor& iconColor)
@@ -267,7 +285,10 @@ GridLayout DataGrid::rowLayout() const
     int width = this->width();
     if (m_view && m_view->verticalScrollBar()->isVisible())
         width -= m_view->verticalScrollBar()->width();
-    return gridLayout(m_config.columns, width, bool(m_config.onCheck), bool(m_config.trailing));
+    const bool check = bool(m_config.onCheck);
+    const bool trailing = bool(m_config.trailing);
+    const int share = width - (check ? kGridFixedColumn : 0) - (trailing ? kGridFixedColumn : 0);
+    return gridLayout(headerFittingColumns(m_config, QFontMetrics(headerFont(this)), share), width, check, trailing);
 }
 
 void DataGrid::relayout()

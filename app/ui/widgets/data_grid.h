@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QFontMetrics;
 class QLabel;
 class QPainter;
 class QPushButton;
@@ -99,6 +100,9 @@ struct GridLayout {
 // flex takes nothing), a column with a minimum width never below it; widths are whole pixels that add up to the
 // share exactly.
 GridLayout gridLayout(const QList<GridColumn>& columns, int width, bool hasCheck, bool hasTrailing);
+// The configuration's columns, each with a minimum width that holds its whole header label when all the labels
+// fit the share together; the columns as given otherwise.
+QList<GridColumn> headerFittingColumns(const DataGridConfig& config, const QFontMetrics& header, int share);
 
 struct HeaderCheckState {
     bool ticked = false;

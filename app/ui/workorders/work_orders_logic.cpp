@@ -3,6 +3,7 @@
 #include "core/calendar.h"
 #include "core/column_fit.h"
 #include "core/turkish.h"
+#include "ui/theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +48,19 @@ StatusText orderStatusCell(const OrderView& view)
         break;
     }
     return {view.remaining() > 0 ? u"Açık"_s : u"Hedef doldu"_s, StatusTone::normal};
+}
+
+QColor statusToneColor(StatusTone tone, const AppColors& colors)
+{
+    switch (tone) {
+    case StatusTone::danger:
+        return schemeErrorColor(colors);
+    case StatusTone::amber:
+        return warningColor(colors);
+    case StatusTone::normal:
+        break;
+    }
+    return {};
 }
 
 QString workOrdersReportTitle(std::optional<OrderStatus> status, std::optional<qint64> customerFilter,

@@ -7,7 +7,9 @@
 #include "data/parts_repository.h"
 #include "data/workorder_progress.h"
 #include "data/workorder_repository.h"
+#include "ui/theme.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -38,8 +40,10 @@ struct StatusText {
 };
 // The status cell of an order view.
 StatusText orderStatusCell(const OrderView& view);
-// "#B45309", the amber of orders near their due date.
-inline constexpr auto kNearDueColor = "#B45309";
+// The colour of a status cell's text in the set: the scheme's error colour for a late order, the set's warning amber
+// for one near its due date (#B45309 on a light set; on a dark one the bright amber, as the dark one does not read
+// there); invalid (the row's colour) otherwise.
+QColor statusToneColor(StatusTone tone, const AppColors& colors);
 
 // "İş Emri Durum Raporu / <status or Tümü>[ / <customer>] / dd.MM.yyyy".
 QString workOrdersReportTitle(std::optional<OrderStatus> status, std::optional<qint64> customerFilter,

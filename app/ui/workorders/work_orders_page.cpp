@@ -684,8 +684,7 @@ void WorkOrdersPage::refresh()
     config.error = errorText();
     config.emptyText = u"İş emri yok."_s;
     const QMap<QString, CountFormat> formats = m_formats;
-    const QColor danger = schemeErrorColor(colors);
-    config.cells = [shown, formats, danger](int i) {
+    config.cells = [shown, formats, colors](int i) {
         const OrderView& v = shown[i];
         const CountFormat f = countFormatOf(formats, v.order.partId);
         const bool open = v.order.status == OrderStatus::Open;
@@ -694,10 +693,7 @@ void WorkOrdersPage::refresh()
         const StatusText status = orderStatusCell(v);
         GridCell statusCell(status.text);
         statusCell.bold = status.bold();
-        if (status.tone == StatusTone::danger)
-            statusCell.color = danger;
-        else if (status.tone == StatusTone::amber)
-            statusCell.color = QColor(QString::fromLatin1(kNearDueColor));
+        statusCell.color = statusToneColor(status.tone, colors);
         return QList<GridCell>{
             GridCell(v.order.orderNo),
             GridCell(v.order.customerName.value_or(u"—"_s)),

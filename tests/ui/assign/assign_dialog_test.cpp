@@ -13,6 +13,8 @@
 #include "ui/assign/coeff_range_dialog.h"
 #include "ui/theme.h"
 #include "ui/widgets/date_time_input.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -470,4 +472,29 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     parent.reset();
     settle(viaProxy);
     run(viaProxy.close());
+}
+
+// The dialog over a period, with the machine's list, as the page opens it in the program's style and fonts, fits the
+// screen's room with its buttons (a 1366×768 screen less a taskbar, full HD at 150 %; the test screen is lower still):
+// the form's view and the list give way and scroll.
+TEST_F(AssignDialogTest, ALowScreenKeepsTheButtonsOnIt)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
+    loadBundledFonts();
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([d] { return d->initialized() && d->history().has_value(); }));
+    ASSERT_TRUE(d->historyPanel());
+    const std::optional<int> room = dialogRoomHeight(d);
+    ASSERT_TRUE(room);
+    ASSERT_LT(*room, 760) << "a screen lower than the dialog's whole form";
+    EXPECT_LE(d->height(), *room);
+    for (const QPushButton* b : {d->runButton(), d->cancelButton()})
+        EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint()), b->size())));
+    EXPECT_TRUE(d->historyPanel()->isVisible());
+    d->cancelButton()->click();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
 }

@@ -1,5 +1,9 @@
 #include "print_qt.h"
+#include "ui/colour_mix.h"
 #include "ui/live/live_logic.h"
+#include "ui/live/live_screen_page.h"
+#include "ui/live/machine_card.h"
+#include "ui/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -310,3 +314,21 @@ TEST(StateCounts, OnlyLoadedCardsCount)
 }
 
 } // namespace
+
+// The summary badges of the live page ("16 Çalışıyor", "2 Bekliyor", "2 Kapalı") read on their pill over the page in
+// every set; a state colour that reads there is used as it is.
+TEST(LiveSummaryBadge, LabelsReadOnTheirPillInEverySet)
+{
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        for (const MachineState state : {MachineState::green, MachineState::red, MachineState::gray}) {
+            const QColor colour = machineStateColor(state, set);
+            const QColor pill = mixColours(set.pageBackground, colour, 0.12);
+            const QColor ink = summaryBadgeInk(state, set);
+            EXPECT_GE(contrastRatio(ink, pill), 4.5) << int(state);
+            if (contrastRatio(colour, pill) >= 4.5) {
+                EXPECT_EQ(ink, colour) << int(state);
+            }
+        }
+    }
+}

@@ -525,20 +525,6 @@ TEST(MachineCard, ACardWhoseDataChangesLooksLikeAFreshCardWithThatData)
     }
 }
 
-// WCAG contrast of two opaque colours.
-double contrast(const QColor& a, const QColor& b)
-{
-    const auto luminance = [](const QColor& c) {
-        const auto channel = [](double v) {
-            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 QColor over(const QColor& top, double opacity, const QColor& under)
 {
     return QColor::fromRgbF(float(under.redF() + (top.redF() - under.redF()) * opacity),
@@ -551,7 +537,7 @@ TEST(MachineCard, TheOffChipsLabelReadsOnItsPillInEveryColourSet)
     for (const AppColors& colors : AppThemes::all()) {
         SCOPED_TRACE(colors.id.toStdString());
         const QColor pill = over(machineStateColor(MachineState::gray, colors), 0.14, colors.surface);
-        EXPECT_GE(contrast(machineChipInk(MachineState::gray, colors), pill), 4.5);
+        EXPECT_GE(contrastRatio(machineChipInk(MachineState::gray, colors), pill), 4.5);
         EXPECT_EQ(machineChipInk(MachineState::green, colors), colors.ok);
         EXPECT_EQ(machineChipInk(MachineState::red, colors), colors.danger);
     }

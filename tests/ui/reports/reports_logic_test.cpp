@@ -1,6 +1,10 @@
-// The report catalogue and the plain rules of the reports page: tables, no widgets, no database.
+// The report catalogue and the plain rules of the reports page (with the colours of the cards' badges): tables, no
+// widgets, no database.
 
+#include "ui/colour_mix.h"
+#include "ui/reports/report_card.h"
 #include "ui/reports/reports_logic.h"
+#include "ui/theme.h"
 
 #include <gtest/gtest.h>
 
@@ -259,5 +263,25 @@ TEST(ReportsLogic, RememberedChoices)
         EXPECT_EQ(r.kindIndex, c.index) << c.kind.value_or(u"-"_s).toStdString();
         EXPECT_EQ(r.period, c.expected) << c.kind.value_or(u"-"_s).toStdString();
         EXPECT_EQ(r.unit, c.expectedUnit) << c.kind.value_or(u"-"_s).toStdString();
+    }
+}
+
+// The output badges ("PDF" red, "XLSX" green) read on their tint in every set, on a plain and on a selected card;
+// where the badge colour reads there it is used as it is.
+TEST(ReportBadges, LabelsReadOnTheirTintInEverySet)
+{
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        for (const QColor& badge : {kPdfRed, kXlsxGreen}) {
+            for (const bool selected : {false, true}) {
+                const QColor card = selected ? mixColours(set.surface, set.primary, 0.10) : set.surface;
+                const QColor ground = mixColours(card, badge, 0.14);
+                const QColor ink = reportBadgeInk(badge, set, selected);
+                EXPECT_GE(contrastRatio(ink, ground), 4.5) << badge.name().toStdString() << " " << selected;
+                if (contrastRatio(badge, ground) >= 4.5) {
+                    EXPECT_EQ(ink, badge);
+                }
+            }
+        }
     }
 }

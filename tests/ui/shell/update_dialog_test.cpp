@@ -122,6 +122,30 @@ TEST_F(UpdateDialogTest, OfferClosesOnEscapeAndHidesBlankNotes)
     EXPECT_TRUE(fakes.process->exits.isEmpty());
 }
 
+// Long release notes scroll inside the dialog: offered or mandatory, it fits a 1280×720 screen (1920×1080 at 150 %)
+// less a taskbar with its buttons on it, and the notes are all there to read.
+TEST_F(UpdateDialogTest, LongNotesScrollAndTheButtonsStayOnASmallScreen)
+{
+    AppRelease r = release("2.0.31.1");
+    QStringList lines;
+    for (int i = 1; i <= 60; ++i)
+        lines << QStringLiteral("- Düzeltme %1: raporlarda ve grafiklerde görülen bir hata giderildi.").arg(i);
+    r.notes = lines.join(u'\n');
+    for (const bool mandatory : {false, true}) {
+        UpdateDialog d(*repo, r, QStringLiteral("2.0.30.31"), mandatory);
+        d.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        EXPECT_LE(d.height(), 680) << mandatory;
+        for (const QPushButton* b : {d.laterButton(), d.installButton()}) {
+            ASSERT_TRUE(b) << mandatory;
+            EXPECT_TRUE(d.rect().contains(QRect(b->mapTo(&d, QPoint()), b->size()))) << mandatory;
+        }
+        const auto* notes = d.findChild<QLabel*>(QStringLiteral("notes"));
+        ASSERT_TRUE(notes) << mandatory;
+        EXPECT_EQ(notes->text(), *r.notes);
+    }
+}
+
 TEST_F(UpdateDialogTest, DownloadStartsTheCheckedInstallerWithTheFiveSwitchesThenExits)
 {
     QByteArray bytes(200000, '\0');

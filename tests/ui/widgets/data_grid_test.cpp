@@ -477,6 +477,53 @@ TEST(DataGridWidget, SelectedRowTextsInPrimaryOthersInSecondaryText)
     EXPECT_TRUE(has(0, c.secondaryText));
 }
 
+// On a small screen a column's flex share can be narrower than its label: while all the labels fit the row
+// together, every label keeps the room it needs whole (a sort arrow too); when they cannot, the shares stay as
+// given and the cut labels show whole as their tooltips.
+TEST(DataGridWidget, HeaderLabelsKeepTheirRoomWhileTheyFitTogether)
+{
+    const QList<GridColumn> columns = {
+        GridColumn{u"İş emri"_s, 12, false, std::nullopt}, GridColumn{u"Müşteri"_s, 40, false, std::nullopt},
+        GridColumn{u"Tahmini bitiş"_s, 4, false, 1}, GridColumn{u"Üretilen"_s, 3, true, 2}};
+    const struct {
+        int width;
+        bool whole;
+    } cases[] = {{700, true}, {420, true}, {150, false}};
+    for (const auto& c : cases) {
+        DataGrid grid;
+        DataGridConfig cfg = rows(2);
+        cfg.columns = columns;
+        cfg.cells = [](int) {
+            return QList<GridCell>{u"1"_s, u"2"_s, u"3"_s, u"4"_s};
+        };
+        cfg.trailing = [](int) {
+            return GridCell(u"x"_s);
+        };
+        cfg.onSort = [](int) {
+        };
+        grid.setConfig(cfg);
+        grid.resize(c.width, 300);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QFont font = grid.font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        const QFontMetrics fm(font);
+        const GridLayout layout = grid.rowLayout();
+        ASSERT_EQ(layout.columns.size(), columns.size());
+        if (!c.whole) {
+            EXPECT_EQ(layout.columns, gridLayout(columns, c.width, false, true).columns) << c.width;
+            continue;
+        }
+        for (int i = 0; i < columns.size(); ++i) {
+            const int arrow = columns[i].sortKey ? 18 : 0;
+            const int room = layout.columns[i].second - 2 * kGridCellPadding - arrow;
+            EXPECT_GE(room, fm.horizontalAdvance(columns[i].label)) << c.width << " " << columns[i].label.toStdString();
+        }
+        EXPECT_EQ(layout.trailing, std::pair(c.width - 40, 40)) << c.width;
+    }
+}
+
 // A narrow grid cuts its header labels with an ellipsis: a cut label shows whole as the tooltip of its place, a label
 // that fits has none.
 TEST(DataGridWidget, CutHeaderLabelShowsWholeAsItsTooltip)

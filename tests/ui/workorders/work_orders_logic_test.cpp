@@ -88,7 +88,24 @@ TEST(WorkOrdersLogic, StatusTexts)
         EXPECT_EQ(t.tone, c.tone) << c.text.toStdString();
         EXPECT_EQ(t.bold(), c.tone != StatusTone::normal);
     }
-    EXPECT_STREQ(kNearDueColor, "#B45309");
+}
+
+// The status texts read on the grid's surface in every colour set: the amber of a near order is #B45309 on a light
+// set, and on a dark set (where #B45309 does not read) the set's bright warning amber; a late order takes the
+// scheme's error colour; the others the row's colour.
+TEST(WorkOrdersLogic, StatusColoursReadInEverySet)
+{
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        const QColor amber = statusToneColor(StatusTone::amber, set);
+        EXPECT_GE(contrastRatio(amber, set.surface), 4.5);
+        if (!set.isDark()) {
+            EXPECT_EQ(amber, QColor(0xB4, 0x53, 0x09));
+        }
+        EXPECT_EQ(statusToneColor(StatusTone::danger, set), schemeErrorColor(set));
+        EXPECT_GE(contrastRatio(statusToneColor(StatusTone::danger, set), set.surface), 4.5);
+        EXPECT_FALSE(statusToneColor(StatusTone::normal, set).isValid());
+    }
 }
 
 TEST(WorkOrdersLogic, ReportTitle)
