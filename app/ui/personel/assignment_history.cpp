@@ -25,12 +25,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -245,8 +247,20 @@ void HistoryTab::setData(QList<Personel> persons, QList<PersonelPlan> openPlans)
     m_persons = std::move(persons);
     m_openPlans = std::move(openPlans);
     refreshFilters();
-    // The first data starts the first load, unless a request of the page did already.
-    if ((first && m_sequence.current() == 0) || newPlans)
+    // The first data starts the first load, unless a request of the page did already. A tab kept hidden behind
+    // another one searches again when it is shown, not on each reload of the page (the totals read every row).
+    if (first && m_sequence.current() == 0)
+        reload();
+    else if (newPlans && !isVisible())
+        m_stale = true;
+    else if (newPlans)
+        reload();
+}
+
+void HistoryTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (std::exchange(m_stale, false))
         reload();
 }
 

@@ -130,6 +130,7 @@ Q_SIGNALS:
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -160,6 +161,8 @@ private:
     QList<Personel> m_persons;
     QList<PersonelPlan> m_openPlans;
     bool m_haveData = false;
+    // The page reloaded while this tab was kept hidden: it searches again when it is shown.
+    bool m_stale = false;
     std::optional<qint64> m_requestSerial;
 
     int m_group = 0;

@@ -69,6 +69,7 @@ QList<AppMenuItem<PlanAction>> planItems(bool ended)
 
 QCoro::Task<void> HistoryTab::reload()
 {
+    m_stale = false;
     if (!m_fromValid || !m_toValid) {
         refreshGrid();
         return m_context.run(this, QString(), skippedBody());

@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -223,6 +225,46 @@ TEST_F(PersonelPageTest, HistoryIsMadeAndReadOnlyWhenItIsFirstShown)
     EXPECT_TRUE(std::any_of(after.cbegin(), after.cend(), [](const QString& s) {
         return s.contains(u"personelmachines"_s);
     })) << after.join(u"\n"_s).toStdString();
+}
+
+TEST_F(PersonelPageTest, AHistoryKeptBehindAnotherTabSearchesAgainOnlyWhenShown)
+{
+    PersonelPage& p = open();
+    p.showTab(PersonelPage::kHistoryTab);
+    HistoryTab* history = p.historyTab();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return history->generation() > 0 && !history->loading(); }));
+    const auto searches = [](const QStringList& statements) {
+        return std::count_if(statements.cbegin(), statements.cend(),
+                             [](const QString& s) { return s.contains(u"personelmachines"_s); });
+    };
+
+    // Returns to the page (or F5) while another tab is shown: the hidden history reads no rows.
+    for (const int shown : {PersonelPage::kAssignTab, PersonelPage::kListTab}) {
+        p.showTab(shown);
+        QSignalSpy reloaded(&p, &PersonelPage::reloaded);
+        takeStatements();
+        for (int i = 0; i < 3; ++i) {
+            env->activeFlag.set(false);
+            env->activeFlag.set(true);
+        }
+        ASSERT_TRUE(spinUntil([&] { return reloaded.count() == 3; }));
+        settle(*db);
+        EXPECT_EQ(searches(takeStatements()), 0) << "tab " << shown;
+    }
+
+    // Shown again it searches once, with the lists of the page's last reload.
+    const quint64 generation = history->generation();
+    p.showTab(PersonelPage::kHistoryTab);
+    ASSERT_TRUE(spinUntil([&] { return history->generation() > generation && !history->loading(); }));
+    settle(*db);
+    EXPECT_EQ(history->generation(), generation + 1);
+    EXPECT_GT(searches(takeStatements()), 0);
+
+    // While shown, a return to the page searches again at once, as before.
+    env->activeFlag.set(false);
+    env->activeFlag.set(true);
+    ASSERT_TRUE(spinUntil([&] { return history->generation() == generation + 2 && !history->loading(); }));
 }
 
 TEST_F(PersonelPageTest, TheListTabStartsAfreshEachTimeItIsShownAgain)
