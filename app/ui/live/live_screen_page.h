@@ -33,11 +33,11 @@ struct LiveScreen {
     QList<MachineCardData> cards;
 };
 
-// The live page: the machines of the user's screens as cards, kept current by VCLEKRAN_VARDIYA on a timer.
 // The label of a summary badge (the count of machines in a state) on its pill over the page: the state colour,
 // deepened where it would not read (the grey of off machines, the green of a light set).
 QColor summaryBadgeInk(MachineState state, const AppColors& colors);
 
+// The live page: the machines of the user's screens as cards, kept current by VCLEKRAN_VARDIYA on a timer.
 class LiveScreenPage : public PageFrame {
     Q_OBJECT
 public:

@@ -3,7 +3,6 @@
 #include "core/calendar.h"
 #include "core/clock.h"
 #include "core/errors.h"
-#include "core/friendly_error.h"
 #include "ui/settings/screen_machines.h"
 #include "ui/settings/settings_logic.h"
 #include "ui/settings/settings_page.h"
@@ -257,18 +256,18 @@ UiTask DataFixTab::fixTask()
     m_busy = true;
     redraw();
     DataFixRepository repo = m_context.repository<DataFixRepository>();
+    const QString failed = u"Güncelleme yapılamadı"_s;
     QString error;
     bool changedMeanwhile = false;
     try {
         // Told in the shell's notice when the tab went meanwhile (its page closed as the connection dropped).
-        QCoro::Task<void> fixing =
-            writeOrTell(repo.fix(of, newCode, ids), u"Güncelleme yapılamadı"_s, this, &m_context.messages());
+        QCoro::Task<void> fixing = writeOrTell(repo.fix(of, newCode, ids), failed, this, &m_context.messages());
         co_await fixing;
     } catch (const AppError& e) {
         changedMeanwhile = e.message() == kRecordsChanged;
-        error = changedMeanwhile ? e.message() : u"Güncelleme yapılamadı: "_s + friendlyError(e);
+        error = changedMeanwhile ? e.message() : writeFailureText(e, failed);
     } catch (const std::exception& e) {
-        error = u"Güncelleme yapılamadı: "_s + friendlyError(e);
+        error = writeFailureText(e, failed);
     }
     if (error.isEmpty()) {
         m_code->clear();

@@ -290,16 +290,17 @@ UiTask PublishTab::publishTask()
     setMessage({});
     sync();
     const std::function<void(double)> progress = progressTo(this, &PublishTab::setProgress);
+    const QString failed = u"Paket yayınlanamadı"_s;
     bool ok = true;
     QString error;
     try {
         // Told in the shell's notice when the tab went meanwhile (its page closed as the connection dropped).
         QCoro::Task<void> publishing = writeOrTell(repo.publish(version, fileName, bytes, note, minimum, progress),
-                                                   u"Paket yayınlanamadı"_s, this, &m_context.messages());
+                                                   failed, this, &m_context.messages());
         co_await publishing;
     } catch (const std::exception& e) {
         ok = false;
-        error = friendlyError(e);
+        error = writeFailureText(e, failed);
     }
     m_progress.reset();
     if (ok) {
@@ -310,7 +311,7 @@ UiTask PublishTab::publishTask()
         sync();
         co_await loadCurrentTask();
     } else {
-        setMessage(u"Paket yayınlanamadı: "_s + error);
+        setMessage(error);
         sync();
     }
 }

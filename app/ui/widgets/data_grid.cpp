@@ -82,21 +82,18 @@ GridLayout gridLayout(const QList<GridColumn>& columns, int width, bool hasCheck
     return layout;
 }
 
-QList<GridColumn> headerFittingColumns(const DataGridConfig& config, const QFontMetrics& header, int share)
+LabelledColumns labelledColumns(const DataGridConfig& config, const QFontMetrics& header)
 {
-    // On a small screen a column's flex share can be narrower than its label; while every label fits the row, each
-    // column keeps the room of its whole label (and of a sort arrow, so sorting does not move the columns).
-    QList<GridColumn> columns = config.columns;
-    int total = 0;
-    for (int i = 0; i < columns.size(); ++i) {
-        GridColumn& c = columns[i];
+    LabelledColumns out{config.columns, 0};
+    for (int i = 0; i < out.columns.size(); ++i) {
+        GridColumn& c = out.columns[i];
         if (c.flex <= 0)
             continue;
         const int arrow = gridColumnSortable(config, i) ? kArrowWidth : 0;
         c.minWidth = std::max(c.minWidth, header.horizontalAdvance(c.label) + arrow + 2 * kGridCellPadding + 1);
-        total += c.minWidth;
+        out.labels += c.minWidth;
     }
-    return total <= share ? columns : config.columns;
+    return out;
 }
 
 GridCell rowActionsCell(const QColor& iconColor)
@@ -288,7 +285,10 @@ GridLayout DataGrid::rowLayout() const
     const bool check = bool(m_config.onCheck);
     const bool trailing = bool(m_config.trailing);
     const int share = width - (check ? kGridFixedColumn : 0) - (trailing ? kGridFixedColumn : 0);
-    return gridLayout(headerFittingColumns(m_config, QFontMetrics(headerFont(this)), share), width, check, trailing);
+    // On a small screen a column's flex share can be narrower than its label; while every label fits the row, each
+    // column keeps the room of its whole label (and of a sort arrow, so sorting does not move the columns).
+    const QList<GridColumn>& columns = m_labelled.labels <= share ? m_labelled.columns : m_config.columns;
+    return gridLayout(columns, width, check, trailing);
 }
 
 void DataGrid::relayout()
@@ -305,13 +305,15 @@ QRect DataGrid::rowRect(int row) const
 
 void DataGrid::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange
+        || event->type() == QEvent::FontChange)
         rebuild();
     QWidget::changeEvent(event);
 }
 
 void DataGrid::rebuild()
 {
+    m_labelled = labelledColumns(m_config, QFontMetrics(headerFont(this)));
     const AppColors c = AppColors::of(this);
     const GridBodyState state = bodyState();
     m_stack->setCurrentWidget(state == GridBodyState::Rows ? static_cast<QWidget*>(m_view) : m_state);

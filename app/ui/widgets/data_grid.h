@@ -100,9 +100,13 @@ struct GridLayout {
 // flex takes nothing), a column with a minimum width never below it; widths are whole pixels that add up to the
 // share exactly.
 GridLayout gridLayout(const QList<GridColumn>& columns, int width, bool hasCheck, bool hasTrailing);
-// The configuration's columns, each with a minimum width that holds its whole header label when all the labels
-// fit the share together; the columns as given otherwise.
-QList<GridColumn> headerFittingColumns(const DataGridConfig& config, const QFontMetrics& header, int share);
+// The configuration's columns, each with a minimum width that holds its whole header label (and a sort arrow), and
+// the width those labels take together.
+struct LabelledColumns {
+    QList<GridColumn> columns;
+    int labels = 0;
+};
+LabelledColumns labelledColumns(const DataGridConfig& config, const QFontMetrics& header);
 
 struct HeaderCheckState {
     bool ticked = false;
@@ -203,6 +207,8 @@ private:
     void placeLoadMore();
 
     DataGridConfig m_config;
+    // Measured when the configuration or the font changes, not for each row painted.
+    LabelledColumns m_labelled;
     QVBoxLayout* m_layout = nullptr;
     DataGridHeader* m_header = nullptr;
     QStackedWidget* m_stack = nullptr;
