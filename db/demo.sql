@@ -201,11 +201,6 @@ END$$
 DELIMITER ;
 
 CALL demo_history();
-CALL demo_combine(8);
-DELETE FROM proc_calls;
-
-CREATE EVENT demo_collector ON SCHEDULE EVERY 5 SECOND DO CALL demo_tick();
-CREATE EVENT demo_summaries ON SCHEDULE EVERY 1 MINUTE DO CALL demo_combine(1);
 
 -- ---------------------------------------------------------------------------
 -- Four weeks of floor history before the recent eight hours, for the weekly and monthly charts, the timelines,
@@ -287,6 +282,14 @@ SELECT H.MACHINEID, H.TARIH, H.SAAT, L.PARTID, COUNT(*), SUM(IFNULL(L.KATSAYI, 1
 FROM demo_hours H
 JOIN mylog L ON L.MACHINEID = H.MACHINEID AND L.TARIH = H.TARIH AND L.TIMEID >= H.T0 AND L.TIMEID < H.T0 + INTERVAL 1 HOUR
 GROUP BY H.MACHINEID, H.TARIH, H.SAAT, L.PARTID;
+
+-- The summaries of the recent hours, once the history is in: the first of them begins with the alive record the
+-- history ends its last worked hour with, as a recomputation over the past sees it.
+CALL demo_combine(8);
+DELETE FROM proc_calls;
+-- The floor moves on from here; a step of its own would leave out the summaries above while it holds the floor.
+CREATE EVENT demo_collector ON SCHEDULE EVERY 5 SECOND DO CALL demo_tick();
+CREATE EVENT demo_summaries ON SCHEDULE EVERY 1 MINUTE DO CALL demo_combine(1);
 
 -- The part changes as the supervisors made them: a change of the active part before the first hour of each day whose
 -- part differs from the machine's day before (the very first one too), and the change to today's part before the
