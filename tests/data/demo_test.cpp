@@ -32,9 +32,9 @@ QStringList summaries(AdminConnection& admin, const QString& where = u"1"_s)
     return out;
 }
 
-// The hours the checks compare: the demo's collector wrote records until its events stopped, which the summary
-// event of the last hours had not all caught up with. The bound is taken once when the events stop: read anew, it
-// would take in one more hour when a check runs across the top of an hour.
+// The hours the checks compare: those of the demo's floor ended two hours before the load's moment, when the summary
+// event of the last hours had not all caught up with the records. Taken from the moment, not from each read: read
+// anew, the bound would take in one more hour when a check runs across the top of an hour.
 QString settledBound;
 QString settled()
 {
@@ -78,17 +78,28 @@ protected:
     static void SetUpTestSuite()
     {
         const auto& info = TestDbInfo::get();
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(u"bash"_s, {sourcePath(u"scripts/testdb.sh"_s), u"load"_s, info.dir, sourcePath(u"db/demo.sql"_s)});
-        if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-            throw std::runtime_error("loading the demo failed: " + p.readAll().toStdString());
+        const auto script = [&info](const QStringList& args, const QString& input = {}) {
+            QProcess p;
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            if (!input.isEmpty())
+                p.setStandardInputFile(input);
+            p.start(u"bash"_s, QStringList{sourcePath(u"scripts/testdb.sh"_s)} + args);
+            if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+                throw std::runtime_error("loading the demo failed: " + p.readAll().toStdString());
+        };
+        // The demo is loaded as at 40 s past the top of the last hour but one, not whenever the suite runs: there the
+        // recent hours meet the history within a minute, where their summaries agreed least with a recomputation.
+        const QString moment = AdminConnection().scalar(
+            u"SELECT UNIX_TIMESTAMP(DATE_FORMAT(NOW() - INTERVAL 1 HOUR, '%Y-%m-%d %H:00:40'))"_s);
+        script({u"load"_s, info.dir});
+        script({u"sql"_s, info.dir, u"Talvoro"_s, u"--init-command=SET timestamp = %1"_s.arg(moment)},
+               sourcePath(u"db/demo.sql"_s));
         AdminConnection admin;
         // The floor stands still while the checks read it, and the maintenance stand-ins run without their pause.
         admin.exec(u"ALTER EVENT demo_collector DISABLE"_s);
         admin.exec(u"ALTER EVENT demo_summaries DISABLE"_s);
         admin.exec(u"DELETE FROM proc_stub"_s);
-        settledBound = admin.scalar(u"SELECT NOW() - INTERVAL 2 HOUR"_s);
+        settledBound = admin.scalar(u"SELECT FROM_UNIXTIME(%1) - INTERVAL 2 HOUR"_s.arg(moment));
     }
     void SetUp() override { db = openTestDatabase(folder); }
     void TearDown() override
