@@ -140,7 +140,8 @@ void AppSettings::writeValue(const QString& key, const QString& value)
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure(QStringLiteral("cannot write %1: %2").arg(*path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
+    // Flushed here: the commit would miss a failure of the last buffered bytes and put the file cut short in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString error = file.errorString();
         file.cancelWriting();
         throw Failure(QStringLiteral("cannot write %1: %2").arg(*path, error));

@@ -45,7 +45,8 @@ QString writePrivateFile(const QString& name, const QByteArray& bytes)
 {
     const QString path = QDir(privateFileFolder()).filePath(name);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    // Flushed before the commit, which would miss a failure of the last buffered bytes (see saveFileAtomically).
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
         throw AppError(u"Geçici dosya yazılamadı."_s);
     return path;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -119,6 +120,19 @@ public:
                 tooLarge();
             out.append(chunk, qsizetype(n));
             m_total += n;
+        }
+        return out;
+    }
+
+    QStringList names() const
+    {
+        QStringList out;
+        const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const char* name = zip_get_name(m_zip, zip_uint64_t(i), 0);
+            if (!name)
+                damaged();
+            out.append(QString::fromUtf8(name));
         }
         return out;
     }
@@ -625,6 +639,28 @@ std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimit
 QList<XlsxSheet> readAllSheets(const QByteArray& bytes, const XlsxLimits& limits)
 {
     return readSheets(bytes, limits, false);
+}
+
+bool xlsxPartsWhole(const QByteArray& bytes)
+{
+    XlsxLimits unbounded;
+    unbounded.maxEntryBytes = unbounded.maxTotalBytes = qint64(1) << 50;
+    unbounded.maxEntries = std::numeric_limits<int>::max();
+    try {
+        Archive archive(bytes, unbounded);
+        for (const QString& name : archive.names()) {
+            if (!name.endsWith(u".xml"_s, Qt::CaseInsensitive) && !name.endsWith(u".rels"_s, Qt::CaseInsensitive))
+                continue;
+            std::optional<QByteArray> data = archive.read(name);
+            if (!data)
+                return false;
+            pugi::xml_document doc;
+            parse(doc, *data);
+        }
+    } catch (const AppError&) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace talvoro

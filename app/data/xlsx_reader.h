@@ -68,5 +68,8 @@ struct XlsxLimits {
 std::optional<XlsxSheet> readFirstSheet(const QByteArray& bytes, const XlsxLimits& limits = {});
 // Every sheet of the workbook in order, with the same checks.
 QList<XlsxSheet> readAllSheets(const QByteArray& bytes, const XlsxLimits& limits = {});
+// Whether the archive opens and every XML part in it parses to its end, whatever its size: a part cut short does
+// not. The writer checks its own books with it.
+bool xlsxPartsWhole(const QByteArray& bytes);
 
 } // namespace talvoro

@@ -1,6 +1,7 @@
 #include "data/xlsx_writer.h"
 
 #include "core/errors.h"
+#include "data/xlsx_reader.h"
 
 #include <QFile>
 #include <QList>
@@ -168,7 +169,12 @@ QByteArray XlsxBook::finish()
     QFile file(d->path);
     if (!file.open(QIODevice::ReadOnly))
         failed();
-    return file.readAll();
+    const QByteArray bytes = file.readAll();
+    // The library writes each part through a temporary file without checking those writes: a disk that fills cuts
+    // a part short, and the book still closes without an error.
+    if (file.error() != QFileDevice::NoError || !xlsxPartsWhole(bytes))
+        failed();
+    return bytes;
 }
 
 } // namespace talvoro

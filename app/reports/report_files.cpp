@@ -52,7 +52,9 @@ QString withExtension(const QString& path, const QString& extension)
 void saveFileAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Flushed before the commit: a commit that flushes the last buffered bytes itself misses their failure (a full
+    // disk) and puts the file cut short in place of the earlier one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw AppError(u"Dosya kaydedilemedi: "_s + path + u" ("_s + file.errorString() + u")"_s);
 }
 

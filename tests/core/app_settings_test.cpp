@@ -3,6 +3,7 @@
 #include "core/identity.h"
 #include "core/install_config.h"
 
+#include "file_size_limit.h"
 #include "test_env.h"
 
 #include <QDir>
@@ -275,6 +276,20 @@ TEST_F(SettingsFiles, WriteValueReplacesTheFileAtomically)
 
     EXPECT_EQ(reader.readAll(), before);
     EXPECT_EQ(exeDir.read("SETTINGS.INI"), "[Settings]\nserverip=h\nTHEME = grafit\n");
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(exeDir.path()).entryList(filter), QStringList{"SETTINGS.INI"});
+}
+
+// A disk that fills while the file is written: the write fails and the file stays as it was, every key in it.
+TEST_F(SettingsFiles, WriteValueOnAFullDiskFailsAndKeepsTheFile)
+{
+    const QByteArray before = "[Settings]\nserverip=10.0.0.5\nuserid=ŞÜKRÜ\n";
+    exeDir.write("SETTINGS.INI", before);
+    {
+        const test::FileSizeLimit full(before.size());
+        EXPECT_THROW(AppSettings::writeValue("THEME", "grafit"), Failure);
+    }
+    EXPECT_EQ(exeDir.read("SETTINGS.INI"), before);
     const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     EXPECT_EQ(QDir(exeDir.path()).entryList(filter), QStringList{"SETTINGS.INI"});
 }

@@ -4,6 +4,8 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "data/xlsx_reader.h"
+#include "data/xlsx_writer.h"
+#include "file_size_limit.h"
 #include "reports/report_excel.h"
 #include "reports/report_files.h"
 #include "reports/report_pdf.h"
@@ -155,6 +157,23 @@ TEST(ReportFiles, WrittenWholeOrNotAtAll)
     EXPECT_EQ(f.readAll(), QByteArray("yeni içerik"));
     EXPECT_THROW(saveFileAtomically(dir.filePath(u"yok/rapor.xlsx"_s), "x"), AppError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"rapor.xlsx"_s}); // no temporary left
+}
+
+// A disk that fills while the workbook is being put together: its library writes each part through a temporary
+// file and goes on when a write fails, so a part cut short must not pass for a whole workbook.
+TEST(XlsxBookTest, APartCutShortByAFullDiskIsNoWorkbook)
+{
+    XlsxBook book;
+    const int sheet = book.addSheet(u"Uzun"_s);
+    for (int row = 0; row < 5000; ++row)
+        book.write(sheet, 0, row, u"Satır "_s + QString::number(row));
+    try {
+        const FileSizeLimit full(64 * 1024);
+        const QByteArray bytes = book.finish();
+        ADD_FAILURE() << "a book of " << bytes.size() << " bytes passed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Excel dosyası hazırlanamadı."_s);
+    }
 }
 
 TEST(PdfLayout, LongTablesRepeatTheirHeaderOnEveryPage)

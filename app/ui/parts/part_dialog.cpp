@@ -642,6 +642,9 @@ UiTask PartDialog::addBody(AttachmentType type)
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(u"Dosya okunamadı."_s);
     const QByteArray bytes = file.read(kMaxAttachmentBytes + 1);
+    // A read that fails part way gives what came before the failure: never stored as if it were the file.
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(u"Dosya okunamadı."_s);
     file.close();
     if (bytes.size() > kMaxAttachmentBytes) {
         setError(u"İzin verilen dosya boyutu 1 MB."_s);

@@ -235,6 +235,8 @@ void ReportPreview::saveAs()
     const QString target = withExtension(*path, u".pdf"_s);
     try {
         saveFileAtomically(target, m_pdf);
+    } catch (const AppError& e) {
+        notice(e.message()); // already names the file that could not be saved
     } catch (const std::exception& e) {
         notice(u"Dosya kaydedilemedi: "_s + friendlyError(e));
     }

@@ -385,6 +385,24 @@ TEST_F(PartDialogTest, AttachmentSizeLimitIsCheckedBeforeReading)
     EXPECT_TRUE(platform.files->asked.isEmpty());
 }
 
+// A file that opens but whose reading fails, as on a share that went away: nothing of it is stored as the
+// attachment, and the user reads why.
+TEST_F(PartDialogTest, AFileThatCannotBeReadIsNotStored)
+{
+    PartDialog& d = open(stored(u"AB-100/2"_s));
+    // Opens for reading and is empty by its size; every read of it fails (EIO).
+    const QString unreadable = u"/proc/self/mem"_s;
+    for (AttachmentType type : {AttachmentType::pdf, AttachmentType::image}) {
+        platform.files->answer = unreadable;
+        env->messages.clear();
+        run(d.addAttachment(type));
+        EXPECT_EQ(env->messages, QStringList{u"Ek eklenemedi: Dosya okunamadı."_s});
+        EXPECT_TRUE(takeStatements().isEmpty()); // nothing sent
+    }
+    EXPECT_TRUE(d.attachments().isEmpty());
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partdetails"_s), u"0"_s);
+}
+
 TEST_F(PartDialogTest, PicturesAreDecodedAndLimitedToThree)
 {
     PartDialog& d = open(stored(u"AB-100/2"_s));

@@ -1,6 +1,7 @@
 // The report preview through the real widget: Kapat, the window's close request, print and share.
 
 #include "fake_platform.h"
+#include "file_size_limit.h"
 #include "reports/report_pdf.h"
 #include "run_task.h"
 #include "spin_until.h"
@@ -11,6 +12,7 @@
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QPdfDocument>
 #include <QPointer>
@@ -169,6 +171,61 @@ TEST_F(OpenedPreview, PrintAndShareGoThroughThePlatformServices)
     preview->closePreview();
     ASSERT_TRUE(spinUntil([&] { return open.resumed; }));
     QFile::remove(fake.urls->opened.first().toLocalFile());
+}
+
+// A save that fails part way (a disk that fills) or cannot start (a folder that is a file): a file of that name from
+// before stays as it was, nothing half-written is left beside it, and the preview says once which file failed.
+TEST_F(OpenedPreview, AFailedSaveKeepsTheEarlierFileAndSaysWhichFailed)
+{
+    ASSERT_NE(preview, nullptr);
+    auto* toast = preview->findChild<Toast*>();
+    ASSERT_NE(toast, nullptr);
+    QTemporaryDir dir;
+    const QByteArray earlier = "önceki rapor";
+    for (const char* name : {"rapor.pdf", "klasor"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(earlier);
+    }
+    ASSERT_GT(pdf.size(), 4096);
+    struct Case {
+        const char* label;
+        QString chosen;
+        bool diskFills;
+    };
+    const Case cases[] = {
+        {"the disk fills", dir.filePath(u"rapor"_s), true},
+        {"the folder is a file", dir.filePath(u"klasor/rapor"_s), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fake.files->answer = c.chosen;
+        {
+            std::optional<FileSizeLimit> full;
+            if (c.diskFills)
+                full.emplace(4096);
+            preview->saveAs();
+        }
+        EXPECT_TRUE(toast->isVisible());
+        EXPECT_TRUE(toast->text().startsWith(u"Dosya kaydedilemedi: "_s + c.chosen + u".pdf ("_s))
+            << toast->text().toStdString();
+        QFile kept(dir.filePath(u"rapor.pdf"_s));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), earlier);
+        const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        EXPECT_EQ(QDir(dir.path()).entryList(everything), (QStringList{u"klasor"_s, u"rapor.pdf"_s}));
+    }
+    // Nor is a copy cut short handed to the default program.
+    {
+        const FileSizeLimit full(4096);
+        preview->openWithDefaultProgram();
+    }
+    EXPECT_EQ(toast->text(), u"Dosya açılamadı: Geçici dosya yazılamadı."_s);
+    EXPECT_TRUE(fake.urls->opened.isEmpty());
+    EXPECT_TRUE(env.messages.isEmpty());
+
+    preview->closePreview();
+    ASSERT_TRUE(spinUntil([&] { return open.resumed; }));
 }
 
 // A failed print and a default program that cannot be started are told in the preview; a cancelled print
