@@ -1067,6 +1067,9 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
                     ASSERT_NE(page, nullptr) << "the page opens again";
                     shell().refreshCurrent();
                     settle(*db);
+                    // Its tab again: a page built afresh by the cut or the switch of user makes its tabs only
+                    // once loaded (the personnel page).
+                    page = open(d.where);
                     prepare();
                 }
                 EXPECT_EQ(shell().currentPage(), d.where.page);
