@@ -44,6 +44,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/date_time_input.h"
 #include "ui/widgets/toast.h"
 #include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
@@ -51,6 +52,7 @@
 #include "ui/workorders/work_orders_page.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QMap>
@@ -492,6 +494,17 @@ protected:
         const auto stopReasons = [](QWidget* page) {
             return page->findChild<ListsTab*>()->panel(0);
         };
+        // Ticks the first line offered and confirms its preview: a plan from now on, open ended.
+        const auto assignFirstChoice = [](QDialog* dialog, int) {
+            auto* assign = qobject_cast<PersonelAssignDialog*>(dialog);
+            const QList<AssignChoiceRow*> rows = assign->findChildren<AssignChoiceRow*>();
+            ASSERT_FALSE(rows.isEmpty());
+            assign->setTicked(rows.first()->choice().id, true);
+            ASSERT_TRUE(assign->assignButton()->isEnabled()) << assign->problemLabel()->text().toStdString();
+            assign->assignButton()->click();
+            ASSERT_TRUE(spinUntil([&] { return assign->preview() && assign->preview()->isVisible(); }));
+            assign->preview()->confirmButton()->click();
+        };
         const Stop timeline{"Grafikler / Çalışma zaman çizelgesi", AppPage::grafikler, int(GraphsPage::Tab::timeline),
                             ""};
         const Stop daily{"Grafikler / Günlük", AppPage::grafikler, int(GraphsPage::Tab::daily), ""};
@@ -631,7 +644,15 @@ protected:
              Opens::loading,
              {},
              [](QWidget* page) { qobject_cast<WorkOrdersPage*>(page)->manageCustomers(); },
-             {}},
+             [](QDialog* dialog, int pass) {
+                 auto* customers = qobject_cast<CustomersDialog*>(dialog);
+                 (void)customers->edit(std::nullopt);
+                 ASSERT_TRUE(
+                     spinUntil([&] { return customers->openEditor() && customers->openEditor()->isVisible(); }));
+                 CustomerEditor* editor = customers->openEditor();
+                 editor->nameEdit()->setText(u"Yürüyüş Müşteri %1"_s.arg(pass));
+                 editor->saveButton()->click();
+             }},
             {"Excel'den aktar",
              {"İş Emirleri", AppPage::isEmirleri, -1, ""},
              "talvoro::ImportDialog",
@@ -674,14 +695,14 @@ protected:
                  ASSERT_FALSE(personel(page)->persons().isEmpty());
                  personel(page)->assignTab()->assignPerson(personel(page)->persons().first());
              },
-             {}},
+             assignFirstChoice},
             {"personel ata",
              personelAssign,
              "talvoro::PersonelAssignDialog",
              Opens::loading,
              {},
              [personel, m01](QWidget* page) { personel(page)->assignTab()->assignToMachine(m01(page)); },
-             {}},
+             assignFirstChoice},
             {"zaman çizelgesi",
              personelAssign,
              "talvoro::TimelineDialog",
@@ -698,23 +719,34 @@ protected:
              [](QDialog* dialog, int) {
                  qobject_cast<EndPlanDialog*>(dialog)->okButton()->click();
              }},
-            {"kaydı düzenle",
-             personelAssign,
-             "talvoro::EditAssignmentDialog",
-             Opens::ready,
+            {"kaydı düzenle", personelAssign, "talvoro::EditAssignmentDialog", Opens::ready,
              [personel, m01](QWidget* page) { personel(page)->assignTab()->select(m01(page)); },
              [personel](QWidget* page) {
                  ASSERT_FALSE(personel(page)->assignTab()->history().isEmpty());
                  personel(page)->assignTab()->editRow(personel(page)->assignTab()->history().first());
              },
-             {}},
+             [](QDialog* dialog, int pass) {
+                 // An end of its own each pass, after the row's start: the row changes and meets no other.
+                 auto* edit = qobject_cast<EditAssignmentDialog*>(dialog);
+                 QDateTime end = edit->range().first.addSecs(qint64(60 + pass) * 60);
+                 end.setTime(QTime(end.time().hour(), end.time().minute()));
+                 QLineEdit* field = edit->endField()->editor();
+                 field->selectAll();
+                 QTest::keyClicks(field, DateTimeInput::displayText(end));
+                 ASSERT_EQ(edit->range().second, end) << "the typed end is taken";
+                 edit->saveButton()->click();
+             }},
             {"çalışmayı düzenle",
              {"Personel / Geçmiş", AppPage::personel, 1, ""},
              "talvoro::PlanEditDialog",
              Opens::loading,
              {},
              [personel, planOf](QWidget* page) { personel(page)->historyTab()->editPlan(planOf(page)); },
-             {}},
+             [](QDialog* dialog, int) {
+                 auto* edit = qobject_cast<PlanEditDialog*>(dialog);
+                 edit->weekendsBox()->setChecked(!edit->weekends());
+                 edit->saveButton()->click();
+             }},
             {"personel",
              {"Personel / Personel Listesi", AppPage::personel, 2, ""},
              "talvoro::PersonelDialog",
@@ -1035,6 +1067,9 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
                     ASSERT_NE(page, nullptr) << "the page opens again";
                     shell().refreshCurrent();
                     settle(*db);
+                    // Its tab again: a page built afresh by the cut or the switch of user makes its tabs only
+                    // once loaded (the personnel page).
+                    page = open(d.where);
                     prepare();
                 }
                 EXPECT_EQ(shell().currentPage(), d.where.page);
@@ -1068,7 +1103,12 @@ const std::map<QString, QString> kWritingDialogs{{u"makinaya isim ver"_s, u"İsi
                                                  {u"sabit liste"_s, QString()},
                                                  {u"sabit listeden sil"_s, QString()},
                                                  {u"personel"_s, u"Kaydedilemedi: "_s},
-                                                 {u"iş kodu"_s, u"Kaydedilemedi: "_s}};
+                                                 {u"iş kodu"_s, u"Kaydedilemedi: "_s},
+                                                 {u"müşteriler"_s, u"Müşteri kaydedilemedi: "_s},
+                                                 {u"makina ata"_s, u"Atama yapılamadı: "_s},
+                                                 {u"personel ata"_s, u"Atama yapılamadı: "_s},
+                                                 {u"kaydı düzenle"_s, u"Kayıt düzenlenemedi: "_s},
+                                                 {u"çalışmayı düzenle"_s, u"Çalışma düzenlenemedi: "_s}};
 
 // The connection cut while such a save waits on the database: the page closes with the cut and the dialog with it,
 // nothing is stored, and the notice still says so, with the reason, once the shell is connected again.
