@@ -3,13 +3,13 @@
 #include "core/errors.h"
 #include "core/identity.h"
 #include "core/install_config.h"
+#include "core/save_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace talvoro {
@@ -136,18 +136,8 @@ void AppSettings::writeValue(const QString& key, const QString& value)
         return;
     const QByteArray bytes = setIniValue(readTextFile(*path), key, value).toUtf8();
 
-    // Temp file and rename: a crash or a full disk leaves the old file whole, and readers never see half a file.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("cannot write %1: %2").arg(*path, file.errorString()));
-    // Flushed here: the commit would miss a failure of the last buffered bytes and put the file cut short in place.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw Failure(QStringLiteral("cannot write %1: %2").arg(*path, error));
-    }
-    if (!file.commit())
-        throw Failure(QStringLiteral("cannot write %1: %2").arg(*path, file.errorString()));
+    if (const std::optional<QString> error = replaceFileWhole(*path, bytes))
+        throw Failure(QStringLiteral("cannot write %1: %2").arg(*path, *error));
 }
 
 QString AppSettings::setIniValue(const QString& text, const QString& key, const QString& value)

@@ -1,10 +1,10 @@
 #include "core/private_files.h"
 
 #include "core/errors.h"
+#include "core/save_file.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -44,9 +44,7 @@ QString privateFileFolder()
 QString writePrivateFile(const QString& name, const QByteArray& bytes)
 {
     const QString path = QDir(privateFileFolder()).filePath(name);
-    QSaveFile out(path);
-    // Flushed before the commit, which would miss a failure of the last buffered bytes (see saveFileAtomically).
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush() || !out.commit())
+    if (replaceFileWhole(path, bytes))
         throw AppError(u"Geçici dosya yazılamadı."_s);
     return path;
 }

@@ -1,8 +1,7 @@
 #include "reports/report_files.h"
 
 #include "core/errors.h"
-
-#include <QSaveFile>
+#include "core/save_file.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,11 +50,8 @@ QString withExtension(const QString& path, const QString& extension)
 
 void saveFileAtomically(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    // Flushed before the commit: a commit that flushes the last buffered bytes itself misses their failure (a full
-    // disk) and puts the file cut short in place of the earlier one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
-        throw AppError(u"Dosya kaydedilemedi: "_s + path + u" ("_s + file.errorString() + u")"_s);
+    if (const std::optional<QString> error = replaceFileWhole(path, bytes))
+        throw AppError(u"Dosya kaydedilemedi: "_s + path + u" ("_s + *error + u")"_s);
 }
 
 } // namespace talvoro

@@ -429,6 +429,10 @@ protected:
     std::vector<DialogStop> dialogs()
     {
         const QDate yesterday = Clock::today().addDays(-1);
+        // A save that is the confirmation's own button.
+        const auto confirm = [](QDialog* dialog, int) {
+            qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
+        };
         const auto graphsYesterday = [yesterday](QWidget* page) {
             qobject_cast<GraphsPage*>(page)->pickDay(yesterday);
         };
@@ -607,9 +611,7 @@ protected:
                  }
                  ADD_FAILURE() << "no assignment to undo";
              },
-             [](QDialog* dialog, int) {
-                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
-             }},
+             confirm},
             {"iş emri",
              {"İş Emirleri", AppPage::isEmirleri, -1, ""},
              "talvoro::OrderDialog",
@@ -635,9 +637,7 @@ protected:
                  ASSERT_FALSE(orders->views().isEmpty());
                  orders->deleteOrder(*orders->views().first().order.id);
              },
-             [](QDialog* dialog, int) {
-                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
-             }},
+             confirm},
             {"müşteriler",
              {"İş Emirleri", AppPage::isEmirleri, -1, ""},
              "talvoro::CustomersDialog",
@@ -683,9 +683,7 @@ protected:
                  ASSERT_FALSE(scrap->entries().isEmpty());
                  scrap->remove(0);
              },
-             [](QDialog* dialog, int) {
-                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
-             }},
+             confirm},
             {"makina ata",
              personelAssign,
              "talvoro::PersonelAssignDialog",
@@ -784,7 +782,7 @@ protected:
              Opens::ready,
              throwawayUser(u"WALKDEL"_s),
              [](QWidget* page) { page->findChild<AclTab*>()->deleteUser(); },
-             [](QDialog* dialog, int) { qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click(); },
+             confirm,
              true},
             {"yetkileri kaydet",
              {"Ayarlar / Yetkiler", AppPage::ayarlar, 5, ""},
@@ -798,9 +796,7 @@ protected:
                  acl->setTagAllowed(tag, acl->edited()->isBlocked(tag));
                  acl->save();
              },
-             [](QDialog* dialog, int) {
-                 qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click();
-             }},
+             confirm},
             {"sabit listeden sil",
              {"Ayarlar / Sabit Listeler", AppPage::ayarlar, 3, ""},
              "talvoro::ConfirmDialog",
@@ -818,7 +814,7 @@ protected:
                      if (item.name == throwawayReason)
                          stopReasons(page)->remove(item);
              },
-             [](QDialog* dialog, int) { qobject_cast<ConfirmDialog*>(dialog)->confirmButton()->click(); },
+             confirm,
              true},
             {"sabit liste",
              {"Ayarlar / Sabit Listeler", AppPage::ayarlar, 3, ""},

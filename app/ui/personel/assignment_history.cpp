@@ -260,8 +260,8 @@ void HistoryTab::setData(QList<Personel> persons, QList<PersonelPlan> openPlans)
 void HistoryTab::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (std::exchange(m_stale, false))
-        reload();
+    if (m_stale)
+        reload(); // which clears it
 }
 
 void HistoryTab::setRequest(const std::optional<HistoryRequest>& request)
