@@ -277,18 +277,21 @@ void GraphsPage::step(int direction)
         m_day = m_day.addDays(direction);
         break;
     }
+    m_dayChosen = true;
     reload();
 }
 
 void GraphsPage::goToday()
 {
     m_day = Clock::today();
+    m_dayChosen = false;
     reload();
 }
 
 void GraphsPage::pickDay(const QDate& day)
 {
     m_day = day;
+    m_dayChosen = true;
     reload();
 }
 
@@ -320,6 +323,7 @@ void GraphsPage::barTapped(int bucket, std::optional<QString> partId)
         return;
     if (m_chart->period != ChartPeriod::daily) {
         m_day = m_chart->start.date().addDays(bucket);
+        m_dayChosen = true;
         m_tab = Tab::daily;
         rebuildPanel();
         reload();

@@ -124,6 +124,8 @@ private:
     std::optional<GraphMachine> m_machine;
     Tab m_tab = Tab::daily;
     QDate m_day;
+    // The user moved to the day (a step, the picker, a tapped bar); otherwise it is today's and follows it.
+    bool m_dayChosen = false;
     bool m_loading = true;
     std::optional<QString> m_error;
     std::optional<ProductionChartData> m_chart;

@@ -1,5 +1,6 @@
 #include "ui/graphs/graphs_page.h"
 
+#include "core/clock.h"
 #include "core/friendly_error.h"
 #include "data/session.h"
 #include "ui/graphs/production_chart.h"
@@ -140,6 +141,9 @@ UiTask GraphsPage::refreshBody()
             m_machine = m;
     if (!m_machine)
         m_machine = firstMachineOfType();
+    // A day nobody chose is today's, as on a page opened now: a page left open over midnight moves on with it.
+    if (!m_dayChosen)
+        m_day = Clock::today();
     rebuildPanel();
     reload();
 }

@@ -1,11 +1,13 @@
 #include "ui/personel/personel_page.h"
 
+#include "core/clock.h"
 #include "core/friendly_error.h"
 #include "data/live_repository.h"
 #include "data/session.h"
 #include "ui/widgets/live_spinner.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/personel_list_tab.h"
+#include "ui/moment_watch.h"
 #include "ui/page_types.h"
 #include "ui/theme.h"
 #include "ui/widgets/flat_tabs.h"
@@ -60,6 +62,8 @@ PersonelPage::PersonelPage(PageContext context, QWidget* parent) : PageFrame(par
     connect(m_tabBar, &QTabBar::currentChanged, this, &PersonelPage::tabChanged);
     connect(&m_context.active(), &ActiveFlag::changed, this, &PersonelPage::onActive);
     connect(&m_context.shellTarget(), &ShellTargetHolder::changed, this, &PersonelPage::onTarget);
+    m_planMoment = new MomentWatch(this);
+    connect(m_planMoment, &MomentWatch::reached, this, &PersonelPage::followPlans);
     showState();
     load();
 }
@@ -114,13 +118,33 @@ UiTask PersonelPage::reload()
     QList<PersonelPlan> plans = co_await repo.openPlans();
     m_persons = std::move(persons);
     m_openPlans = std::move(plans);
+    handOut();
+    Q_EMIT reloaded();
+}
+
+void PersonelPage::handOut()
+{
     if (m_listTab)
         m_listTab->setData(m_persons, m_openPlans);
     if (m_historyTab)
         m_historyTab->setData(m_persons, m_openPlans);
     if (m_assignTab)
         m_assignTab->setData(m_persons, m_openPlans);
-    Q_EMIT reloaded();
+    // The server's list holds until the next start or end among its plans; then the tabs are told again.
+    const QDateTime now = Clock::now();
+    std::optional<QDateTime> next;
+    for (const PersonelPlan& plan : std::as_const(m_openPlans))
+        for (const std::optional<QDateTime>& moment : {std::optional<QDateTime>(plan.start), plan.end})
+            if (moment && *moment > now && (!next || *moment < *next))
+                next = moment;
+    m_planMoment->watch(next);
+}
+
+void PersonelPage::followPlans()
+{
+    const QDateTime now = Clock::now();
+    m_openPlans.removeIf([&now](const PersonelPlan& plan) { return plan.end && *plan.end <= now; });
+    handOut();
 }
 
 UiTask PersonelPage::reloadAfterChange()

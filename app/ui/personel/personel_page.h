@@ -20,6 +20,7 @@ namespace talvoro {
 
 class AssignTab;
 class HistoryTab;
+class MomentWatch;
 class PersonelListTab;
 
 // A screen group of the user with the machines the page holds, or "Tümü" with all of them.
@@ -77,6 +78,10 @@ private:
     // The tabs' change callback: a failed reload is told to the user and the lists stay.
     UiTask reloadAfterChange();
     void onActive(bool active);
+    // Hands the persons and open plans to the tabs and watches the next start or end among the plans.
+    void handOut();
+    // A plan's start or end came while the page stays shown: the plans that ended leave, as on a page opened now.
+    void followPlans();
     void showState();
     void buildTabs();
     void tabChanged(int index);
@@ -93,6 +98,7 @@ private:
     QList<PersonelGroup> m_groups;
     QList<Personel> m_persons;
     QList<PersonelPlan> m_openPlans;
+    MomentWatch* m_planMoment = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingView = nullptr;
     QLabel* m_errorLabel = nullptr;

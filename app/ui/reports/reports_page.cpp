@@ -200,6 +200,9 @@ void ReportsPage::applyPeople(QList<Personel> all)
 
 UiTask ReportsPage::refreshBody()
 {
+    // A date nobody chose is today's, as on a page opened now: a page left open over midnight moves on with it.
+    if (!m_dateChosen)
+        m_date = Clock::today();
     QString failure;
     try {
         ReportRepository repo = m_context.repository<ReportRepository>();
@@ -284,6 +287,7 @@ void ReportsPage::step(int n)
 void ReportsPage::setDate(const QDate& date)
 {
     m_date = date;
+    m_dateChosen = true;
     updateSettings();
     m_context.run(this, u"Rapor listeleri yenilenemedi"_s, dateBody());
 }

@@ -127,6 +127,8 @@ private:
     int m_kindIndex = 0;
     ReportPeriod m_period = ReportPeriod::day;
     QDate m_date;
+    // The user stepped to the date or picked it; otherwise it is today's and follows it.
+    bool m_dateChosen = false;
     QStringList m_units;
     std::optional<QString> m_unit;
     QStringList m_machines;

@@ -22,6 +22,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -230,6 +233,58 @@ TEST_F(GraphsPageTest, FastSteppingShowsOnlyTheLastDay)
     EXPECT_TRUE(p.titleLabel()->text().endsWith(u"Toplam 11 adet"_s));
     // The page's statements still all ran, in order.
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME = 'GRAPH_PARTS'"_s), u"4"_s);
+}
+
+// Left open over midnight and brought back into view (a return to the page, F5): the day the page opened on, or
+// went back to with "Bugün", moves on to the new day, as on a page opened then; a day the user moved to stays.
+TEST_F(GraphsPageTest, ADayNobodyChoseMovesOnAtMidnight)
+{
+    for (int d = 11; d <= 13; ++d)
+        hour(u"M1"_s, u"2025-03-%1"_s.arg(d), 7, d);
+    struct Case {
+        const char* name;
+        std::function<void(GraphsPage&)> choose;
+        QDate shown;
+    };
+    const QList<Case> cases{
+        {"the day it opened on", [](GraphsPage&) {}, QDate(2025, 3, 13)},
+        {"back to today",
+         [](GraphsPage& p) {
+             p.step(-1);
+             p.goToday();
+         },
+         QDate(2025, 3, 13)},
+        {"a day stepped to", [](GraphsPage& p) { p.step(-1); }, QDate(2025, 3, 11)},
+        {"today picked", [](GraphsPage& p) { p.pickDay(QDate(2025, 3, 12)); }, QDate(2025, 3, 12)},
+        {"a bar tapped",
+         [](GraphsPage& p) {
+             p.selectTab(GraphsPage::Tab::weekly);
+             EXPECT_TRUE(spinUntil([&p] { return !p.loading() && p.chartData(); }));
+             p.chart()->finishAnimation();
+             const QRectF bar = p.chart()->model().barRect(p.chart()->plotRect(), 2); // Wednesday the 12th
+             QTest::mouseClick(p.chart(), Qt::LeftButton, {}, bar.center().toPoint());
+         },
+         QDate(2025, 3, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto now = std::make_shared<QDateTime>(at(u"2025-03-12 23:59:59"_s));
+        Clock::setForTesting([now] { return *now; });
+        GraphsPage& p = open();
+        c.choose(p);
+        settled();
+        *now = at(u"2025-03-13 00:00:01"_s);
+        const int before = p.finishedLoads();
+        env->activeFlag.set(false);
+        env->activeFlag.set(true);
+        EXPECT_TRUE(spinUntil([&p, before] { return p.finishedLoads() > before && !p.loading(); }));
+        EXPECT_EQ(p.day(), c.shown);
+        EXPECT_EQ(p.tab(), GraphsPage::Tab::daily);
+        ASSERT_TRUE(p.chartData());
+        EXPECT_EQ(p.chartData()->start.date(), c.shown);
+        EXPECT_TRUE(p.titleLabel()->text().endsWith(u"Toplam %1 adet"_s.arg(c.shown.day())))
+            << p.titleLabel()->text().toStdString();
+    }
 }
 
 TEST_F(GraphsPageTest, RenameWritesTheTrimmedNameAndIgnoresABlankOne)

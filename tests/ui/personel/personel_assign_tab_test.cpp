@@ -3,6 +3,7 @@
 #include "personel_page_fixture.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/personel_dialogs.h"
+#include "ui/personel/personel_list_tab.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
@@ -18,6 +19,7 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace talvoro;
@@ -140,6 +142,81 @@ TEST_F(PersonelAssignTabTest, APlannedChipTurnsSolidAsItsPlanStarts)
     EXPECT_TRUE(spinUntil([&] { return chip() && chip()->graphicsEffect() == nullptr; }));
     ASSERT_NE(chip(), nullptr);
     EXPECT_TRUE(chip()->toolTip().startsWith(u"15.12.2026 00:00 tarihinden beri"_s));
+}
+
+// At a shift change with the page left shown: the morning plan that ends then leaves its machine's card, its
+// person's machines and the list tab, and the plans' list tells it ended and the evening one running, as a page
+// opened at that moment would; without a reload.
+TEST_F(PersonelAssignTabTest, APlanThatEndsLeavesThePageAtItsEnd)
+{
+    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, ENDTIME, "
+               "USERNAME) VALUES (1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', '2026-12-14 16:00:00', 'U'), "
+               "(1, 'M2', 'Sabah', 0, '2026-12-01 08:00:00', NULL, 'U'), "
+               "(2, 'M2', 'Akşam', 0, '2026-12-14 16:00:00', NULL, 'U')"_s);
+    const auto now = std::make_shared<QDateTime>(at(14, 15, 59).addSecs(59));
+    Clock::setForTesting([now] { return *now; });
+    AssignTab& tab = open();
+    const auto chips = [&tab](const QString& machine) {
+        QStringList out;
+        for (AssignMachineCard* card : tab.cards())
+            if (card->machine().id == machine)
+                for (QWidget* chip : card->chips())
+                    out << chip->findChild<QLabel*>()->text() + (chip->graphicsEffect() ? u" (planlı)"_s : QString());
+        out.sort();
+        return out;
+    };
+    const auto machinesOf = [&tab](const QString& person) {
+        for (const auto& [p, machines] : tab.shownPersons())
+            if (p.name == person) {
+                QStringList list = machines.split(u", "_s, Qt::SkipEmptyParts);
+                list.sort();
+                return list;
+            }
+        return QStringList{u"?"_s};
+    };
+    const auto plans = [this] {
+        QStringList out;
+        DataGrid* grid = page->historyTab()->planGrid();
+        for (int i = 0; i < grid->config().rowCount; ++i) {
+            const QList<GridCell> cells = grid->config().cells(i);
+            out << cells[0].text + u" "_s + cells[1].text + u" "_s + cells[2].text;
+        }
+        out.sort();
+        return out;
+    };
+
+    struct Moment {
+        const char* name;
+        QDateTime now;
+        QStringList m1, m2, ayse, ali, plans;
+    };
+    const QList<Moment> moments{
+        {"the last second of the morning", at(14, 15, 59).addSecs(59), QStringList{u"Ayşe Kaya"_s},
+         QStringList{u"Ali Veli (planlı)"_s, u"Ayşe Kaya"_s}, QStringList{u"Torna 1"_s, u"Torna 2"_s},
+         QStringList{u"Torna 2"_s},
+         QStringList{u"Açık Ayşe Kaya Torna 1"_s, u"Açık Ayşe Kaya Torna 2"_s, u"Planlı Ali Veli Torna 2"_s}},
+        {"the evening", at(14, 16).addSecs(1), QStringList{}, QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s},
+         QStringList{u"Torna 2"_s}, QStringList{u"Torna 2"_s},
+         QStringList{u"Açık Ali Veli Torna 2"_s, u"Açık Ayşe Kaya Torna 2"_s, u"Bitti Ayşe Kaya Torna 1"_s}},
+    };
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.name);
+        *now = m.now;
+        page->showTab(PersonelPage::kAssignTab);
+        EXPECT_TRUE(spinUntil([&] { return chips(u"M1"_s) == m.m1; })) << chips(u"M1"_s).join(u"; "_s).toStdString();
+        EXPECT_EQ(chips(u"M2"_s), m.m2);
+        EXPECT_EQ(machinesOf(u"Ayşe Kaya"_s), m.ayse);
+        EXPECT_EQ(machinesOf(u"Ali Veli"_s), m.ali);
+        const QList<Personel>& listed = page->listTab()->shown();
+        const auto ayse = std::find_if(listed.cbegin(), listed.cend(), [](const Personel& p) { return p.id == 1; });
+        ASSERT_NE(ayse, listed.cend());
+        EXPECT_EQ(page->listTab()->detailText(int(ayse - listed.cbegin())).contains(u"Torna 1"_s),
+                  m.ayse.contains(u"Torna 1"_s));
+        page->showTab(PersonelPage::kHistoryTab);
+        ASSERT_NE(page->historyTab(), nullptr);
+        EXPECT_TRUE(spinUntil([&] { return !page->historyTab()->loading() && plans() == m.plans; }))
+            << plans().join(u"; "_s).toStdString();
+    }
 }
 
 TEST_F(PersonelAssignTabTest, ARowsResultForAMachineNoLongerChosenIsDropped)

@@ -28,6 +28,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -207,8 +210,9 @@ TEST_F(ReportsPageTest, PdfOpensThePreviewAndExcelSavesTheChosenFile)
     ASSERT_TRUE(spinUntil([&] { return p.finishedRuns() == 4; }));
     const QString saved = dir.filePath(u"acilmayan.xlsx"_s);
     EXPECT_TRUE(QFile::exists(saved));
-    EXPECT_EQ(env->messages,
-              QStringList{u"Rapor oluşturulamadı: Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(saved)});
+    EXPECT_EQ(
+        env->messages,
+        QStringList{u"Rapor oluşturulamadı: Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(saved)});
     EXPECT_TRUE(p.excelButton()->isEnabled());
 }
 
@@ -271,12 +275,8 @@ TEST_F(ReportsPageTest, PersonSearchLowerCasesWithoutTheTurkishRule)
                "('İlker Öz', NULL, 1)"_s);
     ReportsPage& p = open();
     const std::vector<std::pair<QString, QStringList>> cases = {
-        {u"isik"_s, {u"ISIK Demir"_s}},
-        {u"ISIK"_s, {u"ISIK Demir"_s}},
-        {u"ilker"_s, {u"İlker Öz"_s}},
-        {u"İLKER"_s, {u"İlker Öz"_s}},
-        {u"AYŞE"_s, {u"Ayşe Kara"_s}},
-        {u"a-7"_s, {u"ISIK Demir"_s}},
+        {u"isik"_s, {u"ISIK Demir"_s}}, {u"ISIK"_s, {u"ISIK Demir"_s}}, {u"ilker"_s, {u"İlker Öz"_s}},
+        {u"İLKER"_s, {u"İlker Öz"_s}},  {u"AYŞE"_s, {u"Ayşe Kara"_s}},  {u"a-7"_s, {u"ISIK Demir"_s}},
     };
     for (const auto& [query, names] : cases) {
         SCOPED_TRACE(query.toStdString());
@@ -305,6 +305,48 @@ TEST_F(ReportsPageTest, StepsAndShiftsFollowTheDate)
     p.step(-1);
     EXPECT_EQ(p.date(), QDate(2025, 5, 1));
     EXPECT_EQ(p.dateButton()->toolTip(), u"MAYIS 2025"_s);
+}
+
+// Left open over midnight and brought back into view (a return to the page, F5): the date the page opened on
+// moves on to the new day with its shifts, as on a page opened then; a date the user stepped to or picked stays.
+TEST_F(ReportsPageTest, ADateNobodyChoseMovesOnAtMidnight)
+{
+    admin.exec(u"UPDATE vardiya SET BITIS_TARIHI = '2026-03-18'"_s);
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Gündüz', '07:00', '19:00', '2026-03-19')"_s);
+    struct Case {
+        const char* name;
+        std::function<void(ReportsPage&)> choose;
+        QDate shown;
+        QString shift;
+    };
+    const QList<Case> cases{
+        {"the date it opened on", [](ReportsPage&) {}, QDate(2026, 3, 19), u"Gündüz"_s},
+        {"a date stepped to", [](ReportsPage& p) { p.step(-1); }, QDate(2026, 3, 17), u"Sabah"_s},
+        {"today picked", [](ReportsPage& p) { p.setDate(QDate(2026, 3, 18)); }, QDate(2026, 3, 18), u"Sabah"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.reset(); // before open() replaces the environment it stands on
+        settle(*db);
+        auto now = std::make_shared<QDateTime>(at(u"2026-03-18 23:59:59"_s));
+        Clock::setForTesting([now] { return *now; });
+        ReportsPage& p = open();
+        p.select(0);
+        p.setPeriod(ReportPeriod::day);
+        c.choose(p);
+        EXPECT_TRUE(spinUntil([&p] { return !p.loading() && !p.shifts().isEmpty(); }));
+        *now = at(u"2026-03-19 00:00:01"_s);
+        const int before = p.finishedLoads();
+        env->activeFlag.set(false);
+        env->activeFlag.set(true);
+        EXPECT_TRUE(spinUntil([&p, before] { return p.finishedLoads() > before; }));
+        EXPECT_EQ(p.date(), c.shown);
+        EXPECT_TRUE(p.dateButton()->toolTip().startsWith(c.shown.toString(u"dd.MM.yyyy"_s)))
+            << p.dateButton()->toolTip().toStdString();
+        ASSERT_EQ(p.shifts().size(), 1);
+        EXPECT_EQ(p.shifts().first().name, c.shift);
+    }
 }
 
 // The pages of a 1600- and a 1920-wide window (sidebar and margins taken off) with the settings panel at its
@@ -349,13 +391,11 @@ TEST(ReportCardGridTest, ColumnsTheGroupsFillEvenlyAndCardsWidenUpToTheirLimit)
         int width;
         ReportCardGrid grid;
     } cases[] = {
-        {249, {1, 250}},  // narrower than one card: one column, the card keeps its least width
-        {520, {2, 254}},  // two fit
-        {774, {2, 381}},  // three would fit, but four cards in three columns leave one alone
-        {935, {2, 461}},
-        {1036, {4, 250}}, // four fit exactly
-        {1255, {4, 304}},
-        {2200, {4, 480}}, // wide: the cards stop at their greatest width
+        {249, {1, 250}},                    // narrower than one card: one column, the card keeps its least width
+        {520, {2, 254}},                    // two fit
+        {774, {2, 381}},                    // three would fit, but four cards in three columns leave one alone
+        {935, {2, 461}},  {1036, {4, 250}}, // four fit exactly
+        {1255, {4, 304}}, {2200, {4, 480}}, // wide: the cards stop at their greatest width
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
