@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,6 +53,13 @@ public:
         update();
     }
 
+    QList<int> renderedPages() const
+    {
+        QList<int> pages = m_cache.keys();
+        std::sort(pages.begin(), pages.end());
+        return pages;
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
@@ -70,10 +78,26 @@ protected:
             }
             y += page.height() + kGap;
         }
+        dropFarPages();
     }
 
 private:
     static constexpr int kGap = 12;
+
+    // A page's picture is kept while the page lies within a view's height of what is shown, so scrolling back a
+    // little does not draw it again; one read to the end of a long report would otherwise hold every page.
+    void dropFarPages()
+    {
+        const QRect shown = visibleRegion().boundingRect();
+        const QRect near = shown.adjusted(0, -shown.height(), 0, shown.height());
+        int y = kGap;
+        for (int i = 0; i < m_document->pageCount(); ++i) {
+            const QRect page(kGap, y, m_pageWidth, pageHeight(i));
+            if (!page.intersects(near))
+                m_cache.remove(i);
+            y += page.height() + kGap;
+        }
+    }
 
     int pageHeight(int page) const
     {
@@ -186,6 +210,11 @@ ReportPreview::ReportPreview(PageContext context, QString title, QByteArray pdf,
     raise();
     QWidget::show();
     setFocus();
+}
+
+QList<int> ReportPreview::renderedPages() const
+{
+    return m_pages->renderedPages();
 }
 
 // The close hold ends by itself with this object.

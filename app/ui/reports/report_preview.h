@@ -37,6 +37,8 @@ public:
     const QString& title() const { return m_title; }
     QPdfDocument* document() const { return m_document; }
     bool isClosed() const { return m_closed; }
+    // The pages whose pictures the preview holds, in order (tests).
+    QList<int> renderedPages() const;
 
 public Q_SLOTS:
     // Hides the preview and says so once; the opener owns its deletion.

@@ -131,6 +131,9 @@ const QHash<QString, char16_t>& glyphs()
     return table;
 }
 
+// Far more than the program's names, colours and sizes make.
+constexpr qsizetype kMostIcons = 2000;
+
 QString& iconFamily()
 {
     static QString family = QStringLiteral("Material Icons");
@@ -156,6 +159,16 @@ QFont iconFont(int pixelSize)
 QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize)
 {
     const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    // Handed out again when asked again: Qt caches an icon's drawn sizes under its picture's identity, and rows that
+    // are rebuilt at every reload would otherwise fill that cache with pictures nobody draws again. Never freed: a
+    // picture must not be destroyed after the application object. Emptied should unforeseen colours pile up.
+    static auto* made = new QHash<QString, QIcon>;
+    const QString key = name + u'|' + QString::number(colour.rgba(), 16) + u'|' + QString::number(pixelSize) + u'|'
+        + QString::number(ratio) + u'|' + iconFamily();
+    if (const auto found = made->constFind(key); found != made->constEnd())
+        return *found;
+    if (made->size() >= kMostIcons)
+        made->clear();
     QPixmap pixmap(QSize(pixelSize, pixelSize) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
@@ -165,7 +178,9 @@ QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize)
     painter.setPen(colour);
     painter.drawText(QRect(0, 0, pixelSize, pixelSize), Qt::AlignCenter, iconGlyph(name));
     painter.end();
-    return QIcon(pixmap);
+    const QIcon icon(pixmap);
+    made->insert(key, icon);
+    return icon;
 }
 
 QFont scaledFont(QFont font, double factor)

@@ -12,14 +12,21 @@
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 using namespace talvoro;
@@ -258,4 +265,49 @@ TEST_F(OpenedPreview, FailuresOfPrintAndOpenAreToldAndTheFileStaysPrivate)
     preview->closePreview();
     ASSERT_TRUE(spinUntil([&] { return open.resumed; }));
     QFile::remove(path);
+}
+
+// A long report left open and read to its end: the pages drawn are kept only near the view, so what the preview
+// holds stays that of a few pages, not of every page looked at (one page at this width is several megabytes).
+TEST(ReportPreview, ReadingALongReportKeepsOnlyThePagesNearTheView)
+{
+    [[maybe_unused]] FakePlatform fake = installFakePlatform();
+    Env env;
+    constexpr int kPages = 20;
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int i = 0; i < kPages; ++i) {
+            if (i > 0)
+                writer.newPage();
+            painter.drawText(QPointF(100, 100), QString::number(i + 1));
+        }
+    }
+    OpenPreview open(env, pdf);
+    ReportPreview* preview = open.preview;
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return preview->document()->status() == QPdfDocument::Status::Ready; }));
+    ASSERT_EQ(preview->document()->pageCount(), kPages);
+    auto* view = preview->findChild<QScrollArea*>(u"previewView"_s);
+    ASSERT_NE(view, nullptr);
+    QScrollBar* bar = view->verticalScrollBar();
+    ASSERT_TRUE(spinUntil([&] { return bar->maximum() > 0 && preview->renderedPages().contains(0); }));
+
+    // Page by page to the end, each one drawn once it is at the top of the view.
+    const double pitch = double(view->widget()->height()) / kPages;
+    qsizetype most = 0;
+    for (int page = 1; page < kPages; ++page) {
+        bar->setValue(int(std::ceil(page * pitch)));
+        const int top = std::min(kPages - 1, int(bar->value() / pitch));
+        EXPECT_TRUE(spinUntil([&] { return preview->renderedPages().contains(top); })) << "page " << top;
+        most = std::max(most, preview->renderedPages().size());
+    }
+    EXPECT_TRUE(preview->renderedPages().contains(kPages - 1));
+    EXPECT_LE(most, 4) << "pages kept while reading";
+
+    preview->closePreview();
+    ASSERT_TRUE(spinUntil([&] { return open.resumed; }));
 }

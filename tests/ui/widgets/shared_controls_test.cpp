@@ -193,3 +193,29 @@ TEST(ScaledFont, ScalesPixelAndPointSizes)
         EXPECT_EQ(f.family(), c.font.family());
     }
 }
+
+// An icon asked for again, as every rebuilt row and every reload asks, is the picture made before: Qt keeps the drawn
+// sizes of an icon in its pixmap cache under the picture's identity, so a fresh picture for each row would fill that
+// cache with copies nobody draws again. Another name, colour or size is a picture of its own.
+TEST(MaterialIcon, TheSameIconAskedAgainIsThePictureMadeBefore)
+{
+    loadBundledFonts();
+    const QColor ink(0x3b, 0x82, 0xf6);
+    const QIcon first = materialIcon(QStringLiteral("search"), ink, 18);
+    struct Case {
+        const char* what;
+        QIcon icon;
+        bool same;
+    };
+    const Case cases[] = {
+        {"the same again", materialIcon(QStringLiteral("search"), ink, 18), true},
+        {"another name", materialIcon(QStringLiteral("history"), ink, 18), false},
+        {"another colour", materialIcon(QStringLiteral("search"), QColor(Qt::white), 18), false},
+        {"another size", materialIcon(QStringLiteral("search"), ink, 20), false},
+    };
+    const qint64 drawn = first.pixmap(18, 18).cacheKey();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.icon.pixmap(18, 18).cacheKey() == drawn, c.same);
+    }
+}
