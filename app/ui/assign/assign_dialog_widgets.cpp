@@ -5,6 +5,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -49,7 +50,9 @@ QWidget* swatch(const QColor& colour, QWidget* parent)
 
 QLabel* dialogHeading(const QString& text, QWidget* parent)
 {
-    auto* title = new QLabel(text, parent);
+    // Long machine names end the heading in an ellipsis, whole as its tooltip, instead of widening the dialog past a
+    // small screen.
+    auto* title = new ElidedLabel(text, parent);
     QFont tf = title->font();
     tf.setPixelSize(18);
     tf.setBold(true);

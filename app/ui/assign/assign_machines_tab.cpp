@@ -121,23 +121,23 @@ void MachineTile::paintEvent(QPaintEvent*)
     const int pad = 12;
     const int w = width() - 2 * pad;
     paintStateDot(p, QPointF(pad + 4.5, pad + 10), m_state, this);
-    p.setFont(pixelFont(this, 15, QFont::Bold));
+    const QList<TextLine> lines = textLines();
+    const auto draw = [&p](const TextLine& line) {
+        p.setFont(line.font);
+        p.drawText(line.box, Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(line.text, Qt::ElideRight, line.box.width()));
+    };
     p.setPen(c.text);
-    p.drawText(QRect(pad + 17, pad, w - 17, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(m_machine.machineText, Qt::ElideRight, w - 17));
+    draw(lines[0]);
 
     p.setPen(Qt::NoPen);
     p.setBrush(m_machine.lastPart.isEmpty() ? c.border : m_partColour);
     p.drawRoundedRect(QRectF(pad, pad + 29, 10, 10), 3, 3);
-    p.setFont(pixelFont(this, 13, QFont::DemiBold));
     p.setPen(m_machine.lastPart.isEmpty() ? c.mutedText : c.text);
-    p.drawText(QRect(pad + 16, pad + 24, w - 16, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(partLine(), Qt::ElideRight, w - 16));
+    draw(lines[1]);
 
-    p.setFont(pixelFontF(this, 12.5));
     p.setPen(c.secondaryText);
-    p.drawText(QRect(pad, pad + 46, w, 18), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(m_machine.partText, Qt::ElideRight, w));
+    draw(lines[2]);
 
     p.setFont(pixelFont(this, 12));
     const QRect bottom(pad, height() - pad - 18, w, 18);
@@ -163,14 +163,31 @@ void MachineTile::mouseReleaseEvent(QMouseEvent* event)
         Q_EMIT tapped(m_machine.machineId);
 }
 
+QList<MachineTile::TextLine> MachineTile::textLines() const
+{
+    const int pad = 12;
+    const int w = width() - 2 * pad;
+    return {{QRect(pad + 17, pad, w - 17, 20), pixelFont(this, 15, QFont::Bold), m_machine.machineText},
+            {QRect(pad + 16, pad + 24, w - 16, 20), pixelFont(this, 13, QFont::DemiBold), partLine()},
+            {QRect(pad, pad + 46, w, 18), pixelFontF(this, 12.5), m_machine.partText}};
+}
+
 bool MachineTile::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
+        QString tip;
         if (QRect(6, 8, 20, 24).contains(help->pos()))
-            QToolTip::showText(help->globalPos(), dotTooltip(), this);
-        else
+            tip = dotTooltip();
+        // A line cut with an ellipsis shows whole.
+        for (const TextLine& line : textLines())
+            if (tip.isEmpty() && line.box.contains(help->pos())
+                && QFontMetrics(line.font).horizontalAdvance(line.text) > line.box.width())
+                tip = line.text;
+        if (tip.isEmpty())
             QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
         return true;
     }
     return QWidget::event(event);

@@ -43,6 +43,7 @@ public:
     QString ageLine() const;
     bool cycleIsSlow() const;
     QString dotTooltip() const { return stateTooltip(m_state); }
+    // A name, part or part-text line cut with an ellipsis shows whole as the tooltip over it.
 
 Q_SIGNALS:
     void tapped(const QString& machineId);
@@ -55,6 +56,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The name, part and part-text lines: where each is drawn, in which font.
+    struct TextLine {
+        QRect box;
+        QFont font;
+        QString text;
+    };
+    QList<TextLine> textLines() const;
+
     AssignMachine m_machine;
     QColor m_partColour;
     std::optional<MachineState> m_state;

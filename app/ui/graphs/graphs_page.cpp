@@ -19,6 +19,7 @@
 #include "ui/widgets/date_stepper.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/widgets/two_part_row.h"
 
 #include <QButtonGroup>
@@ -168,9 +169,9 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
     m_titleIcon = new QLabel(m_titleRow);
     m_titleIcon->setFixedSize(30, 30);
     m_titleIcon->setAlignment(Qt::AlignCenter);
-    m_title = new QLabel(m_titleRow);
+    // A long machine name ends in an ellipsis, whole as the tooltip, instead of running out of the panel.
+    m_title = new ElidedLabel(QString(), m_titleRow);
     m_title->setObjectName(u"GraphTitle"_s);
-    m_title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     titleLayout->addWidget(m_titleIcon);
     titleLayout->addWidget(m_title, 1);
     bodyLayout->addWidget(m_titleRow);
@@ -525,6 +526,7 @@ void GraphsPage::rebuildContent()
     }
     m_titleRow->setVisible(title.has_value());
     m_title->setText(title.value_or(QString()));
+    m_title->setToolTip(m_title->text());
     m_hint->setVisible(!hint.isEmpty());
     m_hint->setText(hint);
     m_stats->setTiles(stats);

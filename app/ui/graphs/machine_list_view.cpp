@@ -3,8 +3,10 @@
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -48,6 +50,40 @@ int MachineListView::rowAt(QPoint pos) const
     return -1;
 }
 
+QFont MachineListView::nameFont(bool selected) const
+{
+    QFont f = font();
+    f.setPixelSize(13);
+    f.setBold(selected);
+    return f;
+}
+
+QRectF MachineListView::nameBox(int index) const
+{
+    const QRectF r = QRectF(rowRect(index)).adjusted(0.5, 0.5, -0.5, -0.5);
+    return QRectF(r.left() + 38, r.top(), r.width() - 46, r.height());
+}
+
+bool MachineListView::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const int row = rowAt(help->pos());
+    QString tip;
+    if (row >= 0) {
+        const QString& text = m_machines.at(row).text;
+        const bool selected = m_selected && *m_selected == m_machines.at(row).id;
+        if (QFontMetrics(nameFont(selected)).horizontalAdvance(text) > int(nameBox(row).width()))
+            tip = text;
+    }
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), tip, this);
+    return true;
+}
+
 void MachineListView::paintEvent(QPaintEvent*)
 {
     const AppColors c = AppColors::of(this);
@@ -69,15 +105,12 @@ void MachineListView::paintEvent(QPaintEvent*)
         p.setPen(selected ? c.primary : c.mutedText);
         p.drawText(QRectF(r.left() + 8, r.top(), 22, r.height()), Qt::AlignCenter,
                    iconGlyph(u"precision_manufacturing"_s));
-        QFont f = font();
-        f.setPixelSize(13);
-        f.setBold(selected);
+        const QFont f = nameFont(selected);
         p.setFont(f);
         p.setPen(selected ? c.primary : c.secondaryText);
-        const QFontMetrics fm(f);
-        const QRectF textBox(r.left() + 38, r.top(), r.width() - 46, r.height());
+        const QRectF textBox = nameBox(i);
         p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(m_machines.at(i).text, Qt::ElideRight, int(textBox.width())));
+                   QFontMetrics(f).elidedText(m_machines.at(i).text, Qt::ElideRight, int(textBox.width())));
     }
 }
 

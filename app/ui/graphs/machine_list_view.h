@@ -11,7 +11,7 @@
 namespace talvoro {
 
 // The machines of the chosen type: a compact row each, the chosen one tinted and bold; a right click asks for
-// the row's menu.
+// the row's menu. A name cut with an ellipsis shows whole as its row's tooltip.
 class MachineListView : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +26,7 @@ Q_SIGNALS:
     void menuRequested(const QString& machineId, QPoint windowPoint);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -34,6 +35,8 @@ protected:
 
 private:
     int rowAt(QPoint pos) const;
+    QFont nameFont(bool selected) const;
+    QRectF nameBox(int index) const;
     QList<GraphMachine> m_machines;
     std::optional<QString> m_selected;
     int m_hover = -1;

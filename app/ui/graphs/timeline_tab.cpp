@@ -12,6 +12,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -104,7 +105,8 @@ TimelineTab::TimelineTab(PageContext context, QWidget* parent) : QWidget(parent)
     tr->setContentsMargins(0, 0, 0, 0);
     tr->setSpacing(10);
     tr->addWidget(new TitleIcon(m_titleRow));
-    m_title = new QLabel(m_titleRow);
+    // A long machine type ends in an ellipsis, whole as the tooltip, instead of widening the page past its window.
+    m_title = new ElidedLabel(QString(), m_titleRow);
     m_title->setTextFormat(Qt::PlainText);
     QFont tf = m_title->font();
     tf.setPixelSize(16);
@@ -252,6 +254,7 @@ void TimelineTab::redraw()
     const bool content = !m_loading && !m_error;
     m_titleRow->setVisible(content);
     m_title->setText(titleText());
+    m_title->setToolTip(m_title->text());
     m_hint->setVisible(content && any);
     m_hint->setText(hintText());
     setThemedStyleSheet(m_hint, u"color: %1;"_s.arg(m_notesError ? u"@danger"_s : u"@mutedText"_s));

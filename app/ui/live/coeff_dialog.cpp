@@ -6,6 +6,7 @@
 #include "data/parts_repository.h"
 #include "data/session.h"
 #include "ui/widgets/live_spinner.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 
@@ -59,7 +60,9 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
-    auto* title = new QLabel(m_machineText + QStringLiteral(" · Üretim Katsayısı"), this);
+    // A long machine name ends the heading in an ellipsis, whole as its tooltip, instead of widening the dialog
+    // past a small screen.
+    auto* title = new ElidedLabel(m_machineText + QStringLiteral(" · Üretim Katsayısı"), this);
     QFont tf = title->font();
     tf.setPixelSize(18);
     tf.setBold(true);

@@ -76,11 +76,16 @@ public:
         h->setContentsMargins(2, 2, 10, 2);
         h->setSpacing(6);
         h->addWidget(new Initials(plan.name, 22, this));
-        auto* name = new QLabel(plan.name, this);
-        setThemedStyleSheet(name, u"background: transparent; border: none; color: @text;"_s);
-        h->addWidget(name);
+        // A name longer than the card ends in an ellipsis; the chip's tooltip then starts with it whole.
+        m_name = new ElidedLabel(plan.name, this);
+        m_name->setToolTip(QString());
+        m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_name->setMinimumWidth(24);
+        setThemedStyleSheet(m_name, u"background: transparent; border: none; color: @text;"_s);
+        h->addWidget(m_name);
         const QDateTime now = Clock::now();
-        setToolTip(chipTooltip(plan, now));
+        m_planText = chipTooltip(plan, now);
+        setToolTip(m_planText);
         if (plan.start > now) {
             auto* fade = new QGraphicsOpacityEffect(this);
             fade->setOpacity(0.55);
@@ -89,6 +94,12 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        setToolTip(m_name->cut() ? m_name->text() + u'\n' + m_planText : m_planText);
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         if (event->button() == Qt::LeftButton && m_onPress)
@@ -97,6 +108,8 @@ protected:
 
 private:
     std::function<void(QPoint)> m_onPress;
+    ElidedLabel* m_name = nullptr;
+    QString m_planText;
 };
 
 // A clickable line of the person list or the history.
@@ -508,9 +521,10 @@ void AssignTab::rebuildPersons()
         h->addWidget(new Initials(person.name, 32, row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* name = new QLabel(person.name, row);
+        // The column keeps its width: a long name or machine list ends in an ellipsis, whole as its tooltip.
+        auto* name = new ElidedLabel(person.name, row);
         setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
-        auto* sub = new QLabel(machines.isEmpty() ? u"Atanmamış"_s : machines, row);
+        auto* sub = new ElidedLabel(machines.isEmpty() ? u"Atanmamış"_s : machines, row);
         sub->setObjectName(u"personMachines"_s);
         setThemedStyleSheet(
             sub, u"font-size: 12px; color: %1;"_s.arg(machines.isEmpty() ? u"@mutedText"_s : u"@secondaryText"_s));
@@ -551,12 +565,12 @@ void AssignTab::rebuildHistory()
         h->setSpacing(8);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);
-        auto* name = new QLabel(a.name, row);
+        auto* name = new ElidedLabel(a.name, row);
         setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
         QString detail = personel::rangeText(a) + u"  •  "_s + a.userName;
         if (a.endedBy)
             detail += u" / "_s + *a.endedBy;
-        auto* sub = new QLabel(detail, row);
+        auto* sub = new ElidedLabel(detail, row);
         setThemedStyleSheet(sub, u"font-size: 12px; color: @mutedText;"_s);
         texts->addWidget(name);
         texts->addWidget(sub);

@@ -9,6 +9,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/widgets/toggle_switch.h"
 
 #include <QCheckBox>
@@ -362,7 +363,9 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
     h->addWidget(new Initials(person.name, 32, row));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(person.name, row);
+    // The row keeps the list's width, so its buttons stay in sight: a long name or line ends in an ellipsis, whole
+    // as its tooltip.
+    auto* name = new ElidedLabel(person.name, row);
     setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
     QStringList parts;
     if (person.sicilNo)
@@ -380,7 +383,7 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
     }
     const QString detail = parts.join(u"  •  "_s);
     m_details << detail;
-    auto* sub = new QLabel(detail, row);
+    auto* sub = new ElidedLabel(detail, row);
     setThemedStyleSheet(sub, u"font-size: 12px; color: @mutedText;"_s);
     texts->addWidget(name);
     texts->addWidget(sub);

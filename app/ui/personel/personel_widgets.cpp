@@ -6,6 +6,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/hover_panel.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -57,7 +58,8 @@ PersonelPanel::PersonelPanel(QString title, QWidget* body, QWidget* parent) : QW
     auto* row = new QHBoxLayout(head);
     row->setContentsMargins(14, 0, 10, 0);
     row->setSpacing(8);
-    m_title = new QLabel(std::move(title));
+    // A title with a long machine name ends in an ellipsis, whole as its tooltip, beside the panel's buttons.
+    m_title = new ElidedLabel(title);
     m_title->setObjectName(u"panelTitle"_s);
     QFont f = m_title->font();
     f.setBold(true);
@@ -83,6 +85,7 @@ PersonelPanel::PersonelPanel(QString title, QWidget* body, QWidget* parent) : QW
 void PersonelPanel::setTitle(const QString& title)
 {
     m_title->setText(title);
+    m_title->setToolTip(title);
 }
 
 QString PersonelPanel::title() const

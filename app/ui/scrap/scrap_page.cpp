@@ -15,6 +15,7 @@
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/widgets/titled_panel.h"
 
 #include <QBoxLayout>
@@ -466,11 +467,9 @@ void ScrapPage::refreshMachines()
         boxRow->addWidget(icon);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(0);
-        auto* name = new QLabel(m.text, box);
+        // The list keeps its width: a long name ends in an ellipsis and shows whole as its tooltip.
+        QLabel* name = makeElidedLabel(m.text, 14, QFont::DemiBold, TextRole::text, box);
         name->setTextFormat(Qt::PlainText);
-        QFont f = name->font();
-        f.setWeight(QFont::DemiBold);
-        name->setFont(f);
         auto* line = new QLabel(box);
         setThemedStyleSheet(line, u"color: @mutedText;"_s);
         texts->addWidget(name);

@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +27,8 @@ void TapRow::mouseReleaseEvent(QMouseEvent* event)
 namespace {
 
 // Keeps a list as wide as its widest row whenever its rows change: a row cut at the side would hide its buttons
-// behind a sideways scroll bar; at a small window the tab, which scrolls, makes the room.
+// behind a sideways scroll bar; at a small window the tab, which scrolls, makes the room. Names in the rows end in an
+// ellipsis (whole as their tooltip), so that a long one does not push the tab's other columns out of the window.
 class ListWidth : public QObject {
 public:
     explicit ListWidth(QScrollArea* scroll) : QObject(scroll), m_scroll(scroll) {}
@@ -104,11 +106,11 @@ QWidget* screenRow(const QString& title, const QString& subtitle, bool selected,
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* name = new QLabel(title, row);
+    auto* name = new ElidedLabel(title, row);
     setThemedStyleSheet(name, u"color: @text; font-weight: 600;"_s);
     texts->addWidget(name);
     if (!subtitle.isEmpty()) {
-        auto* sub = new QLabel(subtitle, row);
+        auto* sub = new ElidedLabel(subtitle, row);
         setThemedStyleSheet(sub, u"color: @mutedText; font-size: 12px;"_s);
         texts->addWidget(sub);
     }
@@ -173,7 +175,7 @@ void ScreenMachinePanels::redraw()
         row->setEnabled(!there);
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 4, 6, 4);
-        auto* name = new QLabel(machine.text, row);
+        auto* name = new ElidedLabel(machine.text, row);
         setThemedStyleSheet(name, u"color: %1;"_s.arg(there ? u"@mutedText"_s : u"@text"_s));
         layout->addWidget(name, 1);
         if (there) {
@@ -206,7 +208,7 @@ void ScreenMachinePanels::redraw()
             auto* icon = new QLabel(row);
             icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
             layout->addWidget(icon);
-            auto* name = new QLabel(machine.text, row);
+            auto* name = new ElidedLabel(machine.text, row);
             setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
             layout->addWidget(name, 1);
             auto* remove = new QToolButton(row);

@@ -34,25 +34,32 @@ QString roleName(TextRole role)
     return u"@text"_s;
 }
 
-// Paints its text on one line, cut with an ellipsis; the full text stays the label's text.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return QSize(10, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect r = contentsRect();
-        p.drawText(r, int(alignment() | Qt::TextSingleLine),
-                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-    }
-};
-
 } // namespace
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setToolTip(text);
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return QSize(10, QLabel::minimumSizeHint().height());
+}
+
+bool ElidedLabel::cut() const
+{
+    return fontMetrics().horizontalAdvance(text()) > contentsRect().width();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QRect r = contentsRect();
+    p.drawText(r, int(alignment() | Qt::TextSingleLine), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+}
 
 void setLabelRole(QLabel* label, TextRole role)
 {
@@ -120,10 +127,7 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, Text
 
 QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight, TextRole role, QWidget* parent)
 {
-    auto* label = styled(new ElidedLabel(text, parent), pixelSize, weight, role);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    label->setToolTip(text);
-    return label;
+    return styled(new ElidedLabel(text, parent), pixelSize, weight, role);
 }
 
 std::optional<int> dialogRoomHeight(const QWidget* near)

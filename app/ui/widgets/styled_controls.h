@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QFont>
+#include <QLabel>
 #include <QString>
 
 #include <optional>
 
-class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -22,6 +22,19 @@ enum class TextRole { text, muted, tableText, danger, primary };
 QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
                   TextRole role = TextRole::text, QWidget* parent = nullptr);
 void setLabelRole(QLabel* label, TextRole role);
+// A label that paints its text on one line, cut with an ellipsis to the width it gets, and takes no room of its own
+// in a row; its text, and at first its tooltip, stay the whole text.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+    // Whether the text is wider than the label, so that it shows cut.
+    bool cut() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 // The same label, but its text is cut with an ellipsis to the width it gets.
 QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight = QFont::Normal,
                         TextRole role = TextRole::text, QWidget* parent = nullptr);

@@ -67,7 +67,9 @@ int WrapLayout::arrange(const QRect& rect, bool apply, int perLine) const
     for (QLayoutItem* item : m_items) {
         if (item->isEmpty())
             continue;
-        const QSize s = item->sizeHint();
+        // An item wider than a whole line gets the line, down to its least width, instead of running past its end.
+        QSize s = item->sizeHint();
+        s.setWidth(std::max(std::min(s.width(), rect.width()), item->minimumSize().width()));
         if (x > rect.x() && (x + s.width() > rect.right() + 1 || (perLine > 0 && line.size() == perLine))) {
             if (apply)
                 place();

@@ -1,5 +1,6 @@
 // DB: the part-assignment page (frame, machines tab, machine panel, part-codes tab) against the test server.
 #include "answer_question.h"
+#include "cut_texts.h"
 #include "core/clock.h"
 #include "core/install_config.h"
 #include "data/session.h"
@@ -526,4 +527,39 @@ TEST_F(PartAssignPageTest, DeleteRefusesAUsedPartAndAsksForAnUnusedOne)
     EXPECT_EQ(p.data().reloadCount, 1);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1'"_s), u"0"_s);
     EXPECT_FALSE(p.data().partsById().contains(u"P1"_s));
+}
+
+// A tile as narrow as the grid makes it at a 1280 × 720 screen (full HD at 150 %) cuts a long name, part code and
+// part text with an ellipsis: each shows whole as the tooltip over its line; a line that fits has none.
+TEST(MachineTileTooltip, ACutLineShowsWholeOverItself)
+{
+    AssignMachine longOne{u"M1"_s,      kLongMachineText,
+                          u"CNC"_s,     u"GVD-KPK-İŞLENMİŞ-ÇELİK-Ø120x45-ŞAFT-ÖN-GÜÇ-REV-04"_s,
+                          std::nullopt, 20.0,
+                          std::nullopt, u"Gövde Kapağı İşlenmiş Çelik Döküm Ø120 x 45 mm Şaft Yuvalı Ön Güç Aktarma"_s,
+                          24.0};
+    AssignMachine shortOne{u"M2"_s, u"CNC-02"_s, u"CNC"_s, u"P1"_s, std::nullopt, 20.0, std::nullopt, u"Mil"_s, 24.0};
+    const QDateTime now(QDate(2026, 3, 10), QTime(12, 0));
+    MachineTile cut(longOne, Qt::red, std::nullopt, now, false, false);
+    MachineTile fits(shortOne, Qt::red, std::nullopt, now, false, false);
+    const struct {
+        MachineTile* tile;
+        int y; // the line's middle
+        QString tip;
+    } cases[] = {{&cut, 22, longOne.machineText}, {&cut, 46, cut.partLine()}, {&cut, 67, longOne.partText},
+                 {&fits, 22, QString()},          {&fits, 46, QString()},     {&fits, 67, QString()},
+                 {&cut, 22, longOne.machineText}};
+    for (const auto& c : cases) {
+        c.tile->resize(190, 112);
+        c.tile->show();
+        const QPoint pos(60, c.y);
+        QHelpEvent help(QEvent::ToolTip, pos, c.tile->mapToGlobal(pos));
+        QApplication::sendEvent(c.tile, &help);
+        if (c.tip.isEmpty()) {
+            EXPECT_TRUE(spinUntil([] { return !QToolTip::isVisible(); })) << c.y;
+        } else {
+            EXPECT_TRUE(QToolTip::isVisible()) << c.y;
+            EXPECT_EQ(QToolTip::text(), c.tip) << c.y;
+        }
+    }
 }

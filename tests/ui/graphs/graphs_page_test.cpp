@@ -1,5 +1,6 @@
 // DB: the graphs page over the stand-in graph procedures of the test server.
 #include "core/clock.h"
+#include "cut_texts.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "db_test_support.h"
@@ -7,6 +8,7 @@
 #include "page_env.h"
 #include "test_values.h"
 #include "ui/graphs/graphs_page.h"
+#include "ui/graphs/machine_list_view.h"
 #include "ui/graphs/timeline_tab.h"
 #include "ui/graphs/production_chart.h"
 #include "ui/graphs/rename_machine_dialog.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QToolTip>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -74,10 +77,10 @@ protected:
                        .arg(pieces));
     }
 
-    GraphsPage& open()
+    GraphsPage& open(QSize size = QSize(1400, 850))
     {
         page = std::make_unique<GraphsPage>(env->context());
-        page->resize(1400, 850);
+        page->resize(size);
         page->show();
         EXPECT_TRUE(spinUntil([this] { return !page->loading(); }));
         return *page;
@@ -167,6 +170,50 @@ TEST_F(GraphsPageTest, TargetHandedOverBeforeTheFirstLoadIsTakenByIt)
     EXPECT_EQ(p.titleLabel()->text(), u"CNC-02"_s + kSep + u"12.03.2025 Çarşamba"_s + kSep + u"Toplam 30 adet"_s);
     EXPECT_EQ(p.hintLabel()->text(), u"Parça bilgisini düzenlemek için çubuktaki parçaya tıklayın."_s);
     EXPECT_TRUE(p.chart()->isVisible());
+}
+
+// A machine name and a machine type at their column's full length, on a page as small as a 1280 × 720 screen
+// leaves it (full HD at 150 %): the chart's and the timeline's titles end in an ellipsis with the whole title as
+// their tooltip, instead of running out of their panel; in the machine list a cut name shows whole as the tooltip of
+// its row, a name that fits has none.
+TEST_F(GraphsPageTest, ALongMachineNameIsCutWithItsWholeNameAsTooltip)
+{
+    const QString type = u"TALAŞLI İMALAT ÇİFT İŞ MİLLİ DİK İŞLEM MERKEZLERİ"_s;
+    admin.exec(u"UPDATE machines SET MACHINETYPE = '%1' WHERE MACHINETYPE = 'CNC'"_s.arg(type));
+    admin.exec(u"UPDATE aclsections SET MACHINETYPE = '%1' WHERE MACHINETYPE = 'CNC'"_s.arg(type));
+    ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
+    admin.exec(u"UPDATE machines SET MACHINETEXT = '%1' WHERE MACHINEID = 'M2'"_s.arg(kLongMachineText));
+    hour(u"M2"_s, u"2025-03-12"_s, 7, 30);
+    env->graphTarget.set(u"M2"_s);
+    GraphsPage& p = open(QSize(1000, 620));
+    ASSERT_TRUE(p.chartData());
+    EXPECT_TRUE(p.titleLabel()->text().startsWith(kLongMachineText + kSep));
+    EXPECT_EQ(silentlyCutTexts(&p), QStringList());
+
+    MachineListView* list = p.machineList();
+    ASSERT_EQ(list->machines().size(), 2);
+    const struct {
+        int row;
+        QString tip;
+    } cases[] = {{1, kLongMachineText}, {0, QString()}, {1, kLongMachineText}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(list->machines()[c.row].text, c.row == 1 ? kLongMachineText : u"CNC-01"_s);
+        const QPoint pos = list->rowRect(c.row).center();
+        QHelpEvent help(QEvent::ToolTip, pos, list->mapToGlobal(pos));
+        QApplication::sendEvent(list, &help);
+        if (c.tip.isEmpty()) {
+            EXPECT_TRUE(spinUntil([] { return !QToolTip::isVisible(); })) << c.row;
+        } else {
+            EXPECT_TRUE(QToolTip::isVisible()) << c.row;
+            EXPECT_EQ(QToolTip::text(), c.tip) << c.row;
+        }
+    }
+
+    p.selectTab(GraphsPage::Tab::timeline);
+    settled();
+    ASSERT_TRUE(spinUntil([&] { return !p.timelineTab()->loading(); }));
+    EXPECT_TRUE(p.timelineTab()->titleText().startsWith(type + kSep));
+    EXPECT_EQ(silentlyCutTexts(&p), QStringList());
 }
 
 TEST_F(GraphsPageTest, AnUnknownTargetBeforeTheFirstLoadLeavesTheFirstMachine)

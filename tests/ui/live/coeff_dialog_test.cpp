@@ -1,5 +1,6 @@
 // DB: the coefficient dialog re-codes the active block and recomputes its hours on the test server.
 #include "core/clock.h"
+#include "cut_texts.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "db_test_support.h"
@@ -87,10 +88,10 @@ protected:
     }
     // The hour of the frozen server clock h hours back.
     QString hourAgo(int h) { return admin.scalar(q("SELECT HOUR(NOW() - INTERVAL %1 HOUR)").arg(h)); }
-    CoeffDialog& openDialog()
+    CoeffDialog& openDialog(const QString& machineText = q("Torna"))
     {
         env = std::make_unique<PageEnv>(*db, *session);
-        dialog = std::make_unique<CoeffDialog>(env->context(), q("M1"), q("Torna"));
+        dialog = std::make_unique<CoeffDialog>(env->context(), q("M1"), machineText);
         dialog->show();
         EXPECT_TRUE(spinUntil([this] { return dialog->loaded() || !dialog->errorText().isEmpty(); }));
         return *dialog;
@@ -129,6 +130,18 @@ TEST_F(CoeffDialogTest, ChangeCountExplanationAndInvalidInput)
     d.field()->setText(q("0,5"));
     EXPECT_EQ(d.coeff(), 0.5);
     EXPECT_EQ(d.changeCount(), 180);
+}
+
+// A machine name at its column's full length ends the heading in an ellipsis, whole as its tooltip, instead of
+// making the dialog wider than a 1280 × 720 screen (full HD at 150 %).
+TEST_F(CoeffDialogTest, ALongMachineNameDoesNotWidenTheDialog)
+{
+    const int width = openDialog().sizeHint().width();
+    dialog.reset();
+    CoeffDialog& d = openDialog(kLongMachineText);
+    EXPECT_EQ(d.sizeHint().width(), width);
+    EXPECT_EQ(d.windowTitle(), kLongMachineText + q(" · Üretim Katsayısı"));
+    EXPECT_EQ(silentlyCutTexts(&d), QStringList());
 }
 
 TEST_F(CoeffDialogTest, ApplyRecodesAndRecomputesTheTouchedHours)

@@ -1,5 +1,6 @@
 // DB: the assignment tab of the personnel page: machine cards with plan chips, the person list, a machine's
 // rows, and an assignment written through the real assignment and preview dialogs.
+#include "cut_texts.h"
 #include "personel_page_fixture.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/personel_dialogs.h"
@@ -412,4 +413,30 @@ TEST_F(PersonelAssignTabTest, CardTextsStayReadableAtTheSmallestWindow)
         }
     }
     EXPECT_GT(cut, 0) << "the smallest window cuts some card text";
+}
+
+// Names at their column's full length, at the page's share of the smallest main window: the person list, the history
+// and a chip on a narrow card cut them with an ellipsis instead of running past their column or card, each shown
+// whole as a tooltip (the chip's starts with the name, then its plan); a chip that fits keeps its plan alone.
+TEST_F(PersonelAssignTabTest, LongNamesAreCutWithTheirWholeTextAsTooltip)
+{
+    admin.exec(u"UPDATE machines SET MACHINETEXT = '%1' WHERE MACHINEID = 'M1'"_s.arg(kLongMachineText));
+    admin.exec(u"UPDATE personel SET ADSOYAD = '%1' WHERE PERSONELID = 1"_s.arg(kLongPersonName));
+    admin.exec(
+        u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, USERNAME) VALUES "
+        "(1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', 'U'), (2, 'M1', 'Gece', 0, '2026-12-02 00:00:00', 'U')"_s);
+    insertRows(2, 1, u"M1"_s);
+    openPage(QSize(756, 608));
+    AssignTab& tab = *page->assignTab();
+    AssignMachineCard* m1 = tab.cards()[0]->machine().id == u"M1"_s ? tab.cards()[0] : tab.cards()[1];
+    int loaded = 0;
+    QObject::connect(&tab, &AssignTab::historyLoaded, &tab, [&] { ++loaded; });
+    tab.select(m1->machine());
+    ASSERT_TRUE(spinUntil([&] { return loaded == 1 && tab.history().size() == 2; }));
+    EXPECT_EQ(silentlyCutTexts(&tab), QStringList());
+
+    m1 = tab.cards()[0]->machine().id == u"M1"_s ? tab.cards()[0] : tab.cards()[1];
+    ASSERT_EQ(m1->chips().size(), 2);
+    EXPECT_TRUE(m1->chips()[0]->toolTip().startsWith(u"02.12.2026 00:00 tarihinden beri"_s)) << "Ali Veli fits";
+    EXPECT_TRUE(m1->chips()[1]->toolTip().startsWith(kLongPersonName + u"\n01.12.2026 08:00 tarihinden beri"_s));
 }

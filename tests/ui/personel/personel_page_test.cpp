@@ -1,4 +1,5 @@
 // DB: the personnel page's first load and its list tab with the real person and confirmation dialogs.
+#include "cut_texts.h"
 #include "personel_page_fixture.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/assignment_history.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -283,4 +285,27 @@ TEST_F(PersonelPageTest, TheListTabStartsAfreshEachTimeItIsShownAgain)
     EXPECT_EQ(tab->searchField()->text(), QString());
     EXPECT_FALSE(tab->inactiveSwitch()->isChecked());
     EXPECT_EQ(names(tab->shown()), (QStringList{u"Ali Veli"_s, u"Ayşe Kaya"_s}));
+}
+
+// A person's name and line at their columns' full length, at the page's share of the smallest main window: the list
+// keeps its width, so every row's buttons stay in sight, and the texts end in an ellipsis, whole as their tooltip.
+TEST_F(PersonelPageTest, TheListKeepsItsRowsButtonsInSightWithLongNames)
+{
+    admin.exec(u"UPDATE personel SET ADSOYAD = '%1', GOREV = '%2' WHERE PERSONELID = 1"_s.arg(
+        kLongPersonName, u"Kalite Kontrol ve Ölçüm Laboratuvarı Yardımcısı"_s));
+    admin.exec(u"UPDATE machines SET MACHINETEXT = '%1' WHERE MACHINEID = 'M1'"_s.arg(kLongMachineText));
+    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) VALUES "
+               "(1, 'M1', 'Sabah', '2026-12-01 08:00:00', 'U')"_s);
+    PersonelPage& p = openPage(QSize(756, 608));
+    p.showTab(PersonelPage::kListTab);
+    PersonelListTab* tab = p.listTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(names(tab->shown()), (QStringList{u"Ali Veli"_s, kLongPersonName}));
+    EXPECT_EQ(silentlyCutTexts(tab), QStringList());
+    const QList<QToolButton*> buttons = tab->findChildren<QToolButton*>(u"editPerson"_s);
+    ASSERT_EQ(buttons.size(), 2);
+    for (const QToolButton* b : buttons) {
+        const QRect shown(b->mapTo(tab, QPoint()), b->size());
+        EXPECT_TRUE(tab->rect().contains(shown)) << shown.x() << " in " << tab->width();
+    }
 }

@@ -1,6 +1,7 @@
 // DB: the scrap page over REPORT_SHIFT and the scrap tables of the test server.
 #include "core/clock.h"
 #include "cut_session.h"
+#include "cut_texts.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "icon_ink.h"
@@ -16,6 +17,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -75,7 +77,7 @@ protected:
                        .arg(pieces));
     }
 
-    ScrapPage& open() { return PageFixture::open(QSize(1400, 850)); }
+    ScrapPage& open(QSize size = QSize(1400, 850)) { return PageFixture::open(size); }
 
     // The scrap records of the test server and the number of logged ones.
     QString records()
@@ -197,6 +199,18 @@ TEST_F(ScrapPageTest, NightShiftAndIdleShiftMakeTheDay)
     admin.exec(u"DROP TRIGGER scrap_test_fail"_s);
     run(p.reload());
     EXPECT_FALSE(p.errorText());
+}
+
+// A machine name at its column's full length ends in an ellipsis in the machine list and in the panel's title, whole
+// as their tooltip, on a page as small as a 1280 × 720 screen leaves it (full HD at 150 %).
+TEST_F(ScrapPageTest, ALongMachineNameIsCutWithItsWholeNameAsTooltip)
+{
+    admin.exec(u"UPDATE machines SET MACHINETEXT = '%1' WHERE MACHINEID = 'M2'"_s.arg(kLongMachineText));
+    ScrapPage& p = open(QSize(1000, 620));
+    p.machineList()->setCurrentRow(1);
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.selectedMachine() == u"M2"_s; }));
+    EXPECT_TRUE(p.productionPanel()->title().startsWith(kLongMachineText));
+    EXPECT_EQ(silentlyCutTexts(&p), QStringList());
 }
 
 TEST_F(ScrapPageTest, AddEditDeleteThroughTheDialogs)

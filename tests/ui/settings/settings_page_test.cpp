@@ -7,6 +7,7 @@
 #include "page_env.h"
 #include "print_qt.h"
 #include "run_task.h"
+#include "cut_texts.h"
 #include "settings_test_support.h"
 #include "ui/live/live_logic.h"
 #include "ui/settings/data_fix_tab.h"
@@ -248,6 +249,42 @@ TEST_F(SettingsTest, EveryTabKeepsItsRoomAtTheSmallestWindow)
         };
         EXPECT_TRUE(spinUntil(nothingSideways)) << page->items().at(i).title.toStdString();
     }
+}
+
+// A machine and a TV screen named at their column's full length, at the smallest window: the screen tabs' lists end
+// the names in an ellipsis, whole as their tooltip, and keep the width they have with short names, so a long name
+// does not push the tab's other columns out of the window.
+TEST_F(SettingsTest, LongNamesDoNotWidenTheScreenTabs)
+{
+    login(u"SERVIS"_s);
+    machines(3);
+    admin.exec(u"INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENREFRESHRATE) VALUES (3, 'Hol', 5000)"_s);
+    admin.exec(u"INSERT INTO tvscreenmachines VALUES (3, 'M01'), (3, 'M02')"_s);
+    admin.exec(u"INSERT INTO ekranlar VALUES ('SERVIS', 'Hol', 'M01'), ('SERVIS', 'Hol', 'M02')"_s);
+    const auto leastWidths = [&] {
+        QWidget host;
+        host.resize(1024, 700);
+        auto* page = new SettingsPage(env->context(), &host);
+        page->setGeometry(0, 0, 756, 608);
+        host.show();
+        QList<int> widths;
+        for (int i : {0, 1}) {
+            page->selectItem(i);
+            QWidget* tab = page->currentTab();
+            EXPECT_TRUE(spinUntil([&] { return tab->findChild<QWidget*>(u"machine:M02"_s) != nullptr; }));
+            settle(*db);
+            EXPECT_TRUE(spinUntil([&] { return tab->width() >= tab->minimumSizeHint().width(); }));
+            EXPECT_EQ(silentlyCutTexts(tab), QStringList()) << i;
+            widths << tab->minimumSizeHint().width();
+        }
+        return widths;
+    };
+    const QList<int> shortNames = leastWidths();
+    admin.exec(u"UPDATE machines SET MACHINETEXT = '%1' WHERE MACHINEID = 'M02'"_s.arg(kLongMachineText));
+    admin.exec(u"UPDATE tvscreen SET TVSCREENTEXT = '%1' WHERE TVSCREENID = 3"_s.arg(
+        u"Talaşlı İmalat Holü Girişindeki Büyük Ekran Çift Vardiya Üretim Takibi Şişirme Ünitesi Ölçüm Yeri"_s));
+    admin.exec(u"UPDATE ekranlar SET EKRANID = 'Talaşlı İmalat Holü Çift Vardiya Ölçüm ve Şişirme'"_s);
+    EXPECT_EQ(leastWidths(), shortNames);
 }
 
 TEST_F(SettingsTest, ConfirmRiskyIsTrueOnlyForItsButton)
