@@ -46,7 +46,8 @@ void RollingNumber::setText(const QString& text)
     const bool widthChanged = cells.size() != m_cells.size();
     m_text = text;
     m_cells = cells;
-    if (rolling() && !m_frame.isActive() && isVisible())
+    // A minimised window keeps its widgets visible, but draws nothing; its return shows them again.
+    if (rolling() && !m_frame.isActive() && isVisible() && !window()->isMinimized())
         m_frame.start();
     if (widthChanged)
         updateGeometry();

@@ -70,6 +70,14 @@ TEST(RollingNumber, DrawsFramesOnlyWhileOnScreen)
 
     host.show();
     EXPECT_TRUE(n->framesRunning()) << "a roll still under way goes on where it stands";
+
+    // A minimised window keeps its widgets' visible flag; the live page changes its counts there all day.
+    host.setWindowState(Qt::WindowMinimized);
+    n->setText(QStringLiteral("44"));
+    n->setText(QStringLiteral("45"));
+    EXPECT_FALSE(n->framesRunning()) << "a change while the window is minimised";
+    host.setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(n->framesRunning()) << "the roll goes on when the window comes back";
 }
 
 TEST(RollingNumber, DigitsShareOneWidth)
