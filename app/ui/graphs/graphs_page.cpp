@@ -526,7 +526,6 @@ void GraphsPage::rebuildContent()
     }
     m_titleRow->setVisible(title.has_value());
     m_title->setText(title.value_or(QString()));
-    m_title->setToolTip(m_title->text());
     m_hint->setVisible(!hint.isEmpty());
     m_hint->setText(hint);
     m_stats->setTiles(stats);

@@ -5,6 +5,7 @@
 #include "ui/graphs/machine_list_view.h"
 #include "ui/page_context.h"
 #include "ui/widgets/page_frame.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QDate>
 #include <QList>
@@ -144,7 +145,7 @@ private:
     HoverPanel* m_panel = nullptr;
     QWidget* m_titleRow = nullptr;
     QLabel* m_titleIcon = nullptr;
-    QLabel* m_title = nullptr;
+    ElidedLabel* m_title = nullptr;
     QLabel* m_hint = nullptr;
     QStackedWidget* m_content = nullptr;
     LiveSpinner* m_spinner = nullptr;

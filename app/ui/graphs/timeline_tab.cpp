@@ -254,7 +254,6 @@ void TimelineTab::redraw()
     const bool content = !m_loading && !m_error;
     m_titleRow->setVisible(content);
     m_title->setText(titleText());
-    m_title->setToolTip(m_title->text());
     m_hint->setVisible(content && any);
     m_hint->setText(hintText());
     setThemedStyleSheet(m_hint, u"color: %1;"_s.arg(m_notesError ? u"@danger"_s : u"@mutedText"_s));

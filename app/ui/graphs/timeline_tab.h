@@ -16,6 +16,7 @@ class QStackedWidget;
 
 namespace talvoro {
 
+class ElidedLabel;
 class HoverPanel;
 class StatRow;
 class WorkingTimeline;
@@ -67,7 +68,7 @@ private:
     StatRow* m_statRow = nullptr;
     HoverPanel* m_panel = nullptr;
     QWidget* m_titleRow = nullptr;
-    QLabel* m_title = nullptr;
+    ElidedLabel* m_title = nullptr;
     QLabel* m_hint = nullptr;
     QStackedWidget* m_stack = nullptr;
     QLabel* m_errorLabel = nullptr;

@@ -5,7 +5,6 @@
 #include "core/turkish.h"
 #include "data/report_repository.h"
 #include "data/session.h"
-#include "ui/moment_watch.h"
 #include "ui/personel/assignment_timeline.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/personel/personel_logic.h"
@@ -226,9 +225,6 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
       m_pageReload(std::move(reload)), m_showHistory(std::move(showHistory))
 {
     setObjectName(u"AssignTab"_s);
-    // A planned person's chip turns solid as the plan starts, also on a tab that just stays shown.
-    m_nextStart = new MomentWatch(this);
-    connect(m_nextStart, &MomentWatch::reached, this, &AssignTab::rebuildCards);
     QStringList names;
     for (const PersonelGroup& g : m_groups)
         names << g.name;
@@ -476,12 +472,6 @@ void AssignTab::rebuildCards()
         m_cards.append(card);
     }
     placeCards();
-    const QDateTime now = Clock::now();
-    std::optional<QDateTime> next;
-    for (const PersonelPlan& plan : m_openPlans)
-        if (plan.start > now && (!next || plan.start < *next))
-            next = plan.start;
-    m_nextStart->watch(next);
 }
 
 void AssignTab::placeCards()

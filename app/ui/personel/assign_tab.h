@@ -24,7 +24,6 @@ class QVBoxLayout;
 namespace talvoro {
 
 class GroupChips;
-class MomentWatch;
 class PersonelPanel;
 struct PersonelGroup;
 
@@ -143,7 +142,6 @@ private:
     QGridLayout* m_cardGrid = nullptr;
     QLabel* m_noMachines = nullptr;
     QList<AssignMachineCard*> m_cards;
-    MomentWatch* m_nextStart = nullptr;
     QLineEdit* m_searchField = nullptr;
     QVBoxLayout* m_personRows = nullptr;
     PersonelPanel* m_historyPanel = nullptr;

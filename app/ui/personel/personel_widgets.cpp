@@ -85,7 +85,6 @@ PersonelPanel::PersonelPanel(QString title, QWidget* body, QWidget* parent) : QW
 void PersonelPanel::setTitle(const QString& title)
 {
     m_title->setText(title);
-    m_title->setToolTip(title);
 }
 
 QString PersonelPanel::title() const

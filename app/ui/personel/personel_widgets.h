@@ -19,6 +19,7 @@ class QPushButton;
 
 namespace talvoro {
 
+class ElidedLabel;
 class HoverPanel;
 
 // Small views shared by the tabs and dialogs of the personnel page.
@@ -51,7 +52,7 @@ public:
 
 private:
     HoverPanel* m_panel;
-    QLabel* m_title;
+    ElidedLabel* m_title;
     QHBoxLayout* m_tools;
 };
 

@@ -42,6 +42,12 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, pa
     setToolTip(text);
 }
 
+void ElidedLabel::setText(const QString& text)
+{
+    QLabel::setText(text);
+    setToolTip(text);
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
     return QSize(10, QLabel::minimumSizeHint().height());

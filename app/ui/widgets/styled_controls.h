@@ -23,10 +23,12 @@ QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight = QFo
                   TextRole role = TextRole::text, QWidget* parent = nullptr);
 void setLabelRole(QLabel* label, TextRole role);
 // A label that paints its text on one line, cut with an ellipsis to the width it gets, and takes no room of its own
-// in a row; its text, and at first its tooltip, stay the whole text.
+// in a row; its text and its tooltip stay the whole text.
 class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+    // The text, and the tooltip with it.
+    void setText(const QString& text);
     QSize minimumSizeHint() const override;
     // Whether the text is wider than the label, so that it shows cut.
     bool cut() const;
