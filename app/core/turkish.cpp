@@ -41,6 +41,13 @@ QString simpleUpper(const QString& text)
     return mapEachChar(text, [](QChar c) { return c.toUpper(); });
 }
 
+QString caseKey(const QString& text)
+{
+    return mapEachChar(text, [](QChar c) {
+        return c == QChar(kDottedCapitalI) || c == QChar(kDotlessSmallI) ? QChar(u'i') : c.toLower();
+    });
+}
+
 bool matchesSearch(const QString& search, std::initializer_list<QString> texts)
 {
     const QString needle = simpleLower(search.trimmed());

@@ -108,10 +108,10 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
 
     QHash<QString, QString> machineByKey;
     for (auto it = machines.cbegin(); it != machines.cend(); ++it)
-        machineByKey.insert(simpleLower(it.key()), it.value());
+        machineByKey.insert(caseKey(it.key()), it.value());
     QHash<QString, QString> customerByKey;
     for (const QString& name : customers)
-        customerByKey.insert(simpleLower(name), name);
+        customerByKey.insert(caseKey(name), name);
     QSet<QString> seen;
 
     static const QRegularExpression machineSeparators(u"[,;]"_s);
@@ -146,7 +146,7 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
         seen.insert(row.orderNo);
 
         if (!row.customer.isEmpty()) {
-            const auto found = customerByKey.constFind(simpleLower(row.customer));
+            const auto found = customerByKey.constFind(caseKey(row.customer));
             if (found != customerByKey.cend())
                 row.customer = *found;
             else
@@ -172,7 +172,7 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
             const QString name = piece.trimmed();
             if (name.isEmpty())
                 continue;
-            const auto found = machineByKey.constFind(simpleLower(name));
+            const auto found = machineByKey.constFind(caseKey(name));
             if (found == machineByKey.cend())
                 row.messages << u"Bilinmeyen makina: "_s + name + u"."_s;
             else if (!row.machineIds.contains(*found))

@@ -186,6 +186,42 @@ TEST(ImportWorkbook, RowsAndTheirChecks)
     EXPECT_EQ(got[6].target, 1500.0);
 }
 
+// A customer or machine written in Turkish capitals, or without Turkish letters, is the stored one: I pairs with ı and
+// İ with i, and a plain I or i stands for either.
+TEST(ImportWorkbook, TurkishCapitalsFindTheStoredCustomerAndMachine)
+{
+    Lookups lookups;
+    lookups.customers = {u"Işık Kalıp"_s, u"İnci Döküm"_s};
+    lookups.machines = {{u"K1"_s, u"K1"_s}, {u"Kalıphane 1"_s, u"K1"_s}, {u"İkinci Pres"_s, u"P2"_s}};
+    struct Case {
+        QString customer, machine;
+        QString storedCustomer; // empty: a new customer
+        QString machineId;      // empty: an unknown machine
+    };
+    const std::vector<Case> cases{
+        {u"IŞIK KALIP"_s, u"KALIPHANE 1"_s, u"Işık Kalıp"_s, u"K1"_s},
+        {u"ışık kalıp"_s, u"kalıphane 1"_s, u"Işık Kalıp"_s, u"K1"_s},
+        {u"İNCİ DÖKÜM"_s, u"İKİNCİ PRES"_s, u"İnci Döküm"_s, u"P2"_s},
+        {u"INCI DÖKÜM"_s, u"ikinci pres"_s, u"İnci Döküm"_s, u"P2"_s},
+        {u"ISIK KALIP"_s, u"KALIPHANE 2"_s, QString(), QString()}, // S is not Ş; no such machine
+    };
+    QList<QStringList> rows{kHeaders};
+    for (size_t i = 0; i < cases.size(); ++i)
+        rows.append({u"IE-"_s + QString::number(i), cases[i].customer, u"PARCA-01"_s, u"10"_s, u"1.1.2027"_s,
+                     cases[i].machine, u""_s});
+    const QList<ImportRow> got = lookups.read(bookOf(sheetOf(rows)));
+    ASSERT_EQ(got.size(), qsizetype(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.customer.toStdString());
+        EXPECT_EQ(got[i].newCustomer, c.storedCustomer.isEmpty());
+        EXPECT_EQ(got[i].customer, c.storedCustomer.isEmpty() ? c.customer : c.storedCustomer);
+        EXPECT_EQ(got[i].machineIds, c.machineId.isEmpty() ? QStringList() : QStringList{c.machineId});
+        EXPECT_EQ(got[i].messages,
+                  c.machineId.isEmpty() ? QStringList{u"Bilinmeyen makina: "_s + c.machine + u"."_s} : QStringList());
+    }
+}
+
 TEST(ImportWorkbook, ValidRowsAddOrUpdate)
 {
     const QList<QStringList> rows{kHeaders,

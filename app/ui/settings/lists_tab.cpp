@@ -1,7 +1,6 @@
 #include "ui/settings/lists_tab.h"
 
 #include "core/friendly_error.h"
-#include "core/turkish.h"
 #include "ui/settings/screen_machines.h"
 #include "ui/settings/settings_logic.h"
 #include "ui/settings/settings_page.h"
@@ -24,9 +23,9 @@ namespace talvoro {
 
 // --- dialog -------------------------------------------------------------------------------------------------
 
-LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int nextOrder, QStringList takenLowerNames,
+LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int nextOrder, QStringList takenNames,
                            QWidget* parent)
-    : AppDialog(parent), m_list(std::move(list)), m_entry(entry), m_taken(std::move(takenLowerNames))
+    : AppDialog(parent), m_list(std::move(list)), m_entry(entry), m_taken(std::move(takenNames))
 {
     setObjectName(u"LookupDialog"_s);
     const QString title = entry ? u"Düzenle"_s : u"Yeni kayıt"_s;
@@ -207,7 +206,7 @@ UiTask LookupPanel::editTask(std::optional<LookupItem> entry)
     QStringList taken;
     for (const LookupItem& item : items)
         if (!entry || item.name != entry->name)
-            taken << simpleLower(item.name);
+            taken << item.name;
     const int next = nextLookupOrder(items);
     DialogHandle<LookupDialog> dialog(new LookupDialog(m_list, entry, next, taken, this));
     // The dialog writes and stays open when that fails, so the typed entry is not lost.

@@ -25,7 +25,7 @@ class LookupDialog : public AppDialog {
 public:
     using Writer = DialogWriter<LookupItem>;
 
-    LookupDialog(LookupList list, std::optional<LookupItem> entry, int nextOrder, QStringList takenLowerNames,
+    LookupDialog(LookupList list, std::optional<LookupItem> entry, int nextOrder, QStringList takenNames,
                  QWidget* parent = nullptr);
     void setWriter(Writer writer) { m_writer = std::move(writer); }
 

@@ -9,6 +9,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -338,11 +339,12 @@ int nextLookupOrder(const QList<LookupItem>& items)
 }
 
 std::optional<QString> lookupEntryError(const QString& trimmedName, const QString& orderText,
-                                        const QStringList& takenLowerNames)
+                                        const QStringList& takenNames)
 {
     if (trimmedName.isEmpty())
         return u"Ad boş olamaz."_s;
-    if (takenLowerNames.contains(simpleLower(trimmedName)))
+    const QString key = caseKey(trimmedName);
+    if (std::any_of(takenNames.begin(), takenNames.end(), [&key](const QString& n) { return caseKey(n) == key; }))
         return u"Bu ad listede zaten var."_s;
     const auto order = parseWholeNumber(orderText.trimmed());
     if (!order || *order < std::numeric_limits<int>::min() || *order > std::numeric_limits<int>::max())

@@ -136,8 +136,9 @@ NewPartCode checkNewPartCode(const QString& text, int digits);
 
 // The order offered to a new lookup entry: 10, or the largest order plus 10.
 int nextLookupOrder(const QList<LookupItem>& items);
-// Why the lookup dialog cannot close with these values; none when it can.
+// Why the lookup dialog cannot close with these values; none when it can. A name taken in any letter case is
+// refused (caseKey).
 std::optional<QString> lookupEntryError(const QString& trimmedName, const QString& orderText,
-                                        const QStringList& takenLowerNames);
+                                        const QStringList& takenNames);
 
 } // namespace talvoro

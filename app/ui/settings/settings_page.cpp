@@ -213,7 +213,8 @@ void SettingsPage::rebuild()
 
     int number = 0;
     for (const SettingsSection& section : std::as_const(m_sections)) {
-        auto* caption = new QLabel(simpleUpper(section.title), m_menuLayout->parentWidget());
+        auto* caption = new QLabel(turkishUpper(section.title), m_menuLayout->parentWidget());
+        caption->setObjectName(u"sectionCaption"_s);
         setThemedStyleSheet(
             caption,
             u"font-size: 12px; font-weight: 700; letter-spacing: 1px; color: @mutedText; padding: 10px 12px 4px 12px;"_s);

@@ -264,9 +264,9 @@ QString importOutcomeText(int stored, int total, const std::optional<QString>& f
 
 bool customerNameTaken(const QList<Customer>& customers, std::optional<qint64> editedId, const QString& name)
 {
-    const QString key = simpleLower(name.trimmed());
+    const QString key = caseKey(name.trimmed());
     for (const Customer& c : customers)
-        if (c.id != editedId && simpleLower(c.name) == key)
+        if (c.id != editedId && caseKey(c.name) == key)
             return true;
     return false;
 }

@@ -340,6 +340,8 @@ TEST(Lookup, NextOrderAndDialogChecks)
         {u"Ayar"_s, u"10"_s, std::nullopt},
         {u""_s, u"10"_s, u"Ad boş olamaz."_s},
         {u"MOLA"_s, u"10"_s, u"Bu ad listede zaten var."_s},
+        {u"ARIZA"_s, u"10"_s, u"Bu ad listede zaten var."_s}, // the capital of ı is I
+        {u"Ariza"_s, u"10"_s, u"Bu ad listede zaten var."_s}, // typed without Turkish letters
         {u"Ayar"_s, u"-"_s, u"Sıra bir tam sayı olmalı."_s},
         {u"Ayar"_s, u""_s, u"Sıra bir tam sayı olmalı."_s},
         {u"Ayar"_s, u"99999999999"_s, u"Sıra bir tam sayı olmalı."_s},

@@ -124,6 +124,10 @@ TEST_F(SettingsTest, OrdinaryUserSeesTwoItemsAndTheSelectionIsClamped)
     login(u"ALI"_s);
     auto& page = open<SettingsPage>();
     EXPECT_EQ(page.sectionTitles(), (QStringList{u"Ayarlar"_s, u"Yönetim"_s}));
+    QStringList captions;
+    for (const QLabel* caption : page.findChildren<QLabel*>(u"sectionCaption"_s))
+        captions << caption->text();
+    EXPECT_EQ(captions, (QStringList{u"AYARLAR"_s, u"YÖNETİM"_s})) << "capitals by the Turkish rule";
     EXPECT_EQ(titlesOf(page.items()), (QStringList{u"TV Ekranları"_s, u"Veri Düzeltme"_s}));
     EXPECT_NE(qobject_cast<TvScreensTab*>(page.currentTab()), nullptr) << "opens on the first item";
 

@@ -313,11 +313,16 @@ TEST(WorkOrdersLogic, ImportDialogTexts)
 
 TEST(WorkOrdersLogic, CustomerNames)
 {
-    const QList<Customer> customers{{1, u"Acme"_s, {}, true}, {2, u"Beta"_s, {}, false}};
+    const QList<Customer> customers{
+        {1, u"Acme"_s, {}, true}, {2, u"Beta"_s, {}, false}, {3, u"Işık Kalıp"_s, {}, true}, {4, u"İNCİ"_s, {}, true}};
     EXPECT_TRUE(customerNameTaken(customers, 1, u" beta "_s)); // another customer in other case
     EXPECT_FALSE(customerNameTaken(customers, 1, u"ACME"_s));  // its own name in other case
     EXPECT_TRUE(customerNameTaken(customers, std::nullopt, u"acme"_s));
     EXPECT_FALSE(customerNameTaken(customers, std::nullopt, u"Gamma"_s));
+    // Turkish capitals and small letters are the same name: I with ı, İ with i, and I with i as typed without them.
+    for (const QString& name : {u"IŞIK KALIP"_s, u"ışık kalıp"_s, u"İnci"_s, u"inci"_s, u"INCI"_s})
+        EXPECT_TRUE(customerNameTaken(customers, std::nullopt, name)) << name.toStdString();
+    EXPECT_FALSE(customerNameTaken(customers, std::nullopt, u"ISIK KALIP"_s)); // S is not Ş
 }
 
 // Fixed items 1,000 wide over ten items, the export buttons 150 with words and 80 without: the gaps give way
@@ -329,14 +334,11 @@ TEST(WorkOrdersToolbar, GapsThenSearchThenWordsGiveWay)
         int available;
         ToolbarFit fit;
     } cases[] = {
-        {1498, {240, 12, false}}, // everything at full size
-        {1497, {240, 11, false}}, // one pixel short: the gaps give first
-        {1462, {240, 8, false}},
-        {1461, {239, 8, false}}, // gaps at their least: the search field gives
-        {1402, {180, 8, false}},
-        {1401, {240, 9, true}}, // without words: again the gaps first
-        {1350, {198, 8, true}},
-        {1332, {180, 8, true}},
+        {1498, {240, 12, false}},                          // everything at full size
+        {1497, {240, 11, false}},                          // one pixel short: the gaps give first
+        {1462, {240, 8, false}},  {1461, {239, 8, false}}, // gaps at their least: the search field gives
+        {1402, {180, 8, false}},  {1401, {240, 9, true}},  // without words: again the gaps first
+        {1350, {198, 8, true}},   {1332, {180, 8, true}},
         {1331, {240, 12, false}}, // nothing fits one line: the full row wraps
     };
     for (const auto& c : cases) {
