@@ -21,4 +21,15 @@ Dialog* shownDialog()
     return found;
 }
 
+// Every dialog of the type shown now, in the order of the top-level widgets.
+template <typename Dialog>
+QList<Dialog*> shownDialogs()
+{
+    QList<Dialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
+            out << d;
+    return out;
+}
+
 } // namespace talvoro::test

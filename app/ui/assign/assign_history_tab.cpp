@@ -296,33 +296,39 @@ QCoro::Task<void> AssignHistoryTab::undoRow(int row)
 
 UiTask AssignHistoryTab::undoTask(int row)
 {
-    if (row < 0 || row >= int(m_ops.size()))
+    // A second press while an undo asks or writes (a double click while the server is slow to answer) would ask
+    // again and write the reversal twice.
+    if (m_undoing || row < 0 || row >= int(m_ops.size()))
         co_return;
     const std::shared_ptr<AssignOp> op = m_ops.at(size_t(row));
     if (op->undoneBy || undoBlock(*op))
         co_return;
-    // The tab may have been loaded before midnight: the rights window is checked against the server's clock now.
     AssignRepository repo = m_context.repository<AssignRepository>();
-    const QDateTime server = co_await repo.serverNow();
-    m_serverTime = server;
-    if (const std::optional<QString> block = undoBlock(*op)) {
-        rebuild();
-        m_context.showMessage(*block);
-        co_return;
-    }
     const std::shared_ptr<AssignUndoWriter> writer = m_writer;
-    QList<AssignOp> list;
-    list.append(*op);
+    std::optional<QString> block;
     QString notice;
-    m_undoing = true;
     bool done = false;
+    m_undoing = true;
     try {
-        done = co_await undoAssignOps(this, m_context, writer, list, &notice);
+        // The tab may have been loaded before midnight: the rights window is checked against the server's clock now.
+        const QDateTime server = co_await repo.serverNow();
+        m_serverTime = server;
+        block = undoBlock(*op);
+        if (!block) {
+            QList<AssignOp> list;
+            list.append(*op);
+            done = co_await undoAssignOps(this, m_context, writer, list, &notice);
+        }
     } catch (const std::exception&) {
         m_undoing = false;
         throw;
     }
     m_undoing = false;
+    if (block) {
+        rebuild();
+        m_context.showMessage(*block);
+        co_return;
+    }
     // A reversal that was written but not recomputed changes the list too, when the list can be read at all: after
     // a cut connection a reload would only fail and hide why the undo stopped. The undo's notice comes last.
     const bool wrote = done || !writer->pendingHours().isEmpty();

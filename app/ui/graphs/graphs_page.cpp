@@ -342,17 +342,29 @@ QCoro::Task<void> GraphsPage::openPart(const QString& partId)
 
 UiTask GraphsPage::openPartBody(QString partId)
 {
-    PartsRepository parts = m_context.repository<PartsRepository>();
-    std::optional<Part> stored = co_await parts.byId(partId);
-    if (!stored) {
-        // A code without a parts row opens as a new part of that code.
-        Part placeholder;
-        placeholder.partId = partId;
-        placeholder.text = partId;
-        placeholder.countFormat = CountFormat(0, u"adet"_s);
-        stored = placeholder;
+    // A second tap while the part is read or its dialog stands (a double click while the server is slow to answer)
+    // would open a second dialog, whose save could undo the first one's.
+    if (m_openingPart)
+        co_return;
+    m_openingPart = true;
+    bool changed = false;
+    try {
+        PartsRepository parts = m_context.repository<PartsRepository>();
+        std::optional<Part> stored = co_await parts.byId(partId);
+        if (!stored) {
+            // A code without a parts row opens as a new part of that code.
+            Part placeholder;
+            placeholder.partId = partId;
+            placeholder.text = partId;
+            placeholder.countFormat = CountFormat(0, u"adet"_s);
+            stored = placeholder;
+        }
+        changed = co_await showPartDialog(m_context, this, stored, false);
+    } catch (const std::exception&) {
+        m_openingPart = false;
+        throw;
     }
-    const bool changed = co_await showPartDialog(m_context, this, stored, false);
+    m_openingPart = false;
     if (!changed)
         co_return;
     GraphsRepository repo = m_context.repository<GraphsRepository>();

@@ -127,6 +127,7 @@ private:
     QDate m_day;
     // The user moved to the day (a step, the picker, a tapped bar); otherwise it is today's and follows it.
     bool m_dayChosen = false;
+    bool m_openingPart = false; // a tapped part is read or its dialog stands
     bool m_loading = true;
     std::optional<QString> m_error;
     std::optional<ProductionChartData> m_chart;

@@ -198,8 +198,11 @@ QCoro::Task<void> MaintenancePage::start(MaintenanceRange range)
 
 UiTask MaintenancePage::run(MaintenanceRange range)
 {
-    if (m_running)
-        co_return; // one run at a time; the buttons are disabled meanwhile
+    // One run at a time (the buttons are disabled meanwhile), and one question: a second press while the first one
+    // reads the time or asks (a double click while the server is slow to answer) would ask again and run twice.
+    if (m_running || m_asking)
+        co_return;
+    m_asking = true;
     MaintenanceRepository repo = m_context.repository<MaintenanceRepository>();
     std::optional<QDateTime> now;
     std::optional<QString> failure;
@@ -209,6 +212,7 @@ UiTask MaintenancePage::run(MaintenanceRange range)
         failure = friendlyError(e);
     }
     if (!now) {
+        m_asking = false;
         m_message = u"Bakım yapılamadı: "_s + failure.value_or(QString());
         refresh();
         co_return;
@@ -216,13 +220,21 @@ UiTask MaintenancePage::run(MaintenanceRange range)
     const DaySpan span = maintenanceSpan(range, now->date(), m_selectedMonth);
     const QList<MaintenanceStep> steps = maintenanceSteps(span.first, span.last, *now);
     if (steps.isEmpty()) {
+        m_asking = false;
         m_message = u"Bu dönemde tamamlanmış saat yok."_s;
         refresh();
         co_return;
     }
-    const bool yes = co_await askConfirm(this, u"Bakımı başlat"_s, maintenanceConfirmText(span.first, span.last, steps),
-                                         u"Başlat"_s, false);
-    if (!yes || m_running)
+    bool yes = false;
+    try {
+        yes = co_await askConfirm(this, u"Bakımı başlat"_s, maintenanceConfirmText(span.first, span.last, steps),
+                                  u"Başlat"_s, false);
+    } catch (const std::exception&) {
+        m_asking = false;
+        throw;
+    }
+    m_asking = false;
+    if (!yes)
         co_return;
 
     m_running = range;

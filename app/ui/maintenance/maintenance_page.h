@@ -50,6 +50,7 @@ private:
 
     PageContext m_context;
     std::optional<MaintenanceRange> m_running;
+    bool m_asking = false;    // a press reads the server's time or waits for the confirmation
     MaintenanceStep m_stepAt; // the step under way (the first one while the hello records are repaired)
     bool m_hourly = false;
     bool m_stopRequested = false;

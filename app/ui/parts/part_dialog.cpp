@@ -576,18 +576,32 @@ QCoro::Task<void> PartDialog::remove()
 
 UiTask PartDialog::removeBody()
 {
-    if (isNew())
+    // A second press while the first one reads or asks (a double click while the server is slow to answer) would
+    // ask twice.
+    if (isNew() || m_askingRemove)
         co_return;
-    PartsRepository parts = m_context.repository<PartsRepository>();
-    const bool used = co_await parts.isUsed(m_part->partId);
+    m_askingRemove = true;
+    bool used = false;
+    bool yes = false;
+    try {
+        PartsRepository parts = m_context.repository<PartsRepository>();
+        used = co_await parts.isUsed(m_part->partId);
+        if (!used) {
+            const QString question = u"Silmek istediğinizden emin misiniz?"_s;
+            yes = co_await askConfirm(this, u"Onay"_s, question, u"Evet"_s, true, u"Hayır"_s);
+        }
+    } catch (const std::exception&) {
+        m_askingRemove = false;
+        throw;
+    }
+    m_askingRemove = false;
     if (used) {
         setError(m_part->partId + u" iş kodu daha önce kullanılmış, silinemez."_s);
         co_return;
     }
-    const QString question = u"Silmek istediğinizden emin misiniz?"_s;
-    const bool yes = co_await askConfirm(this, u"Onay"_s, question, u"Evet"_s, true, u"Hayır"_s);
     if (!yes)
         co_return;
+    PartsRepository parts = m_context.repository<PartsRepository>();
     // Busy like a save: closed half-way, the opener would keep listing a part that is gone.
     setBusyState(true);
     setError(std::nullopt);

@@ -100,6 +100,7 @@ private:
     bool m_unitsLoaded = false;
     bool m_existingLoaded = false;
     bool m_used = false;
+    bool m_askingRemove = false; // "Sil" reads whether the part is used or waits for the question
     std::optional<QString> m_error;
     QList<CountFormat> m_units;
     QList<PartAttachment> m_attachments;

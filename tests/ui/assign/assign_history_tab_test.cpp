@@ -7,6 +7,8 @@
 #include "fake_platform.h"
 #include "page_env.h"
 #include "run_task.h"
+#include "shown_dialog.h"
+#include "slow_server.h"
 #include "test_values.h"
 #include "cut_session.h"
 #include "ui/assign/assign_card.h"
@@ -399,4 +401,37 @@ TEST_F(AssignHistoryTabTest, TheTabStandsInThePagesCardWithItsRefreshInTheHeader
     for (const QLabel* l : t.findChildren<QLabel*>())
         titles += l->text() == u"Atama Geçmişi"_s;
     EXPECT_EQ(titles, 1);
+}
+
+// A double click on "Geri al" while the server is slow to answer: the second press finds the first undo under way
+// and adds nothing, so one question is asked and one reversal written.
+TEST_F(AssignHistoryTabTest, ADoubleClickOnUndoWhileTheServerIsSlowUndoesOnce)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 1u);
+
+    // The server holds back its answers, so both presses come before any of them.
+    HeldQueue slow(*db);
+    const int loads = t.loadsDone();
+    DataGrid* grid = t.grid();
+    const auto [x, width] = grid->rowLayout().columns.last();
+    doubleClick(grid->view()->viewport(), QPoint(x + width / 2, grid->rowRect(0).center().y()));
+    slow.release();
+
+    ConfirmDialog* box = confirmation();
+    ASSERT_TRUE(box);
+    settle(*db);
+    const qsizetype questions = shownDialogs<ConfirmDialog>().size();
+    EXPECT_EQ(questions, 1);
+    // Every question shown is answered yes, as a user who does not see that there are two would.
+    for (qsizetype i = 0; i < questions; ++i) {
+        answer(confirmation(), u"Evet"_s);
+        settle(*db);
+    }
+    waitLoaded(loads);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"2"_s) << "the operation and one reversal";
+    EXPECT_EQ(env->messages.count(u"Atama geri alındı."_s), 1);
 }

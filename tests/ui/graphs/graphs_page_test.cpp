@@ -6,6 +6,8 @@
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "page_env.h"
+#include "shown_dialog.h"
+#include "slow_server.h"
 #include "test_values.h"
 #include "ui/graphs/graphs_page.h"
 #include "ui/graphs/machine_list_view.h"
@@ -526,4 +528,37 @@ TEST_F(GraphsPageTest, ToolbarKeepsItsTextsAtTheSmallestWindow)
     EXPECT_TRUE(spinUntil(whole));
     for (QWidget* w : parts)
         EXPECT_TRUE(readable(w)) << w->metaObject()->className() << " " << w->width() << " < " << w->sizeHint().width();
+}
+
+// A double click on a part's slice while the server is slow to answer: the second tap finds the first one opening
+// the part and opens no second dialog, which could be saved over the first one's change.
+TEST_F(GraphsPageTest, ADoubleClickOnASliceWhileTheServerIsSlowOpensOneDialog)
+{
+    hour(u"M1"_s, u"2025-03-12"_s, 7, 30);
+    GraphsPage& p = open();
+    ASSERT_TRUE(p.chartData());
+    ProductionChart* chart = p.chart();
+    chart->finishAnimation();
+    const QRectF bar = chart->model().barRect(chart->plotRect(), 7);
+    const auto shown = [] {
+        return shownDialogs<PartDialog>();
+    };
+
+    // The server holds back its answers, so both taps come before any of them.
+    HeldQueue slow(*db);
+    doubleClick(chart, bar.center().toPoint());
+    slow.release();
+    ASSERT_TRUE(spinUntil([&] { return !shown().isEmpty() && shown().first()->loaded(); }));
+    settle(*db);
+    EXPECT_EQ(shown().size(), 1);
+    for (PartDialog* d : shown())
+        d->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return shown().isEmpty(); }));
+    settle(*db); // the page takes the dialog's end
+
+    // Once it is closed, a tap opens the part again.
+    QTest::mouseClick(chart, Qt::LeftButton, {}, bar.center().toPoint());
+    ASSERT_TRUE(spinUntil([&] { return !shown().isEmpty() && shown().first()->loaded(); }));
+    shown().first()->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return shown().isEmpty(); }));
 }

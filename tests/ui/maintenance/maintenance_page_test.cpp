@@ -6,6 +6,8 @@
 #include "fake_platform.h"
 #include "page_env.h"
 #include "run_task.h"
+#include "shown_dialog.h"
+#include "slow_server.h"
 #include "test_values.h"
 #include "data/maintenance_repository.h"
 #include "ui/maintenance/maintenance_page.h"
@@ -291,4 +293,32 @@ TEST_F(MaintenancePageTest, RepairHelloAddsAliveRecordsWhereTheyAreMissing)
         (std::vector<std::vector<QString>>{{u"M1"_s, u"2026-12-15 10:00:10"_s}, {u"M1"_s, u"2026-12-15 11:00:40"_s}}));
     admin.exec(u"DELETE FROM hellolog"_s);
     admin.exec(u"DELETE FROM mylog"_s);
+}
+
+// A double click on a period while the server is slow to tell the time: the second press finds the first one asking
+// and adds nothing, so one question is asked and the run made once, however the user answers.
+TEST_F(MaintenancePageTest, ADoubleClickWhileTheServerIsSlowAsksAndRunsOnce)
+{
+    freeze(u"2026-12-16 14:05:00"_s);
+    MaintenancePage& p = open();
+    // The server holds back its answers, so both presses come before any of them.
+    HeldQueue slow(*db);
+    doubleClick(p.periodButton(MaintenanceRange::yesterday));
+    slow.release();
+
+    const auto questions = [] {
+        return shownDialogs<ConfirmDialog>();
+    };
+    ASSERT_TRUE(spinUntil([&] { return !questions().isEmpty(); }));
+    settle(*db);
+    EXPECT_EQ(questions().size(), 1);
+    // Each question is answered yes once the run before has ended, as a user who did not see two would.
+    while (!questions().isEmpty()) {
+        questions().last()->confirmButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return !p.running() && p.message() && db->pending() == 0; }));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(p.message(), u"Bakım tamamlandı."_s);
+    EXPECT_EQ(calls(u"REPAIR_HELLO"_s), 1);
+    EXPECT_EQ(calls(u"COMBINED_MAINTENANCE"_s), 1);
 }

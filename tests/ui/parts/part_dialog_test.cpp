@@ -6,8 +6,11 @@
 #include "page_env.h"
 #include "print_qt.h"
 #include "run_task.h"
+#include "shown_dialog.h"
+#include "slow_server.h"
 #include "test_env.h"
 #include "ui/parts/part_dialog.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -496,4 +499,30 @@ TEST_F(PartDialogTest, APlaceholderOfAMissingCodeSavesAsANewPartWithoutTheDuplic
     for (const QString& s : takeStatements())
         EXPECT_FALSE(s.contains(u"COUNT(*) AS ADET FROM parts"_s)) << s.toStdString();
     EXPECT_EQ(admin.scalar(u"SELECT PARTTEXT FROM parts WHERE PARTID = 'X-9'"_s), u"X-9"_s);
+}
+
+// A double click on "Sil" while the server is slow to say whether the part is used: the second press finds the
+// first one asking and adds nothing, so the question comes once.
+TEST_F(PartDialogTest, ADoubleClickOnDeleteWhileTheServerIsSlowAsksOnce)
+{
+    PartDialog& d = open(stored(u"AB-100/2"_s));
+    {
+        // The server holds back its answers, so both presses come before any of them.
+        HeldQueue slow(*db);
+        doubleClick(d.deleteButton());
+    }
+    ASSERT_TRUE(spinUntil([] { return !shownDialogs<ConfirmDialog>().isEmpty(); }));
+    settle(*db);
+    EXPECT_EQ(shownDialogs<ConfirmDialog>().size(), 1);
+    for (ConfirmDialog* question : shownDialogs<ConfirmDialog>())
+        question->cancelButton()->click();
+    settle(*db);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'AB-100/2'"_s), u"1"_s);
+
+    // Once answered, "Sil" asks again.
+    auto yes = d.remove();
+    ASSERT_TRUE(answerQuestion("confirmYes"));
+    run(std::move(yes));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'AB-100/2'"_s), u"0"_s);
 }
