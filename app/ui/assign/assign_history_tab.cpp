@@ -289,6 +289,19 @@ void AssignHistoryTab::onTap(int row)
         undoRow(row);
 }
 
+namespace {
+// Why the operation cannot be undone any more when another client has undone it since it was listed, or none.
+QCoro::Task<std::optional<QString>> undoneSince(AssignRepository repo, AssignOp op, QDateTime serverTime)
+{
+    const AssignHistory later = co_await repo.history(op.stamp, serverTime.addSecs(86400), op.machineId, std::nullopt);
+    for (const std::shared_ptr<AssignOp>& stored : later) {
+        if (stored->userName == op.userName && stored->stamp == op.stamp && stored->undoneBy)
+            co_return assignUndoBlock(*stored, UndoRules{});
+    }
+    co_return std::nullopt;
+}
+} // namespace
+
 QCoro::Task<void> AssignHistoryTab::undoRow(int row)
 {
     return m_context.run(this, u"Geri alınamadı"_s, undoTask(row));
@@ -308,6 +321,14 @@ UiTask AssignHistoryTab::undoTask(int row)
     if (const std::optional<QString> block = undoBlock(*op)) {
         rebuild();
         m_context.showMessage(*block);
+        co_return;
+    }
+    // Another client may have undone it since the list was read: a second reversal would stand in the log as an
+    // operation of its own, offered for undo, that puts the first one back. The list then shows the log as it is.
+    const std::optional<QString> undoneMeanwhile = co_await undoneSince(repo, *op, server);
+    if (undoneMeanwhile) {
+        co_await load();
+        m_context.showMessage(*undoneMeanwhile);
         co_return;
     }
     const std::shared_ptr<AssignUndoWriter> writer = m_writer;
