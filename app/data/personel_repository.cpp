@@ -357,15 +357,16 @@ QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime s
 {
     const QList<OpenRange> ranges{{start, end}};
     co_await checkConflicts(row.personelId, row.machineId, ranges, row.id);
-    const QVariantMap p{{u"START"_s, sqlDateTime(start)},
-                        {u"END"_s, sqlDateTime(end)},
-                        {u"ENDEDBY"_s, row.endedBy.value_or(user)},
-                        {u"ID"_s, row.id}};
+    const QVariantMap p{
+        {u"START"_s, sqlDateTime(start)}, {u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, row.id}};
+    // Who closed the row is taken from the stored row: another client may have closed it since it was listed.
     const QList<TxStatement> change{
         {u"SELECT ID FROM personelmachines WHERE ID =:ID FOR UPDATE"_s,
          {{u"ID"_s, row.id}},
          u"Kayıt bulunamadı; silinmiş olabilir."_s},
-        {u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY =:ENDEDBY WHERE ID =:ID"_s, p}};
+        {u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = IFNULL(ENDED_BY, :USER) "
+         "WHERE ID =:ID"_s,
+         p}};
     co_await executeInTransaction(m_db, change);
 }
 
