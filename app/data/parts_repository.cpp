@@ -1,6 +1,7 @@
 #include "data/parts_repository.h"
 
 #include "core/errors.h"
+#include "data/transaction_helpers.h"
 
 #include <algorithm>
 
@@ -131,11 +132,14 @@ QCoro::Task<void> PartsRepository::save(Part part)
     DbTransaction tx = co_await m_db.transaction();
     const Rows stored =
         co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
+    // Deleted by another client since the dialog opened: the update would write nothing and pass for saved.
+    if (stored.isEmpty())
+        throw AppError(u"İş kodu bulunamadı; silinmiş olabilir."_s);
     co_await tx.execute(
         u"UPDATE parts SET PARTID = :PARTID, PARTTEXT = :PARTTEXT, COLOR = :COLOR, TARGETDURATION = "
         ":TARGETDURATION, COUNTDECIMALS = :COUNTDECIMALS, UNIT = :UNIT WHERE INDEXALANI = :INDEXALANI"_s,
         p);
-    if (!stored.isEmpty() && stored[0].str(u"PARTID"_s) != part.partId) {
+    if (stored[0].str(u"PARTID"_s) != part.partId) {
         const QVariantMap move{{u"OLDPARTID"_s, stored[0].str(u"PARTID"_s)}, {u"PARTID"_s, part.partId}};
         co_await tx.execute(u"UPDATE partdetails SET PARTID = :PARTID WHERE PARTID = :OLDPARTID"_s, move);
     }
@@ -221,8 +225,14 @@ QCoro::Task<void> PartsRepository::addAttachment(QString partId, AttachmentType 
     const QVariantMap p{{u"PARTID"_s, partId},
                         {u"DATA"_s, QString::fromLatin1(content.toBase64())},
                         {u"FILETYPE"_s, type == AttachmentType::pdf ? u"PDF"_s : u"IMAGE"_s}};
-    co_await m_db.execute(
-        u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES (:PARTID, FROM_BASE64(:DATA), :FILETYPE)"_s, p);
+    // Only under a code a part holds: one deleted or renamed by another client meanwhile would leave the file to
+    // no part, and to a later part given the same code. The part's row is locked until the file is in.
+    const QList<TxStatement> change{
+        {u"SELECT INDEXALANI FROM parts WHERE PARTID = :PARTID FOR UPDATE"_s,
+         {{u"PARTID"_s, partId}},
+         u"İş kodu bulunamadı; silinmiş ya da kodu değiştirilmiş olabilir."_s},
+        {u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES (:PARTID, FROM_BASE64(:DATA), :FILETYPE)"_s, p}};
+    co_await executeInTransaction(m_db, change);
 }
 
 QCoro::Task<void> PartsRepository::deleteAttachment(qint64 attachmentId)

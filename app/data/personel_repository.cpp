@@ -54,6 +54,15 @@ QString describe(const PersonelAssignment& row)
     return u"%1, %2, %3 – %4"_s.arg(row.name, row.machineText, row.start.toString(u"dd.MM.yyyy HH:mm"_s), end);
 }
 
+// A change of a plan that another client deleted since it was listed would write nothing and pass for saved: the
+// row is locked for the change first, and a missing one fails it.
+TxStatement planGuard(qint64 planId)
+{
+    return {u"SELECT PLANID FROM personel_plan WHERE PLANID =:ID FOR UPDATE"_s,
+            {{u"ID"_s, planId}},
+            u"Çalışma bulunamadı; silinmiş olabilir."_s};
+}
+
 } // namespace
 
 Personel Personel::fromRow(const RowValues& row)
@@ -348,12 +357,17 @@ QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime s
 {
     const QList<OpenRange> ranges{{start, end}};
     co_await checkConflicts(row.personelId, row.machineId, ranges, row.id);
-    const QVariantMap p{{u"START"_s, sqlDateTime(start)},
-                        {u"END"_s, sqlDateTime(end)},
-                        {u"ENDEDBY"_s, row.endedBy.value_or(user)},
-                        {u"ID"_s, row.id}};
-    co_await m_db.execute(
-        u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY =:ENDEDBY WHERE ID =:ID"_s, p);
+    const QVariantMap p{
+        {u"START"_s, sqlDateTime(start)}, {u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, row.id}};
+    // Who closed the row is taken from the stored row: another client may have closed it since it was listed.
+    const QList<TxStatement> change{
+        {u"SELECT ID FROM personelmachines WHERE ID =:ID FOR UPDATE"_s,
+         {{u"ID"_s, row.id}},
+         u"Kayıt bulunamadı; silinmiş olabilir."_s},
+        {u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = IFNULL(ENDED_BY, :USER) "
+         "WHERE ID =:ID"_s,
+         p}};
+    co_await executeInTransaction(m_db, change);
 }
 
 namespace {
@@ -462,8 +476,10 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
 QCoro::Task<void> PersonelRepository::updatePlan(PersonelPlan plan, QString shiftName, bool weekends)
 {
     const QVariantMap p{{u"VARDIYA"_s, shiftName}, {u"HAFTASONU"_s, weekends}, {u"ID"_s, plan.id}};
-    co_await m_db.execute(u"UPDATE personel_plan SET VARDIYA_NAME =:VARDIYA, HAFTASONU =:HAFTASONU WHERE PLANID =:ID"_s,
-                          p);
+    const QList<TxStatement> change{
+        planGuard(plan.id),
+        {u"UPDATE personel_plan SET VARDIYA_NAME =:VARDIYA, HAFTASONU =:HAFTASONU WHERE PLANID =:ID"_s, p}};
+    co_await executeInTransaction(m_db, change);
 }
 
 QCoro::Task<void> PersonelRepository::endPlan(PersonelPlan plan, QDateTime end, QString user)
@@ -479,7 +495,8 @@ QCoro::Task<void> PersonelRepository::endPlan(PersonelPlan plan, QDateTime end, 
     }
     const QVariantMap p{{u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, plan.id}};
     const QVariantMap q{{u"END"_s, sqlDateTime(end)}, {u"ID"_s, plan.id}};
-    QList<TxStatement> change{{u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p}};
+    QList<TxStatement> change{planGuard(plan.id),
+                              {u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p}};
     change += loggedDelete(u"PLANID =:ID AND STARTTIME >= :END"_s, q, user);
     change.append({u"UPDATE personelmachines SET ENDTIME =:END WHERE PLANID =:ID AND ENDTIME > :END"_s, q});
     co_await executeInTransaction(m_db, change);

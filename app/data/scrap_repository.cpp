@@ -100,9 +100,14 @@ QCoro::Task<void> ScrapRepository::update(ScrapEntry entry, double quantity, std
                         {u"NOTE"_s, orNull(note)},
                         {u"USER"_s, user},
                         {u"ID"_s, entry.id}};
-    co_await m_db.execute(u"UPDATE scrap SET ADET =:ADET, REASON =:REASON, NOTE =:NOTE, UPDATED_BY =:USER, "
-                          "UPDATED_AT = NOW() WHERE ID =:ID"_s,
-                          p);
+    // Another client may have deleted the record since it was listed: an update of no row is no save.
+    const QList<TxStatement> change{{u"SELECT ID FROM scrap WHERE ID =:ID FOR UPDATE"_s,
+                                     {{u"ID"_s, entry.id}},
+                                     u"Fire kaydı bulunamadı; silinmiş olabilir."_s},
+                                    {u"UPDATE scrap SET ADET =:ADET, REASON =:REASON, NOTE =:NOTE, UPDATED_BY =:USER, "
+                                     "UPDATED_AT = NOW() WHERE ID =:ID"_s,
+                                     p}};
+    co_await executeInTransaction(m_db, change);
 }
 
 QCoro::Task<void> ScrapRepository::deleteOne(qint64 id, QString user)

@@ -49,6 +49,8 @@ protected:
     // WriteRefused's own text) in writeFailed(). writeStateChanged() follows the start and the end, for the dialog
     // to show them.
     void writeThenAccept(QCoro::Task<void> write, QString prefix);
+    // For a dialog that writes on its own way: a write started (writeTried()).
+    void markWriteTried() { m_writeTried = true; }
     virtual void writeStateChanged() {}
     // Accepts, or with the opener's writer writes the input first (writeThenAccept).
     template <typename... Args>

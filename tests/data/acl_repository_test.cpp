@@ -240,6 +240,27 @@ TEST_F(AclRepositoryTest, CopyOfAVanishedSourceFailsAndWritesNothing)
     EXPECT_EQ(everything(), before);
 }
 
+TEST_F(AclRepositoryTest, SaveOfAUserAnotherClientDeletedFailsAndWritesNothing)
+{
+    AclRepository repo(*db);
+    UserAcl edited = run(repo.load(u"ALI"_s));
+    edited.allowType(u"Pres"_s);
+    // Deleted from another computer while this one still lists and edits the user.
+    TempFolder otherFolder;
+    const auto otherDb = openTestDatabase(otherFolder);
+    AclRepository other(*otherDb);
+    run(other.deleteUser(u"ALI"_s));
+    run(otherDb->close());
+    const Table before = everything();
+    try {
+        run(repo.save(u"ALI"_s, edited));
+        ADD_FAILURE() << "rights of a deleted user told as saved";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"ALI kullanıcısı bulunamadı; silinmiş olabilir."_s);
+    }
+    EXPECT_EQ(everything(), before);
+}
+
 TEST_F(AclRepositoryTest, DeleteUserKeepsTheActivityLog)
 {
     AclRepository repo(*db);

@@ -5,6 +5,7 @@
 #include "test_values.h"
 
 #include <QRandomGenerator>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -133,6 +134,7 @@ TEST_F(PartsRepositoryTest, AttachmentsRoundTrip)
         {"slices that do not divide the size", 100000, AttachmentType::image, 4097},
         {"20 MiB", 20 * 1024 * 1024, AttachmentType::pdf, 0},
     };
+    admin.exec(u"INSERT INTO parts (PARTID) VALUES ('P')"_s);
     quint32 seed = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +205,54 @@ TEST_F(PartsRepositoryTest, RenameMovesAndDeleteRemovesAttachments)
     again.partId = u"NEW"_s;
     run(repo->save(again));
     EXPECT_TRUE(run(repo->attachments(u"NEW"_s)).isEmpty());
+}
+
+// Another client deletes or renames the part between this client's read and its write.
+TEST_F(PartsRepositoryTest, AChangeOfAPartAnotherClientDeletedOrRenamedFailsAndWritesNothing)
+{
+    struct Case {
+        const char* name;
+        const char* otherClient;
+        std::function<QCoro::Task<void>(PartsRepository&, Part)> change;
+        QString message;
+    };
+    const QString gone = u"İş kodu bulunamadı; silinmiş olabilir."_s;
+    const QString goneOrRenamed = u"İş kodu bulunamadı; silinmiş ya da kodu değiştirilmiş olabilir."_s;
+    const std::vector<Case> cases{
+        {"save of a deleted part", "DELETE FROM parts WHERE PARTID = 'P-1'",
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> {
+             p.text = u"düzeltildi"_s;
+             co_await r.save(p);
+         },
+         gone},
+        {"attachment to a deleted part", "DELETE FROM parts WHERE PARTID = 'P-1'",
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> {
+             co_await r.addAttachment(p.partId, AttachmentType::pdf, "pdf");
+         },
+         goneOrRenamed},
+        {"attachment to a renamed part", "UPDATE parts SET PARTID = 'P-9' WHERE PARTID = 'P-1'",
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> {
+             co_await r.addAttachment(p.partId, AttachmentType::image, "png");
+         },
+         goneOrRenamed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM parts"_s);
+        admin.exec(u"DELETE FROM partdetails"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT) VALUES ('P-1', 'Şaft')"_s);
+        const Part read = stored(u"P-1"_s);
+        admin.exec(QString::fromUtf8(c.otherClient));
+        const auto before = admin.rows(u"SELECT INDEXALANI, PARTID, PARTTEXT FROM parts"_s);
+        try {
+            run(c.change(*repo, read));
+            ADD_FAILURE() << "told as written";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(admin.rows(u"SELECT INDEXALANI, PARTID, PARTTEXT FROM parts"_s), before);
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partdetails"_s), u"0"_s);
+    }
 }
 
 // Puts the server's packet limit back however the test ends.

@@ -387,3 +387,51 @@ TEST_F(PersonelPlansTest, AChangeWhoseLastWriteFailsLeavesEveryTableAsItWas)
         EXPECT_EQ(tables(), before);
     }
 }
+
+// Another client deleted the row or plan between this client's list and its change.
+TEST_F(PersonelPlansTest, AChangeOfARowAnotherClientDeletedFailsAndWritesNothing)
+{
+    freezeServerClock(at(11, 12));
+    PersonelRepository repo(*db);
+    using Change = std::function<QCoro::Task<void>(const PersonelAssignment&)>;
+    struct Case {
+        const char* name;
+        const char* otherClient;
+        Change change;
+        QString message;
+    };
+    const QString rowGone = u"Kayıt bulunamadı; silinmiş olabilir."_s;
+    const QString planGone = u"Çalışma bulunamadı; silinmiş olabilir."_s;
+    const Case cases[] = {
+        {"new times of an assignment row", "DELETE FROM personelmachines",
+         [&](const PersonelAssignment& listed) { return repo.update(listed, at(10, 7), at(10, 15), u"mehmet"_s); },
+         rowGone},
+        {"another shift for a plan", "DELETE FROM personel_plan",
+         [&](const PersonelAssignment&) { return repo.updatePlan(planOf(5), u"Akşam"_s, true); }, planGone},
+        {"ending a plan", "DELETE FROM personel_plan",
+         [&](const PersonelAssignment&) { return repo.endPlan(planOf(5), at(11, 12), u"mehmet"_s); }, planGone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personel_plan"_s);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+                   "VALUES (5, 7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+        insertRow(7, u"M1"_s, at(10, 8), at(10, 16), u"5"_s);
+        const QList<PersonelAssignment> listed = run(repo.machineHistory(u"M1"_s));
+        ASSERT_EQ(listed.size(), 1);
+        admin.exec(QString::fromUtf8(c.otherClient));
+        const auto tables = [&] {
+            return admin.rows(u"SELECT 'plan', PLANID, VARDIYA_NAME, IFNULL(ENDTIME, '-') FROM personel_plan UNION ALL "
+                              "SELECT 'row', ID, STARTTIME, IFNULL(ENDTIME, '-') FROM personelmachines"_s);
+        };
+        const auto before = tables();
+        try {
+            run(c.change(listed[0]));
+            ADD_FAILURE() << "told as written";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(tables(), before);
+    }
+}

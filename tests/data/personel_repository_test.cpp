@@ -84,6 +84,26 @@ TEST_F(PersonelRepositoryTest, UpdateMayOverlapOnlyItsOwnInterval)
     EXPECT_THROW(run(repo.update(own, at(10, 7), at(10, 19), u"mehmet"_s)), AssignmentConflict);
 }
 
+TEST_F(PersonelRepositoryTest, AnEditKeepsWhoClosedTheRowAsStored)
+{
+    const qint64 open = insertRow(7, u"M1"_s, at(10, 8), std::nullopt);
+    const qint64 closed = insertRow(7, u"M2"_s, at(10, 8), at(10, 16));
+    admin.exec(u"UPDATE personelmachines SET ENDED_BY = 'ayse' WHERE ID = %1"_s.arg(closed));
+    PersonelRepository repo(*db);
+    const QList<PersonelAssignment> m1 = run(repo.machineHistory(u"M1"_s));
+    const QList<PersonelAssignment> m2 = run(repo.machineHistory(u"M2"_s));
+    ASSERT_EQ(m1.size(), 1);
+    ASSERT_EQ(m2.size(), 1);
+    // Listed open here, closed by another client before this one's edit is saved.
+    admin.exec(
+        u"UPDATE personelmachines SET ENDTIME = '2026-12-10 15:00:00', ENDED_BY = 'veli' WHERE ID = %1"_s.arg(open));
+    run(repo.update(m1[0], at(10, 8), at(10, 14), u"mehmet"_s));
+    run(repo.update(m2[0], at(10, 9), at(10, 16), u"mehmet"_s));
+    EXPECT_EQ(admin.rows(u"SELECT ID, ENDTIME, ENDED_BY FROM personelmachines ORDER BY ID"_s),
+              (std::vector<std::vector<QString>>{{QString::number(open), u"2026-12-10 14:00:00"_s, u"veli"_s},
+                                                 {QString::number(closed), u"2026-12-10 16:00:00"_s, u"ayse"_s}}));
+}
+
 TEST_F(PersonelRepositoryTest, DeletionsAreLoggedBeforeTheyHappen)
 {
     const qint64 a = insertRow(7, u"M1"_s, at(10, 8), at(10, 16));

@@ -1,4 +1,5 @@
 // DB: scrap records on the test server.
+#include "core/errors.h"
 #include "data/scrap_repository.h"
 #include "db_fixture.h"
 #include "print_qt.h"
@@ -63,6 +64,23 @@ TEST_F(ScrapRepositoryTest, DeleteCopiesTheRecordFirst)
                          "FROM scrap_log"_s),
               (std::vector<std::vector<QString>>{{u"41"_s, u"M1"_s, u"P1"_s, u"2026-12-14"_s, u"V1"_s, u"3.0000"_s,
                                                   u"Çapak"_s, u"ahmet"_s, u"zeynep"_s}}));
+}
+
+TEST_F(ScrapRepositoryTest, AChangeOfARecordAnotherClientDeletedFailsAndWritesNothing)
+{
+    admin.exec(u"INSERT INTO scrap (ID, MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, USERNAME) "
+               "VALUES (41, 'M1', 'P1', '2026-12-14', 'V1', 3, 'ahmet')"_s);
+    ScrapRepository repo(*db);
+    const QList<ScrapEntry> listed = run(repo.forDay(QDate(2026, 12, 14)));
+    ASSERT_EQ(listed.size(), 1);
+    admin.exec(u"DELETE FROM scrap WHERE ID = 41"_s);
+    try {
+        run(repo.update(listed[0], 5, u"Çapak"_s, std::nullopt, u"zeynep"_s));
+        ADD_FAILURE() << "told as written";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Fire kaydı bulunamadı; silinmiş olabilir."_s);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap"_s), u"0"_s);
 }
 
 TEST_F(ScrapRepositoryTest, ReasonsInTheirOrder)

@@ -289,6 +289,19 @@ void AssignHistoryTab::onTap(int row)
         undoRow(row);
 }
 
+namespace {
+// Why the operation cannot be undone any more when another client has undone it since it was listed, or none.
+QCoro::Task<std::optional<QString>> undoneSince(AssignRepository repo, AssignOp op, QDateTime serverTime)
+{
+    const AssignHistory later = co_await repo.history(op.stamp, serverTime.addSecs(86400), op.machineId, std::nullopt);
+    for (const std::shared_ptr<AssignOp>& stored : later) {
+        if (stored->userName == op.userName && stored->stamp == op.stamp && stored->undoneBy)
+            co_return assignUndoBlock(*stored, UndoRules{});
+    }
+    co_return std::nullopt;
+}
+} // namespace
+
 QCoro::Task<void> AssignHistoryTab::undoRow(int row)
 {
     return m_context.run(this, u"Geri alınamadı"_s, undoTask(row));
@@ -306,6 +319,7 @@ UiTask AssignHistoryTab::undoTask(int row)
     AssignRepository repo = m_context.repository<AssignRepository>();
     const std::shared_ptr<AssignUndoWriter> writer = m_writer;
     std::optional<QString> block;
+    std::optional<QString> undoneMeanwhile;
     QString notice;
     bool done = false;
     m_undoing = true;
@@ -314,7 +328,11 @@ UiTask AssignHistoryTab::undoTask(int row)
         const QDateTime server = co_await repo.serverNow();
         m_serverTime = server;
         block = undoBlock(*op);
-        if (!block) {
+        // Another client may have undone it since the list was read: a second reversal would stand in the log as an
+        // operation of its own, offered for undo, that puts the first one back.
+        if (!block)
+            undoneMeanwhile = co_await undoneSince(repo, *op, server);
+        if (!block && !undoneMeanwhile) {
             QList<AssignOp> list;
             list.append(*op);
             done = co_await undoAssignOps(this, m_context, writer, list, &notice);
@@ -327,6 +345,12 @@ UiTask AssignHistoryTab::undoTask(int row)
     if (block) {
         rebuild();
         m_context.showMessage(*block);
+        co_return;
+    }
+    if (undoneMeanwhile) {
+        // The list then shows the log as it is.
+        co_await load();
+        m_context.showMessage(*undoneMeanwhile);
         co_return;
     }
     // A reversal that was written but not recomputed changes the list too, when the list can be read at all: after

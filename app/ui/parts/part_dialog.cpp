@@ -542,6 +542,7 @@ UiTask PartDialog::saveBody()
         co_return;
     }
     setBusyState(true);
+    markWriteTried();
     setError(std::nullopt);
     Part part;
     part.key = m_part ? m_part->key : std::nullopt;
@@ -604,6 +605,7 @@ UiTask PartDialog::removeBody()
     PartsRepository parts = m_context.repository<PartsRepository>();
     // Busy like a save: closed half-way, the opener would keep listing a part that is gone.
     setBusyState(true);
+    markWriteTried();
     setError(std::nullopt);
     const QString failed = u"İş kodu silinemedi"_s;
     bool removed = false;
@@ -730,7 +732,8 @@ QCoro::Task<bool> showPartDialog(PageContext context, QWidget* parent, std::opti
 {
     DialogHandle<PartDialog> dialog(new PartDialog(std::move(context), std::move(part), canDelete, parent));
     co_await openAndWait(dialog.get());
-    co_return dialog && dialog->changed();
+    // Also after a failed save or deletion: another client may have deleted or renamed the part meanwhile.
+    co_return dialog && (dialog->changed() || dialog->writeTried());
 }
 
 } // namespace talvoro

@@ -125,7 +125,8 @@ private:
     QPushButton* m_save = nullptr;
 };
 
-// Opens the part dialog over the parent and waits: true when the part was saved or deleted.
+// Opens the part dialog over the parent and waits: true when the part was saved or deleted, or a save or deletion
+// was tried: the opener reads the parts again.
 QCoro::Task<bool> showPartDialog(PageContext context, QWidget* parent, std::optional<Part> part,
                                  bool canDelete = false);
 

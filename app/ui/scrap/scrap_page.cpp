@@ -396,10 +396,9 @@ UiTask ScrapPage::addBody()
     // closes the page under the write, the notice says it was not stored.
     dialog->setWriter(adding(m_context, m_day, *m_machine));
     dialog->setNoticeWhenGone(m_context.messages());
-    const int answer = co_await openAndWait(dialog.get());
-    if (!dialog || answer != QDialog::Accepted || !dialog->result())
-        co_return;
-    co_await reload();
+    co_await openAndWait(dialog.get());
+    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
+        co_await reload();
 }
 
 UiTask ScrapPage::editBody(ScrapEntry entry)
@@ -412,10 +411,10 @@ UiTask ScrapPage::editBody(ScrapEntry entry)
     DialogHandle<ScrapDialog> dialog(new ScrapDialog(parts, shifts, m_reasons, formatLookup(), entry, this));
     dialog->setWriter(editing(m_context, entry));
     dialog->setNoticeWhenGone(m_context.messages());
-    const int answer = co_await openAndWait(dialog.get());
-    if (!dialog || answer != QDialog::Accepted || !dialog->result())
-        co_return;
-    co_await reload();
+    co_await openAndWait(dialog.get());
+    // Stored, or left after a failure: a record another client deleted meanwhile leaves the list.
+    if (dialog && dialog->writeTried())
+        co_await reload();
 }
 
 UiTask ScrapPage::removeBody(ScrapEntry entry)

@@ -430,10 +430,11 @@ UiTask WorkOrdersPage::editBody(std::optional<WorkOrder> order)
     // closes the page under the write, the notice says it was not stored.
     dialog->setWriter(orderWriter(m_context));
     dialog->setNoticeWhenGone(m_context.messages());
-    const int answer = co_await openAndWait(dialog.get());
-    if (!dialog || answer != QDialog::Accepted || !dialog->result())
-        co_return;
-    co_await reload();
+    co_await openAndWait(dialog.get());
+    // Stored, or left after a failure: one that another client's change refused (the order completed or deleted
+    // meanwhile) leaves the list showing the order as it now stands.
+    if (dialog && dialog->writeTried())
+        co_await reload();
 }
 
 UiTask WorkOrdersPage::closeBody(OrderView view, OrderStatus status)

@@ -201,6 +201,42 @@ TEST_F(AssignHistoryTabTest, AnOperationReversedByAnotherUserIsNotOfferedAgain)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s).toInt(), rows);
 }
 
+// Another client undoes the operation after this one listed it: pressing undo here writes no second reversal, which
+// would stand in the log as an operation of its own that puts the first one back when undone.
+TEST_F(AssignHistoryTabTest, AnOperationUndoneByAnotherClientAfterTheListWasReadIsNotUndoneTwice)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    run(repo->setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 1u);
+    ASSERT_EQ(t.undoBlock(*t.ops()[0]), std::nullopt);
+
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    AssignRepository other(*otherDb);
+    const AssignHistory listed =
+        run(other.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s), u"M1"_s, std::nullopt));
+    ASSERT_EQ(listed.size(), 1u);
+    run(other.undo(*listed[0], at(u"2026-03-10 12:00:00"_s), u"VELI"_s));
+    run(otherDb->close());
+    const QString log = admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s);
+    const QString records = partRecords(admin, u"mylog"_s, u"M1"_s);
+
+    const int loads = t.loadsDone();
+    pressUndo(0);
+    waitLoaded(loads);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<ConfirmDialog*>(w); b && b->isVisible())
+            ADD_FAILURE() << "asked to undo it again: " << b->textLabel()->text().toStdString();
+    EXPECT_EQ(env->messages, QStringList{u"Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s});
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), log);
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), records);
+    ASSERT_EQ(t.ops().size(), 1u); // the user's own operation; the other user's reversal only links to it
+    EXPECT_EQ(t.undoBlock(*t.ops()[0]), u"Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s);
+}
+
 TEST_F(AssignHistoryTabTest, ActivePartUndoAfterTheMachineMovedOnWritesNothing)
 {
     run(repo->setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, at(u"2026-03-10 11:00:00"_s), u"U"_s));

@@ -363,6 +363,23 @@ TEST_F(PartDialogTest, ShowPartDialogReportsFalseOnCancel)
     EXPECT_FALSE(run(std::move(shown)));
 }
 
+// Another client deletes the part while it is open here: the save says so, and the opener reads its parts again
+// once the dialog is left.
+TEST_F(PartDialogTest, ASaveOfAPartAnotherClientDeletedSaysSoAndTheOpenerReloads)
+{
+    auto shown = showPartDialog(env->context(), host.get(), stored(u"P1"_s), false);
+    PartDialog* d = shownPartDialog();
+    ASSERT_TRUE(d);
+    d->textField()->setText(u"Flanş 2"_s);
+    admin.exec(u"DELETE FROM parts WHERE PARTID = 'P1'"_s);
+    run(d->save());
+    EXPECT_EQ(d->errorText(), u"Kaydedilemedi: İş kodu bulunamadı; silinmiş olabilir."_s);
+    EXPECT_TRUE(d->isVisible());
+    d->cancelButton()->click();
+    EXPECT_TRUE(run(std::move(shown))) << "the opener reloads its list";
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1'"_s), u"0"_s);
+}
+
 TEST_F(PartDialogTest, AttachmentSizeLimitIsCheckedBeforeReading)
 {
     PartDialog& d = open(stored(u"AB-100/2"_s));

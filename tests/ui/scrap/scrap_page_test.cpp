@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -259,6 +260,36 @@ TEST_F(ScrapPageTest, AddEditDeleteThroughTheDialogs)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap"_s), u"1"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap_log"_s), u"1"_s);
     EXPECT_EQ(p.recordsGrid()->config().rowCount, 1);
+}
+
+// Another client deletes the record while this one edits it: the save says so, and once the dialog is left the list
+// shows the day as it now stands.
+TEST_F(ScrapPageTest, AnEditOfARecordAnotherClientDeletedFailsAndTheListCatchesUp)
+{
+    admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, USERNAME) VALUES "
+               "('M1', 'P1', '2026-12-10', 'A', 5, 'U'), ('M1', 'P1', '2026-12-10', 'Gece', 3, 'U')"_s);
+    ScrapPage& p = open();
+    p.setDay(QDate(2026, 12, 10));
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.day() == QDate(2026, 12, 10); }));
+    ASSERT_EQ(p.recordsGrid()->config().rowCount, 2);
+
+    auto editing = p.edit(0);
+    const QPointer<ScrapDialog> d = waitDialog<ScrapDialog>();
+    ASSERT_TRUE(d);
+    d->amountEdit()->setText(u"7"_s);
+    admin.exec(u"DELETE FROM scrap WHERE VARDIYA_NAME = 'A'"_s);
+    d->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !d || d->writeFailed().has_value(); }));
+    ASSERT_TRUE(d) << "closed as if saved";
+    EXPECT_EQ(*d->writeFailed(), u"Fire düzenlenemedi: Fire kaydı bulunamadı; silinmiş olabilir."_s);
+    EXPECT_TRUE(d->isVisible());
+    d->cancelButton()->click();
+    run(std::move(editing));
+    ASSERT_TRUE(spinUntil([&] { return !p.loading(); }));
+    EXPECT_EQ(admin.rows(u"SELECT VARDIYA_NAME, ADET FROM scrap"_s),
+              (std::vector<std::vector<QString>>{{u"Gece"_s, u"3.0000"_s}}));
+    EXPECT_EQ(p.recordsGrid()->config().rowCount, 1);
+    EXPECT_EQ(p.recordsPanel()->title(), u"Fire kayıtları (1)"_s);
 }
 
 // The connection cut while a change of several statements is on the server: the held statement still ends there

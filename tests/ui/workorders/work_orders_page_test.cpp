@@ -38,6 +38,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -612,6 +613,11 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
     run(std::move(editing));
     EXPECT_EQ(admin.scalar(u"SELECT HEDEF FROM workorders WHERE ID = %1"_s.arg(*first.order.id)).toDouble(),
               first.order.target);
+    // Left after the refusal, the list no longer offers the order as open.
+    ASSERT_TRUE(spinUntil([&] { return !p.loading(); }));
+    EXPECT_TRUE(std::none_of(p.views().begin(), p.views().end(), [&](const OrderView& v) {
+        return v.order.id == first.order.id && v.order.status == OrderStatus::Open;
+    }));
     cutPage.reset();
     settle(cut.db);
     run(cut.db.close());
