@@ -13,6 +13,29 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
+void AppDialog::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy) {
+        m_focusBeforeBusy = focusWidget();
+        return;
+    }
+    // Dialogs disable their inputs while busy, which takes the focus off them (or clears it), and enable them
+    // again only after this: once they have, the input that had the focus takes it back.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QWidget* input = m_focusBeforeBusy;
+            if (m_busy || !isVisible() || !input || !input->isVisible() || !input->isEnabled()
+                || focusWidget() == input)
+                return;
+            input->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
 void AppDialog::reject()
 {
     if (m_busy)

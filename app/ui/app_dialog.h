@@ -24,14 +24,15 @@ struct DialogWriter {
 
 // Base of the program's dialogs: while busy (a change is being written) Escape, the window's close button and
 // reject() are refused, so the dialog never goes away under its own running work. When it closes, the keyboard
-// focus goes back to where it was when the dialog opened, or to the opener when that widget is gone.
+// focus goes back to where it was when the dialog opened, or to the opener when that widget is gone; when it stays
+// open after its work (a failed write), the focus goes back to the input that had it as the work began.
 class AppDialog : public QDialog {
     Q_OBJECT
 public:
     using QDialog::QDialog;
 
     bool busy() const { return m_busy; }
-    void setBusy(bool busy) { m_busy = busy; }
+    void setBusy(bool busy);
     void reject() override;
     void setVisible(bool visible) override;
     // Why the last write of writeThenAccept failed, until the next one starts.
@@ -66,6 +67,7 @@ private:
     UiTask writeBody(QCoro::Task<void> write, QString prefix);
 
     bool m_busy = false;
+    QPointer<QWidget> m_focusBeforeBusy;
     MessageSink* m_goneSink = nullptr;
     QPointer<QWidget> m_focusBefore;
     std::optional<QString> m_writeFailure;

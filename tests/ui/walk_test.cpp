@@ -58,6 +58,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -1154,6 +1155,94 @@ TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
         EXPECT_EQ(shell().lastMessage(), toast->text());
     }
     EXPECT_EQ(pass, int(kWritingDialogs.size()));
+}
+
+// What Enter presses in a dialog's text field as it opens (the focused one, else the first one): its own save,
+// or nothing where the field takes Enter itself; never "İptal" nor a button after the field. Empty: nothing.
+// Dialogs without a text field only have their first focus checked.
+const std::map<QString, std::optional<QString>> kEnterPresses{{u"üretim katsayısı"_s, u""_s},
+                                                              {u"not ekle"_s, u"Kaydet"_s},
+                                                              {u"iş kodu"_s, u"Kaydet"_s},
+                                                              {u"makinaya isim ver"_s, u"Kaydet"_s},
+                                                              {u"aktif iş"_s, u""_s},
+                                                              {u"geçmişe iş kodu"_s, u""_s},
+                                                              {u"katsayı aralığı"_s, u""_s},
+                                                              {u"yeni iş kodu"_s, u"Kaydet"_s},
+                                                              {u"iş emri"_s, u"Kaydet"_s},
+                                                              {u"fire"_s, u"Kaydet"_s},
+                                                              {u"makina ata"_s, u"Ata"_s},
+                                                              {u"personel ata"_s, u"Ata"_s},
+                                                              {u"çalışmayı bitir"_s, u"Bitir"_s},
+                                                              {u"kaydı düzenle"_s, u"Kaydet"_s},
+                                                              {u"çalışmayı düzenle"_s, std::nullopt},
+                                                              {u"personel"_s, u"Kaydet"_s},
+                                                              {u"kullanıcı ekle"_s, u"Ekle"_s},
+                                                              {u"sabit liste"_s, u"Kaydet"_s}};
+
+// A form is used from the keyboard: its first focus is an input, not a button (a load that hid or disabled the
+// input must not leave it on "İptal"); Enter in a text field presses the dialog's own button, and only while that
+// is enabled; pressed again while the save runs, it presses nothing more.
+TEST_F(WalkTest, EnterInAFormPressesItsOwnButton)
+{
+    int checked = 0;
+    for (const DialogStop& d : dialogs()) {
+        const auto row = kEnterPresses.find(QString::fromUtf8(d.name));
+        if (row == kEnterPresses.end())
+            continue;
+        SCOPED_TRACE(std::string(d.where.name) + " / " + d.name);
+        ++checked;
+        QWidget* page = open(d.where);
+        ASSERT_NE(page, nullptr) << "the page opens";
+        if (d.prepare) {
+            d.prepare(page);
+            settle(*db);
+        }
+        QPointer<QDialog> dialog = openDialog(d, page);
+        ASSERT_FALSE(dialog.isNull());
+        settle(*db);
+        QCoreApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "the focus is in the dialog";
+        EXPECT_EQ(focus->window(), dialog.data());
+        EXPECT_EQ(qobject_cast<QPushButton*>(focus), nullptr)
+            << "the focus starts on " << qobject_cast<QPushButton*>(focus)->text().toStdString();
+
+        if (row->second) {
+            QLineEdit* field = qobject_cast<QLineEdit*>(focus);
+            for (QWidget* w = dialog->nextInFocusChain(); !field && w != dialog; w = w->nextInFocusChain())
+                if (auto* edit = qobject_cast<QLineEdit*>(w); edit && edit->isVisible() && edit->isEnabled())
+                    field = edit;
+            ASSERT_NE(field, nullptr) << "a text field";
+            QStringList pressed;
+            QList<QMetaObject::Connection> presses;
+            QPushButton* expected = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                presses << QObject::connect(b, &QPushButton::clicked, dialog, [&pressed, b] { pressed << b->text(); });
+                if (!row->second->isEmpty() && b->isVisible() && b->text().startsWith(*row->second))
+                    expected = b;
+            }
+            ASSERT_TRUE(row->second->isEmpty() || expected) << "no button " << row->second->toStdString();
+            const bool enabled = expected && expected->isEnabled();
+            const QString label = expected ? expected->text() : QString();
+            proxy->setFrozen(true); // a save that Enter starts stays under way
+            field->setFocus();
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_EQ(pressed, enabled ? QStringList{label} : QStringList());
+            if (auto* app = qobject_cast<AppDialog*>(dialog.data()); app && app->busy()) {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog.data(),
+                                Qt::Key_Return);
+                EXPECT_EQ(pressed, QStringList{label}) << "pressed again while saving";
+            }
+            for (const QMetaObject::Connection& c : presses)
+                QObject::disconnect(c);
+            proxy->setFrozen(false);
+            settle(*db);
+        }
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        closeDialogs();
+    }
+    EXPECT_EQ(checked, int(kEnterPresses.size()));
 }
 
 } // namespace

@@ -245,8 +245,8 @@ StopNoteEditor::StopNoteEditor(PageContext context, QString machineId, QString m
     m_cancel = new QPushButton(u"İptal"_s, this);
     m_save = new QPushButton(u"Kaydet"_s, this);
     makeFilled(m_save);
-    m_cancel->setAutoDefault(false);
-    m_save->setAutoDefault(false);
+    // Enter in a time saves; in the note it starts a new line.
+    m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     outer->addLayout(buttons);

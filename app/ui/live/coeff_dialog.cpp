@@ -270,6 +270,9 @@ UiTask CoeffDialog::load()
         m_error = u"Veriler alınamadı: "_s + friendlyError(e);
     }
     redraw();
+    // The form was hidden while loading and the focus went on to "Vazgeç": the field takes it again.
+    if (!m_form->isHidden() && !m_form->isAncestorOf(focusWidget()))
+        m_field->setFocus();
     Q_EMIT loadFinished();
 }
 
@@ -313,7 +316,8 @@ UiTask CoeffDialog::apply()
 
 void CoeffDialog::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Only from the field: Enter on a focused "Vazgeç" does not apply.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_field->hasFocus()) {
         if (canRun())
             run();
         return;

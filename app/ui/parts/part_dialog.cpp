@@ -342,6 +342,8 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     buttons->addStretch(1);
     m_cancel = makeButton(u"İptal"_s, {}, ButtonLook::text);
     m_save = makeButton(u"Kaydet"_s, {}, ButtonLook::filled);
+    // Enter in a field saves, rather than pressing the first button after it ("PDF ekle", "İptal").
+    m_save->setDefault(true);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     connect(m_cancel, &QPushButton::clicked, this, &PartDialog::reject);

@@ -35,11 +35,13 @@ namespace talvoro {
 
 namespace {
 
+// Enter in a field presses `ok` (nothing while it is disabled), never `cancel` or a quick pick after the field.
 QHBoxLayout* buttonRow(QPushButton* cancel, QPushButton* ok)
 {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     cancel->setFlat(true);
+    ok->setDefault(true);
     row->addWidget(cancel);
     row->addWidget(ok);
     return row;
@@ -538,6 +540,9 @@ UiTask PlanEditDialog::load(ShiftLoader loader)
     m_loadError = failure;
     m_loading = false;
     refresh();
+    // The choice was hidden while loading and the focus went on to "İptal": the shift takes it.
+    if (!m_choice->isHidden() && !m_choice->isAncestorOf(focusWidget()))
+        m_selector->setFocus();
     Q_EMIT loaded();
 }
 

@@ -116,6 +116,7 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
     layout->addWidget(m_error);
 
     layout->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
+    m_save->setDefault(true); // Enter in the amount saves; it never cancels
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &ScrapDialog::save);
 

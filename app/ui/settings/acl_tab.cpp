@@ -188,6 +188,7 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
     m_cancel->setFlat(true);
     m_ok = new QPushButton(m_source ? u"Kopyala"_s : u"Ekle"_s, this);
     m_ok->setObjectName(u"submit"_s);
+    m_ok->setDefault(true); // Enter in either field submits
     setThemedStyleSheet(m_ok, filledButtonStyle());
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_ok);
@@ -196,8 +197,6 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ok, &QPushButton::clicked, this, &AddUserDialog::submit);
-    connect(m_name, &QLineEdit::returnPressed, this, &AddUserDialog::submit);
-    connect(m_description, &QLineEdit::returnPressed, this, &AddUserDialog::submit);
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString upper = typedUserName(text);
         if (upper != text) {
@@ -230,6 +229,7 @@ void AddUserDialog::submit()
     if (const auto problem = newUserNameError(name, m_listed)) {
         m_error->setText(*problem);
         m_error->show();
+        m_name->setFocus(); // the error stands under the name, Enter may have come from the description
         return;
     }
     m_result = Result{AclUser{name, m_description->text().trimmed(), m_rightsCode},
@@ -281,6 +281,7 @@ IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWi
     copy->setObjectName(u"copy"_s);
     copy->setFlat(true);
     auto* ok = new QPushButton(u"Tamam"_s, this);
+    ok->setDefault(true); // Enter closes; it does not copy again
     setThemedStyleSheet(ok, filledButtonStyle());
     buttons->addWidget(copy);
     buttons->addWidget(ok);

@@ -81,6 +81,7 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     m_cancel->setFlat(true);
     m_ok = new QPushButton(u"Kaydet"_s, this);
     m_ok->setObjectName(u"save"_s);
+    m_ok->setDefault(true); // Enter in either field saves
     setThemedStyleSheet(m_ok,
                         u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
     buttons->addWidget(m_cancel);
@@ -89,8 +90,6 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_ok, &QPushButton::clicked, this, &LookupDialog::save);
-    connect(m_name, &QLineEdit::returnPressed, this, &LookupDialog::save);
-    connect(m_order, &QLineEdit::returnPressed, this, &LookupDialog::save);
     m_name->setFocus();
 }
 

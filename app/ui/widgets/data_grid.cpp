@@ -260,6 +260,8 @@ void DataGrid::setConfig(DataGridConfig config)
 {
     const int oldItems = itemCount();
     m_config = std::move(config);
+    // Rows that do something on a tap can be reached and opened from the keyboard.
+    m_view->setFocusPolicy(m_config.onTap || m_config.onDoubleTap ? Qt::StrongFocus : Qt::NoFocus);
     // Only a change of the number of items resets the model, so the scroll position stays on a rebuild.
     if (itemCount() != oldItems)
         m_model->reset();

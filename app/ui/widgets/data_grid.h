@@ -197,7 +197,7 @@ public:
     // Lines the header, rows and load-more row up with a new width.
     void relayout();
 
-    void paintRow(QPainter& painter, const QRect& rect, int row, bool hovered, bool pressed) const;
+    void paintRow(QPainter& painter, const QRect& rect, int row, bool hovered, bool pressed, bool current) const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -251,15 +251,24 @@ private:
     int m_hover = -1;
 };
 
-// The list of rows: clicks, double clicks and the secondary button go to the page's callbacks.
+// The list of rows: clicks, double clicks and the secondary button go to the page's callbacks. From the keyboard
+// (a grid whose rows can be tapped takes the focus): the arrows, Page Up/Down, Home and End move a row of the
+// keyboard's own, marked while the list has the focus; Enter is the double tap (the tap without one), Space the tap.
 class DataGridView : public QListView {
     Q_OBJECT
 public:
     explicit DataGridView(DataGrid* grid);
     int hoveredRow() const { return m_hover; }
     int pressedRow() const { return m_pressed; }
+    // The keyboard's row, within the rows the grid has now (-1: none).
+    int currentRow() const;
+    // Whether that row is marked: the list has the focus and the keyboard was used on it since the last click.
+    bool showsCurrentRow() const;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -273,6 +282,8 @@ private:
     DataGrid* m_grid;
     int m_hover = -1;
     int m_pressed = -1;
+    int m_current = -1;
+    bool m_keyboard = false;
     // The release that ends a double tap is no tap of its own.
     bool m_doubleTapped = false;
 };

@@ -3,8 +3,11 @@
 #include "ui/widgets/data_grid_metrics.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QToolTip>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -124,8 +127,92 @@ void DataGridView::mousePressEvent(QMouseEvent* event)
         m_doubleTapped = false;
     if (event->button() == Qt::LeftButton && row >= 0) {
         m_pressed = row;
+        m_current = row; // the keyboard goes on from the row clicked
+        m_keyboard = false;
         viewport()->update();
     }
+}
+
+int DataGridView::currentRow() const
+{
+    const int count = m_grid->config().rowCount;
+    return m_current < 0 || count <= 0 ? -1 : std::min(m_current, count - 1);
+}
+
+bool DataGridView::showsCurrentRow() const
+{
+    return m_keyboard && hasFocus();
+}
+
+void DataGridView::keyPressEvent(QKeyEvent* event)
+{
+    const DataGridConfig& cfg = m_grid->config();
+    const int count = cfg.rowCount;
+    const int at = currentRow();
+    const int page = std::max(1, viewport()->height() / std::max(1, int(cfg.rowHeight)));
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    std::optional<int> to;
+    switch (plain ? event->key() : 0) {
+    case Qt::Key_Down:
+        to = at + 1;
+        break;
+    case Qt::Key_Up:
+        to = at - 1;
+        break;
+    case Qt::Key_PageDown:
+        to = at + page;
+        break;
+    case Qt::Key_PageUp:
+        to = at - page;
+        break;
+    case Qt::Key_Home:
+        to = 0;
+        break;
+    case Qt::Key_End:
+        to = count - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        // A copy: the page may configure the grid anew inside its callback.
+        const std::function<void(int)> cb =
+            event->key() != Qt::Key_Space && cfg.onDoubleTap ? cfg.onDoubleTap : cfg.onTap;
+        if (at >= 0 && cb) {
+            cb(at);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (to && count > 0) {
+        m_current = std::clamp(*to, 0, count - 1);
+        m_keyboard = true;
+        scrollTo(model()->index(m_current, 0));
+        viewport()->update();
+        return;
+    }
+    // Tab, Escape and the rest go on to the page or the dialog.
+    QWidget::keyPressEvent(event);
+}
+
+void DataGridView::focusInEvent(QFocusEvent* event)
+{
+    QListView::focusInEvent(event);
+    // Reached with Tab: the keyboard starts on the first row in view.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        m_keyboard = true;
+        if (currentRow() < 0 && m_grid->config().rowCount > 0)
+            m_current = std::max(0, dataRowAt(QPoint(1, 1)));
+    }
+    viewport()->update();
+}
+
+void DataGridView::focusOutEvent(QFocusEvent* event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void DataGridView::mouseReleaseEvent(QMouseEvent* event)

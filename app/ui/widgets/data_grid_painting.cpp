@@ -47,7 +47,8 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int row = index.row();
     if (row >= m_grid->config().rowCount)
         return; // the load-more row is a widget
-    m_grid->paintRow(*painter, option.rect, row, view && view->hoveredRow() == row, view && view->pressedRow() == row);
+    m_grid->paintRow(*painter, option.rect, row, view && view->hoveredRow() == row, view && view->pressedRow() == row,
+                     view && view->showsCurrentRow() && view->currentRow() == row);
 }
 
 QSize DataGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -57,7 +58,7 @@ QSize DataGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return {option.rect.width(), int(std::lround(m_grid->config().rowHeight))};
 }
 
-void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, bool pressed) const
+void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, bool pressed, bool current) const
 {
     const AppColors c = AppColors::of(this);
     const bool selected = m_config.selected && m_config.selected(row);
@@ -70,6 +71,13 @@ void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, b
     else if (hovered)
         p.fillRect(rect, AppColors::withOpacity(c.overlay, 0.04));
     p.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), c.gridLine);
+    if (current) {
+        p.save();
+        p.setPen(QPen(c.primary, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect.adjusted(1, 1, -1, -1));
+        p.restore();
+    }
 
     const QColor rowColour = selected ? c.primary : c.secondaryText;
     const GridLayout layout = rowLayout();

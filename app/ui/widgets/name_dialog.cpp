@@ -38,7 +38,7 @@ NameDialog::NameDialog(const Texts& texts, const QString& text, QWidget* parent)
     m_cancel = new QPushButton(u"Vazgeç"_s, this);
     m_cancel->setFlat(true);
     m_confirm = new QPushButton(texts.confirm, this);
-    m_confirm->setDefault(true);
+    m_confirm->setDefault(true); // Enter in the field confirms, once
     setThemedStyleSheet(m_confirm,
                         u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
     buttons->addWidget(m_cancel);
@@ -46,7 +46,6 @@ NameDialog::NameDialog(const Texts& texts, const QString& text, QWidget* parent)
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, &NameDialog::confirm);
-    connect(m_field, &QLineEdit::returnPressed, this, &NameDialog::confirm);
     m_field->setFocus();
     m_field->selectAll();
 }

@@ -47,6 +47,7 @@ CustomerEditor::CustomerEditor(std::optional<Customer> customer, QList<Customer>
     setThemedStyleSheet(m_problem, u"color: @error;"_s);
     layout->addWidget(m_problem);
     layout->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
+    m_save->setDefault(true); // Enter in the name saves; it never cancels
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &CustomerEditor::save);
     connect(m_name, &QLineEdit::textChanged, this, &CustomerEditor::refresh);

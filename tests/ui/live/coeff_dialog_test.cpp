@@ -181,6 +181,37 @@ TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
     EXPECT_TRUE(d.change().pendingHours().isEmpty());
 }
 
+// From the keyboard: once loaded the field has the focus (the form was hidden meanwhile), Enter on a focused
+// "Vazgeç" applies nothing, Enter in the field applies, and after a failed apply the focus is in the field again
+// for the next try.
+TEST_F(CoeffDialogTest, TheKeyboardStaysInTheField)
+{
+    admin.exec(q("CREATE TRIGGER test_fail_combine BEFORE INSERT ON proc_calls FOR EACH ROW "
+                 "IF NEW.PROC_NAME = 'COMBINEDLOG' THEN "
+                 "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'test: hour failed'; END IF"));
+    CoeffDialog& d = openDialog();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(d.loaded());
+    EXPECT_TRUE(d.field()->hasFocus());
+    d.field()->setFocus();
+    d.field()->selectAll();
+    QTest::keyClicks(d.field(), q("2"));
+    ASSERT_TRUE(d.applyButton()->isEnabled());
+
+    QTest::keyClick(d.field(), Qt::Key_Tab);
+    ASSERT_TRUE(d.cancelButton()->hasFocus());
+    QTest::keyClick(d.cancelButton(), Qt::Key_Return);
+    EXPECT_FALSE(d.busy());
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI = 2")), q("50")) << "nothing applied";
+
+    QTest::keyClick(d.cancelButton(), Qt::Key_Backtab);
+    ASSERT_TRUE(d.field()->hasFocus());
+    QTest::keyClick(d.field(), Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return !d.busy(); }));
+    EXPECT_TRUE(d.errorText().startsWith(q("Katsayı uygulanamadı: "))) << d.errorText().toStdString();
+    EXPECT_TRUE(spinUntil([&] { return d.field()->hasFocus(); })) << "the focus is back in the field";
+}
+
 TEST_F(CoeffDialogTest, FailureAtALaterRunRecomputesWhatWasCommittedAndSaysHowFarItGot)
 {
     // The last run's journal row is refused: the active coefficient and the first run stand committed.

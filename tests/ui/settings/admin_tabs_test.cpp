@@ -197,8 +197,13 @@ TEST_F(AdminTest, AddedUserStartsBlockedWithoutUnitsAndGetsItsLines)
     QTest::keyClicks(dialog->nameField(), u"ali"_s);
     EXPECT_EQ(dialog->nameField()->text(), u"ALI"_s);
     EXPECT_EQ(dialog->nameCounter()->text(), u"3/20"_s);
-    dialog->submit();
+    // Enter in the description submits too; the dialog stays with the error, and the name it is about takes the
+    // focus.
+    dialog->descriptionField()->setFocus();
+    QTest::keyClick(dialog->descriptionField(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->error(), u"ALI kullanıcısı zaten var."_s);
+    EXPECT_EQ(dialog->focusWidget(), dialog->nameField());
     QTest::keyClicks(dialog->nameField(), u"_2"_s);
     EXPECT_TRUE(dialog->error().isEmpty()) << "an edit clears the error";
     QTest::keyClick(dialog->nameField(), Qt::Key_Return);

@@ -5,7 +5,9 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -430,6 +432,71 @@ TEST(DataGridWidget, ADoubleClickAsTheSystemSendsIt)
         // The next single click is a tap again.
         QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
         EXPECT_EQ(taps + checks, c.taps + c.checks + 1);
+    }
+}
+
+// From the keyboard: Tab reaches a grid whose rows can be tapped (and passes one whose rows do nothing), the
+// arrows, Page and Home/End keys move its row within the rows, Enter opens that row (its double tap, or its tap
+// without one) and Space taps it.
+TEST(DataGridWidget, RowsAreMovedThroughAndOpenedFromTheKeyboard)
+{
+    struct Case {
+        const char* name;
+        bool tap, doubleTap;
+        QList<int> taps, doubleTaps;
+    };
+    const Case cases[] = {
+        {"tap and double tap", true, true, {3}, {2, 39}},
+        {"tap only", true, false, {2, 39, 3}, {}},
+        {"nothing to open", false, false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* before = new QLineEdit(&window);
+        auto* grid = new DataGrid(&window);
+        auto* after = new QLineEdit(&window);
+        layout->addWidget(before);
+        layout->addWidget(grid, 1);
+        layout->addWidget(after);
+        window.resize(600, 300);
+        QList<int> taps, doubleTaps;
+        DataGridConfig cfg = rows(40);
+        if (c.tap)
+            cfg.onTap = [&](int r) {
+                taps << r;
+            };
+        if (c.doubleTap)
+            cfg.onDoubleTap = [&](int r) {
+                doubleTaps << r;
+            };
+        grid->setConfig(cfg);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        if (!c.tap) {
+            EXPECT_TRUE(after->hasFocus()) << "passed by";
+            continue;
+        }
+        auto* list = qobject_cast<DataGridView*>(grid->view());
+        ASSERT_TRUE(list && list->hasFocus());
+        EXPECT_TRUE(list->showsCurrentRow());
+        for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+            QTest::keyClick(list, key); // from the first row; Up stays on it
+        for (const Qt::Key key : {Qt::Key_End, Qt::Key_Down, Qt::Key_Enter})
+            QTest::keyClick(list, key);
+        EXPECT_GT(grid->view()->verticalScrollBar()->value(), 0) << "the row is scrolled into view";
+        const int page = grid->view()->viewport()->height() / 40;
+        ASSERT_GT(page, 1);
+        for (const Qt::Key key :
+             {Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+            QTest::keyClick(list, key);
+        EXPECT_EQ(taps, c.taps);
+        EXPECT_EQ(doubleTaps, c.doubleTaps);
+        QTest::keyClick(list, Qt::Key_Tab);
+        EXPECT_TRUE(after->hasFocus());
     }
 }
 
