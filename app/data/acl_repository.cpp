@@ -125,9 +125,9 @@ QCoro::Task<void> AclRepository::save(QString userName, UserAcl rights)
 {
     const QVariantMap p = userParams(userName);
     // A user deleted by another client since the list was read would get rights rows of no user, told as saved.
-    QList<TxStatement> statements{{u"SELECT USERNAME FROM users WHERE USERNAME = :U FOR UPDATE"_s, p,
-                                   userName + u" kullanıcısı bulunamadı; silinmiş olabilir."_s},
-                                  {u"DELETE FROM aclblocks WHERE USERNAME = :U"_s, p}};
+    QList<TxStatement> statements{
+        lockRow(u"users", u"USERNAME", userName, userName + u" kullanıcısı bulunamadı; silinmiş olabilir."_s),
+        {u"DELETE FROM aclblocks WHERE USERNAME = :U"_s, p}};
     statements.append({kInsertBlock, userParams(userName, Acl::kMarkerTag)});
     for (const int id : rights.blocked())
         statements.append({kInsertBlock, userParams(userName, id)});

@@ -228,9 +228,7 @@ QCoro::Task<void> PartsRepository::addAttachment(QString partId, AttachmentType 
     // Only under a code a part holds: one deleted or renamed by another client meanwhile would leave the file to
     // no part, and to a later part given the same code. The part's row is locked until the file is in.
     const QList<TxStatement> change{
-        {u"SELECT INDEXALANI FROM parts WHERE PARTID = :PARTID FOR UPDATE"_s,
-         {{u"PARTID"_s, partId}},
-         u"İş kodu bulunamadı; silinmiş ya da kodu değiştirilmiş olabilir."_s},
+        lockRow(u"parts", u"PARTID", partId, u"İş kodu bulunamadı; silinmiş ya da kodu değiştirilmiş olabilir."_s),
         {u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES (:PARTID, FROM_BASE64(:DATA), :FILETYPE)"_s, p}};
     co_await executeInTransaction(m_db, change);
 }

@@ -54,13 +54,10 @@ QString describe(const PersonelAssignment& row)
     return u"%1, %2, %3 – %4"_s.arg(row.name, row.machineText, row.start.toString(u"dd.MM.yyyy HH:mm"_s), end);
 }
 
-// A change of a plan that another client deleted since it was listed would write nothing and pass for saved: the
-// row is locked for the change first, and a missing one fails it.
+// A change of a plan that another client deleted since it was listed would write nothing and pass for saved.
 TxStatement planGuard(qint64 planId)
 {
-    return {u"SELECT PLANID FROM personel_plan WHERE PLANID =:ID FOR UPDATE"_s,
-            {{u"ID"_s, planId}},
-            u"Çalışma bulunamadı; silinmiş olabilir."_s};
+    return lockRow(u"personel_plan", u"PLANID", planId, u"Çalışma bulunamadı; silinmiş olabilir."_s);
 }
 
 } // namespace
@@ -361,9 +358,7 @@ QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime s
         {u"START"_s, sqlDateTime(start)}, {u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, row.id}};
     // Who closed the row is taken from the stored row: another client may have closed it since it was listed.
     const QList<TxStatement> change{
-        {u"SELECT ID FROM personelmachines WHERE ID =:ID FOR UPDATE"_s,
-         {{u"ID"_s, row.id}},
-         u"Kayıt bulunamadı; silinmiş olabilir."_s},
+        lockRow(u"personelmachines", u"ID", row.id, u"Kayıt bulunamadı; silinmiş olabilir."_s),
         {u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = IFNULL(ENDED_BY, :USER) "
          "WHERE ID =:ID"_s,
          p}};

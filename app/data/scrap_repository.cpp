@@ -101,9 +101,7 @@ QCoro::Task<void> ScrapRepository::update(ScrapEntry entry, double quantity, std
                         {u"USER"_s, user},
                         {u"ID"_s, entry.id}};
     // Another client may have deleted the record since it was listed: an update of no row is no save.
-    const QList<TxStatement> change{{u"SELECT ID FROM scrap WHERE ID =:ID FOR UPDATE"_s,
-                                     {{u"ID"_s, entry.id}},
-                                     u"Fire kaydı bulunamadı; silinmiş olabilir."_s},
+    const QList<TxStatement> change{lockRow(u"scrap", u"ID", entry.id, u"Fire kaydı bulunamadı; silinmiş olabilir."_s),
                                     {u"UPDATE scrap SET ADET =:ADET, REASON =:REASON, NOTE =:NOTE, UPDATED_BY =:USER, "
                                      "UPDATED_AT = NOW() WHERE ID =:ID"_s,
                                      p}};

@@ -17,6 +17,13 @@ QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failu
     std::rethrow_exception(failure);
 }
 
+TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing)
+{
+    return {QStringLiteral("SELECT %2 FROM %1 WHERE %2 = :KEY FOR UPDATE").arg(table, keyColumn),
+            {{QStringLiteral("KEY"), key}},
+            std::move(missing)};
+}
+
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements)
 {
     DbTransaction tx = co_await db.transaction();

@@ -32,6 +32,11 @@ struct TxStatement {
     QString noRowError;
 };
 
+// A statement that locks the row whose `keyColumn` holds `key` until the transaction ends, and fails the
+// transaction with `missing` when there is none: a change after it cannot pass for saved on a row another client
+// deleted meanwhile. Table and column are the caller's own names, never outside input.
+TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing);
+
 // Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back.
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements);
 

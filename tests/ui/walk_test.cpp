@@ -11,6 +11,7 @@
 #include "fake_platform.h"
 #include "print_qt.h"
 #include "run_task.h"
+#include "shown_dialog.h"
 #include "tcp_proxy.h"
 #include "data/import_workbook.h"
 #include "data/xlsx_writer.h"
@@ -256,15 +257,6 @@ QDialog* shownDialog(const char* className)
         if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->inherits(className))
             found = d;
     return found;
-}
-
-QList<QDialog*> shownDialogs()
-{
-    QList<QDialog*> out;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible())
-            out << d;
-    return out;
 }
 
 // A notice that says a change was not made ("…kaydedilemedi", "…yapılamadı").
@@ -864,7 +856,7 @@ protected:
     {
         EXPECT_TRUE(spinUntil(
             [&] {
-                const QList<QDialog*> open = shownDialogs();
+                const QList<QDialog*> open = shownDialogs<QDialog>();
                 for (QDialog* dialog : open) {
                     auto* app = qobject_cast<AppDialog*>(dialog);
                     if (!app || !app->busy())
@@ -997,7 +989,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
                     d.open(page);
                     EXPECT_TRUE(spinUntil([&] { return db->pending() > 0; }, 5000)) << "the database is asked";
                 }
-                const QList<QDialog*> shown = shownDialogs();
+                const QList<QDialog*> shown = shownDialogs<QDialog>();
                 switch (way) {
                 case Leave::escape:
                     if (!shown.isEmpty())
@@ -1142,7 +1134,7 @@ TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
         settle(*db);
 
         EXPECT_EQ(shell().pageWidget(d.where.page), nullptr) << "the page closed with the cut";
-        EXPECT_EQ(shownDialogs(), QList<QDialog*>());
+        EXPECT_EQ(shownDialogs<QDialog>(), QList<QDialog*>());
         EXPECT_EQ(changedTables(before, tableChecksums(admin)), QStringList()) << "nothing is stored";
         // The notice's own text: it stays after the notice hid itself, which it may have done by now.
         const QString prefix = kWritingDialogs.at(QString::fromUtf8(d.name));

@@ -43,7 +43,6 @@ public:
     QString ageLine() const;
     bool cycleIsSlow() const;
     QString dotTooltip() const { return stateTooltip(m_state); }
-    // A name, part or part-text line cut with an ellipsis shows whole as the tooltip over it.
 
 Q_SIGNALS:
     void tapped(const QString& machineId);
@@ -53,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Over the dot its state; over a name, part or part-text line cut with an ellipsis, the whole line.
     bool event(QEvent* event) override;
 
 private:
