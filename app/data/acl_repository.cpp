@@ -148,6 +148,7 @@ QCoro::Task<bool> AclRepository::userExists(const QString& userName)
 
 QCoro::Task<bool> AclRepository::addUser(AclUser user)
 {
+    const WriteHold hold = m_db.holdWrites(); // the check and the change are one for the close of the window
     const bool exists = co_await userExists(user.userName);
     if (exists)
         co_return false;
@@ -169,6 +170,7 @@ QCoro::Task<bool> AclRepository::addUser(AclUser user)
 
 QCoro::Task<bool> AclRepository::copyUser(QString sourceUserName, AclUser user, bool withScreens)
 {
+    const WriteHold hold = m_db.holdWrites(); // the check and the change are one for the close of the window
     const bool exists = co_await userExists(user.userName);
     if (exists)
         co_return false;

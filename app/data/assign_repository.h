@@ -63,6 +63,7 @@ std::optional<std::pair<QString, QVariantMap>> liveRowUpsert(const RowValues& ro
 class AssignRepository {
 public:
     explicit AssignRepository(AppDatabase& db) : m_db(db) {}
+    AppDatabase& database() const { return m_db; }
 
     QCoro::Task<QDateTime> serverNow();
     // A stamp for a new operation of the user: never behind the server clock, after the user's last one.

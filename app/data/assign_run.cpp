@@ -76,6 +76,8 @@ QCoro::Task<QList<PartRun>> AssignRun::runsOf(AssignTarget target, AssignRequest
 
 QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(double)> progress)
 {
+    // One change for the close of the window, from the first check to the last recomputed hour.
+    const WriteHold hold = m_repo.database().holdWrites();
     if (request.mode != AssignMode::active) {
         // The page's server time can be a day old; the rights limit is checked against the server's clock now.
         const QDateTime now = co_await m_repo.serverNow();

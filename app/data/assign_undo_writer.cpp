@@ -9,6 +9,7 @@ namespace talvoro {
 
 QCoro::Task<void> AssignUndoWriter::undo(QList<AssignOp> ops, QString userName, std::function<void(double)> progress)
 {
+    const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
     QDateTime stamp;
     QSet<QString> machinesOfStamp;
     for (const AssignOp& op : ops) {

@@ -42,6 +42,7 @@ QString coeffWriteNote(const CoeffWriteProgress& written, qsizetype pendingHours
 QCoro::Task<void> CoeffChange::apply(QString machineId, QDateTime start, double coeff, QString userName,
                                      std::function<void(double)> progress)
 {
+    const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
     m_written = CoeffWriteProgress();
     std::exception_ptr failure;
     try {
@@ -56,6 +57,7 @@ QCoro::Task<void> CoeffChange::applyToBlocks(QString machineId, QString partId, 
                                              QDateTime minDate, double coeff, QString userName, bool refreshLive,
                                              std::function<void(double)> progress)
 {
+    const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
     m_written = CoeffWriteProgress();
     std::exception_ptr failure;
     try {

@@ -202,6 +202,7 @@ void AppDatabase::finished(DbJob& job, bool fromEventLoop)
         m_callerTookSince.reset();
     if (job.kind == DbJob::Kind::Statement) {
         --m_pending;
+        ++m_finishedStatements;
         --m_dispatched;
         if (job.dropped && job.ranOn && job.ranOn == m_connection)
             setConnected(false);
@@ -409,6 +410,12 @@ QCoro::Task<ExecResult> AppDatabase::execute(const QString& statement, const QVa
     co_return job->exec;
 }
 
+WriteHold AppDatabase::holdWrites()
+{
+    ++m_pendingWrites;
+    return WriteHold(this);
+}
+
 QCoro::Task<DbTransaction> AppDatabase::transaction()
 {
     const quint64 id = ++m_nextTxn;
@@ -416,6 +423,27 @@ QCoro::Task<DbTransaction> AppDatabase::transaction()
     auto job = submit(u"START TRANSACTION"_s, {}, id, TakeHold);
     co_await JobAwaiter{this, job.get()};
     co_return DbTransaction(this, id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// WriteHold
+
+WriteHold& WriteHold::operator=(WriteHold&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_db = std::move(other.m_db);
+        other.m_db.clear();
+    }
+    return *this;
+}
+
+void WriteHold::release()
+{
+    AppDatabase* db = m_db.data();
+    m_db.clear();
+    if (db)
+        db->settleWrite();
 }
 
 // ---------------------------------------------------------------------------------------------

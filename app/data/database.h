@@ -53,6 +53,27 @@ class DbConnection;
 
 class AppDatabase;
 
+// Holds a close of the window back for a user's change made of several statements: counted among the changes
+// under way (pendingWrites) from its making until it is destroyed or released, so the close waits for the change
+// as a whole and not only for the statement it is at. Taken by the change's coroutine before its first statement.
+class WriteHold {
+public:
+    WriteHold() = default;
+    WriteHold(WriteHold&& other) noexcept : m_db(std::move(other.m_db)) { other.m_db.clear(); }
+    WriteHold& operator=(WriteHold&& other) noexcept;
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+    ~WriteHold() { release(); }
+
+    void release();
+
+private:
+    friend class AppDatabase;
+    explicit WriteHold(AppDatabase* db) : m_db(db) {}
+
+    QPointer<AppDatabase> m_db;
+};
+
 // A transaction that holds the statement queue from START TRANSACTION to COMMIT or ROLLBACK:
 // statements of other callers wait until it ends. Dropped without commit it rolls back.
 class DbTransaction {
@@ -94,8 +115,10 @@ public:
     bool connected() const { return m_connected; }
     int generation() const { return m_generation; }
     int pending() const { return m_pending; }
-    // Changes under way: statements sent through execute and transactions not yet ended.
+    // Changes under way: statements sent through execute, transactions not yet ended and write holds.
     int pendingWrites() const { return m_pendingWrites; }
+    // Statements finished so far (either way): whether the connection moves on.
+    quint64 finishedStatements() const { return m_finishedStatements; }
     // Opens under way (their connect runs on a thread of its own).
     int opening() const { return m_opening; }
 
@@ -107,6 +130,8 @@ public:
     QCoro::Task<Rows> query(const QString& statement, const QVariantMap& params = {});
     QCoro::Task<ExecResult> execute(const QString& statement, const QVariantMap& params = {});
     QCoro::Task<DbTransaction> transaction();
+    // Holds the close for a change of several statements until the hold ends (see WriteHold).
+    WriteHold holdWrites();
 
     // Closes the current connection's socket at once; the running statement fails as dropped.
     void forceClose();
@@ -124,6 +149,7 @@ Q_SIGNALS:
 
 private:
     friend class DbTransaction;
+    friend class WriteHold;
     friend struct detail::JobAwaiter;
 
     std::shared_ptr<detail::DbJob> submit(const QString& statement, const QVariantMap& params, quint64 txn,
@@ -145,6 +171,7 @@ private:
     int m_generation = 0;
     int m_pending = 0;
     int m_pendingWrites = 0;
+    quint64 m_finishedStatements = 0;
     int m_dispatched = 0; // statements handed to the worker and not finished
     int m_opening = 0;
     std::shared_ptr<detail::DbConnection> m_connection;

@@ -274,7 +274,9 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
         co_return;
     }
     // The flag and the ends go together: an inactive person with a plan still running would go on being given
-    // intervals. What has not started yet ends at its own start (empty), never before it.
+    // intervals. What has not started yet ends at its own start (empty), never before it. The close of the window
+    // waits for the fill as well.
+    const WriteHold hold = m_db.holdWrites();
     const QVariantMap q{{u"USER"_s, user}, {u"ID"_s, personelId}};
     const QList<TxStatement> change{{flag, p},
                                     {u"UPDATE personelmachines SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY "
@@ -334,6 +336,8 @@ QList<OpenRange> openRanges(const QList<TimeRange>& ranges)
 QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelId, QList<TimeRange> ranges,
                                              QString user)
 {
+    // The check and the rows are one change for the close of the window.
+    const WriteHold hold = m_db.holdWrites();
     co_await checkConflicts(personelId, machineId, openRanges(ranges), std::nullopt);
     // The rows of one assignment go in together: a retry after a failure half-way would meet its own first rows.
     QList<TxStatement> rows;
@@ -352,6 +356,7 @@ QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelI
 
 QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime start, QDateTime end, QString user)
 {
+    const WriteHold hold = m_db.holdWrites();
     const QList<OpenRange> ranges{{start, end}};
     co_await checkConflicts(row.personelId, row.machineId, ranges, row.id);
     const QVariantMap p{
@@ -432,6 +437,7 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
                                                  QList<TimeRange> intervals, QString shiftName, bool weekends,
                                                  QString user)
 {
+    const WriteHold hold = m_db.holdWrites();
     co_await checkConflicts(personelId, machineId, openRanges(intervals), std::nullopt);
     const QVariantMap p{{u"PERSONELID"_s, personelId},
                         {u"MACHINEID"_s, machineId},
@@ -481,6 +487,7 @@ QCoro::Task<void> PersonelRepository::endPlan(PersonelPlan plan, QDateTime end, 
 {
     // The caller's list may have been read before the plan's end passed: ending it again would move that end on
     // and let the fill write shifts the plan never had. The stored row and the server's clock decide.
+    const WriteHold hold = m_db.holdWrites();
     const QVariantMap id{{u"ID"_s, plan.id}};
     const Rows ended =
         co_await m_db.query(u"SELECT ENDTIME FROM personel_plan WHERE PLANID =:ID AND ENDTIME <= NOW()"_s, id);

@@ -125,6 +125,7 @@ inline constexpr int kAssignmentPageSize = 200;
 class PersonelRepository {
 public:
     explicit PersonelRepository(AppDatabase& db) : m_db(db) {}
+    AppDatabase& database() const { return m_db; }
 
     // Persons
     QCoro::Task<QList<Personel>> list();

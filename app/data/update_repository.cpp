@@ -270,6 +270,10 @@ QCoro::Task<QString> UpdateRepository::download(AppRelease release, std::functio
     co_return save->path;
 }
 
+ReleaseCleanupFailed::ReleaseCleanupFailed(std::exception_ptr cause)
+    : Failure(u"release published; removing the parts of other versions failed"_s), m_cause(std::move(cause))
+{}
+
 QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, QByteArray bytes,
                                             std::optional<QString> notes, std::optional<QString> minVersion,
                                             std::function<void(double)> progress)
@@ -277,6 +281,7 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
     // The new parts are stored under negative numbers (part i as -(i + 1)), which no download reads: a release of the
     // same version already on the server stays whole until the switch below, during the upload and after a failed
     // one. Staged parts a failed publish left are cleared first.
+    const WriteHold hold = m_db.holdWrites();
     const QVariantMap key{{u"PLATFORM"_s, kPlatform}, {u"VERSION"_s, version}};
     co_await m_db.execute(u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND "
                           "VERSION = :VERSION AND PART < 0"_s,
@@ -332,8 +337,15 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
     if (failure)
         co_await rollbackAndRethrow(tx, failure);
 
-    co_await m_db.execute(
-        u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND VERSION <> :VERSION"_s, key);
+    // The release is live from here on: a failure now only leaves the other versions' parts behind.
+    try {
+        co_await m_db.execute(
+            u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND VERSION <> :VERSION"_s, key);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        throw ReleaseCleanupFailed(failure);
 }
 
 } // namespace talvoro

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/errors.h"
 #include "data/database.h"
 
 #include <QByteArray>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -19,6 +21,17 @@ struct AppRelease {
     QString sha256; // 64 lower-case hex digits
     int parts = 0;
     std::optional<QString> notes;
+};
+
+// The release row was switched (the release is live) but removing the parts of the other versions afterwards failed;
+// the next publish removes them. `cause` is that failure.
+class ReleaseCleanupFailed : public Failure {
+public:
+    explicit ReleaseCleanupFailed(std::exception_ptr cause);
+    std::exception_ptr cause() const { return m_cause; }
+
+private:
+    std::exception_ptr m_cause;
 };
 
 // Releases stored in the database (schema Talvoro_GUI): the installer in numbered 4 MiB parts, read back in
@@ -45,7 +58,9 @@ public:
     QCoro::Task<QString> download(AppRelease release, std::function<void(double)> progress = {});
 
     // Stores a release: its parts first, then, in one transaction, the platform's one row (keeping the minimum
-    // version in force when none is given); afterwards the parts of every other version go.
+    // version in force when none is given); afterwards the parts of every other version go. A failure of that last
+    // step raises ReleaseCleanupFailed: the release is published all the same. The close of the window waits for
+    // the whole of it.
     QCoro::Task<void> publish(QString version, QString fileName, QByteArray bytes, std::optional<QString> notes,
                               std::optional<QString> minVersion, std::function<void(double)> progress = {});
 

@@ -7,6 +7,11 @@ namespace talvoro {
 PageContext::PageContext(const ShellServices* services, ActiveFlag* active) : m_services(services), m_active(active)
 {}
 
+WriteHold PageContext::holdWrites() const
+{
+    return database().holdWrites();
+}
+
 bool PageContext::connected() const
 {
     return m_services->db->connected();

@@ -15,6 +15,7 @@ namespace talvoro {
 
 class AppDatabase;
 class UserSession;
+class WriteHold;
 
 // What the shell lends to all pages for its run. Tests build one over their own objects.
 struct ShellServices {
@@ -38,6 +39,10 @@ public:
     template <typename Repository>
     requires std::constructible_from<Repository, AppDatabase&> Repository repository()
     const { return Repository(database()); }
+
+    // Holds the close of the window for a change the page makes of several writes (see WriteHold); taken when
+    // the change starts, kept to its end.
+    WriteHold holdWrites() const;
 
     UserSession& session() const { return *m_services->session; }
     bool connected() const;

@@ -334,6 +334,39 @@ TEST_F(UpdateRepositoryTest, FailedReleaseRowKeepsThePublishedRelease)
     EXPECT_TRUE(file.readAll() == old);
 }
 
+// The clean-up after the switch fails: the new release is live all the same, and says so; the parts left over go
+// with the next publish.
+TEST_F(UpdateRepositoryTest, FailedCleanUpAfterTheSwitchLeavesTheReleaseLive)
+{
+    UpdateRepository repo(*db);
+    run(repo.publish(u"2.0.1"_s, u"eski.exe"_s, randomBytes(1000, 51), std::nullopt, u"2.0.0"_s));
+    gui.exec(u"CREATE TRIGGER fail_here BEFORE DELETE ON app_release_chunks FOR EACH ROW "
+             "IF OLD.VERSION = '2.0.1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    const QByteArray next = randomBytes(300000, 52);
+    try {
+        run(repo.publish(u"2.0.2"_s, u"yeni.exe"_s, next, std::nullopt, std::nullopt));
+        ADD_FAILURE() << "the failed clean-up was not told";
+    } catch (const ReleaseCleanupFailed& e) {
+        try {
+            std::rethrow_exception(e.cause());
+        } catch (const DbServerError& cause) {
+            EXPECT_EQ(cause.message(), u"injected"_s);
+        }
+    }
+    gui.exec(u"DROP TRIGGER fail_here"_s);
+
+    EXPECT_EQ(gui.rows(u"SELECT VERSION, FILE_NAME, MIN_VERSION FROM app_releases"_s),
+              (std::vector<std::vector<QString>>{{u"2.0.2"_s, u"yeni.exe"_s, u"2.0.0"_s}}));
+    QFile file(run(repo.download(*run(repo.latest()))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == next);
+    EXPECT_EQ(gui.scalar(u"SELECT GROUP_CONCAT(DISTINCT VERSION ORDER BY VERSION) FROM app_release_chunks"_s),
+              u"2.0.1,2.0.2"_s);
+
+    run(repo.publish(u"2.0.3"_s, u"son.exe"_s, randomBytes(10, 53), std::nullopt, std::nullopt));
+    EXPECT_EQ(gui.scalar(u"SELECT GROUP_CONCAT(DISTINCT VERSION) FROM app_release_chunks"_s), u"2.0.3"_s);
+}
+
 // Publishing the version in force again: until the new parts are all stored, every client still downloads the old
 // release whole, and a failed upload leaves it so.
 TEST_F(UpdateRepositoryTest, RepublishKeepsTheReleaseInForceWholeUntilTheNewPartsAreStored)

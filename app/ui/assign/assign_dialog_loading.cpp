@@ -158,6 +158,7 @@ UiTask AssignDialog::runTask()
     redraw();
     const std::shared_ptr<AssignRun> writer = m_writer;
     std::optional<QDateTime> stamp;
+    std::optional<WriteHold> hold(m_context.holdWrites()); // the note and the run are one change for the close
     try {
         if (saveTheNote) {
             PartsRepository parts = m_context.repository<PartsRepository>();
@@ -171,6 +172,7 @@ UiTask AssignDialog::runTask()
         if (!writer->pendingHours().isEmpty())
             *m_error += notRecomputedNote(writer->pendingHours().size());
     }
+    hold.reset();
     setBusy(false);
     if (stamp) {
         m_stamp = stamp;

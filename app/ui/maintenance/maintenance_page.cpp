@@ -246,6 +246,8 @@ UiTask MaintenancePage::run(MaintenanceRange range)
     refresh();
     const qsizetype calls = steps.size() + 1;
     qsizetype finished = 0;
+    // The close of the window waits for the run (or asks), not only for the step under way.
+    std::optional<WriteHold> hold(m_context.holdWrites());
     try {
         co_await repo.repairHello(span.first, span.last);
         finished = 1;
@@ -267,6 +269,7 @@ UiTask MaintenancePage::run(MaintenanceRange range)
     }
     if (failure)
         m_message = u"Bakım yapılamadı: "_s + *failure;
+    hold.reset();
     m_running.reset();
     refresh();
 }

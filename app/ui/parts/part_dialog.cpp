@@ -147,8 +147,9 @@ QLabel* fieldCaption(const QString& text)
     return makeLabel(text, 12, QFont::DemiBold, TextRole::tableText);
 }
 
-// Stores the part; a code held by another part (checked when the code is new or changed) is refused.
-QCoro::Task<void> storePart(PartsRepository parts, Part part, bool checkCode)
+// Stores the part; a code held by another part (checked when the code is new or changed) is refused. The check and
+// the write are one change for the close of the window (`hold`).
+QCoro::Task<void> storePart(PartsRepository parts, Part part, bool checkCode, [[maybe_unused]] WriteHold hold)
 {
     if (checkCode) {
         const bool duplicate = co_await parts.exists(part.partId);
@@ -559,7 +560,8 @@ UiTask PartDialog::saveBody()
     try {
         // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
         QCoro::Task<void> saving =
-            writeOrTell(storePart(parts, part, !m_part || code != m_part->partId), failed, this, &m_context.messages());
+            writeOrTell(storePart(parts, part, !m_part || code != m_part->partId, m_context.holdWrites()), failed, this,
+                        &m_context.messages());
         co_await saving;
         saved = true;
     } catch (const std::exception& e) {

@@ -12,6 +12,8 @@ namespace talvoro {
 QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<AssignPair> pairs, AssignResult result,
                                             QString userName)
 {
+    // The close of the window waits for every pair, not only for the one under way.
+    const WriteHold hold = repo.database().holdWrites();
     AssignOutcome outcome;
     for (const AssignPair& pair : pairs) {
         // The present moment is read anew for every pair: a long run may pass the end. A span the preview counted

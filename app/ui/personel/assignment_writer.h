@@ -31,7 +31,8 @@ struct AssignOutcome {
 
 // Writes the pairs one after another: rows of a past period when the result ends by now, else a plan with the
 // confirmed rows. A pair that overlaps an assignment of the same person on the same machine is skipped and
-// listed; any other failure stops the pairs after it, and those written before it stay.
+// listed; any other failure stops the pairs after it, and those written before it stay. The close of the window
+// waits for all of them.
 QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<AssignPair> pairs, AssignResult result,
                                             QString userName);
 

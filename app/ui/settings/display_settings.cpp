@@ -364,6 +364,7 @@ QCoro::Task<QVariantMap> UserLiveSettings::read()
 
 QCoro::Task<void> UserLiveSettings::write(QVariantMap e)
 {
+    const WriteHold hold = m_context.holdWrites(); // both statements are one save for the close of the window
     SettingsRepository repo = m_context.repository<SettingsRepository>();
     const QString user = m_userName;
     const UserLiveValues v{e.value(u"PARTID"_s).toBool(), e.value(u"PARTTEXT"_s).toBool(),

@@ -61,6 +61,31 @@ std::function<void(double)> progressTo(PublishTab* tab, void (PublishTab::*set)(
     };
 }
 
+// The release went live although the parts of the other versions could not be removed after it. A refusal of its
+// own words, so that the notice tells it as it stands also when the tab went meanwhile.
+class PublishedWithLeftovers : public WriteRefused {
+public:
+    using WriteRefused::WriteRefused;
+};
+
+QString leftoversText(const QString& version, const ReleaseCleanupFailed& failure)
+{
+    return version + u" sürümü yayınlandı; önceki sürümlerin sunucudaki parçaları silinemedi (bir sonraki yayında "_s
+        + u"silinir): "_s + friendlyError(failure.cause());
+}
+
+QCoro::Task<void> publishTellingWhatStands(QCoro::Task<void> publishing, QString version)
+{
+    std::optional<QString> leftovers;
+    try {
+        co_await publishing;
+    } catch (const ReleaseCleanupFailed& e) {
+        leftovers = leftoversText(version, e);
+    }
+    if (leftovers)
+        throw PublishedWithLeftovers(*leftovers);
+}
+
 } // namespace
 
 ChosenInstaller inspectInstaller(const QString& path)
@@ -293,18 +318,23 @@ UiTask PublishTab::publishTask()
     const QString failed = u"Paket yayınlanamadı"_s;
     bool ok = true;
     QString error;
+    std::optional<QString> published;
     try {
         // Told in the shell's notice when the tab went meanwhile (its page closed as the connection dropped).
-        QCoro::Task<void> publishing = writeOrTell(repo.publish(version, fileName, bytes, note, minimum, progress),
-                                                   failed, this, &m_context.messages());
+        QCoro::Task<void> publishing =
+            writeOrTell(publishTellingWhatStands(repo.publish(version, fileName, bytes, note, minimum, progress),
+                                                 version),
+                        failed, this, &m_context.messages());
         co_await publishing;
+    } catch (const PublishedWithLeftovers& e) {
+        published = e.text();
     } catch (const std::exception& e) {
         ok = false;
         error = writeFailureText(e, failed);
     }
     m_progress.reset();
     if (ok) {
-        setMessage(version + u" sürümü yayınlandı."_s);
+        setMessage(published.value_or(version + u" sürümü yayınlandı."_s));
         m_chosen.reset();
         m_note->clear();
         m_minVersion->clear();

@@ -129,7 +129,20 @@ void TalvoroApp::closeEvent(QCloseEvent* event)
         return;
     if (m_shell)
         m_shell->showMessage(u"Kayıt tamamlanıyor; ardından program kapanacak."_s);
+    startCloseWait();
+}
+
+void TalvoroApp::startCloseWait()
+{
+    m_finishedAtWait = m_db ? m_db->finishedStatements() : 0;
     m_closeWait.start(m_closeWaitMs);
+}
+
+void TalvoroApp::setCloseWaitMs(int ms)
+{
+    m_closeWaitMs = ms;
+    if (m_closeWait.isActive())
+        m_closeWait.start(ms);
 }
 
 bool TalvoroApp::closeWaiting() const
@@ -139,6 +152,9 @@ bool TalvoroApp::closeWaiting() const
 
 void TalvoroApp::onWritesSettled()
 {
+    // Told from the event loop: a change that started meanwhile is waited for as well.
+    if (!m_db || m_db->pendingWrites() != 0)
+        return;
     if (m_unsavedQuestion) {
         m_unsavedQuestion->accept(); // nothing is left to lose
         return;
@@ -155,18 +171,21 @@ UiTask TalvoroApp::askCloseUnsaved()
         closeNow();
         co_return;
     }
-    DialogHandle<ConfirmDialog> dialog(new ConfirmDialog(
-        u"Kayıt tamamlanamadı"_s,
-        u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi kapanırsa değişiklik "
-        u"kaydedilmeyebilir."_s,
-        u"Kaydetmeden kapat"_s, true, this, u"Bekle"_s));
+    // A change of many statements may still be moving on: the server is then answering, only not done yet.
+    const bool movingOn = m_db->finishedStatements() != m_finishedAtWait;
+    const QString text = movingOn ? u"Son değişiklik henüz tamamlanmadı: işlem sürüyor. Program şimdi kapanırsa "
+                                    u"değişiklik yarım kalabilir."_s
+                                  : u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi "
+                                    u"kapanırsa değişiklik kaydedilmeyebilir."_s;
+    DialogHandle<ConfirmDialog> dialog(
+        new ConfirmDialog(u"Kayıt tamamlanamadı"_s, text, u"Kaydetmeden kapat"_s, true, this, u"Bekle"_s));
     m_unsavedQuestion = dialog.get();
     const int result = co_await openAndWait(dialog.get());
     m_unsavedQuestion.clear();
     if (result == QDialog::Accepted || !m_db || m_db->pendingWrites() == 0)
         closeNow();
     else
-        m_closeWait.start(m_closeWaitMs);
+        startCloseWait();
 }
 
 void TalvoroApp::closeNow()
@@ -216,7 +235,8 @@ void TalvoroApp::onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, 
         return;
     m_db = std::move(db);
     m_session = std::move(session);
-    connect(m_db.get(), &AppDatabase::writesSettled, this, &TalvoroApp::onWritesSettled);
+    // Queued: the last change may end inside a statement's completion or a coroutine's unwinding.
+    connect(m_db.get(), &AppDatabase::writesSettled, this, &TalvoroApp::onWritesSettled, Qt::QueuedConnection);
     WindowControl& window = Platform::window();
     window.setTitleBarHidden(false);
     window.setResizable(true);

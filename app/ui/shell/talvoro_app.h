@@ -41,8 +41,9 @@ public:
     MainShell* shell() const { return m_shell; }
     const QString& versionText() const { return m_version; }
 
-    // How long a close request waits for changes under way before it asks; tests shorten it.
-    void setCloseWaitMs(int ms) { m_closeWaitMs = ms; }
+    // How long a close request waits for changes under way before it asks; tests shorten it (a wait under way
+    // starts again with the new length).
+    void setCloseWaitMs(int ms);
     // A close request is waiting for changes under way (or asking what to do with them).
     bool closeWaiting() const;
 
@@ -52,6 +53,7 @@ protected:
 private:
     void animateTo(const AppColors& colors);
     void onWritesSettled();
+    void startCloseWait();
     UiTask askCloseUnsaved();
     void closeNow();
 
@@ -65,6 +67,7 @@ private:
     QPointer<QWidget> m_fade;
     QTimer m_closeWait;
     int m_closeWaitMs = 5000;
+    quint64 m_finishedAtWait = 0; // statements finished when the wait began
     bool m_closeNow = false;
     QPointer<ConfirmDialog> m_unsavedQuestion;
 };

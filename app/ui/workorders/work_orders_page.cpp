@@ -61,6 +61,8 @@ QCoro::Task<std::optional<QList<Customer>>> applyImport(PageContext context, QLi
                                                         std::shared_ptr<ImportStop> stop,
                                                         QPointer<ImportProgressDialog> progress)
 {
+    // The close of the window waits for the import as a whole, not only for the order under way.
+    const WriteHold hold = context.holdWrites();
     WorkOrderRepository orders = context.repository<WorkOrderRepository>();
     const QString user = context.session().userName();
     const int total = importAppliedCount(rows, context.session().isAllowed(Acl::kTagEditCustomers));

@@ -15,6 +15,7 @@
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/styled_controls.h"
+#include "write_hold_probe.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -160,10 +161,15 @@ TEST_F(AssignDialogTest, RangeModeOverTwoMachinesPreviewsAndWritesUnderOneStamp)
     EXPECT_EQ(d->runButton()->text(), u"42 kaydı güncelle"_s);
     EXPECT_EQ(d->alsoActiveBox()->text(), u"Makinanın aktif işi de C olsun"_s);
 
+    // A changed note goes in with the run: one change for the close of the window, from the note to the last hour.
+    d->noteField()->setPlainText(u"yeni not"_s);
+    WriteHoldProbe probe(*db);
     d->runButton()->click();
     const std::optional<QDateTime> stamp = run(std::move(task));
     ASSERT_TRUE(stamp);
     EXPECT_EQ(*stamp, kNow);
+    EXPECT_TRUE(probe.heldThroughout()) << probe.trace().toStdString();
+    EXPECT_EQ(admin.scalar(u"SELECT NOTE FROM parts WHERE PARTID = 'C'"_s), u"yeni not"_s);
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:35"_s);
     EXPECT_EQ(partRecords(admin, u"mylogdaily"_s, u"M2"_s), u"Cx1:12"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(DISTINCT ZAMANDAMGASI) FROM partassignlog"_s),

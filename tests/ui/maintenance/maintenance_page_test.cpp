@@ -9,6 +9,7 @@
 #include "shown_dialog.h"
 #include "slow_server.h"
 #include "test_values.h"
+#include "write_hold_probe.h"
 #include "data/maintenance_repository.h"
 #include "ui/maintenance/maintenance_page.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -112,6 +113,7 @@ TEST_F(MaintenancePageTest, HourStepsRunInOrderWithProgress)
     EXPECT_FALSE(p.progressPanel()->isVisible());
     holdCalls({1, 2});
     auto task = p.start(MaintenanceRange::today);
+    WriteHoldProbe probe(*db);
     confirm(true,
             u"16.12.2026 için eksik hello kayıtları tamamlanacak ve 2 saatlik özet yeniden hesaplanacak.\n\n"
             u"Raporlar ve grafikler bu süre içinde eski ya da eksik görünebilir. Parça kayıtları değişmez. "
@@ -124,6 +126,7 @@ TEST_F(MaintenancePageTest, HourStepsRunInOrderWithProgress)
     for (MaintenanceRange r : {MaintenanceRange::today, MaintenanceRange::selectedMonth})
         EXPECT_FALSE(p.periodButton(r)->isEnabled());
     EXPECT_FALSE(p.monthCard()->isEnabled());
+    EXPECT_GT(db->pendingWrites(), 0) << "the close of the window waits for the run";
     release(1);
     ASSERT_TRUE(spinUntil([&] { return calls(u"COMBINED_MAINTENANCE"_s) == 2; }));
     ASSERT_TRUE(spinUntil([&] { return p.percentLabel()->text() == u"%66"_s; }));
@@ -132,6 +135,7 @@ TEST_F(MaintenancePageTest, HourStepsRunInOrderWithProgress)
     EXPECT_FALSE(p.running());
     EXPECT_EQ(p.message(), u"Bakım tamamlandı."_s);
     EXPECT_EQ(p.messageLabel()->text(), u"Bakım tamamlandı."_s);
+    EXPECT_TRUE(probe.heldThroughout()) << probe.trace().toStdString();
     EXPECT_TRUE(p.periodButton(MaintenanceRange::today)->isEnabled());
     EXPECT_EQ(args(u"REPAIR_HELLO"_s), QStringList{u"[\"2026-12-16\", \"2026-12-16\", 0]"_s});
     EXPECT_EQ(args(u"COMBINED_MAINTENANCE"_s), (QStringList{u"[\"2026-12-16\", 0]"_s, u"[\"2026-12-16\", 1]"_s}));

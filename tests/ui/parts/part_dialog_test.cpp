@@ -11,6 +11,7 @@
 #include "test_env.h"
 #include "ui/parts/part_dialog.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "write_hold_probe.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -215,6 +216,13 @@ TEST_F(PartDialogTest, DuplicateCheckOnlyWhenTheCodeChanged)
     run(e.save());
     EXPECT_EQ(error(), u"AB-100/2 iş kodu zaten kullanılmakta."_s);
     EXPECT_FALSE(e.busy());
+
+    // A free code: the check and the write are one change for the close of the window.
+    e.codeField()->setText(u"P1-YENI"_s);
+    WriteHoldProbe probe(*db);
+    run(e.save());
+    EXPECT_TRUE(probe.heldThroughout()) << probe.trace().toStdString();
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1-YENI'"_s), u"1"_s);
 }
 
 TEST_F(PartDialogTest, AUsedPartKeepsItsCodeAndCannotBeDeleted)

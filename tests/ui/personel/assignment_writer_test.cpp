@@ -5,6 +5,7 @@
 #include "print_qt.h"
 #include "ui/personel/assignment_writer.h"
 #include "personel_test_time.h"
+#include "write_hold_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,25 @@ TEST_F(AssignmentWriterTest, AnEndedPeriodWritesRowsAndARunningOneAPlan)
               (std::vector<std::vector<QString>>{{u"M2"_s, u"Sabah"_s, u"2026-12-18 16:00:00"_s, u"2026-12-11"_s}}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M2' AND PLANID IS NOT NULL"_s),
               u"2"_s);
+}
+
+// The close of the window waits for every pair, rows and plans alike, not only for the statement under way.
+TEST_F(AssignmentWriterTest, ThePairsHoldTheCloseUntilTheLastIsWritten)
+{
+    PersonelRepository repo(*db);
+    const std::vector<std::pair<const char*, AssignResult>> cases = {
+        {"rows", resultOf(at(10, 8), at(11, 16))},
+        {"plans", resultOf(at(10, 8), at(18, 16))},
+    };
+    for (const auto& [name, result] : cases) {
+        SCOPED_TRACE(name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        WriteHoldProbe probe(*db);
+        const AssignOutcome outcome = run(writeAssignments(repo, {{7, u"M1"_s}, {8, u"M1"_s}}, result, u"ahmet"_s));
+        EXPECT_EQ(outcome.written, 2);
+        EXPECT_TRUE(probe.heldThroughout()) << probe.trace().toStdString();
+        admin.exec(u"DELETE FROM personel_plan"_s);
+    }
 }
 
 TEST_F(AssignmentWriterTest, AnEndThatPassesWhileThePreviewIsOpenStillGivesAPlan)

@@ -515,6 +515,30 @@ TEST_F(PublishTest, BadVersionsAndAFileChangedAfterChoosingSendNothing)
     EXPECT_TRUE(tab.message().isEmpty());
 }
 
+// The release went live although the parts of the version before could not be removed after it: the tab says what
+// is true, and shows the new release as the one on the server.
+TEST_F(PublishTest, FailedCleanUpAfterTheSwitchSaysTheReleaseIsPublished)
+{
+    auto& tab = open<PublishTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.statusText().startsWith(u"Sunucuda"_s); }));
+    choose(tab, installer(u"talvoro-setup-2.0.1.exe"_s, 1000));
+    publish(tab);
+    ASSERT_EQ(tab.message(), u"2.0.1 sürümü yayınlandı."_s);
+    gui.exec(u"CREATE TRIGGER fail_here BEFORE DELETE ON app_release_chunks FOR EACH ROW "
+             "IF OLD.VERSION = '2.0.1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+
+    choose(tab, installer(u"talvoro-setup-2.0.2.exe"_s, 2000));
+    tab.noteField()->setPlainText(u"Yeni"_s);
+    publish(tab);
+    gui.exec(u"DROP TRIGGER fail_here"_s);
+    EXPECT_EQ(tab.message(), u"2.0.2 sürümü yayınlandı; önceki sürümlerin sunucudaki parçaları silinemedi (bir "
+                             "sonraki yayında silinir): Beklenmeyen bir hata oluştu."_s);
+    EXPECT_EQ(gui.scalar(u"SELECT VERSION FROM app_releases"_s), u"2.0.2"_s);
+    EXPECT_TRUE(spinUntil([&] { return tab.statusText() == u"Sunucudaki sürüm: 2.0.2 (talvoro-setup-2.0.2.exe)"_s; }));
+    EXPECT_EQ(tab.fileText(), u"Dosya seçilmedi"_s);
+    EXPECT_TRUE(tab.noteField()->toPlainText().isEmpty());
+}
+
 // --- data fix -----------------------------------------------------------------------------------------------
 
 class DataFixTest : public AdminTest {

@@ -18,6 +18,7 @@
 #include "ui/settings/tv_screens_tab.h"
 #include "ui/settings/user_screens_tab.h"
 #include "ui/widgets/toggle_switch.h"
+#include "write_hold_probe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -365,8 +366,11 @@ TEST_F(SettingsTest, UserLiveFormRoundsSavesAndFiveSecondsReachTheLivePage)
     EXPECT_TRUE(form->toggle(u"WORKORDER"_s)->isChecked());
 
     form->toggle(u"UNIT"_s)->click();
+    WriteHoldProbe probe(*db);
     form->saveButton()->click();
     ASSERT_TRUE(spinUntil([&] { return line(*form) == u"Kaydedildi."_s; }));
+    // Both updates are one save for the close of the window.
+    EXPECT_TRUE(probe.heldThroughout()) << probe.trace().toStdString();
     EXPECT_EQ(admin.scalar(u"SELECT CONCAT(UPDATE_INTERVAL, '/', SHOW_UNIT, '/', SHOW_WORKORDER) FROM users WHERE "
                            "USERNAME = 'ALI'"_s),
               u"8000/0/1"_s)

@@ -1,10 +1,16 @@
 // DB: closing the window while a change the user asked for is still under way.
+#include "core/install_config.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "run_task.h"
+#include "shown_dialog.h"
+#include "slow_server.h"
+#include "ui/personel/personel_list_tab.h"
+#include "ui/personel/personel_page.h"
 #include "ui/settings/display_settings.h"
+#include "ui/settings/publish_tab.h"
 #include "ui/settings/settings_page.h"
 #include "ui/settings/tv_screens_tab.h"
 #include "ui/shell/main_shell.h"
@@ -12,12 +18,15 @@
 #include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -35,14 +44,14 @@ protected:
     }
     void SetUp() override
     {
-        installFakePlatform();
+        platform = installFakePlatform();
         admin.exec(u"DELETE FROM tvscreen"_s);
         admin.exec(u"INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENREFRESHRATE) VALUES (3, 'Hol', 30000)"_s);
         root = std::make_unique<TalvoroApp>();
         auto db = openTestDatabase(folder);
         database = db.get();
         auto session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
-        ASSERT_EQ(run(session->load(u"ALI"_s)), std::nullopt);
+        ASSERT_EQ(run(session->load(user)), std::nullopt);
         AppSettings settings = db->settings();
         root->onReady(std::move(settings), std::move(db), std::move(session));
         root->resize(1400, 850);
@@ -101,6 +110,8 @@ protected:
         return dialog;
     }
 
+    QString user = u"ALI"_s;
+    FakePlatform platform{};
     TempFolder folder;
     AdminConnection admin;
     AdminConnection holder;
@@ -166,4 +177,217 @@ TEST_F(CloseWaitTest, QuestionGoesWhenTheSaveEndsWhileItIsOpen)
     ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); }));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(refresh(), u"45000"_s);
+}
+
+// --- changes of several statements ----------------------------------------------------------------------------
+
+namespace {
+
+// The privileged account, who may publish releases, with persons to make inactive.
+class HeldChangeCloseTest : public CloseWaitTest {
+public:
+    HeldChangeCloseTest()
+    {
+        user = u"SERVIS"_s;
+        InstallConfig config;
+        config.serviceUser = u"SERVIS"_s;
+        InstallConfig::setCurrentForTesting(config);
+    }
+    ~HeldChangeCloseTest() override { InstallConfig::resetCurrentForTesting(); }
+    void SetUp() override
+    {
+        for (const char* table : {"aclblocks", "aclsections", "users"})
+            admin.exec(u"DELETE FROM "_s + QString::fromLatin1(table) + u" WHERE USERNAME = 'SERVIS'"_s);
+        addLoginUser(admin, u"SERVIS"_s);
+        admin.exec(u"DELETE FROM Talvoro_GUI.app_releases"_s);
+        admin.exec(u"DELETE FROM Talvoro_GUI.app_release_chunks"_s);
+        for (const char* table : {"personelmachines", "personel_plan", "personel", "proc_calls"})
+            admin.exec(u"DELETE FROM "_s + QString::fromLatin1(table));
+        admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, AKTIF) VALUES (1, 'Ayşe Kaya', 1)"_s);
+        CloseWaitTest::SetUp();
+    }
+
+    // The publish tab with an installer of two parts chosen, its version typed.
+    PublishTab* readyPublishTab()
+    {
+        MainShell* shell = root->shell();
+        shell->open(AppPage::ayarlar);
+        auto* page = qobject_cast<SettingsPage*>(shell->pageWidget(AppPage::ayarlar));
+        if (!page)
+            return nullptr;
+        PublishTab* tab = nullptr;
+        for (int i = 0; i < 12 && !tab; ++i) {
+            page->selectItem(i);
+            tab = qobject_cast<PublishTab*>(page->currentTab());
+        }
+        if (!tab || !spinUntil([&] { return tab->statusText() == u"Sunucuda yayınlanmış paket yok."_s; }))
+            return nullptr;
+        const QString path = folder.path() + u"/talvoro-setup-2.0.7.exe"_s;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return nullptr;
+        file.write(QByteArray(4194305, 'x'));
+        file.close();
+        platform.files->answer = path;
+        tab->pick();
+        return tab->publishButton()->isEnabled() ? tab : nullptr;
+    }
+    // Publishes from the tab with the program's connection held: the change waits on the server from its start.
+    bool publishHeld(HeldQueue*& held, std::unique_ptr<HeldQueue>& queue)
+    {
+        PublishTab* tab = readyPublishTab();
+        if (!tab)
+            return false;
+        tab->publishButton()->click();
+        auto* confirm = shownDialog<ConfirmDialog>();
+        if (!confirm)
+            return false;
+        queue = std::make_unique<HeldQueue>(*database);
+        held = queue.get();
+        confirm->confirmButton()->click();
+        return spinUntil([&] { return database->pendingWrites() > 0; });
+    }
+    // Makes the person inactive from the personnel list with the program's connection held.
+    bool deactivateHeld(HeldQueue*& held, std::unique_ptr<HeldQueue>& queue)
+    {
+        MainShell* shell = root->shell();
+        shell->open(AppPage::personel);
+        auto* page = qobject_cast<PersonelPage*>(shell->pageWidget(AppPage::personel));
+        PersonelListTab* tab = page ? page->listTab() : nullptr;
+        if (!tab || !spinUntil([&] { return tab->shown().size() == 1; }))
+            return false;
+        toggling.emplace(tab->toggle(tab->shown().first()));
+        auto* confirm = shownDialog<ConfirmDialog>();
+        if (!confirm)
+            return false;
+        queue = std::make_unique<HeldQueue>(*database);
+        held = queue.get();
+        confirm->confirmButton()->click();
+        return spinUntil([&] { return database->pendingWrites() > 0; });
+    }
+
+    // What the server holds the moment the window goes.
+    void recordAtClose(const QString& query)
+    {
+        atClose.reset();
+        watch = std::make_unique<HideWatch>(root.get(), [this, query] { atClose = admin.scalar(query); });
+    }
+
+    class HideWatch : public QObject {
+    public:
+        HideWatch(QWidget* target, std::function<void()> onHide) : m_onHide(std::move(onHide))
+        {
+            target->installEventFilter(this);
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                m_onHide();
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        std::function<void()> m_onHide;
+    };
+
+    std::optional<QCoro::Task<void>> toggling;
+    std::unique_ptr<HideWatch> watch;
+    std::optional<QString> atClose;
+};
+
+struct HeldChange {
+    const char* name;
+    bool (HeldChangeCloseTest::*start)(HeldQueue*&, std::unique_ptr<HeldQueue>&);
+    QString stored; // read the moment the window goes
+    QString expected;
+};
+
+const HeldChange kHeldChanges[] = {
+    // The parts, the release row and the clean-up: the release is live and whole when the program ends.
+    {"publish", &HeldChangeCloseTest::publishHeld,
+     u"SELECT CONCAT((SELECT GROUP_CONCAT(CONCAT(VERSION, '/', PARTS)) FROM Talvoro_GUI.app_releases), ' ', "
+     "(SELECT GROUP_CONCAT(PART ORDER BY PART) FROM Talvoro_GUI.app_release_chunks))"_s,
+     u"2.0.7/2 0,1"_s},
+    // The flag with the ends in one transaction, then the plan fill.
+    {"person inactive", &HeldChangeCloseTest::deactivateHeld,
+     u"SELECT CONCAT((SELECT AKTIF FROM personel WHERE PERSONELID = 1), ' ', "
+     "(SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME = 'PERSONEL_PLAN_FILL'))"_s,
+     u"0 1"_s},
+};
+
+} // namespace
+
+TEST_F(HeldChangeCloseTest, CloseWaitsForTheWholeChangeNotItsFirstStatement)
+{
+    for (const HeldChange& change : kHeldChanges) {
+        SCOPED_TRACE(change.name);
+        HeldQueue* held = nullptr;
+        std::unique_ptr<HeldQueue> queue;
+        ASSERT_TRUE((this->*change.start)(held, queue));
+        recordAtClose(change.stored);
+
+        root->close();
+        EXPECT_TRUE(root->isVisible()) << "the change is under way";
+        EXPECT_EQ(root->shell()->lastMessage(), u"Kayıt tamamlanıyor; ardından program kapanacak."_s);
+
+        held->release();
+        ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); }));
+        EXPECT_EQ(atClose, std::optional<QString>(change.expected)) << "stored when the program ended";
+        EXPECT_EQ(admin.scalar(change.stored), change.expected);
+        settle(*database);
+        // The next case starts with the window shown again.
+        root->show();
+    }
+}
+
+// The question, when the change takes longer than the wait: it goes by itself once the whole change has ended.
+TEST_F(HeldChangeCloseTest, QuestionStaysUntilTheWholeChangeHasEnded)
+{
+    root->setCloseWaitMs(50);
+    HeldQueue* held = nullptr;
+    std::unique_ptr<HeldQueue> queue;
+    ASSERT_TRUE(publishHeld(held, queue));
+    recordAtClose(kHeldChanges[0].stored);
+    root->close();
+    ConfirmDialog* dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->textLabel()->text(),
+              u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi kapanırsa değişiklik "
+              u"kaydedilmeyebilir."_s);
+
+    held->release();
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); }));
+    EXPECT_EQ(atClose, std::optional<QString>(kHeldChanges[0].expected));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// A change that moves on but has not ended when the wait is over is not said to be stuck on the server.
+TEST_F(HeldChangeCloseTest, QuestionSaysAChangeMovingOnIsNotFinished)
+{
+    root->setCloseWaitMs(60000);
+    HeldQueue* held = nullptr;
+    std::unique_ptr<HeldQueue> queue;
+    // Another client is writing a release row: the parts go in, then the switch waits for that row.
+    holder.exec(u"START TRANSACTION"_s);
+    holder.exec(u"INSERT INTO Talvoro_GUI.app_releases (PLATFORM, VERSION, FILE_NAME, SIZE, SHA256, PARTS) VALUES "
+                 "('windows', '2.0.6', 'eski.exe', 0, '', 0)"_s);
+    ASSERT_TRUE(publishHeld(held, queue));
+    root->close();
+    held->release();
+    ASSERT_TRUE(spinUntil([&] {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                            "'DELETE FROM Talvoro_GUI.app_releases%'"_s)
+            == u"1"_s;
+    })) << "the switch waits for the row";
+    root->setCloseWaitMs(0);
+    ConfirmDialog* dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), u"Kayıt tamamlanamadı"_s);
+    EXPECT_EQ(dialog->textLabel()->text(),
+              u"Son değişiklik henüz tamamlanmadı: işlem sürüyor. Program şimdi kapanırsa değişiklik yarım "
+              u"kalabilir."_s);
+
+    holder.exec(u"ROLLBACK"_s);
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); }));
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(VERSION) FROM Talvoro_GUI.app_releases"_s), u"2.0.7"_s);
 }

@@ -12,6 +12,7 @@
 #include "tcp_proxy.h"
 #include "test_values.h"
 #include "workbook_parts.h"
+#include "write_hold_probe.h"
 #include "ui/reports/report_preview.h"
 #include "ui/theme.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -812,6 +813,7 @@ TEST_F(WorkOrdersPageTest, ImportShowsItsProgressAndStopsBetweenOrders)
     auto importing = p.importOrders();
     ImportDialog* d = waitDialog<ImportDialog>();
     ASSERT_TRUE(d);
+    WriteHoldProbe probe(*db);
     d->applyButton()->click();
     ImportProgressDialog* progress = progressReading(u"1 / 4 iş emri aktarıldı"_s);
     ASSERT_TRUE(progress);
@@ -825,6 +827,8 @@ TEST_F(WorkOrdersPageTest, ImportShowsItsProgressAndStopsBetweenOrders)
     run(std::move(importing));
     // The order being written when "Durdur" came is stored whole, with its customer and machines; no later one.
     EXPECT_EQ(env->messages.last(), u"2 iş emri aktarıldı; aktarma durduruldu, 2 iş emri aktarılmadı."_s);
+    // The close of the window waited for the import as a whole, not for the order under way.
+    EXPECT_TRUE(probe.heldThroughout()) << probe.trace().toStdString();
     EXPECT_EQ(
         admin.rows(u"SELECT W.ORDERNO, IFNULL(C.NAME, '-'), IFNULL(GROUP_CONCAT(M.MACHINEID ORDER BY "
                    "M.MACHINEID), '-') FROM workorders W LEFT JOIN customers C ON C.ID = W.CUSTOMERID "
