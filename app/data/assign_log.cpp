@@ -121,6 +121,11 @@ bool AssignOp::isReversedBy(const AssignOp& later) const
     return true;
 }
 
+QString undoneNotice(const QDateTime& undoneAt)
+{
+    return u"Bu atama "_s + undoneAt.toString(u"dd.MM.yyyy HH:mm"_s) + u" tarihinde geri alındı."_s;
+}
+
 QList<QDateTime> hoursOf(const QList<std::pair<QDateTime, QDateTime>>& ranges)
 {
     std::set<QDateTime> hours;

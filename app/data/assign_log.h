@@ -51,6 +51,9 @@ struct AssignOp {
 // Operations newest first; shared so that the links between them survive copies of the list.
 using AssignHistory = std::vector<std::shared_ptr<AssignOp>>;
 
+// Why an operation is not undone again: a later one, stamped `undoneAt`, reversed it.
+QString undoneNotice(const QDateTime& undoneAt);
+
 // Distinct hours (on the hour, ascending) that the closed ranges touch.
 QList<QDateTime> hoursOf(const QList<std::pair<QDateTime, QDateTime>>& ranges);
 

@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/errors.h"
 #include "data/row_time.h"
+#include "data/transaction_helpers.h"
 
 #include <QRegularExpression>
 
@@ -175,6 +176,25 @@ QList<PartBlock> blocksOfPart(const QList<PartBlock>& blocks, const QString& par
     return out;
 }
 
+ActivePart activePartOf(const Rows& rows)
+{
+    ActivePart a;
+    if (!rows.isEmpty()) {
+        a.partId = rows[0].str(u"LASTPART"_s);
+        a.coeff = rows[0].dbl(u"LASTKATSAYI"_s);
+    }
+    return a;
+}
+
+// When a later operation in the journal since the operation's stamp reverses it: the stamp of that reversal.
+std::optional<QDateTime> undoneAt(const AssignHistory& since, const AssignOp& op)
+{
+    for (const std::shared_ptr<AssignOp>& stored : since)
+        if (stored->userName == op.userName && stored->stamp == op.stamp && stored->undoneBy)
+            return stored->undoneBy->stamp;
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::pair<QString, QVariantMap>> liveRowUpsert(const RowValues& row)
@@ -233,30 +253,32 @@ QCoro::Task<ActivePart> AssignRepository::activePart(QString machineId)
     const QVariantMap p{{u"MACHINEID"_s, machineId}};
     const Rows rows =
         co_await m_db.query(u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID"_s, p);
-    ActivePart a;
-    if (!rows.isEmpty()) {
-        a.partId = rows[0].str(u"LASTPART"_s);
-        a.coeff = rows[0].dbl(u"LASTKATSAYI"_s);
-    }
-    co_return a;
+    co_return activePartOf(rows);
 }
 
 QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString oldPartId, QString newPartId,
                                                   std::optional<double> oldCoeff, std::optional<double> newCoeff,
                                                   QDateTime stamp, QString userName)
 {
+    // The journal row and the change it records stand or fall together.
+    DbTransaction tx = co_await m_db.transaction();
+    co_await setActivePartIn(tx, machineId, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
+    co_await tx.commit();
+}
+
+QCoro::Task<void> AssignRepository::setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId,
+                                                    QString newPartId, std::optional<double> oldCoeff,
+                                                    std::optional<double> newCoeff, QDateTime stamp, QString userName)
+{
     const QVariantMap journal =
         journalParams(userName, machineId, oldPartId, newPartId, newCoeff ? coeffOrNull(oldCoeff) : QVariant(),
                       coeffOrNull(newCoeff), kEpochText, kEpochText, stamp);
     const QVariantMap machine{
         {u"PARTID"_s, newPartId}, {u"KATSAYI"_s, coeffOrNull(newCoeff)}, {u"MACHINEID"_s, machineId}};
-    // The journal row and the change it records stand or fall together.
-    DbTransaction tx = co_await m_db.transaction();
     co_await tx.execute(kJournalInsert, journal);
     co_await tx.execute(
         u"UPDATE machines SET LASTPART=:PARTID, LASTKATSAYI=IFNULL(:KATSAYI, LASTKATSAYI) WHERE MACHINEID=:MACHINEID"_s,
         machine);
-    co_await tx.commit();
 }
 
 QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
@@ -272,6 +294,19 @@ QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime 
 QCoro::Task<quint64> AssignRepository::recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
                                               QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
                                               QDateTime stamp, QString userName, bool recordsExpected)
+{
+    // One unit: the two record tables never disagree and the journal holds no change that did not happen.
+    DbTransaction tx = co_await m_db.transaction();
+    const quint64 n = co_await recodeIn(tx, machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp,
+                                        userName, recordsExpected);
+    co_await tx.commit(); // a failure above rolls back as the transaction is dropped
+    co_return n;
+}
+
+QCoro::Task<quint64> AssignRepository::recodeIn(DbTransaction& tx, QString machineId, QDateTime start, QDateTime end,
+                                                QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
+                                                std::optional<double> newCoeff, QDateTime stamp, QString userName,
+                                                bool recordsExpected)
 {
     // Without a new coefficient the records keep theirs, so their old one does not narrow the change.
     if (!newCoeff)
@@ -291,14 +326,11 @@ QCoro::Task<quint64> AssignRepository::recode(QString machineId, QDateTime start
     const QString mylogSql = recodeStatement(u"mylog"_s, oldPartId, oldCoeff);
     const QString dailySql = recodeStatement(u"mylogdaily"_s, oldPartId, oldCoeff);
 
-    // One unit: the two record tables never disagree and the journal holds no change that did not happen.
-    DbTransaction tx = co_await m_db.transaction();
     co_await tx.execute(kJournalInsert, journal);
     const ExecResult changed = co_await tx.execute(mylogSql, recodeParams);
     if (recordsExpected && changed.affectedRows == 0)
-        throw recordsChanged(machineId, start, end); // the transaction rolls back as it is dropped
+        throw recordsChanged(machineId, start, end);
     co_await tx.execute(dailySql, recodeParams);
-    co_await tx.commit();
     co_return changed.affectedRows;
 }
 
@@ -368,20 +400,46 @@ QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stam
     if (const std::optional<QString> refusal = op.undoRefusal())
         throw AppError(*refusal); // before anything is written
     const QList<AssignLogRow> ranges = op.rangeRows();
-    QList<std::pair<QDateTime, QDateTime>> spans;
-    for (const AssignLogRow& r : ranges) {
-        const QDateTime start = *r.start;
-        const QDateTime end = r.end.value_or(start);
-        co_await recode(op.machineId, start, end, r.partId, r.oldPartId, CoeffMatch(r.coeff), r.oldCoeff, stamp,
-                        userName, false);
-        spans.append({start, end});
-    }
     const std::optional<AssignLogRow> a = op.activePartRow();
-    if (a) {
-        const ActivePart now = co_await activePart(op.machineId);
-        if (now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff))
-            co_await setActivePart(op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp, userName);
+    QList<std::pair<QDateTime, QDateTime>> spans;
+    const QVariantMap key{
+        {u"MACHINEID"_s, op.machineId}, {u"STAMP"_s, sqlDateTime(op.stamp)}, {u"USERNAME"_s, op.userName}};
+    // The check and the reversal are one unit, and the operation's journal rows are locked first: another client's
+    // undo of the same operation waits here until this one has ended, then finds it undone.
+    DbTransaction tx = co_await m_db.transaction();
+    std::exception_ptr failure;
+    try {
+        co_await tx.query(u"SELECT ID FROM partassignlog WHERE MACHINEID=:MACHINEID AND ZAMANDAMGASI=:STAMP AND "
+                          "IFNULL(USERNAME, '')=:USERNAME FOR UPDATE"_s,
+                          key);
+        const Rows since = co_await tx.query(
+            u"SELECT ID, USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, ENDTIME, "
+            "ZAMANDAMGASI FROM partassignlog WHERE MACHINEID=:MACHINEID AND ZAMANDAMGASI >= :STAMP ORDER BY "
+            "ZAMANDAMGASI DESC, ID"_s,
+            key);
+        if (const std::optional<QDateTime> undone = undoneAt(groupAssignLog(since), op))
+            throw AppError(undoneNotice(*undone));
+        for (const AssignLogRow& r : ranges) {
+            const QDateTime start = *r.start;
+            const QDateTime end = r.end.value_or(start);
+            co_await recodeIn(tx, op.machineId, start, end, r.partId, r.oldPartId, CoeffMatch(r.coeff), r.oldCoeff,
+                              stamp, userName, false);
+            spans.append({start, end});
+        }
+        if (a) {
+            const Rows machine = co_await tx.query(
+                u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID FOR UPDATE"_s, key);
+            const ActivePart now = activePartOf(machine);
+            if (now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff))
+                co_await setActivePartIn(tx, op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp,
+                                         userName);
+        }
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
     co_return hoursOf(spans);
 }
 

@@ -86,7 +86,8 @@ public:
     // over everyone's rows. The caller keeps the user's own for showing.
     QCoro::Task<AssignHistory> userHistory(QDateTime from, QDateTime to, std::optional<QString> machineId,
                                            QString userName);
-    // Writes the reverse of the operation; returns the hours to recompute.
+    // Writes the reverse of the operation in one transaction; returns the hours to recompute. Refuses with an
+    // AppError, writing nothing, when the journal holds a reversal of it by now (another client's undo).
     QCoro::Task<QList<QDateTime>> undo(AssignOp op, QDateTime stamp, QString userName);
     QCoro::Task<qint64> undoCount(AssignOp op);
 
@@ -114,6 +115,14 @@ private:
     QCoro::Task<quint64> recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId, QString newPartId,
                                 CoeffMatch oldCoeff, std::optional<double> newCoeff, QDateTime stamp, QString userName,
                                 bool recordsExpected);
+    // The statements of recode and setActivePart within the caller's transaction.
+    QCoro::Task<quint64> recodeIn(DbTransaction& tx, QString machineId, QDateTime start, QDateTime end,
+                                  QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
+                                  std::optional<double> newCoeff, QDateTime stamp, QString userName,
+                                  bool recordsExpected);
+    QCoro::Task<void> setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId, QString newPartId,
+                                      std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
+                                      QString userName);
     QCoro::Task<std::optional<QDateTime>> otherPartTime(QString sql, QString machineId, QDateTime t1, QDateTime t2,
                                                         QVariant partId);
 

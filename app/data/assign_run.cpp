@@ -93,10 +93,18 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
             for (const PartRun& r : runs) {
                 if (r.partId == request.partId)
                     continue;
-                // Records read a moment ago must still be there; a run that changed meanwhile is reported.
-                co_await m_repo.changeRange(target.machineId, r.start, r.end, r.partId, request.partId,
-                                            CoeffMatch::ofRun(r), request.coeff, stamp, request.userName, true);
+                // The hours go in before the write: a commit whose answer was lost with the connection may have
+                // happened, and recomputing an unchanged hour does no harm.
+                const QList<QDateTime> before = m_pending;
                 m_pending = mergeHours(m_pending, hoursOf({{r.start, r.end}}));
+                // Records read a moment ago must still be there; a run that changed meanwhile is reported.
+                try {
+                    co_await m_repo.changeRange(target.machineId, r.start, r.end, r.partId, request.partId,
+                                                CoeffMatch::ofRun(r), request.coeff, stamp, request.userName, true);
+                } catch (const AppError&) {
+                    m_pending = before; // refused: the run's change rolled back before it wrote anything
+                    throw;
+                }
             }
             if (request.mode == AssignMode::segment || !request.alsoActive)
                 continue;

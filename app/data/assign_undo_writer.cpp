@@ -1,5 +1,6 @@
 #include "data/assign_undo_writer.h"
 
+#include "core/errors.h"
 #include "data/assign_run.h"
 #include "data/coeff_change.h"
 
@@ -23,9 +24,15 @@ QCoro::Task<void> AssignUndoWriter::undo(QList<AssignOp> ops, QString userName, 
         QList<std::pair<QDateTime, QDateTime>> spans;
         for (const AssignLogRow& r : op.rangeRows())
             spans.append({*r.start, r.end.value_or(*r.start)});
+        const QList<QDateTime> before = m_pending;
         m_pending = mergeHours(m_pending, hoursOf(spans));
         const AssignOp one = op;
-        co_await m_repo.undo(one, stamp, userName);
+        try {
+            co_await m_repo.undo(one, stamp, userName);
+        } catch (const AppError&) {
+            m_pending = before; // a refusal: the reversal rolled back before it wrote anything
+            throw;
+        }
     }
     co_await combinePending(m_repo, &m_pending, progress);
 }

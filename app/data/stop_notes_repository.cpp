@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/row_time.h"
+#include "data/transaction_helpers.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -80,9 +81,14 @@ QCoro::Task<void> StopNotesRepository::update(StopNote note, QString editedBy)
                         {u"NOTE"_s, textOrNull(note.note)},
                         {u"UPDATED_BY"_s, editedBy},
                         {u"ID"_s, note.id ? QVariant(*note.id) : QVariant()}};
-    co_await m_db.execute(u"UPDATE stopnotes SET STARTTIME =:STARTTIME, ENDTIME =:ENDTIME, REASON =:REASON, NOTE "
-                          "=:NOTE, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s,
-                          p);
+    // Another client may have deleted the note since it was listed: saved into the deleted row, the text would be
+    // gone without a word.
+    const QList<TxStatement> change{
+        lockRow(u"stopnotes", u"ID", p.value(u"ID"_s), u"Açıklama bulunamadı; silinmiş olabilir."_s, u"DELETED = 0"),
+        {u"UPDATE stopnotes SET STARTTIME =:STARTTIME, ENDTIME =:ENDTIME, REASON =:REASON, NOTE =:NOTE, UPDATED_BY "
+         "=:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s,
+         p}};
+    co_await executeInTransaction(m_db, change);
 }
 
 QCoro::Task<void> StopNotesRepository::remove(qint64 id, QString deletedBy)

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace talvoro {
 
 QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure)
@@ -17,10 +19,12 @@ QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failu
     std::rethrow_exception(failure);
 }
 
-TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing)
+TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing,
+                    QStringView alive)
 {
-    return {QStringLiteral("SELECT %2 FROM %1 WHERE %2 = :KEY FOR UPDATE").arg(table, keyColumn),
-            {{QStringLiteral("KEY"), key}},
+    const QString also = alive.isEmpty() ? QString() : u" AND "_s + alive.toString();
+    return {u"SELECT %2 FROM %1 WHERE %2 = :KEY%3 FOR UPDATE"_s.arg(table, keyColumn, also),
+            {{u"KEY"_s, key}},
             std::move(missing)};
 }
 

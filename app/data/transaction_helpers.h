@@ -34,8 +34,10 @@ struct TxStatement {
 
 // A statement that locks the row whose `keyColumn` holds `key` until the transaction ends, and fails the
 // transaction with `missing` when there is none: a change after it cannot pass for saved on a row another client
-// deleted meanwhile. Table and column are the caller's own names, never outside input.
-TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing);
+// deleted meanwhile. `alive`, when given, is what the row must also meet to count (a soft-deleted row is gone).
+// Table, column and condition are the caller's own texts, never outside input.
+TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing,
+                    QStringView alive = {});
 
 // Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back.
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements);

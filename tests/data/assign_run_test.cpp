@@ -3,6 +3,7 @@
 #include "data/assign_run.h"
 #include "data/assign_undo_writer.h"
 #include "assign_seed.h"
+#include "cut_session.h"
 #include "db_fixture.h"
 #include "test_values.h"
 
@@ -30,7 +31,29 @@ protected:
     void TearDown() override
     {
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS test_hold_write"_s);
+        admin.scalar(u"SELECT RELEASE_LOCK('talvoro_hold')"_s);
         DbFixture::TearDown();
+    }
+    static QString connectionId(AppDatabase& on)
+    {
+        return run(on.query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    }
+    // Journal rows that meet the condition wait for a lock the test holds (until `release`).
+    void holdJournalRows(const QString& condition)
+    {
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+        admin.exec(u"CREATE TRIGGER test_hold_write BEFORE INSERT ON partassignlog FOR EACH ROW IF %1 THEN "
+                   "DO GET_LOCK('talvoro_hold', 60); END IF"_s.arg(condition));
+    }
+    void release() { admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s); }
+    bool waitsFor(const QString& connection, const QString& what)
+    {
+        const QString sql = what == u"row"_s
+            ? u"SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = %1 AND "
+              "trx_state = 'LOCK WAIT'"_s
+            : u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = 'User lock'"_s;
+        return admin.scalar(sql.arg(connection)) == u"1"_s;
     }
     void seed(const QString& machine, const QString& from, int n, const QString& part, const QString& k)
     {
@@ -290,4 +313,82 @@ TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
     run(writer.undo({}, u"veli"_s, {}));
     EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
     EXPECT_TRUE(writer.pendingHours().isEmpty());
+}
+
+// Two clients undo the same operation at once: the one that comes second waits for the first, finds the operation
+// undone and writes nothing; the journal holds one reversal, not a second one that re-codes nothing and would be
+// offered for undo as an operation of its own.
+TEST_F(AssignRunTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    AssignRepository repo(*db);
+    const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
+    run(repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                         s0, u"ali"_s));
+    run(repo.setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, s0, u"ali"_s));
+    const AssignHistory listed = run(repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+    ASSERT_EQ(listed.size(), 1u);
+    const AssignOp op = *listed[0];
+
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    AssignRepository other(*otherDb);
+    const QString first = connectionId(*db);
+    const QString second = connectionId(*otherDb);
+    // The first undo stops at its first journal row; the second starts meanwhile.
+    holdJournalRows(u"CONNECTION_ID() = "_s + first);
+    QCoro::Task<QList<QDateTime>> firstUndo = repo.undo(op, at(u"2026-03-10 12:00:00"_s), u"veli"_s);
+    ASSERT_TRUE(spinUntil([&] { return waitsFor(first, u"user lock"_s); }));
+    QCoro::Task<QList<QDateTime>> secondUndo = other.undo(op, at(u"2026-03-10 12:05:00"_s), u"mehmet"_s);
+    EXPECT_TRUE(spinUntil([&] { return secondUndo.isReady() || waitsFor(second, u"row"_s); }));
+    release();
+    EXPECT_EQ(run(std::move(firstUndo)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+    std::optional<QString> refusal;
+    try {
+        run(std::move(secondUndo));
+    } catch (const AppError& e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, u"Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s);
+    EXPECT_EQ(journal(), (QStringList{
+                             u"M1 A C 1 1 08:00:00 08:01:30 2026-03-10 11:00:00"_s,
+                             u"M1 A C 1 1 00:00:00 00:00:00 2026-03-10 11:00:00"_s,
+                             u"M1 C A 1 1 08:00:00 08:01:30 2026-03-10 12:00:00"_s,
+                             u"M1 C A 1 1 00:00:00 00:00:00 2026-03-10 12:00:00"_s,
+                         }));
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
+    EXPECT_EQ(active(u"M1"_s), u"Ax1"_s);
+    run(otherDb->close());
+}
+
+// The connection drops while a run's change is on its way: its answer never comes, and the change may stand. Its
+// hours are kept for the retry with those of the runs before it, so no summary stays stale behind it.
+TEST_F(AssignRunTest, ARunCutAtItsWriteKeepsThatWritesHoursForTheRetry)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    seed(u"M1"_s, u"09:00:00"_s, 10, u"B"_s, u"1"_s);
+    ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
+    AssignRun writer(cut.db);
+    AssignRequest r = request(AssignMode::range);
+    r.targets = {r.targets.first()};
+    // The first run's change commits; the second one's waits at its journal row, and the connection is cut then.
+    holdJournalRows(u"NEW.OLDPARTID = 'B'"_s);
+    QCoro::Task<QDateTime> running = writer.run(r, {});
+    ASSERT_TRUE(cut.waitForUserLock(admin));
+    cut.proxy.cut();
+    EXPECT_ANY_THROW(run(std::move(running)));
+    EXPECT_EQ(writer.pendingHours(), (QList<QDateTime>{at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 09:00:00"_s)}));
+    release();
+    admin.exec(u"DROP TRIGGER test_hold_write"_s);
+    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:10 Bx1:10"_s);
+    EXPECT_TRUE(hours().isEmpty());
+
+    // Connected again, the retry re-codes the rest and recomputes both hours.
+    cut.open(u"2026-03-10 12:30:00"_s);
+    run(writer.run(r, {}));
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:20"_s);
+    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
+    EXPECT_TRUE(writer.pendingHours().isEmpty());
+    run(cut.db.close());
 }

@@ -143,3 +143,49 @@ TEST_F(StopNotesRepositoryTest, ReasonsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// Another client (its own connection) changed the note after this one listed it; the edit saves only into a note
+// that is still there, else it fails with its reason and leaves the row as the other client left it.
+TEST_F(StopNotesRepositoryTest, AnEditSavesOnlyIntoANoteNotDeletedMeanwhile)
+{
+    struct Case {
+        const char* name;
+        QString otherClient; // run on the other connection, :ID the note
+        bool saved;
+        QString row;         // NOTE|DELETED|UPDATED_BY afterwards ('-' when the row is gone)
+    };
+    const Case cases[] = {
+        {"deleted by the other client", u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY = 'veli' WHERE ID = :ID"_s,
+         false, u"eski|1|veli"_s},
+        {"removed from the table", u"DELETE FROM stopnotes WHERE ID = :ID"_s, false, u"-"_s},
+        {"changed by the other client", u"UPDATE stopnotes SET REASON = 'Mola' WHERE ID = :ID"_s, true,
+         u"yeni|0|ali"_s},
+    };
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM stopnotes"_s);
+        StopNote n = note(u"M1"_s, u"2024-03-05 10:00:00"_s, u"2024-03-05 10:30:00"_s);
+        n.note = u"eski"_s;
+        run(repo->insert(n));
+        StopNote listed = run(repo->forDay(at(u"2024-03-05 00:00:00"_s))).first();
+        run(otherDb->execute(c.otherClient, {{u"ID"_s, *listed.id}}));
+
+        listed.note = u"yeni"_s;
+        std::optional<QString> refusal;
+        try {
+            run(repo->update(listed, u"ali"_s));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, c.saved ? std::nullopt : std::optional(u"Açıklama bulunamadı; silinmiş olabilir."_s));
+        const QString row = admin.scalar(u"SELECT CONCAT_WS('|', NOTE, DELETED, UPDATED_BY) FROM stopnotes"_s);
+        EXPECT_EQ(row.isEmpty() ? u"-"_s : row, c.row);
+    }
+    run(otherDb->close());
+}
+
+} // namespace

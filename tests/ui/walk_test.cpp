@@ -1080,7 +1080,8 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
 
 // The dialogs whose save writes on a page that closes as the connection drops, with the start of the notice that a
 // failed write gives (empty: the lookup lists tell the reason alone).
-const std::map<QString, QString> kWritingDialogs{{u"makinaya isim ver"_s, u"İsim kaydedilemedi: "_s},
+const std::map<QString, QString> kWritingDialogs{{u"not ekle"_s, u"Açıklama kaydedilemedi: "_s},
+                                                 {u"makinaya isim ver"_s, u"İsim kaydedilemedi: "_s},
                                                  {u"iş emri"_s, u"İş emri kaydedilemedi: "_s},
                                                  {u"iş emrini sil"_s, u"İş emri silinemedi: "_s},
                                                  {u"fire"_s, u"Fire kaydedilemedi: "_s},

@@ -94,7 +94,7 @@ QString assignOpRange(const AssignOp& op)
 std::optional<QString> assignUndoBlock(const AssignOp& op, const UndoRules& rules)
 {
     if (op.undoneBy)
-        return u"Bu atama "_s + dtShort(op.undoneBy->stamp) + u" tarihinde geri alındı."_s;
+        return undoneNotice(op.undoneBy->stamp);
     if (op.rows.isEmpty()
         || std::any_of(op.rows.cbegin(), op.rows.cend(), [](const AssignLogRow& r) { return r.oldPartId.isEmpty(); }))
         return u"Bu atamada eski iş kodu kayıtlı değil."_s;

@@ -67,6 +67,15 @@ void makeFilled(QPushButton* button, const QString& extra = QString())
                             + extra);
 }
 
+// The repository goes with the write, which may outlive the editor that started it.
+QCoro::Task<void> writeNote(StopNotesRepository notes, StopNote note, std::optional<QString> editedBy)
+{
+    if (editedBy)
+        co_await notes.update(std::move(note), *editedBy);
+    else
+        co_await notes.insert(std::move(note));
+}
+
 // Cuts a text to `limit` UTF-16 units without splitting a surrogate pair.
 QString cutTo(const QString& text, int limit)
 {
@@ -185,6 +194,8 @@ StopNoteEditor::StopNoteEditor(PageContext context, QString machineId, QString m
     m_end = m_match ? m_match->end : m_span ? m_span->end : 0;
     if (m_match)
         m_reason = m_match->note.reason;
+    // A save cut by a dropped connection closes the page and this editor with it; the notice still tells.
+    setNoticeWhenGone(m_context.messages());
 
     const QString title = m_match ? u"Duruş açıklamasını düzenle"_s : u"Duruş açıklaması ekle"_s;
     setWindowTitle(title);
@@ -425,7 +436,6 @@ UiTask StopNoteEditor::saveNote()
         setError(u"Bir duruş nedeni seçin ya da açıklama yazın."_s);
         co_return;
     }
-    setSaving(true);
     setError(std::nullopt);
 
     StopNote note;
@@ -447,22 +457,20 @@ UiTask StopNoteEditor::saveNote()
         note.note = text;
     note.userName = stored ? stored->userName : m_context.session().userName();
 
-    StopNotesRepository repo = m_context.repository<StopNotesRepository>();
-    std::optional<QString> failure;
-    try {
-        if (stored)
-            co_await repo.update(note, m_context.session().userName());
-        else
-            co_await repo.insert(note);
-    } catch (const std::exception& e) {
-        failure = u"Açıklama kaydedilemedi: "_s + friendlyError(e);
-    }
-    setSaving(false);
-    if (failure) {
-        setError(failure);
-        co_return;
-    }
-    accept();
+    // Stays open with the input and the reason when the write fails (a note another client deleted meanwhile).
+    std::optional<QString> editedBy;
+    if (stored)
+        editedBy = m_context.session().userName();
+    QCoro::Task<void> write = writeNote(m_context.repository<StopNotesRepository>(), note, editedBy);
+    QCoro::Task<void> written = writeThenAccept(std::move(write), u"Açıklama kaydedilemedi"_s);
+    co_await written;
+}
+
+void StopNoteEditor::writeStateChanged()
+{
+    setSaving(busy());
+    if (writeFailed())
+        setError(writeFailed());
 }
 
 // ---------------------------------------------------------------------------

@@ -92,6 +92,9 @@ public:
 Q_SIGNALS:
     void reasonsFinished();
 
+protected:
+    void writeStateChanged() override;
+
 private:
     UiTask loadReasons();
     UiTask saveNote();

@@ -91,6 +91,20 @@ protected:
                    "'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = '%1' THEN SIGNAL SQLSTATE '45000' SET "
                    "MESSAGE_TEXT = 'injected'; END IF"_s.arg(hour));
     }
+    // Journal rows that meet the condition wait for a lock the test holds: the write stops there for a cut.
+    void holdJournalRows(const QString& condition)
+    {
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+        admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON partassignlog FOR EACH ROW IF %1 THEN "
+                   "DO GET_LOCK('talvoro_cut', 60); END IF"_s.arg(condition));
+    }
+    // Lets the held write go on; true once the cut session is gone from the server, its transaction rolled back.
+    bool releaseCut(const ProxiedConnection& cut)
+    {
+        admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+        admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+        return cut.waitForSessionEnd(admin);
+    }
     // One block of X in three runs (×1, ×2, ×1), an hour apart; the machine runs another part now.
     void seedThreeRunsOfX()
     {
@@ -266,6 +280,50 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     EXPECT_EQ(*stamp, kNow.addSecs(1));
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s, u"2026-03-10 11"_s}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"3"_s);
+}
+
+// The connection drops while the second run's change is on its way: whether it stood is unknown, so its hours are
+// counted among those left, and the retry recomputes them.
+TEST_F(AssignDialogTest, ARunCutByTheConnectionKeepsTheHoursOfTheChangeItCutForTheRetry)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 11:00:00"_s, 6, u"A"_s, u"1"_s);
+    ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
+    AppDatabase& viaProxy = cut.db;
+    UserSession proxySession(viaProxy, u"2.0.0.1"_s);
+    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+    PageEnv proxyEnv(viaProxy, proxySession);
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), proxyEnv.context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    d->selectPart(u"C"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+    d->alsoActiveBox()->setChecked(false);
+    // The B run's journal row waits for a lock the test holds; the connection is cut right then.
+    holdJournalRows(u"NEW.OLDPARTID = 'B'"_s);
+    d->runButton()->click();
+    ASSERT_TRUE(cut.waitForUserLock(admin));
+    cut.proxy.cut();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    EXPECT_EQ(d->errorText(),
+              u"Atama yapılamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. Kayıtlar güncellendi "
+              "ama 2 saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
+    ASSERT_TRUE(releaseCut(cut));
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:6 Bx1:6 Ax1:6"_s);
+    EXPECT_TRUE(combinedHours(admin).isEmpty());
+
+    // Connected again, the retry re-codes the rest and recomputes every hour, the cut change's too.
+    cut.open(u"2026-03-10 12:30:00"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+    d->runButton()->click();
+    ASSERT_TRUE(run(std::move(task)));
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:18"_s);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s, u"2026-03-10 11"_s}));
+    parent.reset();
+    settle(viaProxy);
+    run(viaProxy.close());
 }
 
 TEST_F(AssignDialogTest, ABusyDialogRefusesToCloseAndSurvivesItsParent)
@@ -451,9 +509,7 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     ASSERT_TRUE(d);
     ASSERT_TRUE(chooseXTimesThree(d));
     // The second run's journal row waits for a lock the test holds; the connection is cut right then.
-    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
-    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON partassignlog FOR EACH ROW IF HOUR(NEW.STARTTIME) = 9 "
-               "THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s);
+    holdJournalRows(u"HOUR(NEW.STARTTIME) = 9"_s);
     d->applyButton()->click();
     ASSERT_TRUE(cut.waitForUserLock(admin));
     cut.proxy.cut();
@@ -463,9 +519,7 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
               "kaldı; o ana kadar 1/3 kayıt grubu (10 kayıt) yeni katsayıyla kaydedildi. 2 saatlik özet yeniden "
               "hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
     EXPECT_EQ(d->pendingHours(), (QList<QDateTime>{at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 09:00:00"_s)}));
-    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
-    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
-    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    ASSERT_TRUE(releaseCut(cut));
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:10 Xx2:10 Xx1:10"_s);
     EXPECT_TRUE(combinedHours(admin).isEmpty());
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -237,6 +238,57 @@ TEST_F(AssignHistoryTabTest, AnOperationUndoneByAnotherClientAfterTheListWasRead
     EXPECT_EQ(t.undoBlock(*t.ops()[0]), u"Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s);
 }
 
+// Another client undoes the same operation at the same moment, and its reversal is still on its way when the undo is
+// confirmed here: this undo waits for it, then writes nothing and says the operation was undone.
+TEST_F(AssignHistoryTabTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 1u);
+    ASSERT_EQ(t.undoBlock(*t.ops()[0]), std::nullopt);
+
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    AssignRepository other(*otherDb);
+    const QString theirs = run(otherDb->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    const AssignHistory listed = run(other.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+    ASSERT_EQ(listed.size(), 1u);
+    // The other client's reversal stops at its journal row on a lock the test holds.
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER test_cut_undo BEFORE INSERT ON partassignlog FOR EACH ROW IF CONNECTION_ID() = %1 "
+               "THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s.arg(theirs));
+    QCoro::Task<QList<QDateTime>> theirUndo = other.undo(*listed[0], at(u"2026-03-10 12:00:00"_s), u"VELI"_s);
+    ASSERT_TRUE(spinUntil([&] {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = "
+                            "'User lock'"_s.arg(theirs))
+            == u"1"_s;
+    }));
+
+    QSignalSpy finished(&t, &AssignHistoryTab::undoFinished);
+    QCoro::Task<void> undoing = t.undoRow(0);
+    ConfirmDialog* box = confirmation();
+    ASSERT_TRUE(box);
+    answer(box, u"Evet"_s);
+    EXPECT_TRUE(spinUntil([&] {
+        return !finished.isEmpty()
+            || admin.scalar(u"SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = %1 "
+                            "AND trx_state = 'LOCK WAIT'"_s.arg(mine))
+            == u"1"_s;
+    })) << "this undo waits for the other one";
+    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+    EXPECT_EQ(run(std::move(theirUndo)), QList<QDateTime>{at(u"2026-03-10 09:00:00"_s)});
+    run(std::move(undoing));
+
+    EXPECT_EQ(env->messages.last(), u"Geri alınamadı: Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(USERNAME ORDER BY ID) FROM partassignlog"_s), u"U,VELI"_s);
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
+    EXPECT_TRUE(t.writer()->pendingHours().isEmpty()) << "nothing of this undo waits for a recompute";
+    run(otherDb->close());
+}
+
 TEST_F(AssignHistoryTabTest, ActivePartUndoAfterTheMachineMovedOnWritesNothing)
 {
     run(repo->setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, at(u"2026-03-10 11:00:00"_s), u"U"_s));
@@ -404,8 +456,9 @@ TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionSaysWhyAndItsHoursAreRecomp
     admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
     admin.exec(u"DROP TRIGGER test_cut_undo"_s);
     ASSERT_TRUE(cut.waitForSessionEnd(admin));
-    // The first row's reversal stands; nothing was recomputed yet.
-    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Ax1:10 Cx1:10"_s);
+    // The reversal is one unit: cut before its end, none of it stands; nothing was recomputed yet.
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:20"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"2"_s);
     EXPECT_TRUE(combinedHours(admin).isEmpty());
 
     // Connected again, the hours of the reversal are recomputed.

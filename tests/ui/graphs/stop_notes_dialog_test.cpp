@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
@@ -250,6 +251,46 @@ TEST_F(StopNotesDialogTest, EditAndDeleteThroughTheList)
     EXPECT_EQ(list.result(), QDialog::Accepted);
     EXPECT_EQ(row(u"DELETED, UPDATED_BY"_s, id), u"1|mudur"_s);
     EXPECT_TRUE(matchesOfDay().isEmpty());
+}
+
+// Another client deletes the note while it is being edited here: the save stores nothing into the deleted row, and
+// the editor stays open with the typed text and the reason.
+TEST_F(StopNotesDialogTest, AnEditOfANoteAnotherClientDeletedKeepsTheInputAndSaysWhy)
+{
+    const qint64 id = insertNote(u"2024-03-05 10:10:00"_s, u"2024-03-05 10:20:00"_s, u"ali"_s, u"Arıza"_s,
+                                 u"'2024-03-05 10:00:00', '2024-03-05 11:00:00'"_s);
+    const QList<NoteMatch> matches = matchesOfDay();
+    StopNotesList list(env->context(), u"M1"_s, u"Torna 1"_s, kDay, matches[0].span, matches);
+    list.show();
+    QTest::mouseClick(list.tiles()[0]->findChild<QToolButton*>(u"editNote"_s), Qt::LeftButton);
+    QPointer<StopNoteEditor> e;
+    ASSERT_TRUE(spinUntil([&] {
+        e = qobject_cast<StopNoteEditor*>(list.pendingDialog());
+        return e && e->reasonsLoaded();
+    }));
+    e->noteEdit()->setPlainText(u"yeni metin"_s);
+    e->chooseReason(u"Mola"_s);
+
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    StopNotesRepository other(*otherDb);
+    run(other.remove(id, u"mudur"_s));
+    run(otherDb->close());
+
+    QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !e || (!e->saving() && (!e->errorText().isEmpty() || !e->isVisible())); }));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->errorText(), u"Açıklama kaydedilemedi: Açıklama bulunamadı; silinmiş olabilir."_s);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(e->noteEdit()->toPlainText(), u"yeni metin"_s);
+    EXPECT_EQ(e->reason(), u"Mola"_s);
+    EXPECT_TRUE(e->saveButton()->isEnabled());
+    EXPECT_TRUE(e->noteEdit()->isEnabled());
+    EXPECT_EQ(row(u"NOTE, REASON, DELETED, UPDATED_BY"_s, id), u"eski metin|Arıza|1|mudur"_s);
+    e->reject();
+    ASSERT_TRUE(spinUntil([&] { return !list.pendingDialog(); }));
+    EXPECT_TRUE(list.isVisible()) << "nothing was saved";
 }
 
 TEST_F(StopNotesDialogTest, NoteAcrossMidnightKeepsItsStoredRangeUnlessATimeIsChanged)
