@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QIcon>
@@ -291,9 +293,41 @@ public:
     }
 };
 
+} // namespace
+
+bool desktopOpensFile(const QString& path)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return true;
+    QProcess query;
+    query.start(tool,
+                {QStringLiteral("query"), QStringLiteral("default"), QMimeDatabase().mimeTypeForFile(path).name()});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished();
+        return true;
+    }
+    if (query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return true;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+namespace {
+
 class QtUrlLauncher final : public UrlLauncher {
 public:
-    bool openUrl(const QUrl& url) override { return QDesktopServices::openUrl(url); }
+    bool openUrl(const QUrl& url) override
+    {
+        if (url.isLocalFile() && !desktopOpensFile(url.toLocalFile()))
+            return false;
+        return QDesktopServices::openUrl(url);
+    }
 };
 
 class QtProcessControl final : public ProcessControl {

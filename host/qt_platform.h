@@ -22,6 +22,11 @@ inline constexpr std::array<int, 6> kIconSizes{256, 128, 64, 48, 32, 16};
 // The application icon with one image of each size.
 QIcon applicationIcon();
 
+// Whether the desktop names a program that opens the file (xdg-mime, where it is). xdg-open starts also where none
+// does, and the file then opens nowhere without a word: the URL launcher answers false for such a file. True when
+// it cannot be asked.
+bool desktopOpensFile(const QString& path);
+
 // The platform services on Qt, in the host's order: file dialogs, printing, screen information, URL launching,
 // window control; process control beside them.
 PlatformServices qtPlatformServices();

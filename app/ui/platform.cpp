@@ -1,5 +1,7 @@
 #include "ui/platform.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -79,6 +81,19 @@ ScreenInfo& Platform::screens()
 {
     return need(registered().screens);
 }
+std::optional<QString> FileDialogs::saveFileInLastFolder(QWidget* parent, const QString& title,
+                                                         const QString& suggestedName,
+                                                         const QList<FileTypeGroup>& groups)
+{
+    const QString suggested = m_lastSaveFolder.isEmpty() || !QFileInfo(m_lastSaveFolder).isDir()
+        ? suggestedName
+        : QDir(m_lastSaveFolder).filePath(suggestedName);
+    std::optional<QString> chosen = saveFile(parent, title, suggested, groups);
+    if (chosen)
+        m_lastSaveFolder = QFileInfo(*chosen).absolutePath();
+    return chosen;
+}
+
 FileDialogs& Platform::files()
 {
     return need(registered().files);

@@ -92,6 +92,13 @@ public:
                                             const QList<FileTypeGroup>& groups) = 0;
     virtual std::optional<QString> saveFile(QWidget* parent, const QString& title, const QString& suggestedName,
                                             const QList<FileTypeGroup>& groups) = 0;
+    // The save dialog as the program opens it: it starts in the folder of the last file chosen with it in this run
+    // (the suggested name is handed over in that folder), not in the program's own folder each time.
+    std::optional<QString> saveFileInLastFolder(QWidget* parent, const QString& title, const QString& suggestedName,
+                                                const QList<FileTypeGroup>& groups);
+
+private:
+    QString m_lastSaveFolder;
 };
 
 enum class PrintResult { printed, cancelled, failed };

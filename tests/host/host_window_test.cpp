@@ -8,16 +8,19 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 using namespace talvoro;
 using namespace Qt::Literals::StringLiterals;
@@ -203,6 +206,55 @@ TEST_F(QtServices, SaveDialogAddsTheSuffixBeforeItAsks)
     EXPECT_EQ(suffix, u"xlsx"_s);
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, dir.filePath(u"rapor.xlsx"_s)); // the name the overwrite question was asked for
+}
+
+// xdg-open starts also where no desktop program takes a file's type, and then shows nothing: the launcher asks
+// xdg-mime first and answers false for such a file, so the program says where the file went.
+TEST(HostValues, AFileNoDesktopProgramTakesIsNotLaunched)
+{
+    QTemporaryDir tools;
+    ASSERT_TRUE(tools.isValid());
+    QFile query(tools.filePath(u"xdg-mime"_s));
+    ASSERT_TRUE(query.open(QIODevice::WriteOnly));
+    query.write("#!/bin/sh\n[ \"$1 $2 $3\" = 'query default "
+                "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' ] || exit 2\n"
+                "cat '"
+                + tools.filePath(u"answer"_s).toUtf8() + "'\nexit $(cat '" + tools.filePath(u"code"_s).toUtf8()
+                + "')\n");
+    query.close();
+    query.setPermissions(query.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const std::unique_ptr<const QByteArray, void (*)(const QByteArray*)> restore(
+        &path, [](const QByteArray* old) { qputenv("PATH", *old); });
+    struct Case {
+        const char* what;
+        QByteArray answer;
+        QByteArray code;
+        bool withTool;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"no program for the type", "", "0", true, false},
+        {"a program for the type", "libreoffice-calc.desktop\n", "0", true, true},
+        {"the query fails", "", "4", true, true},
+        {"no xdg-mime to ask", "", "0", false, true},
+    };
+    const QString file = tools.filePath(u"rapor.xlsx"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, text] : {std::pair{u"answer"_s, c.answer}, std::pair{u"code"_s, c.code}}) {
+            QFile f(tools.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+        }
+        qputenv("PATH", c.withTool ? tools.path().toUtf8() + ':' + path : QByteArray("/nonexistent"));
+        EXPECT_EQ(host::desktopOpensFile(file), c.opens);
+        if (!c.opens) {
+            Platform::install(host::qtPlatformServices());
+            EXPECT_FALSE(Platform::urls().openUrl(QUrl::fromLocalFile(file)));
+            Platform::install({});
+        }
+    }
 }
 
 TEST(HostValues, IconVersionAndArguments)

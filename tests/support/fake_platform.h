@@ -54,15 +54,17 @@ class FakeFileDialogs : public FileDialogs {
 public:
     std::optional<QString> answer;
     QStringList asked;
+    QStringList suggested; // the names the save dialog was opened with
     std::optional<QString> openFile(QWidget*, const QString& title, const QList<FileTypeGroup>&) override
     {
         asked << title;
         return answer;
     }
-    std::optional<QString> saveFile(QWidget*, const QString& title, const QString&,
+    std::optional<QString> saveFile(QWidget*, const QString& title, const QString& suggestedName,
                                     const QList<FileTypeGroup>&) override
     {
         asked << title;
+        suggested << suggestedName;
         return answer;
     }
 };

@@ -120,8 +120,10 @@ RecomputeLines addRecomputeLines(const DialogForm& form)
 
 void RecomputeLines::show(std::optional<double> progress, const std::optional<QString>& message) const
 {
-    bar->setVisible(progress.has_value());
-    text->setVisible(progress.has_value());
+    // A failure ends the recompute: its line and bar would stand above the text that says it did not finish.
+    const bool recomputing = progress.has_value() && !message;
+    bar->setVisible(recomputing);
+    text->setVisible(recomputing);
     if (progress)
         bar->setValue(int(*progress * 1000));
     const bool fresh = message && (error->isHidden() || error->text() != *message);

@@ -55,7 +55,7 @@ struct DialogForm {
 DialogForm dialogForm(QWidget* dialog, int minimumHeight);
 
 // The end of the form: the recompute bar with its line "Saatlik özetler yeniden hesaplanıyor..." and the error
-// line, then the stretch; `show` sets them from the progress (none: hidden) and the error (none: hidden), and
+// line, then the stretch; `show` sets them from the progress (none, or an error: hidden) and the error (none: hidden), and
 // scrolls a new error into view: it stands below the fold of a long form.
 struct RecomputeLines {
     QScrollArea* scroll = nullptr;

@@ -73,6 +73,7 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
     m_grid = new DataGrid(body);
     v->addWidget(m_grid, 1);
     m_grid->view()->viewport()->installEventFilter(this);
+    m_grid->view()->installEventFilter(this);
     auto* note = new QLabel(u"Geri alma yeni bir atama olarak kaydedilir; eski kayıtlarda (eski iş kodu yazılmamış) "
                             "geri alma yoktur."_s,
                             body);
@@ -272,20 +273,25 @@ void AssignHistoryTab::rebuild()
 
 bool AssignHistoryTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
-        m_lastX = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+    // The grid taps a row on a mouse release and on Enter or Space; only the release that makes the tap tells
+    // where it landed. A key tap has no place: it selects the row and never undoes it.
+    if (event->type() == QEvent::MouseButtonRelease)
+        m_releaseX = static_cast<QMouseEvent*>(event)->position().toPoint().x();
+    else if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress)
+        m_releaseX.reset();
     return QWidget::eventFilter(watched, event);
 }
 
 void AssignHistoryTab::onTap(int row)
 {
+    const std::optional<int> tapX = std::exchange(m_releaseX, std::nullopt);
     m_selected = row;
     rebuild();
     const GridLayout layout = m_grid->rowLayout();
-    if (layout.columns.isEmpty())
+    if (!tapX || layout.columns.isEmpty())
         return;
     const auto [x, width] = layout.columns.last();
-    if (m_lastX >= x && m_lastX < x + width)
+    if (*tapX >= x && *tapX < x + width)
         undoRow(row);
 }
 

@@ -95,7 +95,7 @@ private:
     bool m_truncated = false;
     bool m_loading = true;
     std::optional<QString> m_error;
-    int m_lastX = -1;
+    std::optional<int> m_releaseX; // where the mouse release that taps a row landed, until the tap reads it
     int m_loadsDone = 0;
     bool m_undoing = false; // an undo or a recompute of its left hours uses the writer
 

@@ -257,8 +257,8 @@ void ReportPreview::print()
 
 void ReportPreview::saveAs()
 {
-    const std::optional<QString> path =
-        m_context.files().saveFile(this, u"PDF kaydet"_s, documentName(m_title), {{u"PDF dosyaları"_s, {u"pdf"_s}}});
+    const std::optional<QString> path = m_context.files().saveFileInLastFolder(
+        this, u"PDF kaydet"_s, documentName(m_title), {{u"PDF dosyaları"_s, {u"pdf"_s}}});
     if (!path)
         return;
     const QString target = withExtension(*path, u".pdf"_s);

@@ -26,6 +26,7 @@ class QVBoxLayout;
 namespace talvoro {
 
 class LiveSpinner;
+class TurningIcon;
 class Splitter;
 template <typename T>
 class SelectorCard;
@@ -176,7 +177,7 @@ private:
     SelectorCard<qint64>* m_personCard = nullptr;
     QPushButton* m_pdfButton = nullptr;
     QPushButton* m_excelButton = nullptr;
-    LiveSpinner* m_runSpinner = nullptr;
+    TurningIcon* m_runTurn = nullptr;
 };
 
 } // namespace talvoro

@@ -284,7 +284,7 @@ UiTask ReportsPage::save(QByteArray bytes, QString name)
 QCoro::Task<void> ReportsPage::saveExcel(PageContext context, QWidget* parent, QByteArray bytes, QString name)
 {
     const std::optional<QString> chosen =
-        context.files().saveFile(parent, u"Excel kaydet"_s, name, {{u"Excel dosyaları"_s, {u"xlsx"_s}}});
+        context.files().saveFileInLastFolder(parent, u"Excel kaydet"_s, name, {{u"Excel dosyaları"_s, {u"xlsx"_s}}});
     if (!chosen)
         co_return;
     const QString path = withExtension(*chosen, u".xlsx"_s);

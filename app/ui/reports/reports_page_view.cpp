@@ -21,6 +21,7 @@
 #include "reports/report_pdf.h"
 #include "reports/target_audit.h"
 #include "ui/widgets/live_spinner.h"
+#include "ui/widgets/turning_icon.h"
 #include "ui/reports/report_cards_layout.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
@@ -303,8 +304,7 @@ void ReportsPage::buildView()
             run(*o);
     });
     panelLayout->addLayout(buttons);
-    m_runSpinner = new LiveSpinner(m_panel, 14);
-    m_runSpinner->hide();
+    m_runTurn = new TurningIcon(this);
 
     row->addWidget(m_panel);
     m_stack->addWidget(content);
@@ -394,16 +394,12 @@ void ReportsPage::updateSettings()
     m_excelButton->setEnabled(!busy);
     const bool pdfRunning = busy && m_running == outputs.pdf;
     const bool xlsxRunning = busy && m_running == outputs.xlsx;
-    m_pdfButton->setIcon(pdfRunning ? QIcon() : materialIcon(u"picture_as_pdf"_s, busy ? c.mutedText : kPdfRed, 18));
-    m_excelButton->setIcon(xlsxRunning ? QIcon() : materialIcon(u"table_view"_s, busy ? c.mutedText : kXlsxGreen, 18));
-    QPushButton* runningButton = pdfRunning ? m_pdfButton : xlsxRunning ? m_excelButton : nullptr;
-    if (runningButton) {
-        m_runSpinner->setParent(runningButton);
-        m_runSpinner->move(14, (runningButton->height() - m_runSpinner->height()) / 2);
-        m_runSpinner->show();
-    } else {
-        m_runSpinner->hide();
-    }
+    // The running output's button turns in its icon's place: its words stay where they are.
+    m_pdfButton->setIcon(pdfRunning ? m_runTurn->icon(c.primary)
+                                    : materialIcon(u"picture_as_pdf"_s, busy ? c.mutedText : kPdfRed, 18));
+    m_excelButton->setIcon(xlsxRunning ? m_runTurn->icon(c.primary)
+                                       : materialIcon(u"table_view"_s, busy ? c.mutedText : kXlsxGreen, 18));
+    m_runTurn->setTarget(pdfRunning ? m_pdfButton : xlsxRunning ? m_excelButton : nullptr);
 }
 
 void ReportsPage::changeEvent(QEvent* event)

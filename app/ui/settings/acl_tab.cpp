@@ -265,16 +265,20 @@ IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWi
                             "satırları yazın (varsa eski USERID / USERPASS satırlarının yerine)."_s,
                             this);
     text->setWordWrap(true);
-    text->setFixedWidth(420);
     layout->addWidget(text);
     auto* box = new QLabel(m_lines, this);
     box->setObjectName(u"lines"_s);
     box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // The two lines stay whole, as they are to be typed.
-    box->setMinimumWidth(420);
     setThemedStyleSheet(box, u"QLabel { background: @primary/8; border-radius: 8px; padding: 10px; color: @text; }"_s);
     layout->addWidget(box);
+    // The two lines stay whole, as they are to be typed (the USERPASS line of a long name is far wider than the
+    // usual 420): the dialog takes their width, and the instruction wraps within it at the height it needs.
+    box->ensurePolished();
+    const int width = std::max(420, box->sizeHint().width());
+    box->setMinimumSize(width, box->sizeHint().height());
+    text->setFixedWidth(width);
+    text->setMinimumHeight(text->heightForWidth(width));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* copy = new QPushButton(materialIcon(u"content_copy"_s, c.primary, 18), u"Kopyala"_s, this);

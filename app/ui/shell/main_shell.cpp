@@ -17,6 +17,7 @@
 #include "ui/widgets/toast.h"
 #include "ui/shell/top_bar.h"
 #include "ui/shell/quick_search.h"
+#include "ui/shell/window_focus_return.h"
 #include "ui/theme.h"
 #include "ui/workorders/work_orders_page.h"
 
@@ -88,7 +89,9 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
     connect(m_connection, &ConnectionWatch::lastPingChanged, this, &MainShell::refreshChrome);
     connect(m_connection, &ConnectionWatch::userReloaded, this, &MainShell::onUserReloaded);
 
-    // Shortcuts work wherever the focus is inside the shell.
+    // Shortcuts work wherever the focus is inside the shell, also after a dialog closed on a screen that has no
+    // window manager to activate the window again.
+    new WindowFocusReturn(this);
     for (int i = 0; i < 8; ++i) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), this);
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);

@@ -532,8 +532,8 @@ UiTask WorkOrdersPage::templateBody()
 
 void WorkOrdersPage::saveAndOpen(const QString& suggestedName, const QByteArray& bytes)
 {
-    const std::optional<QString> chosen =
-        m_context.files().saveFile(this, u"Kaydet"_s, suggestedName, {FileTypeGroup{u"Excel"_s, {u"xlsx"_s}}});
+    const std::optional<QString> chosen = m_context.files().saveFileInLastFolder(
+        this, u"Kaydet"_s, suggestedName, {FileTypeGroup{u"Excel"_s, {u"xlsx"_s}}});
     if (!chosen)
         return;
     const QString path = withExtension(*chosen, u".xlsx"_s);

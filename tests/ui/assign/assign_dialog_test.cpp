@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimeEdit>
@@ -269,6 +270,9 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     EXPECT_EQ(lines.error->text(), d->errorText());
     EXPECT_TRUE(inView());
     EXPECT_TRUE(d->isVisible());
+    // The recompute ended with the failure: no line saying it still runs above the text saying it did not.
+    EXPECT_FALSE(lines.bar->isVisible());
+    EXPECT_FALSE(lines.text->isVisible());
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:18"_s);
     EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
 

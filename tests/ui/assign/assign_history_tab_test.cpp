@@ -18,6 +18,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -523,4 +524,43 @@ TEST_F(AssignHistoryTabTest, ADoubleClickOnUndoWhileTheServerIsSlowUndoesOnce)
     waitLoaded(loads);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"2"_s) << "the operation and one reversal";
     EXPECT_EQ(env->messages.count(u"Atama geri alındı."_s), 1);
+}
+
+// Enter and Space tap the keyboard's row as a click does: they select it and never ask to undo it, also right
+// after a click in the "Geri al" column.
+TEST_F(AssignHistoryTabTest, AKeyOnARowSelectsItAndNeverAsksToUndo)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:00:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:01:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"D"_s, 1.0, 1.0,
+                          at(u"2026-03-10 11:10:00"_s), u"U"_s));
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 2u);
+    const QString written = admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s);
+    QListView* view = t.grid()->view();
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}, {Qt::Key_Space, Qt::NoModifier}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
+        // The last click was on the second row's "Geri al", answered no.
+        pressUndo(1);
+        ConfirmDialog* box = confirmation();
+        ASSERT_TRUE(box);
+        answer(box, u"Hayır"_s);
+        ASSERT_TRUE(spinUntil([box] { return !box->isVisible(); }));
+        settle(*db);
+        ASSERT_TRUE(t.grid()->config().selected(1));
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Home);
+        QTest::keyClick(view, k.key, k.modifiers);
+        EXPECT_TRUE(t.grid()->config().selected(0)) << "the key tapped the first row";
+        EXPECT_EQ(db->pending(), 0) << "no undo started";
+        settle(*db);
+        EXPECT_TRUE(shownDialogs<ConfirmDialog>().isEmpty());
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), written);
 }

@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -28,6 +30,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -214,6 +219,108 @@ TEST_F(ReportsPageTest, PdfOpensThePreviewAndExcelSavesTheChosenFile)
         env->messages,
         QStringList{u"Rapor oluşturulamadı: Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(saved)});
     EXPECT_TRUE(p.excelButton()->isEnabled());
+}
+
+// The save dialog starts where the user saved last in this run (a cancel keeps that folder), not in the program's
+// folder each time.
+TEST_F(ReportsPageTest, TheSaveDialogStartsInTheFolderOfTheLastSave)
+{
+    ReportsPage& p = open();
+    p.select(1); // genel, week
+    QTemporaryDir first;
+    QTemporaryDir second;
+    const struct {
+        std::optional<QString> answer;
+        QString startFolder; // empty: the dialog's own start
+    } saves[] = {
+        {first.filePath(u"genel"_s), QString()},
+        {second.filePath(u"genel"_s), first.path()},
+        {std::nullopt, second.path()},
+        {second.filePath(u"yine"_s), second.path()},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.startFolder.toStdString());
+        const int runs = p.finishedRuns();
+        fakes.files->suggested.clear();
+        fakes.files->answer = save.answer;
+        p.excelButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return p.finishedRuns() == runs + 1; }));
+        ASSERT_EQ(fakes.files->suggested.size(), 1);
+        const QFileInfo suggested(fakes.files->suggested.first());
+        EXPECT_EQ(suggested.fileName(), outputFileName(ReportOutput::summaryWeeklyExcel, p.date(), {}));
+        if (save.startFolder.isEmpty())
+            EXPECT_TRUE(suggested.isRelative());
+        else
+            EXPECT_EQ(suggested.absolutePath(), save.startFolder);
+    }
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+}
+
+namespace {
+// Where a button's icon and its words lie in its picture: the columns of the pixels of the icon's colour and of
+// those of the text's colour.
+struct ButtonInk {
+    int iconLeft = INT_MAX, iconRight = -1, textLeft = INT_MAX, textRight = -1;
+};
+ButtonInk inkOf(QWidget* button, const QColor& icon, const QColor& text)
+{
+    const QImage picture = button->grab().toImage();
+    const auto distance = [](QRgb a, const QColor& b) {
+        return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue());
+    };
+    // Edges blended with the background count for neither.
+    const int near = 90;
+    ButtonInk ink;
+    for (int y = 3; y < picture.height() - 3; ++y)
+        for (int x = 3; x < picture.width() - 3; ++x) {
+            const QRgb px = picture.pixel(x, y);
+            const int toIcon = distance(px, icon);
+            const int toText = distance(px, text);
+            if (toIcon < near && toIcon < toText) {
+                ink.iconLeft = std::min(ink.iconLeft, x);
+                ink.iconRight = std::max(ink.iconRight, x);
+            } else if (toText < near && toText < toIcon) {
+                ink.textLeft = std::min(ink.textLeft, x);
+                ink.textRight = std::max(ink.textRight, x);
+            }
+        }
+    return ink;
+}
+} // namespace
+
+// While an output runs, its button turns where its icon stood: the words stay whole and in their place, also on
+// the narrowest panel.
+TEST_F(ReportsPageTest, TheRunningButtonTurnsInItsIconsPlaceAndKeepsItsWords)
+{
+    ReportsPage& p = open();
+    p.select(1); // genel, week: a PDF and an Excel output
+    p.dragPanel(1000);
+    ASSERT_DOUBLE_EQ(p.panelWidth(), 300);
+    QPushButton* pdf = p.pdfButton();
+    ASSERT_TRUE(spinUntil([&] { return pdf->width() < 160; }));
+    const AppColors c = AppColors::of(pdf);
+    const ButtonInk idle = inkOf(pdf, QColor(0xDC, 0x26, 0x26), c.text);
+    ASSERT_LT(idle.iconRight, idle.textLeft);
+
+    pdf->click();
+    ReportPreview* preview = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (preview = p.findChild<ReportPreview*>()) != nullptr; }));
+    ASSERT_TRUE(p.running());
+    const ButtonInk running = inkOf(pdf, c.primary, c.mutedText);
+    ASSERT_GE(running.iconRight, 0) << "no turning arc";
+    EXPECT_LT(running.iconRight, running.textLeft) << "the arc covers the words";
+    EXPECT_NEAR(running.textLeft, idle.textLeft, 1);
+    EXPECT_NEAR(running.textRight, idle.textRight, 1);
+    EXPECT_GE(running.iconLeft, idle.iconLeft - 2);
+    EXPECT_LE(running.iconRight, idle.iconRight + 2);
+    if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+        pdf->grab().save(out + u"/reports_running_button.png"_s);
+
+    preview->findChild<QPushButton*>(u"previewClose"_s)->click();
+    ASSERT_TRUE(spinUntil([&] { return !p.running(); }));
+    const ButtonInk after = inkOf(pdf, QColor(0xDC, 0x26, 0x26), c.text);
+    EXPECT_EQ(after.textLeft, idle.textLeft);
+    EXPECT_EQ(after.iconLeft, idle.iconLeft);
 }
 
 TEST_F(ReportsPageTest, NoticesOfARun)

@@ -16,6 +16,7 @@
 #include "ui/settings/lists_tab.h"
 #include "ui/settings/publish_tab.h"
 #include "ui/settings/settings_page.h"
+#include "ui/theme.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/toggle_switch.h"
 
@@ -25,12 +26,15 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -246,6 +250,60 @@ TEST_F(AdminTest, AddedUserStartsBlockedWithoutUnitsAndGetsItsLines)
     dialog->cancelButton()->click();
     run(std::move(adding));
     EXPECT_EQ(env->messages.size(), told);
+}
+
+// The lines the administrator types stand whole in the dialog at the longest name there is: the instruction wraps
+// inside it, the USERPASS line keeps its whole width, and the lines stay selectable.
+TEST_F(AdminTest, TheLinesDialogHoldsItsWholeTextAtTheLongestName)
+{
+    const QString name = u"ABCDEFGHIJ_123456789"_s;
+    ASSERT_EQ(name.size(), 20);
+    std::optional<AppColors> light, dark;
+    for (const AppColors& set : AppThemes::all()) {
+        std::optional<AppColors>& first = set.isDark() ? dark : light;
+        if (!first)
+            first = set;
+    }
+    ASSERT_TRUE(light && dark);
+    for (const AppColors& set : {*light, *dark}) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        IniLinesDialog dialog(env->context(), name);
+        dialog.show();
+        ASSERT_TRUE(spinUntil([&] { return dialog.isVisible() && !dialog.layout()->geometry().isEmpty(); }));
+        QCoreApplication::processEvents();
+        if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+            dialog.grab().save(out + u"/ini_lines_dialog_"_s + set.id + u".png"_s);
+        const QList<QWidget*> parts = dialog.findChildren<QWidget*>();
+        ASSERT_GE(parts.size(), 5);
+        for (QWidget* part : parts) {
+            if (!part->isVisible())
+                continue;
+            SCOPED_TRACE(part->metaObject()->className());
+            EXPECT_TRUE(dialog.rect().contains(QRect(part->mapTo(&dialog, QPoint()), part->size())));
+            auto* label = qobject_cast<QLabel*>(part);
+            if (!label)
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+            } else {
+                EXPECT_GE(label->width(), label->sizeHint().width());
+                EXPECT_GE(label->height(), label->sizeHint().height());
+            }
+        }
+        auto* box = dialog.findChild<QLabel*>(u"lines"_s);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+        const QStringList lines = dialog.lines().split(u'\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[1].size(), 11 + 80); // "USERPASS = " and the value
+        const QFontMetrics metrics(box->font());
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), box->contentsRect().width()) << line.toStdString();
+        EXPECT_GE(box->height(), 2 * metrics.lineSpacing());
+    }
+    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
 }
 
 TEST_F(AdminTest, CopyWithoutScreensAndAVanishedSource)

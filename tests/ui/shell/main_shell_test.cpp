@@ -8,6 +8,7 @@
 #include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -283,6 +285,40 @@ TEST_F(ShellTest, RealQuickSearchOpensAgainAfterEachCloseAndActsOnTheChosenHit)
     ASSERT_TRUE(spinUntil([&] { return s.currentPage() == AppPage::raporlar; }, 5000));
     // Closed dialogs do not pile up under the shell.
     EXPECT_TRUE(spinUntil([&] { return s.findChildren<QuickSearchDialog*>().isEmpty(); }, 5000));
+}
+
+namespace {
+// A key as the platform delivers it: to the window that has the keyboard. With none, the key is lost.
+bool pressInFocusWindow(int key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow* target = QGuiApplication::focusWindow();
+    if (!target)
+        return false;
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+    QCoreApplication::processEvents();
+    return true;
+}
+} // namespace
+
+// A screen without a window manager activates no window when a dialog closes (neither does the offscreen
+// platform): the shell takes the keyboard back itself, so the search opens again by keys alone, each time, and
+// Ctrl+number works after it.
+TEST_F(ShellTest, TheKeyboardComesBackToTheShellEachTimeTheQuickSearchClosesWithEscape)
+{
+    MainShell& s = start(kAll); // the real dialog: no stand-in launcher
+    ASSERT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == s.windowHandle(); }));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(pressInFocusWindow(Qt::Key_K, Qt::ControlModifier)) << "no window has the keyboard";
+        QPointer<QuickSearchDialog> d = shownQuickSearch(s);
+        ASSERT_NE(d, nullptr) << "Ctrl+K opened nothing";
+        ASSERT_TRUE(spinUntil([&] { return !d->loading(); }));
+        ASSERT_TRUE(pressInFocusWindow(Qt::Key_Escape, Qt::NoModifier));
+        ASSERT_TRUE(spinUntil([&] { return !d; }));
+        EXPECT_TRUE(spinUntil([&] { return QGuiApplication::focusWindow() == s.windowHandle(); }));
+    }
+    ASSERT_TRUE(pressInFocusWindow(Qt::Key_2, Qt::ControlModifier));
+    EXPECT_EQ(s.currentPage(), AppPage::grafikler);
 }
 
 // The program's window holds the shell and takes no focus itself. A page rebuilds while a dialog it opened is up
