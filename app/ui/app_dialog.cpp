@@ -129,9 +129,9 @@ void AppDialog::setNoticeWhenGone(MessageSink& sink)
     m_goneSink = &sink;
 }
 
-QCoro::Task<void> AppDialog::writeThenAccept(QCoro::Task<void> write, QString prefix)
+void AppDialog::writeThenAccept(QCoro::Task<void> write, QString prefix)
 {
-    return runUi(this, nullptr, QString(), writeBody(std::move(write), std::move(prefix)));
+    runUi(this, nullptr, QString(), writeBody(std::move(write), std::move(prefix)));
 }
 
 UiTask AppDialog::writeBody(QCoro::Task<void> write, QString prefix)

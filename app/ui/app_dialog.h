@@ -48,8 +48,8 @@ protected:
     // Writes while the dialog stays open and busy and accepts once stored. A failure keeps the dialog open with
     // every input, its text ("<prefix>: " and the friendly text; the friendly text alone without a prefix; a
     // WriteRefused's own text) in writeFailed(). writeStateChanged() follows the start and the end, for the dialog
-    // to show them. The returned task ends with the write (it never throws); callers may ignore it.
-    QCoro::Task<void> writeThenAccept(QCoro::Task<void> write, QString prefix);
+    // to show them.
+    void writeThenAccept(QCoro::Task<void> write, QString prefix);
     // For a dialog that writes on its own way: a write started (writeTried()).
     void markWriteTried() { m_writeTried = true; }
     virtual void writeStateChanged() {}

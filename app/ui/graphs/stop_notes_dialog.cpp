@@ -194,8 +194,6 @@ StopNoteEditor::StopNoteEditor(PageContext context, QString machineId, QString m
     m_end = m_match ? m_match->end : m_span ? m_span->end : 0;
     if (m_match)
         m_reason = m_match->note.reason;
-    // A save cut by a dropped connection closes the page and this editor with it; the notice still tells.
-    setNoticeWhenGone(m_context.messages());
 
     const QString title = m_match ? u"Duruş açıklamasını düzenle"_s : u"Duruş açıklaması ekle"_s;
     setWindowTitle(title);
@@ -457,20 +455,27 @@ UiTask StopNoteEditor::saveNote()
         note.note = text;
     note.userName = stored ? stored->userName : m_context.session().userName();
 
-    // Stays open with the input and the reason when the write fails (a note another client deleted meanwhile).
+    // Stays open with the input and the reason when the write fails (a note another client deleted meanwhile); when
+    // a cut connection closed the editor first, the notice tells.
     std::optional<QString> editedBy;
     if (stored)
         editedBy = m_context.session().userName();
+    const QString prefix = u"Açıklama kaydedilemedi"_s;
+    setSaving(true);
     QCoro::Task<void> write = writeNote(m_context.repository<StopNotesRepository>(), note, editedBy);
-    QCoro::Task<void> written = writeThenAccept(std::move(write), u"Açıklama kaydedilemedi"_s);
-    co_await written;
-}
-
-void StopNoteEditor::writeStateChanged()
-{
-    setSaving(busy());
-    if (writeFailed())
-        setError(writeFailed());
+    QCoro::Task<void> writing = writeOrTell(std::move(write), prefix, this, &m_context.messages());
+    std::optional<QString> failure;
+    try {
+        co_await writing;
+    } catch (const std::exception& e) {
+        failure = writeFailureText(e, prefix);
+    }
+    setSaving(false);
+    if (failure) {
+        setError(failure);
+        co_return;
+    }
+    accept();
 }
 
 // ---------------------------------------------------------------------------

@@ -92,9 +92,6 @@ public:
 Q_SIGNALS:
     void reasonsFinished();
 
-protected:
-    void writeStateChanged() override;
-
 private:
     UiTask loadReasons();
     UiTask saveNote();
