@@ -1,5 +1,6 @@
 #include "ui/theme.h"
 #include "ui/colour_mix.h"
+#include "ui/house_style.h"
 #include "ui/themed_style.h"
 
 #include "core/app_settings.h"
@@ -146,12 +147,6 @@ const QColor* roleColour(const AppColors& c, QStringView name)
     return nullptr;
 }
 
-// The ink that reads on a fill: dark on a light fill, white otherwise.
-QColor inkOn(const QColor& fill)
-{
-    return fill.lightnessF() > 0.6 ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
-}
-
 // Colours a themed sheet may name that the set derives from its roles: the scheme's error colour, the ink on the
 // key and error fills, and the amber of a warning (darker on a light set, where the bright one does not read).
 std::optional<QColor> derivedColour(const AppColors& c, QStringView name)
@@ -159,9 +154,9 @@ std::optional<QColor> derivedColour(const AppColors& c, QStringView name)
     if (name == u"error")
         return schemeErrorColor(c);
     if (name == u"onPrimary")
-        return inkOn(c.primary);
+        return inkOnFill(c.primary);
     if (name == u"onError")
-        return inkOn(schemeErrorColor(c));
+        return inkOnFill(schemeErrorColor(c));
     if (name == u"warning")
         return warningColor(c);
     return std::nullopt;
@@ -259,6 +254,12 @@ double contrastRatio(const QColor& a, const QColor& b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+QColor inkOnFill(const QColor& fill)
+{
+    const QColor white(Qt::white);
+    return contrastRatio(white, fill) >= 3.0 ? white : QColor(0x11, 0x18, 0x27);
+}
+
 QColor readableInk(const QColor& colour, const QColor& ground, const AppColors& colors)
 {
     constexpr double kReads = 4.5;
@@ -286,7 +287,7 @@ AppTheme buildAppTheme(const AppColors& colors)
     p.setColor(QPalette::ButtonText, colors.text);
     p.setColor(QPalette::BrightText, colors.danger);
     p.setColor(QPalette::Highlight, colors.primary);
-    p.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    p.setColor(QPalette::HighlightedText, inkOnFill(colors.primary));
     p.setColor(QPalette::ToolTipBase, colors.pageBackground);
     p.setColor(QPalette::ToolTipText, colors.text);
     p.setColor(QPalette::PlaceholderText, colors.mutedText);
@@ -342,6 +343,7 @@ void applyAppTheme(const AppTheme& theme)
 {
     appliedColors() = theme.colors;
     if (auto* app = qobject_cast<QApplication*>(qApp)) {
+        installHouseStyle();
         QApplication::setPalette(theme.palette);
         app->setStyleSheet(theme.styleSheet);
         restyleThemedWidgets(theme.colors);

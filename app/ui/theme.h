@@ -67,6 +67,9 @@ QColor warningColor(const AppColors& colors);
 
 // The WCAG contrast ratio of two opaque colours (1 to 21); normal text reads from 4.5.
 double contrastRatio(const QColor& a, const QColor& b);
+// The ink of the words and icons on a filled control: white where it reads on the fill (3:1, as the bold words of a
+// button need), else a near-black, which reads on every fill white does not.
+QColor inkOnFill(const QColor& fill);
 // The ink of a coloured label (a state, a file kind) on its ground: the colour itself where it reads (4.5:1), else
 // the colour taken towards the set's text colour just as far as it needs to read, so its hue still shows.
 QColor readableInk(const QColor& colour, const QColor& ground, const AppColors& colors);

@@ -203,6 +203,31 @@ TEST_F(ThemeTest, DerivedRolesReadOnTheirFillInEverySet)
     }
 }
 
+// The words and icons of a filled button read on its fill in every set (3:1, bold words): white where it does, the
+// dark ink where white does not (the bright fills of the cyan, sky and orange sets), and the selected text of a field
+// the same.
+TEST_F(ThemeTest, FilledInkReadsOnItsFillInEverySet)
+{
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        const struct {
+            const char* fill;
+            const char* ink;
+        } pairs[] = {{"@primary", "@onPrimary"}, {"@error", "@onError"}};
+        for (const auto& pair : pairs) {
+            const QColor fill(themedStyleSheet(QString::fromLatin1(pair.fill), set));
+            const QColor ink(themedStyleSheet(QString::fromLatin1(pair.ink), set));
+            ASSERT_TRUE(fill.isValid() && ink.isValid()) << pair.ink;
+            EXPECT_GE(contrastRatio(fill, ink), 3.0) << pair.ink << " " << ink.name().toStdString();
+            if (contrastRatio(fill, QColor(Qt::white)) >= 3.0) {
+                EXPECT_EQ(ink, QColor(Qt::white)) << pair.ink << ": white stays where it reads";
+            }
+        }
+        const QPalette palette = buildAppTheme(set).palette;
+        EXPECT_GE(contrastRatio(palette.color(QPalette::Highlight), palette.color(QPalette::HighlightedText)), 3.0);
+    }
+}
+
 // Contrast ratios of known pairs: the extremes, the grey that just misses normal text on white, in either order.
 TEST(Contrast, RatiosOfKnownPairs)
 {

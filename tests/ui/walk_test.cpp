@@ -33,6 +33,7 @@
 #include "ui/personel/personel_dialogs.h"
 #include "ui/personel/personel_list_tab.h"
 #include "ui/personel/personel_page.h"
+#include "ui/reports/report_card.h"
 #include "ui/reports/reports_page.h"
 #include "ui/scrap/scrap_dialog.h"
 #include "ui/scrap/scrap_page.h"
@@ -45,6 +46,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/toast.h"
 #include "ui/workorders/customers_dialog.h"
@@ -52,9 +54,14 @@
 #include "ui/workorders/order_dialog.h"
 #include "ui/workorders/work_orders_page.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
@@ -159,11 +166,35 @@ QSet<QRgb> rgbOf(const AppColors& c)
     return out;
 }
 
-// What a visible widget still shows of the previous set and not of the current one: colours in its style sheet
-// and in a palette of its own.
+// Whether a picture drawn in one colour (an icon's glyph) has a fully opaque pixel of one of these colours.
+bool hasInkOf(const QImage& image, const QSet<QRgb>& colours)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) == 255 && colours.contains(line[x] & 0xFFFFFF))
+                return true;
+    }
+    return false;
+}
+
+bool iconHasInkOf(const QIcon& icon, const QSet<QRgb>& colours)
+{
+    if (icon.isNull())
+        return false;
+    const QList<QSize> sizes = icon.availableSizes();
+    return hasInkOf(icon.pixmap(sizes.isEmpty() ? QSize(20, 20) : sizes.first()).toImage(), colours);
+}
+
+// What a visible widget still shows of the previous set and not of the current one, where a widget built afresh in
+// the current set would show that set's: colours in its style sheet and in a palette of its own, the ink of its
+// icons and pictures, and the colours of a data grid's cells.
 QStringList staleColours(const AppColors& previous, const AppColors& current)
 {
-    const QSet<QRgb> stale = rgbOf(previous) - rgbOf(current);
+    // The file kinds keep their red and green in every set, though they match the light sets' danger and ok.
+    const QSet<QRgb> fixed{kPdfRed.rgb() & 0xFFFFFF, kXlsxGreen.rgb() & 0xFFFFFF};
+    const QSet<QRgb> stale = rgbOf(previous) - rgbOf(current) - fixed;
     static const QRegularExpression colour(
         u"#([0-9a-fA-F]{8}|[0-9a-fA-F]{6})\\b|rgba?\\((\\d+),\\s*(\\d+),\\s*(\\d+)"_s);
     QStringList found;
@@ -184,6 +215,28 @@ QStringList staleColours(const AppColors& previous, const AppColors& current)
                 break;
             }
         }
+        if (auto* button = qobject_cast<QAbstractButton*>(w); button && iconHasInkOf(button->icon(), stale))
+            found << where + u" \""_s + button->text() + u"\": icon"_s;
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull()
+            && hasInkOf(label->pixmap().toImage(), stale))
+            found << where + u": picture"_s;
+        for (const QAction* action : w->actions())
+            if (iconHasInkOf(action->icon(), stale))
+                found << where + u": icon of action "_s + action->text();
+        if (auto* grid = qobject_cast<DataGrid*>(w); grid && grid->bodyState() == GridBodyState::Rows) {
+            const DataGridConfig& config = grid->config();
+            for (int row = 0; row < std::min(config.rowCount, 200); ++row) {
+                QList<GridCell> cells = config.cells ? config.cells(row) : QList<GridCell>();
+                if (config.trailing)
+                    cells << config.trailing(row);
+                for (const GridCell& cell : std::as_const(cells))
+                    for (const QColor& c : {cell.color, cell.iconColor, cell.pill})
+                        if (c.isValid() && stale.contains(c.rgb() & 0xFFFFFF)) {
+                            found << where + u": cell \""_s + cell.text + u"\" of row "_s + QString::number(row);
+                            break;
+                        }
+            }
+        }
         if (!w->testAttribute(Qt::WA_SetPalette))
             continue;
         for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
@@ -194,6 +247,7 @@ QStringList staleColours(const AppColors& previous, const AppColors& current)
             }
         }
     }
+    found.removeDuplicates();
     return found;
 }
 

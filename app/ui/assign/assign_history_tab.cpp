@@ -44,7 +44,7 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
 {
     const AppColors colors = AppColors::of(this);
     m_refresh = new QToolButton;
-    m_refresh->setIcon(materialIcon(u"refresh"_s, colors.mutedText, 20));
+    setThemedIcon(m_refresh, u"refresh"_s, u"@mutedText"_s, 20);
     m_refresh->setToolTip(u"Yenile"_s);
     m_refresh->setAutoRaise(true);
     m_refresh->setCursor(Qt::PointingHandCursor);

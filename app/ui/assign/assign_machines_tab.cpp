@@ -549,7 +549,7 @@ MachinesTab::MachinesTab(PageContext context, AssignPageData* data, QWidget* par
     refresh->setToolTip(u"Yenile"_s);
     refresh->setAutoRaise(true);
     refresh->setCursor(Qt::PointingHandCursor);
-    refresh->setIcon(materialIcon(u"refresh"_s, AppColors::of().mutedText, 20));
+    setThemedIcon(refresh, u"refresh"_s, u"@mutedText"_s, 20);
     connect(refresh, &QToolButton::clicked, this, &MachinesTab::refreshRequested);
     row->addWidget(new AssignCard(u"Makinalar"_s, body, {refresh}), 1);
 
@@ -562,7 +562,7 @@ MachinesTab::MachinesTab(PageContext context, AssignPageData* data, QWidget* par
     emptyColumn->addStretch(1);
     auto* icon = new QLabel;
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(materialIcon(u"touch_app"_s, AppColors::of().mutedText, 40).pixmap(40, 40));
+    setThemedPixmap(icon, u"touch_app"_s, u"@mutedText"_s, 40);
     emptyColumn->addWidget(icon);
     QLabel* title = makeLabel(u"İş atamak için soldan bir makina seçin."_s, 15, QFont::DemiBold);
     title->setAlignment(Qt::AlignCenter);

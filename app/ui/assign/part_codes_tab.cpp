@@ -34,7 +34,7 @@ PartCodesTab::PartCodesTab(PageContext context, AssignPageData* data, std::funct
     column->setSpacing(10);
     m_search = new QLineEdit;
     m_search->setPlaceholderText(u"İş kodu veya tanımı ara"_s);
-    m_search->addAction(materialIcon(u"search"_s, AppColors::of().mutedText, 18), QLineEdit::LeadingPosition);
+    addSearchIcon(m_search);
     m_search->setClearButtonEnabled(false);
     m_search->setMinimumHeight(36);
     connect(m_search, &QLineEdit::textChanged, this, &PartCodesTab::showData);

@@ -450,14 +450,15 @@ void GraphsPage::restyle()
         u"QWidget#GraphTabs { background: %1; border: 1px solid %2; border-radius: 10px; }"
         "QToolButton { border: none; border-radius: 8px; padding: 6px 12px; color: %3; font-weight: 600; }"
         "QToolButton:hover { background: %4; }"
-        "QToolButton:checked { background: %5; color: white; }"_s.arg(
+        "QToolButton:checked { background: %5; color: %6; }"_s.arg(
             c.surface.name(), c.border.name(), c.secondaryText.name(),
-            AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb), c.primary.name());
+            AppColors::withOpacity(c.overlay, 0.06).name(QColor::HexArgb), c.primary.name(),
+            inkOnFill(c.primary).name());
     m_tabButtons.first()->parentWidget()->setStyleSheet(tabCss);
     for (int i = 0; i < m_tabButtons.size(); ++i) {
         const bool checked = m_tabButtons.at(i)->isChecked();
         m_tabButtons.at(i)->setIcon(
-            materialIcon(tabInfo(Tab(i)).icon, checked ? QColor(Qt::white) : c.secondaryText, 18));
+            materialIcon(tabInfo(Tab(i)).icon, checked ? inkOnFill(c.primary) : c.secondaryText, 18));
     }
     styleStepButtons(m_prev, m_next, c.surface);
     m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));

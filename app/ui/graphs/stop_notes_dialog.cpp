@@ -531,7 +531,7 @@ StopNotesList::StopNotesList(PageContext context, QString machineId, QString mac
     if (m_span) {
         m_add = new QPushButton(u"Açıklama ekle"_s, this);
         makeFilled(m_add, u"QPushButton { padding-left: 12px; text-align: center; }"_s);
-        m_add->setIcon(materialIcon(u"add_comment"_s, QColor(Qt::white), 18));
+        setThemedIcon(m_add, u"add_comment"_s, u"@onPrimary"_s, 18);
         m_add->setAutoDefault(false);
         buttons->addWidget(m_add);
         connect(m_add, &QPushButton::clicked, this, [this] { add(); });

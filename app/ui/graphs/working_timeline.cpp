@@ -181,7 +181,7 @@ protected:
             p.setBrush(colors.primary);
             p.drawRoundedRect(pill, 10, 10);
             p.setFont(font);
-            p.setPen(colors.primary.lightnessF() > 0.6 ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white));
+            p.setPen(inkOnFill(colors.primary));
             p.drawText(pill, Qt::AlignCenter, text);
         }
     }

@@ -70,7 +70,7 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
     auto* heading = new QHBoxLayout();
     heading->setSpacing(10);
     auto* icon = new QLabel(main);
-    icon->setPixmap(materialIcon(u"build"_s, colors.primary, 22).pixmap(22, 22));
+    setThemedPixmap(icon, u"build"_s, u"@primary"_s, 22);
     heading->addWidget(icon);
     heading->addWidget(boldLabel(u"Bakım"_s, 15, main));
     heading->addStretch();
@@ -147,7 +147,8 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
     runLayout->addWidget(m_bar);
     auto* stopRow = new QHBoxLayout();
     stopRow->addStretch();
-    m_stop = new QPushButton(materialIcon(u"stop"_s, colors.text, 18), u"Durdur"_s, m_runBox);
+    m_stop = new QPushButton(u"Durdur"_s, m_runBox);
+    setThemedIcon(m_stop, u"stop"_s, u"@text"_s, 18);
     connect(m_stop, &QPushButton::clicked, this, &MaintenancePage::requestStop);
     stopRow->addWidget(m_stop);
     runLayout->addLayout(stopRow);

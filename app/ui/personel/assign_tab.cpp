@@ -164,7 +164,7 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
+    setThemedPixmap(icon, u"precision_manufacturing"_s, u"@mutedText"_s, 18);
     icon->setStyleSheet(u"background: transparent; border: none;"_s);
     // Cards are narrow at small windows: the name ends in an ellipsis and shows whole as its tooltip.
     QLabel* title = makeElidedLabel(m_machine.text, 15, QFont::Bold, TextRole::text, this);
@@ -172,7 +172,7 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     m_assign = new QToolButton(this);
     m_assign->setAutoRaise(true);
     m_assign->setToolTip(u"Personel ata"_s);
-    m_assign->setIcon(materialIcon(u"person_add"_s, c.primary, 20));
+    setThemedIcon(m_assign, u"person_add"_s, u"@primary"_s, 20);
     connect(m_assign, &QToolButton::clicked, this, &AssignMachineCard::assignRequested);
     head->addWidget(icon);
     head->addWidget(title, 1);
@@ -264,7 +264,7 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
     m_searchField->setFixedWidth(200);
     m_searchField->setPlaceholderText(u"Ad veya sicil ara"_s);
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(materialIcon(u"search"_s, AppColors::of(this).mutedText, 18), QLineEdit::LeadingPosition);
+    addSearchIcon(m_searchField);
     connect(m_searchField, &QLineEdit::textChanged, this, &AssignTab::setSearch);
     personPanel->tools()->addWidget(m_searchField);
 
@@ -281,7 +281,7 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
     m_allButton = new QToolButton;
     m_allButton->setAutoRaise(true);
     m_allButton->setToolTip(u"Tümünü gör (Geçmiş sekmesi)"_s);
-    m_allButton->setIcon(materialIcon(u"history"_s, AppColors::of(this).mutedText, 20));
+    setThemedIcon(m_allButton, u"history"_s, u"@mutedText"_s, 20);
     connect(m_allButton, &QToolButton::clicked, this, [this] {
         if (m_selected && m_showHistory)
             m_showHistory(m_selected->id);
@@ -290,7 +290,7 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
     m_timelineButton = new QToolButton;
     m_timelineButton->setAutoRaise(true);
     m_timelineButton->setToolTip(u"Zaman çizelgesi"_s);
-    m_timelineButton->setIcon(materialIcon(u"timeline"_s, AppColors::of(this).mutedText, 20));
+    setThemedIcon(m_timelineButton, u"timeline"_s, u"@mutedText"_s, 20);
     connect(m_timelineButton, &QToolButton::clicked, this, [this] { openTimeline(); });
     m_historyPanel->tools()->addWidget(m_timelineButton);
 
@@ -524,7 +524,7 @@ void AssignTab::rebuildPersons()
         auto* assign = new QToolButton(row);
         assign->setAutoRaise(true);
         assign->setToolTip(u"Makina ata"_s);
-        assign->setIcon(materialIcon(u"link"_s, c.primary, 20));
+        setThemedIcon(assign, u"link"_s, u"@primary"_s, 20);
         const Personel p = person;
         connect(assign, &QToolButton::clicked, this, [this, p] { assignPerson(p); });
         h->addWidget(assign);
@@ -574,7 +574,7 @@ void AssignTab::rebuildHistory()
         auto* menu = new QToolButton(row);
         menu->setAutoRaise(true);
         menu->setToolTip(u"İşlemler"_s);
-        menu->setIcon(materialIcon(u"more_vert"_s, c.mutedText, 20));
+        setThemedIcon(menu, u"more_vert"_s, u"@mutedText"_s, 20);
         const PersonelAssignment copy = a;
         connect(menu, &QToolButton::clicked, this, [this, copy, menu] {
             m_context.run(this, QString(), rowMenuBody(copy, menu->mapToGlobal(QPoint(0, menu->height()))));

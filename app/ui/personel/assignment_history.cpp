@@ -164,8 +164,7 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     m_planSearchField->setFixedWidth(200);
     m_planSearchField->setPlaceholderText(u"Personel, makina, vardiya ara"_s);
     m_planSearchField->setClearButtonEnabled(true);
-    m_planSearchField->addAction(materialIcon(u"search"_s, AppColors::of(this).mutedText, 18),
-                                 QLineEdit::LeadingPosition);
+    addSearchIcon(m_planSearchField);
     connect(m_planSearchField, &QLineEdit::textChanged, this, &HistoryTab::setPlanSearch);
     ph->addWidget(m_planStatusChoice);
     ph->addWidget(m_planSearchField);

@@ -242,7 +242,7 @@ PersonelListTab::PersonelListTab(PageContext context, QStringList units, Reload 
     m_search->setFixedWidth(220);
     m_search->setPlaceholderText(u"Ad, sicil veya görev ara"_s);
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(materialIcon(u"search"_s, AppColors::of(this).mutedText, 18), QLineEdit::LeadingPosition);
+    addSearchIcon(m_search);
     connect(m_search, &QLineEdit::textChanged, this, &PersonelListTab::setSearch);
     auto* inactiveLabel = new QLabel(u"Pasifler"_s);
     m_inactive = new ToggleSwitch;
@@ -250,7 +250,7 @@ PersonelListTab::PersonelListTab(PageContext context, QStringList units, Reload 
     inactiveLabel->setBuddy(m_inactive);
     connect(m_inactive, &QCheckBox::toggled, this, &PersonelListTab::setShowInactive);
     m_new = filledButton(u"Yeni personel"_s, this);
-    m_new->setIcon(materialIcon(u"person_add"_s, Qt::white, 18));
+    setThemedIcon(m_new, u"person_add"_s, u"@onPrimary"_s, 18);
     connect(m_new, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     m_panel->tools()->addWidget(m_search);
     m_panel->tools()->addWidget(inactiveLabel);
@@ -392,13 +392,13 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
     auto* editButton = new QToolButton(row);
     editButton->setObjectName(u"editPerson"_s);
     editButton->setToolTip(u"Düzenle"_s);
-    editButton->setIcon(materialIcon(u"edit"_s, c.mutedText, 20));
+    setThemedIcon(editButton, u"edit"_s, u"@mutedText"_s, 20);
     editButton->setAutoRaise(true);
     connect(editButton, &QToolButton::clicked, this, [this, person] { edit(person); });
     auto* status = new QToolButton(row);
     status->setObjectName(u"togglePerson"_s);
     status->setToolTip(person.active ? u"Pasif yap"_s : u"Aktif yap"_s);
-    status->setIcon(materialIcon(person.active ? u"person_off"_s : u"person"_s, c.mutedText, 20));
+    setThemedIcon(status, person.active ? u"person_off"_s : u"person"_s, u"@mutedText"_s, 20);
     status->setAutoRaise(true);
     connect(status, &QToolButton::clicked, this, [this, person] { toggle(person); });
     h->addWidget(editButton);

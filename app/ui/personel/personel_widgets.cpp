@@ -96,7 +96,7 @@ QPushButton* filledButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     setThemedStyleSheet(button,
-                        u"QPushButton { background: @primary; color: white; border: none; border-radius: 6px; "
+                        u"QPushButton { background: @primary; color: @onPrimary; border: none; border-radius: 6px; "
                         "padding: 6px 14px; } QPushButton:disabled { background: @text/12; color: @mutedText; }"_s);
     return button;
 }

@@ -138,7 +138,7 @@ ReportPreview::ReportPreview(PageContext context, QString title, QByteArray pdf,
 
     auto* printButton = new QToolButton(this);
     printButton->setObjectName(u"previewPrint"_s);
-    printButton->setIcon(materialIcon(u"print"_s, colors.text));
+    setThemedIcon(printButton, u"print"_s, u"@text"_s);
     printButton->setText(u"Yazdır"_s);
     printButton->setToolTip(u"Yazdır"_s);
     connect(printButton, &QToolButton::clicked, this, &ReportPreview::print);
@@ -146,7 +146,7 @@ ReportPreview::ReportPreview(PageContext context, QString title, QByteArray pdf,
 
     auto* shareButton = new QToolButton(this);
     shareButton->setObjectName(u"previewShare"_s);
-    shareButton->setIcon(materialIcon(u"share"_s, colors.text));
+    setThemedIcon(shareButton, u"share"_s, u"@text"_s);
     shareButton->setText(u"Paylaş"_s);
     shareButton->setToolTip(u"Paylaş"_s);
     shareButton->setPopupMode(QToolButton::InstantPopup);
@@ -172,10 +172,11 @@ ReportPreview::ReportPreview(PageContext context, QString title, QByteArray pdf,
         b->setCursor(Qt::PointingHandCursor);
     }
 
-    auto* close = new QPushButton(materialIcon(u"close"_s, Qt::white), u"Kapat"_s, this);
+    auto* close = new QPushButton(u"Kapat"_s, this);
+    setThemedIcon(close, u"close"_s, u"@onPrimary"_s);
     close->setObjectName(u"previewClose"_s);
     setThemedStyleSheet(close,
-                        u"QPushButton { background: @primary; color: white; border: none; border-radius: 6px; "
+                        u"QPushButton { background: @primary; color: @onPrimary; border: none; border-radius: 6px; "
                         u"padding: 6px 14px; font-weight: 600; }"_s);
     connect(close, &QPushButton::clicked, this, &ReportPreview::closePreview);
     bar->addWidget(close);

@@ -425,7 +425,7 @@ void ReportsPage::restyle()
         "QFrame#ReportDivider { background: @border; }"
         "QWidget#ReportSegments { background: @pageBackground; border: 1px solid @border; border-radius: 9px; }"
         "QWidget#ReportSegments QToolButton { border: none; border-radius: 7px; padding: 6px 8px; color: @secondaryText; font-weight: 600; }"
-        "QWidget#ReportSegments QToolButton:checked { background: @primary; color: white; }"
+        "QWidget#ReportSegments QToolButton:checked { background: @primary; color: @onPrimary; }"
         "QWidget#ReportSegments QToolButton:disabled { color: @mutedText; }"
         "QLineEdit { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 8px; padding: 7px 9px; }"
         "QLineEdit:focus { border-color: @primary; }"

@@ -130,8 +130,9 @@ ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), 
     auto* panelColumn = new QVBoxLayout(panels);
     panelColumn->setContentsMargins(0, 0, 0, 0);
     panelColumn->setSpacing(16);
-    m_add = new QPushButton(materialIcon(u"add"_s, Qt::white, 18), u"Fire ekle"_s);
+    m_add = new QPushButton(u"Fire ekle"_s);
     styleFilledButton(m_add);
+    setThemedIcon(m_add, u"add"_s, u"@onPrimary"_s, 18);
     connect(m_add, &QPushButton::clicked, this, [this] { (void)add(); });
     m_productionGrid = new DataGrid();
     m_productionPanel = new TitledPanel({}, m_productionGrid, m_add, panels);
@@ -462,7 +463,7 @@ void ScrapPage::refreshMachines()
         boxRow->setContentsMargins(10, 6, 10, 6);
         boxRow->setSpacing(10);
         auto* icon = new QLabel(box);
-        icon->setPixmap(materialIcon(u"precision_manufacturing"_s, colors.mutedText, 20).pixmap(20, 20));
+        setThemedPixmap(icon, u"precision_manufacturing"_s, u"@mutedText"_s, 20);
         boxRow->addWidget(icon);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(0);

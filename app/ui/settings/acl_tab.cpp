@@ -38,7 +38,7 @@ namespace {
 // A themed sheet (setThemedStyleSheet).
 QString filledButtonStyle()
 {
-    return u"QPushButton { background: @primary; color: white; border: none; padding: 6px 14px; }"
+    return u"QPushButton { background: @primary; color: @onPrimary; border: none; padding: 6px 14px; }"
            "QPushButton:disabled { background: @mutedText/25; color: @mutedText; }"_s;
 }
 
@@ -317,7 +317,8 @@ AclTab::AclTab(PageContext context, QWidget* parent) : QWidget(parent), m_contex
     auto* row = new QHBoxLayout(main);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(16);
-    m_add = new QPushButton(materialIcon(u"person_add"_s, c.primary, 18), u"Ekle"_s, main);
+    m_add = new QPushButton(u"Ekle"_s, main);
+    setThemedIcon(m_add, u"person_add"_s, u"@primary"_s, 18);
     m_add->setFlat(true);
     connect(m_add, &QPushButton::clicked, this, [this] { addUser(); });
     auto* users = new SettingsPanel(u"Kullanıcılar"_s, scrollingList(m_userRows, m_userBody, main), m_add, main);
@@ -328,14 +329,17 @@ AclTab::AclTab(PageContext context, QWidget* parent) : QWidget(parent), m_contex
     auto* actions = new QHBoxLayout(m_actions);
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(4);
-    m_copy = new QPushButton(materialIcon(u"content_copy"_s, c.primary, 18), u"Kopyala"_s, m_actions);
+    m_copy = new QPushButton(u"Kopyala"_s, m_actions);
+    setThemedIcon(m_copy, u"content_copy"_s, u"@primary"_s, 18);
     m_copy->setFlat(true);
-    m_delete = new QPushButton(materialIcon(u"person_remove"_s, schemeErrorColor(c), 18), u"Sil"_s, m_actions);
+    m_delete = new QPushButton(u"Sil"_s, m_actions);
+    setThemedIcon(m_delete, u"person_remove"_s, u"@error"_s, 18);
     m_delete->setFlat(true);
     setThemedStyleSheet(m_delete, u"color: @error;"_s);
     m_revert = new QPushButton(u"Geri al"_s, m_actions);
     m_revert->setFlat(true);
-    m_save = new QPushButton(materialIcon(u"save"_s, Qt::white, 18), u"Kaydet"_s, m_actions);
+    m_save = new QPushButton(u"Kaydet"_s, m_actions);
+    setThemedIcon(m_save, u"save"_s, u"@onPrimary"_s, 18);
     setThemedStyleSheet(m_save, filledButtonStyle());
     for (QPushButton* b : {m_copy, m_delete, m_revert, m_save})
         actions->addWidget(b);

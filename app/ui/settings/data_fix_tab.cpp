@@ -36,16 +36,17 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
     auto* back = new QToolButton(this);
-    back->setIcon(materialIcon(u"chevron_left"_s, c.text, 22));
+    setThemedIcon(back, u"chevron_left"_s, u"@text"_s, 22);
     back->setToolTip(u"Önceki gün"_s);
     back->setIconSize(QSize(22, 22));
     back->setFixedSize(40, 40);
     connect(back, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(-1)); });
-    m_dayButton = new QPushButton(materialIcon(u"calendar_today"_s, c.primary, 18), QString(), this);
+    m_dayButton = new QPushButton(QString(), this);
+    setThemedIcon(m_dayButton, u"calendar_today"_s, u"@primary"_s, 18);
     m_dayButton->setMinimumHeight(40);
     connect(m_dayButton, &QPushButton::clicked, this, &DataFixTab::pickDate);
     auto* forward = new QToolButton(this);
-    forward->setIcon(materialIcon(u"chevron_right"_s, c.text, 22));
+    setThemedIcon(forward, u"chevron_right"_s, u"@text"_s, 22);
     forward->setToolTip(u"Sonraki gün"_s);
     forward->setIconSize(QSize(22, 22));
     forward->setFixedSize(40, 40);
@@ -81,7 +82,7 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     m_fix->setMinimumHeight(40);
     setThemedStyleSheet(
         m_fix,
-        u"QPushButton { background: @primary; color: white; border: none; border-radius: 8px; padding: 0 16px; }"
+        u"QPushButton { background: @primary; color: @onPrimary; border: none; border-radius: 8px; padding: 0 16px; }"
         "QPushButton:disabled { background: @mutedText/25; color: @mutedText; }"_s);
     connect(m_fix, &QPushButton::clicked, this, [this] { fix(); });
     controls->addWidget(m_fix);

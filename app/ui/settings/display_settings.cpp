@@ -56,10 +56,11 @@ SettingsForm::SettingsForm(PageContext context, const QString& title, SettingsFo
     m_revert = new QPushButton(u"Geri al"_s, body);
     m_revert->setFlat(true);
     footer->addWidget(m_revert);
-    m_save = new QPushButton(materialIcon(u"save"_s, Qt::white, 18), u"Kaydet"_s, body);
+    m_save = new QPushButton(u"Kaydet"_s, body);
+    setThemedIcon(m_save, u"save"_s, u"@onPrimary"_s, 18);
     m_save->setObjectName(u"formSave"_s);
     setThemedStyleSheet(m_save,
-                        u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"
+                        u"QPushButton { background: @primary; color: @onPrimary; border: none; padding: 6px 16px; }"
                         "QPushButton:disabled { background: @mutedText/25; color: @mutedText; }"_s);
     footer->addWidget(m_save);
     bodyLayout->addLayout(footer);

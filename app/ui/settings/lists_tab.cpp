@@ -83,7 +83,7 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     m_ok->setObjectName(u"save"_s);
     m_ok->setDefault(true); // Enter in either field saves
     setThemedStyleSheet(m_ok,
-                        u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
+                        u"QPushButton { background: @primary; color: @onPrimary; border: none; padding: 6px 16px; }"_s);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_ok);
     layout->addSpacing(8);
@@ -152,7 +152,7 @@ LookupPanel::LookupPanel(PageContext context, LookupList list, QWidget* parent)
     auto* add = new QToolButton(this);
     add->setObjectName(u"new"_s);
     add->setAutoRaise(true);
-    add->setIcon(materialIcon(u"add"_s, c.primary, 20));
+    setThemedIcon(add, u"add"_s, u"@primary"_s, 20);
     add->setToolTip(u"Yeni"_s);
     connect(add, &QToolButton::clicked, this, [this] { edit(std::nullopt); });
     layout->addWidget(new SettingsPanel(m_list.title, scrollingList(m_rows, m_body, this), add, this));
@@ -276,7 +276,7 @@ void LookupPanel::redraw()
             auto* del = new QToolButton(row);
             del->setObjectName(u"delete"_s);
             del->setAutoRaise(true);
-            del->setIcon(materialIcon(u"delete"_s, c.danger, 20));
+            setThemedIcon(del, u"delete"_s, u"@danger"_s, 20);
             del->setToolTip(u"Sil"_s);
             connect(del, &QToolButton::clicked, this, [this, item] { remove(item); });
             layout->addWidget(del);

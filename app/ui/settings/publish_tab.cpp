@@ -143,7 +143,8 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     layout->addSpacing(8);
 
     auto* fileRow = new QHBoxLayout;
-    m_pick = new QPushButton(materialIcon(u"folder_open"_s, c.primary, 20), u"Dosya Seç"_s, column);
+    m_pick = new QPushButton(u"Dosya Seç"_s, column);
+    setThemedIcon(m_pick, u"folder_open"_s, u"@primary"_s, 20);
     m_pick->setMinimumHeight(48);
     setThemedStyleSheet(
         m_pick,
@@ -177,12 +178,13 @@ PublishTab::PublishTab(PageContext context, QWidget* parent) : QWidget(parent), 
     layout->addWidget(hintLabel(u"Bundan eski sürümler açılmaz. Boşsa önceki değer kalır."_s, column));
     layout->addSpacing(8);
 
-    m_publish = new QPushButton(materialIcon(u"upload"_s, Qt::white, 20), u"Yayınla"_s, column);
+    m_publish = new QPushButton(u"Yayınla"_s, column);
+    setThemedIcon(m_publish, u"upload"_s, u"@onPrimary"_s, 20);
     m_publish->setObjectName(u"publish"_s);
     m_publish->setMinimumHeight(40);
     setThemedStyleSheet(
         m_publish,
-        u"QPushButton { background: @primary; color: white; border: none; border-radius: 8px; padding: 0 18px; }"
+        u"QPushButton { background: @primary; color: @onPrimary; border: none; border-radius: 8px; padding: 0 18px; }"
         "QPushButton:disabled { background: @mutedText/25; color: @mutedText; }"_s);
     connect(m_publish, &QPushButton::clicked, this, [this] { publish(); });
     layout->addWidget(m_publish, 0, Qt::AlignLeft);

@@ -102,7 +102,7 @@ QWidget* screenRow(const QString& title, const QString& subtitle, bool selected,
     layout->setContentsMargins(10, 6, 8, 6);
     layout->setSpacing(10);
     auto* icon = new QLabel(row);
-    icon->setPixmap(materialIcon(u"tv"_s, selected ? c.primary : c.mutedText, 20).pixmap(20, 20));
+    setThemedPixmap(icon, u"tv"_s, selected ? u"@primary"_s : u"@mutedText"_s, 20);
     layout->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -180,14 +180,14 @@ void ScreenMachinePanels::redraw()
         layout->addWidget(name, 1);
         if (there) {
             auto* mark = new QLabel(row);
-            mark->setPixmap(materialIcon(u"check_circle"_s, c.ok, 20).pixmap(20, 20));
+            setThemedPixmap(mark, u"check_circle"_s, u"@ok"_s, 20);
             mark->setToolTip(u"Ekranda"_s);
             layout->addWidget(mark);
         } else {
             auto* add = new QToolButton(row);
             add->setObjectName(u"add:"_s + machine.id);
             add->setAutoRaise(true);
-            add->setIcon(materialIcon(u"arrow_forward"_s, canAdd ? c.primary : c.mutedText, 20));
+            setThemedIcon(add, u"arrow_forward"_s, canAdd ? u"@primary"_s : u"@mutedText"_s, 20);
             add->setToolTip(full() ? u"Ekran dolu (20 makina)"_s : u"Ekrana ekle"_s);
             add->setEnabled(canAdd);
             connect(add, &QToolButton::clicked, this, [this, machine] { m_onAdd(machine); });
@@ -206,7 +206,7 @@ void ScreenMachinePanels::redraw()
             auto* layout = new QHBoxLayout(row);
             layout->setContentsMargins(10, 4, 6, 4);
             auto* icon = new QLabel(row);
-            icon->setPixmap(materialIcon(u"precision_manufacturing"_s, c.mutedText, 18).pixmap(18, 18));
+            setThemedPixmap(icon, u"precision_manufacturing"_s, u"@mutedText"_s, 18);
             layout->addWidget(icon);
             auto* name = new ElidedLabel(machine.text, row);
             setThemedStyleSheet(name, u"font-weight: 600; color: @text;"_s);
@@ -214,7 +214,7 @@ void ScreenMachinePanels::redraw()
             auto* remove = new QToolButton(row);
             remove->setObjectName(u"remove:"_s + machine.id);
             remove->setAutoRaise(true);
-            remove->setIcon(materialIcon(u"remove_circle"_s, c.danger, 20));
+            setThemedIcon(remove, u"remove_circle"_s, u"@danger"_s, 20);
             remove->setToolTip(u"Ekrandan çıkar"_s);
             connect(remove, &QToolButton::clicked, this, [this, machine] { m_onRemove(machine); });
             layout->addWidget(remove);

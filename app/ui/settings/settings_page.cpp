@@ -79,7 +79,7 @@ QLineEdit* machineSearch(std::function<void(const QString&)> onChanged, QWidget*
     field->setPlaceholderText(u"Makina ara"_s);
     field->setFixedSize(150, 34);
     field->setStyleSheet(u"font-size: 13px;"_s);
-    field->addAction(materialIcon(u"search"_s, AppColors::of(parent).mutedText, 18), QLineEdit::LeadingPosition);
+    addSearchIcon(field);
     QObject::connect(field, &QLineEdit::textChanged, field, [onChanged](const QString& text) { onChanged(text); });
     return field;
 }
@@ -109,7 +109,7 @@ public:
         row->setContentsMargins(10, 7, 6, 7);
         row->setSpacing(10);
         auto* icon = new QLabel(this);
-        icon->setPixmap(materialIcon(item.icon, selected ? c.primary : c.mutedText, 22).pixmap(22, 22));
+        setThemedPixmap(icon, item.icon, selected ? u"@primary"_s : u"@mutedText"_s, 22);
         row->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(1);

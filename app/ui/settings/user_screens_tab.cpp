@@ -51,13 +51,13 @@ UserScreensTab::UserScreensTab(PageContext context, QWidget* parent) : QWidget(p
     m_delete = new QToolButton(actions);
     m_delete->setObjectName(u"deleteScreen"_s);
     m_delete->setAutoRaise(true);
-    m_delete->setIcon(materialIcon(u"delete"_s, c.danger, 20));
+    setThemedIcon(m_delete, u"delete"_s, u"@danger"_s, 20);
     m_delete->setToolTip(u"Ekranı sil"_s);
     connect(m_delete, &QToolButton::clicked, this, [this] { deleteScreen(); });
     m_new = new QToolButton(actions);
     m_new->setObjectName(u"newScreen"_s);
     m_new->setAutoRaise(true);
-    m_new->setIcon(materialIcon(u"add"_s, c.primary, 20));
+    setThemedIcon(m_new, u"add"_s, u"@primary"_s, 20);
     m_new->setToolTip(u"Yeni ekran"_s);
     connect(m_new, &QToolButton::clicked, this, [this] { addScreen(); });
     actionRow->addWidget(m_delete);

@@ -148,7 +148,7 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
         m_install->setDefault(true);
         setThemedStyleSheet(
             m_install,
-            u"QPushButton { background: @primary; color: white; border: none; border-radius: 8px;"
+            u"QPushButton { background: @primary; color: @onPrimary; border: none; border-radius: 8px;"
             " padding: 8px 16px; font-weight: 600; } QPushButton:disabled { background: @primary/40; }"_s);
         buttons->addWidget(m_install);
         connect(m_install, &QPushButton::clicked, this, [this] { install(); });

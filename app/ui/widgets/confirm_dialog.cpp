@@ -14,7 +14,7 @@ void styleFilledButton(QPushButton* button, bool danger)
 {
     const AppColors colors = AppColors::of(button);
     const QColor fill = danger ? schemeErrorColor(colors) : colors.primary;
-    const QColor ink = fill.lightnessF() > 0.6 ? QColor(0x11, 0x18, 0x27) : QColor(Qt::white);
+    const QColor ink = inkOnFill(fill);
     button->setStyleSheet(u"QPushButton { background: %1; color: %2; border: 1px solid %1; border-radius: 8px;"
                           " padding: 6px 16px; font-weight: 600; }"
                           "QPushButton:disabled { background: %3; color: %4; border-color: %3; }"_s.arg(

@@ -288,7 +288,8 @@ private:
     bool m_doubleTapped = false;
 };
 
-// A check box drawn the grid's way (also used by the header).
+// The house check box (paintCheckBox) with the fill and outline given: the key colour and the muted text colour of
+// the set for a box that reads on the set's grounds.
 void paintGridCheckBox(QPainter& painter, const QRectF& box, bool ticked, bool enabled, const QColor& primary,
                        const QColor& border);
 

@@ -1,11 +1,11 @@
 #include "ui/widgets/data_grid.h"
 
+#include "ui/house_style.h"
 #include "ui/theme.h"
 #include "ui/widgets/data_grid_metrics.h"
 #include "ui/widgets/icons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -18,27 +18,10 @@ using namespace gridmetrics;
 void paintGridCheckBox(QPainter& p, const QRectF& box, bool ticked, bool enabled, const QColor& primary,
                        const QColor& border)
 {
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal opacity = enabled ? 1.0 : 0.4;
-    if (ticked) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(AppColors::withOpacity(primary, opacity));
-        p.drawRoundedRect(box, 4, 4);
-        QPen pen(AppColors::withOpacity(Qt::white, opacity), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        QPainterPath tick;
-        tick.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
-        tick.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
-        tick.lineTo(box.left() + box.width() * 0.77, box.top() + box.height() * 0.32);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(tick);
-    } else {
-        p.setPen(QPen(AppColors::withOpacity(border, opacity), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
-    }
-    p.restore();
+    AppColors colors = AppColors::of();
+    colors.primary = primary;
+    colors.mutedText = border;
+    paintCheckBox(p, box, ticked ? CheckMark::tick : CheckMark::none, enabled, colors);
 }
 
 void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -89,7 +72,7 @@ void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, b
         const bool ticked = m_config.checked && m_config.checked(row);
         const QRectF box(rect.left() + layout.check->first + (layout.check->second - 18) / 2.0,
                          rect.top() + (rect.height() - 18) / 2.0, 18, 18);
-        paintGridCheckBox(p, box, ticked, true, c.primary, c.border);
+        paintGridCheckBox(p, box, ticked, true, c.primary, c.mutedText);
     }
 
     const QList<GridCell> cells = m_config.cells ? m_config.cells(row) : QList<GridCell>{};

@@ -1,15 +1,23 @@
 #include "ui/widgets/icons.h"
 
 #include "core/log.h"
+#include "ui/theme.h"
+#include "ui/themed_style.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
 #include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
 
 // Resources of a static library are registered by name, outside any namespace.
 static void initAssetResources()
@@ -218,6 +226,80 @@ void loadBundledFonts()
     font.setPixelSize(14);
     font.setHintingPreference(QFont::PreferNoHinting);
     QGuiApplication::setFont(font);
+}
+
+} // namespace talvoro
+
+namespace talvoro {
+namespace {
+
+// Properties of an object with a themed icon: its name, colour role and size, and the picture last set from them.
+constexpr char kIconName[] = "talvoroThemedIconName";
+constexpr char kIconRole[] = "talvoroThemedIconRole";
+constexpr char kIconSize[] = "talvoroThemedIconSize";
+constexpr char kIconSet[] = "talvoroThemedIconSet";
+
+QIcon themedIcon(const QObject* owner)
+{
+    const QColor colour(themedStyleSheet(owner->property(kIconRole).toString(), AppColors::of()));
+    return materialIcon(owner->property(kIconName).toString(), colour, owner->property(kIconSize).toInt());
+}
+
+// Remembers what to draw and draws it; the first time also follows every change of set. `shown` tells the picture
+// the object shows now.
+template <typename Owner>
+void followSet(Owner* owner, const QString& name, const QString& role, int pixelSize, void (*paint)(Owner*),
+               qint64 (*shown)(const Owner*))
+{
+    const bool followed = owner->property(kIconName).isValid();
+    owner->setProperty(kIconName, name);
+    owner->setProperty(kIconRole, role);
+    owner->setProperty(kIconSize, pixelSize);
+    paint(owner);
+    owner->setProperty(kIconSet, shown(owner));
+    if (followed)
+        return;
+    QObject::connect(&AppThemes::instance(), &AppThemes::applied, owner, [owner, paint, shown] {
+        // A picture set since by other means is the object's own now.
+        if (shown(owner) != owner->property(kIconSet).toLongLong())
+            return;
+        paint(owner);
+        owner->setProperty(kIconSet, shown(owner));
+    });
+}
+
+} // namespace
+
+void setThemedIcon(QAbstractButton* button, const QString& name, const QString& role, int pixelSize)
+{
+    followSet<QAbstractButton>(
+        button, name, role, pixelSize, [](QAbstractButton* b) { b->setIcon(themedIcon(b)); },
+        [](const QAbstractButton* b) { return b->icon().cacheKey(); });
+}
+
+void setThemedIcon(QAction* action, const QString& name, const QString& role, int pixelSize)
+{
+    followSet<QAction>(
+        action, name, role, pixelSize, [](QAction* a) { a->setIcon(themedIcon(a)); },
+        [](const QAction* a) { return a->icon().cacheKey(); });
+}
+
+void setThemedPixmap(QLabel* label, const QString& name, const QString& role, int pixelSize)
+{
+    followSet<QLabel>(
+        label, name, role, pixelSize,
+        [](QLabel* l) {
+            const int size = l->property(kIconSize).toInt();
+            l->setPixmap(themedIcon(l).pixmap(size, size));
+        },
+        [](const QLabel* l) { return l->pixmap().cacheKey(); });
+}
+
+QAction* addSearchIcon(QLineEdit* field, int pixelSize)
+{
+    QAction* action = field->addAction(QIcon(), QLineEdit::LeadingPosition);
+    setThemedIcon(action, u"search"_s, u"@mutedText"_s, pixelSize);
+    return action;
 }
 
 } // namespace talvoro

@@ -5,6 +5,11 @@
 #include <QIcon>
 #include <QString>
 
+class QAbstractButton;
+class QAction;
+class QLabel;
+class QLineEdit;
+
 namespace talvoro {
 
 // Glyphs of the bundled Material Icons font, by the icon's name; empty for an unknown name.
@@ -18,6 +23,15 @@ QFont scaledFont(QFont font, double factor);
 
 // The icon drawn in one colour, for buttons and actions.
 QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize = 20);
+
+// The icon drawn in a colour role of the set in effect ("@primary", "@onPrimary", "@danger/60"; see
+// setThemedStyleSheet), and drawn again in it each time a set is put into effect, unless the button or label got
+// another icon or picture meanwhile.
+void setThemedIcon(QAbstractButton* button, const QString& name, const QString& role, int pixelSize = 20);
+void setThemedIcon(QAction* action, const QString& name, const QString& role, int pixelSize = 20);
+void setThemedPixmap(QLabel* label, const QString& name, const QString& role, int pixelSize = 20);
+// The magnifier at the start of a search field, in the muted text colour of the set in effect.
+QAction* addSearchIcon(QLineEdit* field, int pixelSize = 18);
 
 // Registers the bundled Roboto and Material Icons fonts and makes Roboto the application font.
 void loadBundledFonts();

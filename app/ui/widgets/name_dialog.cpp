@@ -40,7 +40,7 @@ NameDialog::NameDialog(const Texts& texts, const QString& text, QWidget* parent)
     m_confirm = new QPushButton(texts.confirm, this);
     m_confirm->setDefault(true); // Enter in the field confirms, once
     setThemedStyleSheet(m_confirm,
-                        u"QPushButton { background: @primary; color: white; border: none; padding: 6px 16px; }"_s);
+                        u"QPushButton { background: @primary; color: @onPrimary; border: none; padding: 6px 16px; }"_s);
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);

@@ -103,12 +103,7 @@ QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook loo
             b, base + u"background: transparent; border: none; } QPushButton:disabled { color: @mutedText; }"_s);
     if (icon.isEmpty())
         return b;
-    // The icon is a picture in the ink: drawn again for every set.
-    auto paintIcon = [b, icon, ink] {
-        b->setIcon(materialIcon(icon, QColor(themedStyleSheet(ink, AppColors::of(b))), 18));
-    };
-    paintIcon();
-    QObject::connect(&AppThemes::instance(), &AppThemes::applied, b, paintIcon);
+    setThemedIcon(b, icon, ink, 18);
     return b;
 }
 

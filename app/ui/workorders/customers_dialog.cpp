@@ -102,8 +102,9 @@ CustomersDialog::CustomersDialog(PageContext context, bool mayEdit, QWidget* par
     titleRow->addWidget(dialogTitle(u"Müşteriler"_s, this));
     titleRow->addStretch();
     if (m_mayEdit) {
-        m_new = new QPushButton(materialIcon(u"add"_s, Qt::white, 18), u"Yeni müşteri"_s, this);
+        m_new = new QPushButton(u"Yeni müşteri"_s, this);
         styleFilledButton(m_new);
+        setThemedIcon(m_new, u"add"_s, u"@onPrimary"_s, 18);
         connect(m_new, &QPushButton::clicked, this, [this] { (void)edit(std::nullopt); });
         titleRow->addWidget(m_new);
     }

@@ -159,8 +159,9 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     m_search->setFixedWidth(240);
     connect(m_search, &QLineEdit::textChanged, this, &WorkOrdersPage::refresh);
     wrap->addWidget(m_search);
-    m_newButton = new QPushButton(materialIcon(u"add"_s, Qt::white, 18), u"Yeni iş emri"_s, toolbar);
+    m_newButton = new QPushButton(u"Yeni iş emri"_s, toolbar);
     styleFilledButton(m_newButton);
+    setThemedIcon(m_newButton, u"add"_s, u"@onPrimary"_s, 18);
     connect(m_newButton, &QPushButton::clicked, this, [this] { (void)editOrder(std::nullopt); });
     wrap->addWidget(m_newButton);
     m_importButton = outlined(u"file_upload"_s, u"Excel'den aktar"_s, toolbar);
@@ -194,6 +195,8 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     restyleToolbar();
     // After the filled button's own restyle, which was connected first.
     connect(&AppThemes::instance(), &AppThemes::applied, this, &WorkOrdersPage::restyleToolbar);
+    // The grids' state colours are taken from the set as their rows are made.
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &WorkOrdersPage::refresh);
     column->addWidget(toolbar);
 
     m_grid = new DataGrid();
