@@ -3,6 +3,7 @@
 #include "data/acl_repository.h"
 #include "data/assign_run.h"
 #include "data/assign_undo_writer.h"
+#include "core/shift_window.h"
 #include "data/coeff_change.h"
 #include "data/personel_repository.h"
 #include "data/update_repository.h"
@@ -44,10 +45,10 @@ QCoro::Task<void> makeInactive(AppDatabase& db)
 QCoro::Task<void> assignRows(AppDatabase& db)
 {
     PersonelRepository repo(db);
-    co_await repo.assign(u"M1"_s, 1,
-                         {{at(u"2026-03-09 08:00:00"_s), at(u"2026-03-09 16:00:00"_s)},
-                          {at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 12:00:00"_s)}},
-                         u"ALI"_s);
+    QList<TimeRange> ranges;
+    ranges.append(TimeRange{at(u"2026-03-09 08:00:00"_s), at(u"2026-03-09 16:00:00"_s)});
+    ranges.append(TimeRange{at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 12:00:00"_s)});
+    co_await repo.assign(u"M1"_s, 1, ranges, u"ALI"_s);
 }
 
 QCoro::Task<void> editRow(AppDatabase& db)
@@ -64,9 +65,10 @@ QCoro::Task<void> editRow(AppDatabase& db)
 QCoro::Task<void> makePlan(AppDatabase& db)
 {
     PersonelRepository repo(db);
-    co_await repo.createPlan(at(u"2026-03-10 08:00:00"_s), std::nullopt, QDate(2026, 3, 10), u"M1"_s, 1,
-                             {{at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 12:00:00"_s)}}, u"Sabah"_s, false,
-                             u"ALI"_s);
+    QList<TimeRange> intervals;
+    intervals.append(TimeRange{at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 12:00:00"_s)});
+    co_await repo.createPlan(at(u"2026-03-10 08:00:00"_s), std::nullopt, QDate(2026, 3, 10), u"M1"_s, 1, intervals,
+                             u"Sabah"_s, false, u"ALI"_s);
 }
 
 QCoro::Task<void> endPlan(AppDatabase& db)
@@ -82,13 +84,15 @@ QCoro::Task<void> endPlan(AppDatabase& db)
 QCoro::Task<void> addUser(AppDatabase& db)
 {
     AclRepository repo(db);
-    co_await repo.addUser({u"YENI"_s, u"Yeni Kullanıcı"_s, u"OPERATOR"_s});
+    const AclUser user{u"YENI"_s, u"Yeni Kullanıcı"_s, u"OPERATOR"_s};
+    co_await repo.addUser(user);
 }
 
 QCoro::Task<void> copyUser(AppDatabase& db)
 {
     AclRepository repo(db);
-    co_await repo.copyUser(u"ALI"_s, {u"KOPYA"_s, u"Kopya"_s, u"OPERATOR"_s}, true);
+    const AclUser user{u"KOPYA"_s, u"Kopya"_s, u"OPERATOR"_s};
+    co_await repo.copyUser(u"ALI"_s, user, true);
 }
 
 QCoro::Task<void> assignPart(AppDatabase& db)
@@ -106,15 +110,17 @@ QCoro::Task<void> assignPart(AppDatabase& db)
     co_await writer.run(r, {});
 }
 
+// The operation to undo, as the history read it before the change.
+QList<AssignOp>& opsToUndo()
+{
+    static QList<AssignOp> ops;
+    return ops;
+}
+
 QCoro::Task<void> undoAssignment(AppDatabase& db)
 {
-    AssignRepository repo(db);
-    const AssignHistory history = co_await repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s));
-    QList<AssignOp> ops;
-    for (const auto& op : history)
-        ops.append(*op);
     AssignUndoWriter writer(db);
-    co_await writer.undo(ops, u"ALI"_s, {});
+    co_await writer.undo(opsToUndo(), u"ALI"_s, {});
 }
 
 QCoro::Task<void> changeCoefficient(AppDatabase& db)
@@ -136,6 +142,10 @@ QCoro::Task<void> assignForUndo(AppDatabase& db)
     AssignRepository repo(db);
     co_await repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s,
                               1.0, 1.0, at(u"2026-03-10 11:00:00"_s), u"ALI"_s);
+    const AssignHistory history = co_await repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s));
+    opsToUndo().clear();
+    for (const auto& op : history)
+        opsToUndo().append(*op);
 }
 
 const QString kPerson = u"INSERT INTO personel (PERSONELID, ADSOYAD, AKTIF) VALUES (1, 'Ayşe Kaya', 1)"_s;
