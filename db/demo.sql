@@ -59,14 +59,15 @@ INSERT INTO aclsections (USERNAME, MACHINETYPE) VALUES
   ('SERVIS', 'CNC'), ('SERVIS', 'PRES'), ('SERVIS', 'ENJEKSIYON'),
   ('KISITLI', 'CNC');
 
--- Live screens: screen name and its machines. DEMO's first screen (by name) holds the whole floor.
+-- Live screens: screen name and its machines, at most 20 a screen. DEMO's first screen (by name) holds the working
+-- floor, the machines in use.
 INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
-  SELECT 'DEMO', 'Atölye', MACHINEID FROM machines;
+  SELECT 'DEMO', 'Atölye', MACHINEID FROM machines WHERE ACTIVE = 1;
 INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
   SELECT 'DEMO', CASE MACHINETYPE WHEN 'CNC' THEN 'Talaşlı İmalat' WHEN 'PRES' THEN 'Pres Hattı' ELSE 'Enjeksiyon' END,
          MACHINEID FROM machines;
 INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
-  SELECT 'SERVIS', 'Tüm Makinalar', MACHINEID FROM machines;
+  SELECT 'SERVIS', 'Tüm Makinalar', MACHINEID FROM machines WHERE ACTIVE = 1;
 INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
   SELECT 'KISITLI', 'CNC', MACHINEID FROM machines WHERE MACHINETYPE = 'CNC';
 INSERT INTO ekranlar (USERID, EKRANID, MACHINEID)
@@ -142,8 +143,9 @@ BEGIN
 END$$
 
 -- One step of the collecting service. The steps of the collector and of the summaries take turns on the lock
--- demo_floor, without waiting: a step that finds it held is left out (the next one catches up), so whoever holds
--- it (a test that needs the floor still) knows no step is under way or starts.
+-- demo_floor, so whoever holds it (a test that needs the floor still) knows no step is under way or starts. A step
+-- of the collector that finds it held is left out (the next one catches up); one of the summaries waits for it (see
+-- demo_combine).
 CREATE PROCEDURE demo_tick()
   MODIFIES SQL DATA
 this_step: BEGIN
@@ -178,7 +180,8 @@ this_step: BEGIN
 END$$
 
 -- Hourly summaries of the recent hours, so graphs and work-order progress have data; a step of its own on the
--- floor (see demo_tick).
+-- floor (see demo_tick). It runs every minute: the collector's step it meets at the top of each minute is waited
+-- for, while a pause of the floor (the lock demo_pause, taken before demo_floor) leaves it out.
 CREATE PROCEDURE demo_combine(IN p_hours INT)
   MODIFIES SQL DATA
 this_step: BEGIN
@@ -186,7 +189,7 @@ this_step: BEGIN
   DECLARE v_now DATETIME DEFAULT NOW();
   DECLARE v_at DATETIME;
   DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN DO RELEASE_LOCK('demo_floor'); RESIGNAL; END;
-  IF IFNULL(GET_LOCK('demo_floor', 0), 0) = 0 THEN
+  IF IS_USED_LOCK('demo_pause') IS NOT NULL OR IFNULL(GET_LOCK('demo_floor', 30), 0) = 0 THEN
     LEAVE this_step;
   END IF;
   WHILE v_i >= 0 DO

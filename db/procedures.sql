@@ -201,18 +201,42 @@ END$$
 --   machine, so they are shared out over its part rows by their cycle
 --   seconds (evenly when no row has any); a machine that was on without
 --   records gets one row without part and ADET 0.
+-- The old rows go and the new ones come in one transaction, so a reader sees the hour before or after, never
+-- without it; recomputes of one hour take turns on a lock of that hour (two at once would each insert theirs), and
+-- read committed takes no gap locks, so recomputes of other hours and the collector's inserts go on meanwhile.
+-- Called inside a transaction of the caller, it works in that one (starting its own would commit the caller's).
 -- DEBUG is accepted and has no effect; nothing is returned.
 CREATE OR REPLACE PROCEDURE COMBINEDLOG(IN p_tarih DATE, IN p_saat INT, IN p_debug BOOLEAN)
   MODIFIES SQL DATA
 BEGIN
   DECLARE v_from DATETIME;
   DECLARE v_to DATETIME;
+  DECLARE v_lock VARCHAR(128) DEFAULT NULL;
+  DECLARE v_own_transaction BOOLEAN DEFAULT @@in_transaction = 0;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    IF v_own_transaction THEN
+      ROLLBACK;
+    END IF;
+    DO RELEASE_LOCK(v_lock);
+    RESIGNAL;
+  END;
   INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('COMBINEDLOG', JSON_ARRAY(p_tarih, p_saat + 0, p_debug + 0));
   IF p_tarih IS NULL OR p_saat IS NULL OR p_saat NOT BETWEEN 0 AND 23 THEN
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'COMBINEDLOG: tarih gerekli ve saat 0 ile 23 arasında olmalı.';
   END IF;
   SET v_from = TIMESTAMP(p_tarih) + INTERVAL p_saat HOUR;
   SET v_to = v_from + INTERVAL 1 HOUR;
+
+  SET v_lock = CONCAT(DATABASE(), '.COMBINEDLOG ', p_tarih, ' ', p_saat);
+  IF NOT IFNULL(GET_LOCK(v_lock, 60), 0) THEN
+    SET v_lock = NULL;
+    SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'COMBINEDLOG: bu saatin başka bir hesabı bitmedi.';
+  END IF;
+  IF v_own_transaction THEN
+    SET TRANSACTION ISOLATION LEVEL READ COMMITTED;
+    START TRANSACTION;
+  END IF;
 
   DELETE FROM combinedlog WHERE TARIH = p_tarih AND SAAT = p_saat;
 
@@ -253,6 +277,11 @@ BEGIN
   SELECT W.MACHINEID, p_tarih, p_saat, NULL, 0, 0, NULL, W.POWERON, 0, W.POWERON
   FROM power W
   WHERE W.POWERON > 0 AND W.MACHINEID NOT IN (SELECT MACHINEID FROM parts);
+
+  IF v_own_transaction THEN
+    COMMIT;
+  END IF;
+  DO RELEASE_LOCK(v_lock);
 END$$
 
 -- ---------------------------------------------------------------------------

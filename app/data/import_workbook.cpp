@@ -112,6 +112,7 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
     QHash<QString, QString> customerByKey;
     for (const QString& name : customers)
         customerByKey.insert(caseKey(name), name);
+    QHash<QString, QString> newCustomerByKey;
     QSet<QString> seen;
 
     static const QRegularExpression machineSeparators(u"[,;]"_s);
@@ -147,10 +148,18 @@ QList<ImportRow> readImport(const QByteArray& bytes, const QStringList& customer
 
         if (!row.customer.isEmpty()) {
             const auto found = customerByKey.constFind(caseKey(row.customer));
-            if (found != customerByKey.cend())
+            if (found != customerByKey.cend()) {
                 row.customer = *found;
-            else
+            } else {
+                // A new customer is one customer however the file spells it: later rows take its first spelling,
+                // so the import adds it once, as the customer editor would take it.
                 row.newCustomer = true;
+                const auto first = newCustomerByKey.constFind(caseKey(row.customer));
+                if (first != newCustomerByKey.cend())
+                    row.customer = *first;
+                else
+                    newCustomerByKey.insert(caseKey(row.customer), row.customer);
+            }
             if (!fitsColumn(row.customer, kCustomerNameChars))
                 row.messages << tooLong(u"Müşteri adı"_s, kCustomerNameChars);
         }

@@ -230,3 +230,57 @@ TEST_F(DemoTest, APauseOfTheFloorWaitsForTheStepUnderWayAndLeavesOutTheNext)
     admin.exec(u"CALL demo_tick()"_s);
     EXPECT_NE(floorSums(admin), afterStep) << "the floor moves again";
 }
+
+// The summaries' step of every minute meets the collector's step at the top of the minute: it waits for that step to
+// end and then recomputes its hours, instead of being left out for the minute.
+TEST_F(DemoTest, TheSummariesWaitForTheCollectorsStepUnderWay)
+{
+    AdminConnection holder;
+    holder.exec(u"START TRANSACTION"_s);
+    holder.exec(u"SELECT COUNT(*) FROM demo_floor FOR UPDATE"_s);
+    admin.exec(u"DELETE FROM proc_calls"_s);
+    std::atomic<bool> failed = false;
+    std::thread step([&] {
+        try {
+            AdminConnection().exec(u"CALL demo_tick()"_s);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    });
+    EXPECT_TRUE(spinUntil([&] { return running(admin, u"UPDATE demo_floor"_s); })) << "the collector's step is under way";
+    std::thread summaries([&] {
+        try {
+            AdminConnection().exec(u"CALL demo_combine(1)"_s);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+    });
+    EXPECT_TRUE(spinUntil([&] {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock'"_s)
+            == u"1"_s;
+    })) << "the summaries wait for the floor";
+    holder.exec(u"COMMIT"_s);
+    step.join();
+    summaries.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME = 'COMBINEDLOG'"_s), u"2"_s)
+        << "the last hour and this one were recomputed";
+}
+
+// A user's live screen and a TV screen hold at most 20 machines; DEMO's first screen holds every machine in use.
+TEST_F(DemoTest, EveryScreenHoldsAtMostTwentyMachines)
+{
+    const std::vector<std::pair<const char*, QString>> screens{
+        {"user screens", u"SELECT CONCAT(USERID, '/', EKRANID), COUNT(*) FROM ekranlar GROUP BY USERID, EKRANID"_s},
+        {"TV screens", u"SELECT TVSCREENID, COUNT(*) FROM tvscreenmachines GROUP BY TVSCREENID"_s},
+    };
+    for (const auto& [kind, sql] : screens) {
+        SCOPED_TRACE(kind);
+        const auto rows = admin.rows(sql);
+        EXPECT_FALSE(rows.empty());
+        for (const auto& row : rows)
+            EXPECT_LE(row[1].toInt(), 20) << row[0].toStdString();
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar WHERE USERID = 'DEMO' AND EKRANID = 'Atölye'"_s),
+              admin.scalar(u"SELECT COUNT(*) FROM machines WHERE ACTIVE = 1"_s));
+}

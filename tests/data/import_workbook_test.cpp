@@ -222,6 +222,34 @@ TEST(ImportWorkbook, TurkishCapitalsFindTheStoredCustomerAndMachine)
     }
 }
 
+// A new customer spelt in several letter cases within the file is one customer: every row takes the first spelling,
+// so the import adds one customer, as the customer editor would refuse the second as the same name.
+TEST(ImportWorkbook, OneNewCustomerSpeltTwiceIsOneCustomer)
+{
+    struct Case {
+        QString written, customer;
+    };
+    const std::vector<Case> cases{
+        {u"Yeni Firma"_s, u"Yeni Firma"_s},
+        {u"YENİ FİRMA"_s, u"Yeni Firma"_s},
+        {u"yeni fırma"_s, u"Yeni Firma"_s},
+        {u"Yeni Firma Ltd"_s, u"Yeni Firma Ltd"_s}, // another name
+        {u"acme makina"_s, u"Acme Makina"_s},       // a stored customer keeps its stored form
+    };
+    QList<QStringList> rows{kHeaders};
+    for (size_t i = 0; i < cases.size(); ++i)
+        rows.append({u"IE-"_s + QString::number(i), cases[i].written, u"PARCA-01"_s, u"10"_s, u"1.1.2027"_s, u""_s,
+                     u""_s});
+    const QList<ImportRow> got = Lookups().read(bookOf(sheetOf(rows)));
+    ASSERT_EQ(got.size(), qsizetype(cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].written.toStdString());
+        EXPECT_EQ(got[i].customer, cases[i].customer);
+        EXPECT_EQ(got[i].newCustomer, i < 4);
+        EXPECT_TRUE(got[i].messages.isEmpty());
+    }
+}
+
 TEST(ImportWorkbook, ValidRowsAddOrUpdate)
 {
     const QList<QStringList> rows{kHeaders,

@@ -169,16 +169,22 @@ QString AdminConnection::scalar(const QString& sql)
 
 DemoFloorPause::DemoFloorPause()
 {
-    if (m_admin.scalar(QStringLiteral("SELECT GET_LOCK('demo_floor', 60)")) != QStringLiteral("1"))
+    // The pause is known before it waits for the floor: a step of the summaries, which would wait for the floor,
+    // is left out instead.
+    if (m_admin.scalar(QStringLiteral("SELECT GET_LOCK('demo_pause', 60)")) != QStringLiteral("1"))
+        throw std::runtime_error("another pause of the demo floor did not end within a minute");
+    if (m_admin.scalar(QStringLiteral("SELECT GET_LOCK('demo_floor', 60)")) != QStringLiteral("1")) {
+        m_admin.exec(QStringLiteral("DO RELEASE_LOCK('demo_pause')"));
         throw std::runtime_error("a step of the demo floor did not end within a minute");
+    }
 }
 
 DemoFloorPause::~DemoFloorPause()
 {
     try {
-        m_admin.exec(QStringLiteral("DO RELEASE_LOCK('demo_floor')"));
+        m_admin.exec(QStringLiteral("DO RELEASE_LOCK('demo_floor'), RELEASE_LOCK('demo_pause')"));
     } catch (const std::exception&) {
-        // The connection is gone, and the lock with it.
+        // The connection is gone, and the locks with it.
     }
 }
 

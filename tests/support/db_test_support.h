@@ -47,7 +47,8 @@ private:
 };
 
 // The demo floor of db/demo.sql stands still while this lives: it holds the lock that every step of the demo's
-// collector and summaries takes, so it begins once a step under way has ended, and steps due meanwhile are left out.
+// collector and summaries takes, so it begins once a step under way has ended, and steps due meanwhile are left out
+// (a step of the summaries sees the pause by its own lock, demo_pause, and does not wait for the floor).
 // Throws std::runtime_error when a step does not end within a minute. The lock is let go before the pause ends: left
 // to the connection's close, the server would drop it some time after, and a step called at once could still find it.
 class DemoFloorPause {

@@ -200,9 +200,9 @@ void ReportsPage::applyPeople(QList<Personel> all)
 
 UiTask ReportsPage::refreshBody()
 {
-    // A date nobody chose is today's, as on a page opened now: a page left open over midnight moves on with it.
-    if (!m_dateChosen)
-        m_date = Clock::today();
+    // A date nobody chose is today's, as on a page opened now: a page left open over midnight moves on with it,
+    // together with its shifts once they are read (a failed reload keeps the old day and its shifts).
+    const QDate date = m_dateChosen ? m_date : Clock::today();
     QString failure;
     try {
         ReportRepository repo = m_context.repository<ReportRepository>();
@@ -213,22 +213,26 @@ UiTask ReportsPage::refreshBody()
         QStringList machines;
         if (unit)
             machines = co_await repo.machineNames(*unit);
-        const QList<Shift> shifts = co_await repo.shifts(m_date);
+        const QList<Shift> shifts = co_await repo.shifts(date);
         m_units = units;
         m_unit = unit;
         m_machines = machines;
         if (!m_machine || !machines.contains(*m_machine))
             m_machine = machines.isEmpty() ? std::nullopt : std::optional<QString>(machines.first());
-        std::optional<Shift> shift;
-        for (const Shift& s : shifts)
-            if (!shift && m_shift && s.name == m_shift->name)
-                shift = s;
-        if (!shift && !shifts.isEmpty())
-            shift = shifts.first();
-        m_shifts = shifts;
-        m_shift = shift;
-        if (shifts.isEmpty())
-            m_useShift = false;
+        // A date the user chose meanwhile has its own shifts on the way.
+        if (!m_dateChosen || m_date == date) {
+            std::optional<Shift> shift;
+            for (const Shift& s : shifts)
+                if (!shift && m_shift && s.name == m_shift->name)
+                    shift = s;
+            if (!shift && !shifts.isEmpty())
+                shift = shifts.first();
+            m_date = date;
+            m_shifts = shifts;
+            m_shift = shift;
+            if (shifts.isEmpty())
+                m_useShift = false;
+        }
         co_await loadPeople();
     } catch (const std::exception& e) {
         failure = friendlyError(e);

@@ -75,6 +75,7 @@ protected:
     }
     void TearDown() override
     {
+        admin.exec(u"RENAME TABLE IF EXISTS vardiya_gone TO vardiya"_s); // a case that failed half-way
         page.reset();
         if (db)
             settle(*db);
@@ -453,6 +454,57 @@ TEST_F(ReportsPageTest, ADateNobodyChoseMovesOnAtMidnight)
             << p.dateButton()->toolTip().toStdString();
         ASSERT_EQ(p.shifts().size(), 1);
         EXPECT_EQ(p.shifts().first().name, c.shift);
+    }
+}
+
+// A reload over midnight that fails keeps the old day with its shifts; the next one that succeeds moves both on.
+TEST_F(ReportsPageTest, AFailedReloadOverMidnightKeepsTheDayWithItsShifts)
+{
+    admin.exec(u"UPDATE vardiya SET BITIS_TARIHI = '2026-03-18'"_s);
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Gündüz', '07:00', '19:00', '2026-03-19')"_s);
+    struct Case {
+        const char* name;
+        std::function<void()> fail, mend;
+    };
+    const QList<Case> cases{
+        {"the connection is closed", [this] { run(db->close()); }, [this] { run(db->open()); }},
+        {"the shifts cannot be read", [this] { admin.exec(u"RENAME TABLE vardiya TO vardiya_gone"_s); },
+         [this] { admin.exec(u"RENAME TABLE IF EXISTS vardiya_gone TO vardiya"_s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        page.reset();
+        settle(*db);
+        auto now = std::make_shared<QDateTime>(at(u"2026-03-18 23:59:59"_s));
+        Clock::setForTesting([now] { return *now; });
+        ReportsPage& p = open();
+        p.select(0);
+        p.setPeriod(ReportPeriod::day);
+        p.setUseShift(true);
+        ASSERT_EQ(p.shiftSuffix(), u" - VARDİYA : Sabah"_s);
+        *now = at(u"2026-03-19 00:00:01"_s);
+        c.fail();
+        int before = p.finishedLoads();
+        env->activeFlag.set(false);
+        env->activeFlag.set(true);
+        ASSERT_TRUE(spinUntil([&p, before] { return p.finishedLoads() > before; }));
+        ASSERT_FALSE(env->messages.isEmpty());
+        EXPECT_TRUE(env->messages.last().startsWith(u"Rapor listeleri yenilenemedi: "_s));
+        EXPECT_EQ(p.date(), QDate(2026, 3, 18));
+        EXPECT_TRUE(p.dateButton()->toolTip().startsWith(u"18.03.2026"_s)) << p.dateButton()->toolTip().toStdString();
+        ASSERT_EQ(p.shifts().size(), 1);
+        EXPECT_EQ(p.shifts().first().name, u"Sabah"_s);
+        EXPECT_EQ(p.shiftSuffix(), u" - VARDİYA : Sabah"_s);
+
+        c.mend();
+        before = p.finishedLoads();
+        env->activeFlag.set(false);
+        env->activeFlag.set(true);
+        ASSERT_TRUE(spinUntil([&p, before] { return p.finishedLoads() > before; }));
+        EXPECT_EQ(p.date(), QDate(2026, 3, 19));
+        ASSERT_EQ(p.shifts().size(), 1);
+        EXPECT_EQ(p.shifts().first().name, u"Gündüz"_s);
     }
 }
 

@@ -436,6 +436,25 @@ TEST_F(WorkOrdersPageTest, ImportWithoutTheCustomerRightLeavesNewCustomersOut)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM customers"_s), u"2"_s);
 }
 
+TEST_F(WorkOrdersPageTest, ImportAddsANewCustomerOnceHoweverTheFileSpellsIt)
+{
+    WorkOrdersPage& p = open();
+    platform.files->answer = importFile({{u"N-1"_s, u"Yeni Firma"_s, u"P1"_s, 10, {}},
+                                         {u"N-2"_s, u"YENİ FİRMA"_s, u"P1"_s, 20, {}},
+                                         {u"N-3"_s, u"ACME"_s, u"P2"_s, 30, {}}});
+    auto importing = p.importOrders();
+    ImportDialog* d = waitDialog<ImportDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->customersLabel()->text(), u"Listeye eklenecek müşteriler: Yeni Firma"_s);
+    d->applyButton()->click();
+    run(std::move(importing));
+    EXPECT_EQ(env->messages.last(), u"3 iş emri aktarıldı."_s);
+    EXPECT_EQ(admin.rows(u"SELECT C.NAME, GROUP_CONCAT(W.ORDERNO ORDER BY W.ORDERNO) FROM workorders W "
+                         "JOIN customers C ON C.ID = W.CUSTOMERID WHERE W.ORDERNO LIKE 'N-%' GROUP BY C.ID ORDER BY 2"_s),
+              (std::vector<std::vector<QString>>{{u"Yeni Firma"_s, u"N-1,N-2"_s}, {u"Acme"_s, u"N-3"_s}}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM customers"_s), u"3"_s);
+}
+
 TEST_F(WorkOrdersPageTest, HostileWorkbooksAreRefusedBeforeTheDialog)
 {
     WorkOrdersPage& p = open();
