@@ -328,9 +328,10 @@ TEST_F(AssignDialogTest, RecordsWithoutACoefficientReadTimesZeroInBothDialogs)
         historyLabels << l->text();
     EXPECT_EQ(historyLabels.count(u"A ×0"_s), 3) << historyLabels.join(u'|').toStdString();
     d->selectPart(u"C"_s);
-    EXPECT_EQ(d->previewLabel()->text(), u"3 parça kaydı C olacak (A ×0 → 3).\n"
-                                         "Dikkat: 3 kaydın katsayısı ×0; hepsi ×1 olacak.\n"
-                                         "1 saatlik özet yeniden hesaplanacak."_s);
+    EXPECT_EQ(d->previewLabel()->text(),
+              u"3 parça kaydı C olacak (A ×0 → 3).\n"
+              "Dikkat: 3 kaydın katsayısı ×0; hepsi ×1 olacak.\n"
+              "1 saatlik özet yeniden hesaplanacak."_s);
     d->runButton()->click();
     ASSERT_TRUE(run(std::move(task)));
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:3"_s);
