@@ -50,14 +50,27 @@ if ! cycle=$(awk 'NF { print $1, $2 }' <<<"$peers" | tsort 2>&1 >/dev/null) || [
   exit 1
 fi
 
-# Every source file of app/, then every quoted include as file:line:text; awk resolves each include beside the
-# file first, then under app/ (others, Qt's or generated, are not ours).
+# Every source file of app/, then every include as file:line:text; awk resolves each include as the compiler does:
+# a quoted one beside the file first, then under app/ (the one include folder), one in angle brackets under app/
+# only, with "." and ".." taken out of the path. What resolves to no file of app/ (Qt's, generated) is not ours.
 {
   find app -type f \( -name '*.h' -o -name '*.cpp' \) | LC_ALL=C sort
   echo '--'
   find app -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | LC_ALL=C sort -z \
-    | xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' || true
+    | xargs -0 -r grep -Hn '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' || true
 } | awk -v layers="$layers" -v peers="$peers" '
+  # The path without "." and empty steps, each ".." taking back the step before it; empty when it climbs out.
+  function clean(path,    n, step, kept, k, i, out) {
+    n = split(path, step, "/"); k = 0
+    for (i = 1; i <= n; i++) {
+      if (step[i] == "" || step[i] == ".") continue
+      if (step[i] == "..") { if (k == 0) return ""; k--; continue }
+      kept[++k] = step[i]
+    }
+    out = kept[1]
+    for (i = 2; i <= k; i++) out = out "/" kept[i]
+    return out
+  }
   function folder(path,    d) {
     d = path
     sub(/^app\//, "", d)
@@ -78,15 +91,18 @@ fi
     file = $0; sub(/:.*/, "", file)
     rest = substr($0, length(file) + 2)
     line = rest; sub(/:.*/, "", line)
-    inc = rest; sub(/^[^"]*"/, "", inc); sub(/".*/, "", inc)
+    quoted = rest ~ /^[^<"]*"/
+    inc = rest; sub(/^[^<"]*[<"]/, "", inc); sub(/[>"].*/, "", inc)
+    shown = quoted ? "\"" inc "\"" : "<" inc ">"
     dir = file; sub(/\/[^\/]*$/, "", dir)
-    if ((dir "/" inc) in exists) target = dir "/" inc
-    else if (("app/" inc) in exists) target = "app/" inc
+    beside = clean(dir "/" inc); under = clean("app/" inc)
+    if (quoted && (beside in exists)) target = beside
+    else if (under in exists) target = under
     else next
     from = folder(file); to = folder(target)
     if (from == to || !(from in rank) || !(to in rank)) next
     if (rank[to] < rank[from] || (from " " to) in peer) next
-    printf "%s:%s: #include \"%s\": %s (layer %d) may not include %s (layer %d)\n", file, line, inc, from, rank[from], to, rank[to]
+    printf "%s:%s: #include %s: %s (layer %d) may not include %s (layer %d)\n", file, line, shown, from, rank[from], to, rank[to]
     bad = 1
   }
   END {

@@ -110,10 +110,11 @@ QCoro::Task<bool> PartsRepository::isUsed(QString partId)
     co_return !rows.isEmpty() && rows[0].intOf(u"ADET"_s) > 0;
 }
 
-QCoro::Task<bool> PartsRepository::exists(QString partId)
+QCoro::Task<bool> PartsRepository::exists(QString partId, std::optional<qint64> except)
 {
-    const QVariantMap p{{u"PARTID"_s, partId}};
-    const Rows rows = co_await m_db.query(u"SELECT COUNT(*) AS ADET FROM parts WHERE PARTID=:PARTID"_s, p);
+    const QVariantMap p{{u"PARTID"_s, partId}, {u"EXCEPT"_s, except ? QVariant(*except) : QVariant()}};
+    const Rows rows = co_await m_db.query(
+        u"SELECT COUNT(*) AS ADET FROM parts WHERE PARTID=:PARTID AND NOT (INDEXALANI <=> :EXCEPT)"_s, p);
     co_return !rows.isEmpty() && rows[0].intOf(u"ADET"_s) > 0;
 }
 

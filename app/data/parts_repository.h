@@ -45,7 +45,9 @@ public:
     QCoro::Task<QMap<QString, CountFormat>> countFormats();
     QCoro::Task<QList<CountFormat>> units();
     QCoro::Task<bool> isUsed(QString partId);
-    QCoro::Task<bool> exists(QString partId);
+    // Whether a row other than `except` (the part being edited) holds the code. The column compares without case,
+    // so a part's own row would count against a change of its letters' case.
+    QCoro::Task<bool> exists(QString partId, std::optional<qint64> except = std::nullopt);
     // Inserts a new part or updates a stored one; a changed part code takes its attachments along.
     QCoro::Task<void> save(Part part);
     // Deletes the part together with its attachments.

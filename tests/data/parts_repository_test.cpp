@@ -101,6 +101,32 @@ TEST_F(PartsRepositoryTest, SaveReadAndDelete)
     EXPECT_EQ(run(repo->all()).size(), 1);
 }
 
+// The code column compares without case: the part's own row must not count against a change of its letters' case.
+TEST_F(PartsRepositoryTest, ACodeCountsAsHeldOnlyByAnotherRow)
+{
+    admin.exec(u"INSERT INTO parts (PARTID) VALUES ('ab'), ('Çelik')"_s);
+    const qint64 ab = stored(u"ab"_s).key.value();
+    const qint64 celik = stored(u"Çelik"_s).key.value();
+    struct Case {
+        const char* name;
+        QString code;
+        std::optional<qint64> except;
+        bool held;
+    };
+    const Case cases[] = {
+        {"a new part: any row holds it", u"AB"_s, std::nullopt, true},
+        {"the part's own code in other letters", u"AB"_s, ab, false},
+        {"the part's own code as it is", u"ab"_s, ab, false},
+        {"another part's code in other letters", u"AB"_s, celik, true},
+        {"another part's code without its accent", u"celik"_s, ab, true},
+        {"a code nobody holds", u"XY"_s, ab, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(repo->exists(c.code, c.except)), c.held);
+    }
+}
+
 TEST_F(PartsRepositoryTest, CountFormatsUnitsAndUse)
 {
     admin.exec(u"INSERT INTO parts (PARTID, UNIT, COUNTDECIMALS) VALUES ('A', '  ', 9), ('B', 'kg', 2)"_s);

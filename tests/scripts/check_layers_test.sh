@@ -42,6 +42,16 @@ cases=(
   "a peer use against its direction|app/ui/live/card.h|#include \"ui/assign/assign_page.h\"|app/ui/live/card.h:2: #include \"ui/assign/assign_page.h\""
   "core includes data|app/core/clock.h|#include \"data/database.h\"|app/core/clock.h:2: #include \"data/database.h\": core (layer 0) may not include data (layer 1)"
   "a page includes the entry routine|app/ui/live/card.h|#include \"main.h\"|app/ui/live/card.h:2: #include \"main.h\": ui/live (layer 5) may not include . (layer 7)"
+  # Paths the compiler resolves as well: up from the file's folder, through ".", in angle brackets under app/.
+  "up a folder into the shell|app/ui/live/card.h|#include \"../shell/main_shell.h\"|app/ui/live/card.h:2: #include \"../shell/main_shell.h\": ui/live (layer 5) may not include ui/shell (layer 6)"
+  "through . and up into the shell|app/ui/widgets/grid.h|#include \"./../shell/main_shell.h\"|app/ui/widgets/grid.h:2: #include \"./../shell/main_shell.h\": ui/widgets (layer 4) may not include ui/shell (layer 6)"
+  "angle brackets into the shell|app/ui/page_context.h|#include <ui/shell/main_shell.h>|app/ui/page_context.h:3: #include <ui/shell/main_shell.h>: ui (layer 3) may not include ui/shell (layer 6)"
+  "angle brackets through a detour|app/core/clock.h|#include <core/../data/./database.h>|app/core/clock.h:2: #include <core/../data/./database.h>: core (layer 0) may not include data (layer 1)"
+  "up from app/ and back into it|app/data/database.h|#include \"../app/ui/page_context.h\"|app/data/database.h:2: #include \"../app/ui/page_context.h\": data (layer 1) may not include ui (layer 3)"
+  "up a folder and down a layer|app/ui/live/card.h|#include \"../widgets/grid.h\"|pass"
+  "up and back into its own folder|app/ui/live/card.cpp|#include \"../live/card.h\"|pass"
+  "up out of the checkout|app/ui/live/card.h|#include \"../../../../shell/main_shell.h\"|pass"
+  "angle brackets resolve under app/ only, not beside the file|app/ui/page_context.h|#include <shell/main_shell.h>|pass"
 )
 
 for row in "${cases[@]}"; do

@@ -9,6 +9,12 @@ namespace talvoro {
 
 namespace {
 
+// A run's coefficient as the user reads it: records without one weigh nothing, so 0.
+double shownCoeff(const PartRun& run)
+{
+    return run.coeff.value_or(0.0);
+}
+
 bool isChosen(const PartRun& run, const std::optional<QString>& partId)
 {
     return partId && run.partId == *partId;
@@ -70,8 +76,8 @@ QString summaryLines(const AssignPreviewInput& in)
             lines.append(prefix + u"Bu aralıktaki "_s + QString::number(kept) + u" kayıt zaten "_s + label + u'.');
         }
     }
-    // Records of other parts whose coefficient the re-coding replaces. Records without a coefficient count as 1
-    // already, so they are not announced.
+    // Records of other parts whose coefficient the re-coding replaces. Records without a coefficient weigh nothing
+    // in the summaries: they read ×0, as in the coefficient dialog, and the re-coding gives them the new one too.
     QList<std::pair<double, qint64>> coeffs;
     QList<std::pair<QDateTime, QDateTime>> spans;
     for (const AssignTarget& t : in.targets) {
@@ -79,16 +85,17 @@ QString summaryLines(const AssignPreviewInput& in)
             if (isChosen(r, in.partId))
                 continue;
             spans.append({r.start, r.end});
-            if (!in.coeff || !r.coeff || *r.coeff == *in.coeff)
+            const double k = shownCoeff(r);
+            if (!in.coeff || k == *in.coeff)
                 continue;
             bool found = false;
             for (auto& c : coeffs)
-                if (c.first == *r.coeff) {
+                if (c.first == k) {
                     c.second += r.rowCount;
                     found = true;
                 }
             if (!found)
-                coeffs.append({*r.coeff, r.rowCount});
+                coeffs.append({k, r.rowCount});
         }
     }
     if (in.coeff && !coeffs.isEmpty()) {
@@ -107,7 +114,7 @@ QString summaryLines(const AssignPreviewInput& in)
 
 QString runLabel(const PartRun& run)
 {
-    return run.partId.isEmpty() ? u"(boş)"_s : withCoeff(run.partId, run.coeff);
+    return run.partId.isEmpty() ? u"(boş)"_s : withCoeff(run.partId, shownCoeff(run));
 }
 
 QList<std::pair<QString, qint64>> assignChanges(const QList<PartRun>& runs, const std::optional<QString>& partId)

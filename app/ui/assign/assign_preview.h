@@ -33,7 +33,7 @@ struct AssignPreviewInput {
     bool pendingHours = false;
 };
 
-// "(boş)" for records without part, else the part with its coefficient.
+// "(boş)" for records without part, else the part with its coefficient (×0 for records without one).
 QString runLabel(const PartRun& run);
 // Records that would be re-coded, per old label in order of first appearance (every run while no part is chosen).
 QList<std::pair<QString, qint64>> assignChanges(const QList<PartRun>& runs, const std::optional<QString>& partId);

@@ -152,7 +152,7 @@ QLabel* fieldCaption(const QString& text)
 QCoro::Task<void> storePart(PartsRepository parts, Part part, bool checkCode, [[maybe_unused]] WriteHold hold)
 {
     if (checkCode) {
-        const bool duplicate = co_await parts.exists(part.partId);
+        const bool duplicate = co_await parts.exists(part.partId, part.key);
         if (duplicate)
             throw WriteRefused(part.partId + u" iş kodu zaten kullanılmakta."_s);
     }

@@ -369,6 +369,42 @@ TEST_F(AssignDialogTest, ABusyDialogRefusesToCloseAndSurvivesItsParent)
               u"B 2.5000"_s);
 }
 
+// Records without a coefficient count for nothing in the summaries: the assignment's preview and history and the
+// coefficient dialog all show them as ×0, and the assignment announces and writes ×1 for them.
+TEST_F(AssignDialogTest, RecordsWithoutACoefficientReadTimesZeroInBothDialogs)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 3, u"A"_s, u"NULL"_s);
+
+    QCoro::Task<bool> coeffTask = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* c = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(spinUntil([c] { return c->blocks().has_value() && c->partRows().size() == 1; }));
+    QStringList blockLines;
+    for (const QLabel* l : c->partRows().first()->findChildren<QLabel*>())
+        blockLines << l->text();
+    EXPECT_TRUE(blockLines.join(u'|').contains(u"3 kayıt · ×0"_s)) << blockLines.join(u'|').toStdString();
+    c->reject();
+    EXPECT_FALSE(run(std::move(coeffTask)));
+
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([d] { return d->preview().has_value() && d->history().has_value(); }));
+    QStringList historyLabels;
+    for (const QLabel* l : d->historyPanel()->findChildren<QLabel*>())
+        historyLabels << l->text();
+    EXPECT_EQ(historyLabels.count(u"A ×0"_s), 3) << historyLabels.join(u'|').toStdString();
+    d->selectPart(u"C"_s);
+    EXPECT_EQ(d->previewLabel()->text(),
+              u"3 parça kaydı C olacak (A ×0 → 3).\n"
+              "Dikkat: 3 kaydın katsayısı ×0; hepsi ×1 olacak.\n"
+              "1 saatlik özet yeniden hesaplanacak."_s);
+    d->runButton()->click();
+    ASSERT_TRUE(run(std::move(task)));
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:3"_s);
+}
+
 TEST_F(AssignDialogTest, SegmentModeRecodesOnlyTheRun)
 {
     seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"2"_s);

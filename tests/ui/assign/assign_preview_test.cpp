@@ -54,6 +54,19 @@ TEST(AssignPreview, SummaryGrammar)
         {"all records already on the new part (×2 too): kept, no warning, no hours",
          rangeInput({runOf(u"C"_s, u"08:00:00"_s, u"08:30:00"_s, 7, 2.0)}), u"Bu aralıktaki 7 kayıt zaten C."_s, false},
         {"nothing in the range", rangeInput({}), u"Bu aralıkta kayıt yok."_s, false},
+        // Records without a coefficient weigh nothing in the summaries and read ×0 as in the coefficient dialog;
+        // each forms a run of its own, and they join the records of 0 under one label.
+        {"records without a coefficient: ×0 in the list and the warning, once beside records of 0",
+         rangeInput({runOf(u"A"_s, u"08:00:00"_s, u"08:00:00"_s, 1, std::nullopt),
+                     runOf(u"A"_s, u"08:00:10"_s, u"08:00:10"_s, 1, std::nullopt),
+                     runOf(u"A"_s, u"08:00:20"_s, u"08:05:00"_s, 3, 0.0),
+                     runOf(u""_s, u"08:10:00"_s, u"08:10:00"_s, 2, std::nullopt),
+                     runOf(u"B"_s, u"08:20:00"_s, u"08:25:00"_s, 6, 2.0),
+                     runOf(u"C"_s, u"08:30:00"_s, u"08:30:00"_s, 4, std::nullopt)}),
+         u"13 parça kaydı C olacak (A ×0 → 5, (boş) → 2, B ×2 → 6); 4 kayıt zaten C.\n"
+         "Dikkat: 7 kaydın katsayısı ×0, 6 kaydın katsayısı ×2; hepsi ×1 olacak.\n"
+         "1 saatlik özet yeniden hesaplanacak."_s,
+         true},
         {"two targets: machine prefixes; a run ending on the hour recomputes that hour",
          rangeInput({runOf(u"A"_s, u"08:00:00"_s, u"09:00:00"_s, 2)}, QList<PartRun>{}),
          u"Torna: 2 parça kaydı C olacak (A → 2).\nPres: Bu aralıkta kayıt yok.\n2 saatlik özet yeniden hesaplanacak."_s,

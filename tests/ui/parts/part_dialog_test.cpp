@@ -225,6 +225,43 @@ TEST_F(PartDialogTest, DuplicateCheckOnlyWhenTheCodeChanged)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1-YENI'"_s), u"1"_s);
 }
 
+// The code column compares without case: a part whose code changes only in its letters' case is saved, its
+// attachments going along; a code another part holds in other letters is still refused.
+TEST_F(PartDialogTest, ACodeChangedOnlyInItsLettersCaseIsSavedAndAnotherPartsIsNot)
+{
+    admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, UNIT, COUNTDECIMALS) VALUES ('ab', 'Kapak', 'adet', 0)"_s);
+    admin.exec(u"INSERT INTO partdetails (PARTID, FILETYPE, PARTFILE) VALUES ('ab', 'IMAGE', 'x')"_s);
+    struct Case {
+        const char* name;
+        QString from, to;
+        QString error; // empty: saved
+        QString storedCodes;
+    };
+    const Case cases[] = {
+        {"only the letters' case", u"ab"_s, u"AB"_s, u""_s, u"AB,AB-100/2,P1,P2"_s},
+        {"another part's code in other letters", u"AB"_s, u"p1"_s, u"p1 iş kodu zaten kullanılmakta."_s,
+         u"AB,AB-100/2,P1,P2"_s},
+        {"back, with blanks around it", u"AB"_s, u" aB "_s, u""_s, u"aB,AB-100/2,P1,P2"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = showPartDialog(env->context(), host.get(), stored(c.from), true);
+        PartDialog* d = shownPartDialog();
+        ASSERT_TRUE(d);
+        EXPECT_TRUE(d->codeField()->isEnabled());
+        d->codeField()->setText(c.to);
+        QPointer<PartDialog> guard(d);
+        QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([guard] { return !guard || !guard->isVisible() || guard->errorText(); }));
+        EXPECT_EQ(guard && guard->isVisible() ? guard->errorText().value_or(QString()) : QString(), c.error);
+        if (guard && guard->isVisible())
+            guard->reject();
+        EXPECT_EQ(run(std::move(shown)), c.error.isEmpty());
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PARTID ORDER BY PARTID) FROM parts"_s), c.storedCodes);
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PARTID) FROM partdetails"_s), c.storedCodes.section(u',', 0, 0));
+    }
+}
+
 TEST_F(PartDialogTest, AUsedPartKeepsItsCodeAndCannotBeDeleted)
 {
     PartDialog& d = open(stored(u"P2"_s));
