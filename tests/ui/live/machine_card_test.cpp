@@ -578,8 +578,16 @@ TEST(MachineCard, ARefreshDrawsTheLooksAgainInTheBuffersTheCardHas)
 TEST(MachineCard, AChangeOfStateKeepsOnlyTheSettledLooksInThePixmapCache)
 {
     loadBundledFonts();
+    // The cache as the other cases find it, also when this one stops early.
+    struct CacheLimit {
+        const int kept = QPixmapCache::cacheLimit();
+        ~CacheLimit()
+        {
+            QPixmapCache::setCacheLimit(kept);
+            QPixmapCache::clear();
+        }
+    } restore;
     QPixmapCache::clear();
-    const int limit = QPixmapCache::cacheLimit();
     const int cardKb = 300 * 230 * 4 / 1024;
     // Room for the working card's frame, the waiting card's frame and glow, a pixmap of someone else's and a spare.
     QPixmapCache::setCacheLimit(5 * cardKb + cardKb / 2);
@@ -596,8 +604,6 @@ TEST(MachineCard, AChangeOfStateKeepsOnlyTheSettledLooksInThePixmapCache)
         << "the stripe shows the waiting colour";
     QPixmap found;
     EXPECT_TRUE(QPixmapCache::find(u"another widget's pixmap"_s, &found));
-    QPixmapCache::setCacheLimit(limit);
-    QPixmapCache::clear();
 }
 
 QColor over(const QColor& top, double opacity, const QColor& under)
