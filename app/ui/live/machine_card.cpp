@@ -460,28 +460,31 @@ void MachineCard::updateLooks(const AppColors& colors, const QColor& accent)
     m_sidesAlike.reset();
     const Layout& l = layout();
     const qreal dpr = key.pixelRatio;
-    QPixmap still = clearPixmap(deviceSize(size(), dpr), dpr);
+    const QSize device = deviceSize(size(), dpr);
+    QImage& still = clearScratch(device, dpr);
     {
         QPainter p(&still);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         paintStill(p, l, colors, accent, ringAtRest);
     }
-    const auto look = [&](const QPixmap* glow) {
-        // The ground is opaque in every colour set, so a look is a plain copy.
-        QImage image(still.size(), ground.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
+    // The ground is opaque in every colour set, so a look is a plain copy.
+    const QImage::Format format = ground.alpha() == 255 ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    const QRectF stillArea(QPointF(0, 0), QSizeF(device));
+    const auto look = [&](QImage& image, bool glowing) {
+        reuseImage(image, device, dpr, format);
         image.fill(ground);
         QPainter p(&image);
-        if (glow)
-            p.drawPixmap(0, 0, *glow);
-        p.drawPixmap(0, 0, still);
-        return image;
+        // A colour on its way between two states shows for a frame: only a settled one's glow is kept to share.
+        if (glowing && accentSettled())
+            p.drawPixmap(0, 0, glowPixmap(l, accent));
+        else if (glowing)
+            paintGlow(p, l, accent);
+        p.drawImage(QPointF(0, 0), still, stillArea);
     };
-    m_look = look(nullptr);
+    look(m_look, false);
     if (m_data.loaded && m_data.state == MachineState::red) {
-        const QPixmap glow = glowPixmap(l, accent);
-        m_glowingLook = look(&glow);
+        look(m_glowingLook, true);
         // Where the glow is strongest it lies on the ground alone; elsewhere the still layer covers some of it.
         const int reach = std::max({std::abs(accent.red() - ground.red()), std::abs(accent.green() - ground.green()),
                                     std::abs(accent.blue() - ground.blue())});
@@ -494,10 +497,10 @@ void MachineCard::updateLooks(const AppColors& colors, const QColor& accent)
     if (!m_data.loaded)
         return;
     // On whole device pixels, so that the copy lands exactly where the text would have been drawn.
-    const QRect device(QPoint(int(std::floor(l.chip.left() * dpr)), int(std::floor(l.chip.top() * dpr))),
-                       QPoint(int(std::ceil(l.chip.right() * dpr)), int(std::ceil(l.chip.bottom() * dpr))));
-    m_chipLabelAt = QPointF(device.topLeft()) / dpr;
-    m_chipLabel = clearPixmap(device.size(), dpr);
+    const QRect chip(QPoint(int(std::floor(l.chip.left() * dpr)), int(std::floor(l.chip.top() * dpr))),
+                     QPoint(int(std::ceil(l.chip.right() * dpr)), int(std::ceil(l.chip.bottom() * dpr))));
+    m_chipLabelAt = QPointF(chip.topLeft()) / dpr;
+    m_chipLabel = clearPixmap(chip.size(), dpr);
     QPainter p(&m_chipLabel);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -576,11 +579,17 @@ void MachineCard::paintStill(QPainter& p, const Layout& l, const AppColors& colo
                              bool withRing) const
 {
     const double s = l.s;
-    // The frame goes onto the clear layer whole: a copy gives the same pixels as drawing it here.
-    p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawPixmap(0, 0, framePixmap(l, colors, accent));
-    p.restore();
+    // The frame goes onto the clear layer whole: a copy gives the same pixels as drawing it here. A colour on its
+    // way between two states is drawn here: kept, the frames of one change would push the settled ones out of the
+    // pixmap cache, to be drawn and kept again.
+    if (accentSettled()) {
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawPixmap(0, 0, framePixmap(l, colors, accent));
+        p.restore();
+    } else {
+        paintFrame(p, l, colors, accent);
+    }
 
     // Title and chip.
     p.setFont(l.titleFont);

@@ -69,6 +69,8 @@ public:
     // Where the ring and the count tile lie at the current size (tests).
     QRectF ringRect() const;
     QRectF countTileRect() const;
+    // What the card copies onto the screen on every paint (tests).
+    const QImage& look() const { return m_look; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -132,8 +134,12 @@ private:
         QRectF arc; // the stroke's middle line
     };
     static std::optional<RingGeometry> ringGeometry(const Layout& l);
+    // The accent stands at a state's colour, not on its way between two: only then are the shared layers used.
+    bool accentSettled() const;
+    void paintFrame(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const;
     QPixmap framePixmap(const Layout& l, const AppColors& colors, const QColor& accent) const;
     void paintRing(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const;
+    void paintGlow(QPainter& p, const Layout& l, const QColor& accent) const;
     QPixmap glowPixmap(const Layout& l, const QColor& accent) const;
     bool sidesAlike(const Layout& l);
     QRegion paintSides(QPainter& p, const Layout& l, const QRegion& region, double glowOpacity);

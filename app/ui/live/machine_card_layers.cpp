@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -41,9 +42,51 @@ QSize deviceSize(QSize logical, qreal pixelRatio)
     return QSize(int(std::ceil(logical.width() * pixelRatio)), int(std::ceil(logical.height() * pixelRatio)));
 }
 
+void reuseImage(QImage& image, QSize device, qreal pixelRatio, QImage::Format format)
+{
+    if (image.size() != device || image.format() != format)
+        image = QImage(device, format);
+    image.setDevicePixelRatio(pixelRatio);
+}
+
+QImage& clearScratch(QSize device, qreal pixelRatio)
+{
+    static QImage scratch;
+    if (scratch.width() < device.width() || scratch.height() < device.height())
+        scratch = QImage(device.expandedTo(scratch.size()), QImage::Format_ARGB32_Premultiplied);
+    scratch.setDevicePixelRatio(pixelRatio);
+    // Transparent is all zero bits in a premultiplied format.
+    for (int y = 0; y < device.height(); ++y)
+        std::memset(scratch.scanLine(y), 0, size_t(device.width()) * 4);
+    return scratch;
+}
+
 } // namespace card_layers
 
 using namespace card_layers;
+
+bool MachineCard::accentSettled() const
+{
+    return m_accent.state() != QAbstractAnimation::Running;
+}
+
+// The glow at full strength, from the outside in.
+void MachineCard::paintGlow(QPainter& g, const Layout& l, const QColor& accent) const
+{
+    g.save();
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(Qt::NoPen);
+    const double spread = 6 * l.s;
+    const int steps = glowSteps(l.s);
+    for (int i = steps; i >= 1; --i) {
+        const double grow = spread * i / steps;
+        QColor c = accent;
+        c.setAlphaF(std::clamp(glowLayerOpacity(i, steps), 0.0, 1.0));
+        g.setBrush(c);
+        g.drawRoundedRect(l.body.adjusted(-grow, -grow, grow, grow), l.radius + grow, l.radius + grow);
+    }
+    g.restore();
+}
 
 // The glow at full strength, shared by the cards of one size and colour.
 QPixmap MachineCard::glowPixmap(const Layout& l, const QColor& accent) const
@@ -58,17 +101,7 @@ QPixmap MachineCard::glowPixmap(const Layout& l, const QColor& accent) const
     if (!QPixmapCache::find(key, &glow)) {
         glow = clearPixmap(deviceSize(size(), dpr), dpr);
         QPainter g(&glow);
-        g.setRenderHint(QPainter::Antialiasing);
-        g.setPen(Qt::NoPen);
-        const double spread = 6 * l.s;
-        const int steps = glowSteps(l.s);
-        for (int i = steps; i >= 1; --i) {
-            const double grow = spread * i / steps;
-            QColor c = accent;
-            c.setAlphaF(std::clamp(glowLayerOpacity(i, steps), 0.0, 1.0));
-            g.setBrush(c);
-            g.drawRoundedRect(l.body.adjusted(-grow, -grow, grow, grow), l.radius + grow, l.radius + grow);
-        }
+        paintGlow(g, l, accent);
         g.end();
         QPixmapCache::insert(key, glow);
     }
@@ -96,6 +129,16 @@ QPixmap MachineCard::framePixmap(const Layout& l, const AppColors& colors, const
         return frame;
     frame = clearPixmap(deviceSize(size(), dpr), dpr);
     QPainter p(&frame);
+    paintFrame(p, l, colors, accent);
+    p.end();
+    QPixmapCache::insert(key, frame);
+    return frame;
+}
+
+void MachineCard::paintFrame(QPainter& p, const Layout& l, const AppColors& colors, const QColor& accent) const
+{
+    const QColor border = m_data.loaded ? AppColors::withOpacity(accent, 0.55) : colors.border;
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const double s = l.s;
     QPainterPath bodyPath;
@@ -106,7 +149,7 @@ QPixmap MachineCard::framePixmap(const Layout& l, const AppColors& colors, const
 
     // Stripe in the accent colour along the top, inside the rounded shape.
     p.save();
-    p.setClipPath(bodyPath);
+    p.setClipPath(bodyPath, Qt::IntersectClip);
     p.fillRect(QRectF(l.body.left(), l.body.top(), l.body.width(), 4 * s), accent);
     p.restore();
 
@@ -123,9 +166,7 @@ QPixmap MachineCard::framePixmap(const Layout& l, const AppColors& colors, const
         for (const QRectF& r : {l.countTile, l.durationTile})
             p.drawRoundedRect(r, 10 * s, 10 * s);
     }
-    p.end();
-    QPixmapCache::insert(key, frame);
-    return frame;
+    p.restore();
 }
 
 } // namespace talvoro

@@ -525,6 +525,87 @@ TEST(MachineCard, ACardWhoseDataChangesLooksLikeAFreshCardWithThatData)
     }
 }
 
+// A card on a shown host of its own, on a stopped clock.
+struct ShownCard {
+    test::SteppedAnimationClock clock; // made first: the card's motions run on it
+    QWidget host;
+    MachineCard card;
+
+    explicit ShownCard(const MachineCardData& d) : card(d, [] {}, {}, &host)
+    {
+        host.resize(300, 230);
+        card.setGeometry(0, 0, 300, 230);
+        host.show();
+    }
+    // Frame by frame, as a display paints them, until every motion has ended.
+    void settle()
+    {
+        for (int pass = 0; pass < 2; ++pass) // a started animation reaches the clock through two queued calls
+            QApplication::processEvents();
+        for (int i = 0; i < 2800 / 16; ++i) {
+            clock.advanceTo(clock.now() + 16);
+            QApplication::processEvents();
+        }
+    }
+};
+
+// The page runs for weeks and its cards change with every refresh: a change draws the card's looks again in the
+// buffers it has, instead of a fresh one of the card's size each time, which left the heap ever more holed.
+TEST(MachineCard, ARefreshDrawsTheLooksAgainInTheBuffersTheCardHas)
+{
+    loadBundledFonts();
+    MachineCardData d = loadedCard(MachineState::green);
+    ShownCard shown(d);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.host));
+    shown.settle();
+    const uchar* buffer = shown.card.look().constBits();
+    ASSERT_NE(buffer, nullptr);
+    QImage before = shown.card.look().copy();
+    for (int refresh = 1; refresh <= 5; ++refresh) {
+        d.count += 3;
+        d.lastDuration = 10 + refresh;
+        shown.card.setData(d);
+        shown.settle();
+        ASSERT_NE(shown.card.look(), before) << "refresh " << refresh << " shows its values";
+        EXPECT_EQ(shown.card.look().constBits(), buffer) << "refresh " << refresh;
+        before = shown.card.look().copy();
+    }
+}
+
+// A change of state moves the card's colour over a few hundred milliseconds; the looks of the colours on the way are
+// drawn for one frame each and not kept, or every change would push the settled looks of all cards out of the
+// pixmap cache, to be drawn and kept again, all day.
+TEST(MachineCard, AChangeOfStateKeepsOnlyTheSettledLooksInThePixmapCache)
+{
+    loadBundledFonts();
+    // The cache as the other cases find it, also when this one stops early.
+    struct CacheLimit {
+        const int kept = QPixmapCache::cacheLimit();
+        ~CacheLimit()
+        {
+            QPixmapCache::setCacheLimit(kept);
+            QPixmapCache::clear();
+        }
+    } restore;
+    QPixmapCache::clear();
+    const int cardKb = 300 * 230 * 4 / 1024;
+    // Room for the working card's frame, the waiting card's frame and glow, a pixmap of someone else's and a spare.
+    QPixmapCache::setCacheLimit(5 * cardKb + cardKb / 2);
+    ShownCard shown(loadedCard(MachineState::green));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.host));
+    shown.settle();
+    QPixmap other(300, 230);
+    other.fill(Qt::blue);
+    ASSERT_TRUE(QPixmapCache::insert(u"another widget's pixmap"_s, other));
+
+    shown.card.setData(loadedCard(MachineState::red));
+    shown.settle();
+    EXPECT_EQ(shown.card.grab().toImage().pixelColor(150, 8), AppColors::of(&shown.card).danger)
+        << "the stripe shows the waiting colour";
+    QPixmap found;
+    EXPECT_TRUE(QPixmapCache::find(u"another widget's pixmap"_s, &found));
+}
+
 QColor over(const QColor& top, double opacity, const QColor& under)
 {
     return QColor::fromRgbF(float(under.redF() + (top.redF() - under.redF()) * opacity),
