@@ -72,7 +72,7 @@ BEGIN
                END)
     FROM (SELECT shift_minutes(VARDIYA_START) AS M1, shift_minutes(VARDIYA_END) AS M2
           FROM vardiya
-          WHERE BASLAMA_TARIHI <= DATE(p_time) AND IFNULL(BITIS_TARIHI, CURRENT_DATE) >= DATE(p_time)) S);
+          WHERE BASLAMA_TARIHI <= DATE(p_time) AND (BITIS_TARIHI IS NULL OR BITIS_TARIHI >= DATE(p_time))) S);
 END$$
 
 -- ---------------------------------------------------------------------------

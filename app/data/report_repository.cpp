@@ -71,7 +71,7 @@ QCoro::Task<QList<Shift>> ReportRepository::shifts(QDate date)
 {
     const QVariantMap params{{u"TARIH"_s, sqlDate(date)}};
     const Rows rows = co_await m_db.query(
-        u"SELECT * FROM vardiya WHERE BASLAMA_TARIHI <= :TARIH AND IFNULL(BITIS_TARIHI, CURRENT_DATE) >= :TARIH"_s,
+        u"SELECT * FROM vardiya WHERE BASLAMA_TARIHI <= :TARIH AND (BITIS_TARIHI IS NULL OR BITIS_TARIHI >= :TARIH)"_s,
         params);
     QList<Shift> out;
     for (const RowValues& row : rows)

@@ -67,7 +67,7 @@ public:
     explicit ReportRepository(AppDatabase& db) : m_db(db) {}
     AppDatabase& database() const { return m_db; }
 
-    // Definitions valid on the day; an open-ended one counts up to the server's date.
+    // Definitions valid on the day; one without an end holds on every day from its first on.
     QCoro::Task<QList<Shift>> shifts(QDate date);
     // Every definition with its days (loadShiftDefinitions), for pages that lay shifts on a day themselves.
     QCoro::Task<QList<DatedShift>> shiftDefinitions();

@@ -349,6 +349,7 @@ TEST_F(ProceduresTest, ShiftStartIsTheLatestStartOfAValidShiftHoldingTheTime)
         {u"2024-03-06 12:00:00"_s, "2024-03-06 06:00:00"},
         {u"2024-01-15 10:00:00"_s, "2024-01-15 09:00:00"},
         {u"2023-12-31 10:00:00"_s, "NULL"},
+        {u"2024-03-08 11:00:00"_s, "2024-03-08 10:30:00"}, // after the server's date: an open end holds on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.time.toStdString());

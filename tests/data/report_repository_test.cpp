@@ -104,7 +104,7 @@ TEST_F(ReportRepositoryTest, ShiftsOfADayAndEveryDefinition)
         {QDate(2026, 3, 5), {u"Eski 480-960"_s, u"Gece 1320-360"_s}},              // last day of Eski included
         {QDate(2026, 3, 6), {u" 425-0"_s, u"Gece 1320-360"_s, u"Yeni 510-990"_s}}, // first day of Yeni included
         {QDate(2026, 3, 10), {u"Gece 1320-360"_s, u"Yeni 510-990"_s}},             // the server's today
-        {QDate(2026, 3, 11), {}}, // open-ended definitions hold only up to the server's date
+        {QDate(2026, 3, 11), {u"Gece 1320-360"_s, u"Yeni 510-990"_s}}, // an open end holds past the server's date
         {QDate(2026, 2, 28), {u"Eski 480-960"_s}},
     };
     for (const Case& c : cases) {

@@ -598,24 +598,31 @@ QCoro::Task<void> AssignTab::assignToMachine(GraphMachine machine)
 }
 
 namespace {
-PersonelAssignDialog::Writer personWriter(PageContext context, qint64 personId,
-                                          std::shared_ptr<AssignProgress> progress)
+PersonelAssignDialog::Writer personWriter(PageContext context, const Personel& person,
+                                          const QList<GraphMachine>& machines, std::shared_ptr<AssignProgress> progress)
 {
+    QHash<QString, QString> texts;
+    for (const GraphMachine& m : machines)
+        texts.insert(m.id, m.text);
     return assignmentWriter(
         std::move(context),
-        [personId](const QString& machineId) {
-            return AssignPair{personId, machineId};
+        [personId = *person.id, name = person.name, texts](const QString& machineId) {
+            return NamedPair{{personId, machineId}, name + u" → "_s + texts.value(machineId, machineId)};
         },
         std::move(progress));
 }
 
-PersonelAssignDialog::Writer machineWriter(PageContext context, QString machineId,
-                                           std::shared_ptr<AssignProgress> progress)
+PersonelAssignDialog::Writer machineWriter(PageContext context, const GraphMachine& machine,
+                                           const QList<Personel>& persons, std::shared_ptr<AssignProgress> progress)
 {
+    QHash<QString, QString> names;
+    for (const Personel& p : persons)
+        if (p.id)
+            names.insert(QString::number(*p.id), p.name);
     return assignmentWriter(
         std::move(context),
-        [machineId](const QString& personId) {
-            return AssignPair{personId.toLongLong(), machineId};
+        [machineId = machine.id, text = machine.text, names](const QString& personId) {
+            return NamedPair{{personId.toLongLong(), machineId}, names.value(personId, personId) + u" → "_s + text};
         },
         std::move(progress));
 }
@@ -640,10 +647,10 @@ UiTask AssignTab::assignPersonBody(Personel person)
     const auto progress = std::make_shared<AssignProgress>();
     // The dialog writes and stays open when that fails, so the choices are not lost.
     if (person.id)
-        dialog->setWriter(personWriter(m_context, *person.id, progress));
+        dialog->setWriter(personWriter(m_context, person, m_machines, progress));
     co_await openAndWait(dialog.get());
     if (progress->tried)
-        co_await afterAssign(progress->conflicts);
+        co_await afterAssign(progress->conflicts(), progress->kept);
     Q_EMIT changeFinished();
 }
 
@@ -671,22 +678,23 @@ UiTask AssignTab::assignToMachineBody(GraphMachine machine)
                                                                        choices, u"Atanabilecek aktif personel yok."_s,
                                                                        loader, this));
     const auto progress = std::make_shared<AssignProgress>();
-    dialog->setWriter(machineWriter(m_context, machine.id, progress));
+    dialog->setWriter(machineWriter(m_context, machine, m_persons, progress));
     co_await openAndWait(dialog.get());
     if (progress->tried)
-        co_await afterAssign(progress->conflicts);
+        co_await afterAssign(progress->conflicts(), progress->kept);
     Q_EMIT changeFinished();
 }
 
-UiTask AssignTab::afterAssign(QStringList conflicts)
+UiTask AssignTab::afterAssign(QStringList conflicts, QStringList kept)
 {
     co_await m_pageReload();
-    if (!conflicts.isEmpty()) {
-        DialogHandle<ConfirmDialog> note(
-            new ConfirmDialog(u"Bazı atamalar yapılmadı"_s, conflictsMessage(conflicts), u"Tamam"_s, false, this));
-        note->cancelButton()->hide();
-        co_await openAndWait(note.get());
-    }
+    const QString text = assignNote(conflicts, kept);
+    // The note belongs to this tab: once the user went on to another tab or page it would stand over that one.
+    if (text.isEmpty() || !isVisible())
+        co_return;
+    DialogHandle<ConfirmDialog> note(new ConfirmDialog(u"Bazı atamalar yapılmadı"_s, text, u"Tamam"_s, false, this));
+    note->cancelButton()->hide();
+    co_await openAndWait(note.get());
 }
 
 // ---- changes ----

@@ -110,8 +110,9 @@ private:
     void setSelected(const GraphMachine& machine);
     UiTask assignPersonBody(Personel person);
     UiTask assignToMachineBody(GraphMachine machine);
-    // After the assignment dialog wrote: the page reads again and the skipped pairs are listed.
-    UiTask afterAssign(QStringList conflicts);
+    // After the assignment dialog wrote: the page reads again, and the skipped pairs and those an earlier try
+    // wrote with another choice are listed while the tab is shown.
+    UiTask afterAssign(QStringList conflicts, QStringList kept);
     UiTask editRowBody(PersonelAssignment row);
     UiTask deleteRowBody(PersonelAssignment row);
     UiTask endPlanBody(PersonelPlan plan);

@@ -5,6 +5,8 @@
 #include "data/session.h"
 #include "ui/personel/personel_logic.h"
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -41,35 +43,73 @@ QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<Assig
     co_return outcome;
 }
 
+bool AssignProgress::isWritten(const QString& id) const
+{
+    return std::any_of(written.cbegin(), written.cend(), [&id](const WrittenPair& w) { return w.id == id; });
+}
+
+QStringList AssignProgress::conflicts() const
+{
+    QStringList out;
+    for (const QString& id : ids)
+        if (conflictOf.contains(id))
+            out << conflictOf.value(id);
+    return out;
+}
+
 namespace {
-QCoro::Task<void> writeRest(PersonelRepository repo, QList<AssignPair> pairs, QStringList ids, AssignResult result,
-                            QString userName, std::shared_ptr<AssignProgress> progress)
+
+// Everything but the ids: what the pairs of one try are written with.
+bool sameChoice(const AssignResult& a, const AssignResult& b)
+{
+    return a.start == b.start && a.end == b.end && a.shift == b.shift && a.weekends == b.weekends && a.rows == b.rows
+        && a.filledUntil == b.filledUntil && a.continuing == b.continuing;
+}
+
+QString writtenText(const WrittenPair& pair)
+{
+    const AssignResult& c = pair.choice;
+    QString text = pair.label + u": "_s + personel::dateTimeText(c.start) + u" – "_s
+        + (c.end ? personel::dateTimeText(*c.end) : u"devam ediyor"_s) + u"  •  "_s + c.shift.name;
+    if (c.weekends)
+        text += u" (hafta sonu dahil)"_s;
+    return text;
+}
+
+QCoro::Task<void> writeRest(PersonelRepository repo, std::function<NamedPair(const QString& id)> pairOf,
+                            AssignResult result, QString userName, std::shared_ptr<AssignProgress> progress)
 {
     progress->tried = true;
-    const AssignOutcome outcome = co_await writeAssignments(repo, pairs, result, userName);
-    progress->conflicts << outcome.conflicts;
-    // The pairs run in order and the failing one stops the rest.
-    const qsizetype handled = outcome.written + outcome.conflicts.size();
-    for (qsizetype i = 0; i < handled && i < ids.size(); ++i)
-        progress->done.insert(ids[i]);
-    if (outcome.failure)
-        throw WriteRefused(*outcome.failure);
+    progress->ids = result.ids;
+    // A pair already written is never written a second time; the user learns when it differs from this choice.
+    progress->kept.clear();
+    for (const WrittenPair& w : progress->written)
+        if (!result.ids.contains(w.id) || !sameChoice(w.choice, result))
+            progress->kept << writtenText(w);
+    for (const QString& id : result.ids) {
+        if (progress->isWritten(id))
+            continue;
+        const NamedPair pair = pairOf(id);
+        const QList<AssignPair> one{pair.pair};
+        const AssignOutcome outcome = co_await writeAssignments(repo, one, result, userName);
+        if (outcome.failure)
+            throw WriteRefused(*outcome.failure);
+        if (outcome.written > 0) {
+            progress->written.append({id, pair.label, result});
+            progress->conflictOf.remove(id);
+        } else {
+            progress->conflictOf.insert(id, outcome.conflicts.value(0));
+        }
+    }
 }
+
 } // namespace
 
-PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function<AssignPair(const QString& id)> pairOf,
+PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function<NamedPair(const QString& id)> pairOf,
                                               std::shared_ptr<AssignProgress> progress)
 {
     return [context, pairOf, progress](AssignResult result) {
-        QStringList ids;
-        QList<AssignPair> pairs;
-        for (const QString& id : result.ids) {
-            if (!progress->done.contains(id)) {
-                ids << id;
-                pairs << pairOf(id);
-            }
-        }
-        return writeRest(context.repository<PersonelRepository>(), pairs, ids, std::move(result),
+        return writeRest(context.repository<PersonelRepository>(), pairOf, std::move(result),
                          context.session().userName(), progress);
     };
 }
@@ -77,6 +117,16 @@ PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function
 QString conflictsMessage(const QStringList& conflicts)
 {
     return u"Aynı personel aynı makinada bu zaman aralığında zaten atanmış:\n\n"_s + conflicts.join(u"\n"_s);
+}
+
+QString assignNote(const QStringList& conflicts, const QStringList& kept)
+{
+    QStringList parts;
+    if (!conflicts.isEmpty())
+        parts << conflictsMessage(conflicts);
+    if (!kept.isEmpty())
+        parts << u"Önceki denemede yazılanlar yeni seçimle değiştirilmedi:\n\n"_s + kept.join(u"\n"_s);
+    return parts.join(u"\n\n"_s);
 }
 
 } // namespace talvoro

@@ -3,8 +3,8 @@
 #include "data/personel_repository.h"
 #include "ui/personel/personel_dialogs.h"
 
+#include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -19,6 +19,12 @@ namespace talvoro {
 struct AssignPair {
     qint64 personelId = 0;
     QString machineId;
+};
+
+// A pair with how the user names it ("<person> → <machine>").
+struct NamedPair {
+    AssignPair pair;
+    QString label;
 };
 
 // What writing the pairs came to: the conflicts that were skipped (as the user reads them), the failure that
@@ -36,20 +42,39 @@ struct AssignOutcome {
 QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<AssignPair> pairs, AssignResult result,
                                             QString userName);
 
-// What an assignment dialog's writes came to over its tries: whether one ran, the ids already written or skipped
-// as conflicts (a later try does not write them again) and the conflicts.
-struct AssignProgress {
-    bool tried = false;
-    QSet<QString> done;
-    QStringList conflicts;
+// A pair that a try of an assignment dialog wrote, with the choice it was written with.
+struct WrittenPair {
+    QString id;
+    QString label;
+    AssignResult choice;
 };
 
-// The assignment dialog's writer: the pairs of the result's ids not yet done, under the user of the moment of the
-// write; a failure fails the write with its notice, and the pairs written before it count as done.
-PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function<AssignPair(const QString& id)> pairOf,
+// What an assignment dialog's writes came to over its tries. A pair written once is not written again; a pair
+// skipped as a conflict is tried again with the next try's choice.
+struct AssignProgress {
+    bool tried = false;
+    QList<WrittenPair> written;
+    // The conflict of each id at its last try, and the ids of the last try's choice in order.
+    QHash<QString, QString> conflictOf;
+    QStringList ids;
+    // The pairs an earlier try wrote that the last try's choice did not reach (another choice, or no longer
+    // ticked), as the user reads them: they stay as they were written.
+    QStringList kept;
+
+    bool isWritten(const QString& id) const;
+    // The conflicts of the last try's ids, in its order.
+    QStringList conflicts() const;
+};
+
+// The assignment dialog's writer: the pairs of the result's ids not written yet, under the user of the moment of
+// the write; a failure fails the write with its notice, and the pairs written before it count as written.
+PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function<NamedPair(const QString& id)> pairOf,
                                               std::shared_ptr<AssignProgress> progress);
 
 // The dialog text that lists the skipped pairs.
 QString conflictsMessage(const QStringList& conflicts);
+// What the user is told once an assignment closed: the skipped pairs, then those an earlier try wrote with another
+// choice; empty when there is neither.
+QString assignNote(const QStringList& conflicts, const QStringList& kept);
 
 } // namespace talvoro

@@ -2,6 +2,7 @@
 // rows, and an assignment written through the real assignment and preview dialogs.
 #include "cut_texts.h"
 #include "personel_page_fixture.h"
+#include "slow_server.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/personel/personel_list_tab.h"
@@ -9,6 +10,7 @@
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/page_types.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 
 #include <QApplication>
@@ -43,6 +45,17 @@ protected:
     void assignPastPeriod(AssignTab& tab, const QStringList& personIds);
     // The same up to the preview of the card's machine, which is left open.
     PersonelAssignDialog* previewPastPeriod(AssignTab& tab, int card, const QStringList& personIds);
+    // The assignment dialog of the tab's first machine, its shifts read, with Ayşe Kaya ticked.
+    PersonelAssignDialog* openWithAyseTicked(AssignTab& tab)
+    {
+        tab.assignToMachine(tab.cards()[0]->machine());
+        auto* dialog = shownDialog<PersonelAssignDialog>();
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog || !spinUntil([&] { return !dialog->form().loading; }))
+            return nullptr;
+        dialog->setTicked(u"1"_s, true);
+        return dialog;
+    }
 };
 
 void type(DateTimeInput* input, const QString& text)
@@ -318,6 +331,156 @@ TEST_F(PersonelAssignTabTest, AFailedWriteStaysInThePreviewAndTheSameConfirmWrit
     }
 }
 
+// After a failed try the user may change the choice before trying again: a pair the failed try wrote is not
+// written a second time, and the note after the assignment says what it was written with; a pair the failed try
+// skipped as a conflict meets the new choice.
+TEST_F(PersonelAssignTabTest, ARetryWithAnotherChoiceWritesNoPairTwiceAndSaysWhatTheFailedTryWrote)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+    const std::unique_ptr<AdminConnection, void (*)(AdminConnection*)> dropLater(
+        &admin, [](AdminConnection* a) { a->exec(u"DROP TRIGGER IF EXISTS test_assign_fail"_s); });
+    AssignTab& tab = open();
+    ASSERT_EQ(tab.cards()[0]->machine().id, u"M1"_s);
+    const struct {
+        const char* name;
+        QString existing; // a row of Ayşe Kaya on Torna 1 before the first try
+        QString note;     // empty: none
+        QString rows;
+    } cases[] = {
+        {"the end changed", QString(),
+         u"Önceki denemede yazılanlar yeni seçimle değiştirilmedi:\n\n"
+         "Ayşe Kaya → Torna 1: 10.12.2026 08:00 – 11.12.2026 16:00  •  Sabah"_s,
+         u"1 10 08:00-10 16:00, 1 11 08:00-11 16:00, 2 10 08:00-10 16:00"_s},
+        {"a conflict of the failed try", u"(1, 'M1', '2026-12-11 09:00:00', '2026-12-11 10:00:00', 'U')"_s, QString(),
+         u"1 10 08:00-10 16:00, 1 11 09:00-11 10:00, 2 10 08:00-10 16:00"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        if (!c.existing.isEmpty())
+            admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "_s
+                       + c.existing);
+        admin.exec(u"CREATE TRIGGER test_assign_fail BEFORE INSERT ON personelmachines FOR EACH ROW "
+                   "IF NEW.PERSONELID = 2 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+        env->messages.clear();
+        bool done = false;
+        const QMetaObject::Connection finished =
+            QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+        PersonelAssignDialog* dialog = previewPastPeriod(tab, 0, {u"1"_s, u"2"_s});
+        ASSERT_NE(dialog, nullptr);
+        QPointer<PreviewDialog> preview = dialog->preview();
+        preview->confirmButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return !preview || preview->writeFailed().has_value(); }));
+        ASSERT_FALSE(preview.isNull());
+
+        // Back in the form, the period now ends on the first day.
+        admin.exec(u"DROP TRIGGER test_assign_fail"_s);
+        preview->backButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return dialog->preview() == nullptr; }));
+        type(dialog->endField(), u"10.12 16:00"_s);
+        ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
+        dialog->confirm();
+        ASSERT_NE(dialog->preview(), nullptr);
+        EXPECT_EQ(dialog->preview()->lines().size(), 1);
+        dialog->preview()->confirmButton()->click();
+        if (!c.note.isEmpty()) {
+            auto* note = shownDialog<ConfirmDialog>();
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->windowTitle(), u"Bazı atamalar yapılmadı"_s);
+            EXPECT_EQ(note->textLabel()->text(), c.note);
+            note->confirmButton()->click();
+        }
+        ASSERT_TRUE(spinUntil([&] { return done; })) << "no note holds the change open";
+        QObject::disconnect(finished);
+        EXPECT_TRUE(shownDialogs<ConfirmDialog>().isEmpty());
+        EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(PERSONELID, ' ', DATE_FORMAT(STARTTIME, '%d %H:%i'), '-', "
+                               "DATE_FORMAT(ENDTIME, '%d %H:%i')) ORDER BY PERSONELID, STARTTIME SEPARATOR ', ') "
+                               "FROM personelmachines WHERE MACHINEID = 'M1'"_s),
+                  c.rows);
+    }
+}
+
+// The note on skipped pairs opens over its own tab only: when the user went on to another tab while the pairs
+// were written, it does not stand over that one.
+TEST_F(PersonelAssignTabTest, TheNoteOnSkippedPairsOpensOnlyWhileItsTabIsShown)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+    AssignTab& tab = open();
+    ASSERT_EQ(tab.cards()[0]->machine().id, u"M1"_s);
+    const struct {
+        const char* name;
+        bool leave;
+    } cases[] = {{"the tab stays", false}, {"another tab meanwhile", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "
+                   "(1, 'M1', '2026-12-10 09:00:00', '2026-12-10 10:00:00', 'U')"_s);
+        page->showTab(PersonelPage::kAssignTab);
+        bool done = false;
+        const QMetaObject::Connection finished =
+            QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+        PersonelAssignDialog* dialog = previewPastPeriod(tab, 0, {u"1"_s, u"2"_s});
+        ASSERT_NE(dialog, nullptr);
+        {
+            HeldQueue held(*db);
+            dialog->preview()->confirmButton()->click();
+            if (c.leave)
+                page->showTab(PersonelPage::kHistoryTab);
+        }
+        if (!c.leave) {
+            auto* note = shownDialog<ConfirmDialog>();
+            ASSERT_NE(note, nullptr);
+            EXPECT_EQ(note->textLabel()->text(),
+                      u"Aynı personel aynı makinada bu zaman aralığında zaten atanmış:\n\n"
+                      "Ayşe Kaya → Torna 1: 10.12.2026 09:00 – 10.12.2026 10:00 arasında atanmış"_s);
+            note->confirmButton()->click();
+        }
+        ASSERT_TRUE(spinUntil([&] { return done; })) << "no note holds the change open";
+        QObject::disconnect(finished);
+        EXPECT_TRUE(shownDialogs<ConfirmDialog>().isEmpty());
+        // Ali Veli's two days are written either way.
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE PERSONELID = 2"_s), u"2"_s);
+    }
+}
+
+// A plan may start on a later day: the shifts without an end hold on it, so the form offers its shift and the
+// plan is written, with no row yet.
+TEST_F(PersonelAssignTabTest, APlanStartingTomorrowIsMadeThroughTheRealDialogs)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+    AssignTab& tab = open();
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    PersonelAssignDialog* dialog = openWithAyseTicked(tab);
+    ASSERT_NE(dialog, nullptr);
+    int loads = 0;
+    QObject::connect(dialog, &PersonelAssignDialog::shiftsLoaded, dialog, [&] { ++loads; });
+    type(dialog->startField(), u"yarın 08:00"_s);
+    ASSERT_TRUE(spinUntil([&] { return loads == 1; })) << "tomorrow's shifts are read";
+    EXPECT_FALSE(dialog->problemLabel()->isVisibleTo(dialog)) << dialog->problemLabel()->text().toStdString();
+    ASSERT_TRUE(dialog->form().shift.has_value());
+    EXPECT_EQ(dialog->form().shift->name, u"Sabah"_s);
+    ASSERT_TRUE(dialog->assignButton()->isEnabled());
+    dialog->confirm();
+    ASSERT_NE(dialog->preview(), nullptr);
+    EXPECT_TRUE(dialog->preview()->lines().isEmpty());
+    dialog->preview()->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(admin.rows(u"SELECT PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, IFNULL(ENDTIME, '-') "
+                         "FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"1"_s, u"M1"_s, u"Sabah"_s, u"2026-12-15 08:00:00"_s, u"-"_s}}));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
+    // Its chip stands faded on the card until the plan starts.
+    ASSERT_EQ(tab.cards()[0]->chips().size(), 1);
+    EXPECT_NE(tab.cards()[0]->chips()[0]->graphicsEffect(), nullptr);
+}
+
 TEST_F(PersonelAssignTabTest, APlanThatEndedWhileThePageStoodOpenIsNotEndedAgain)
 {
     admin.exec(
@@ -358,11 +521,8 @@ TEST_F(PersonelAssignTabTest, AnEndPassedWhileThePreviewStoodOpenIsStillWrittenW
     AssignTab& tab = open();
     bool done = false;
     QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
-    tab.assignToMachine(tab.cards()[0]->machine());
-    auto* dialog = shownDialog<PersonelAssignDialog>();
+    PersonelAssignDialog* dialog = openWithAyseTicked(tab);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !dialog->form().loading; }));
-    dialog->setTicked(u"1"_s, true);
     type(dialog->startField(), u"11.12 08:00"_s);
     type(dialog->endField(), u"14.12 13:00"_s);
     ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
