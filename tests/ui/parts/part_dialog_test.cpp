@@ -256,7 +256,8 @@ TEST_F(PartDialogTest, ACodeChangedOnlyInItsLettersCaseIsSavedAndAnotherPartsIsN
         EXPECT_EQ(guard && guard->isVisible() ? guard->errorText().value_or(QString()) : QString(), c.error);
         if (guard && guard->isVisible())
             guard->reject();
-        EXPECT_EQ(run(std::move(shown)), c.error.isEmpty());
+        // Saved or refused, a save was tried: the opener reads its parts again.
+        EXPECT_TRUE(run(std::move(shown)));
         EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PARTID ORDER BY PARTID) FROM parts"_s), c.storedCodes);
         EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PARTID) FROM partdetails"_s), c.storedCodes.section(u',', 0, 0));
     }
