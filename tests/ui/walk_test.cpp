@@ -187,10 +187,41 @@ bool iconHasInkOf(const QIcon& icon, const QSet<QRgb>& colours)
     return hasInkOf(icon.pixmap(sizes.isEmpty() ? QSize(20, 20) : sizes.first()).toImage(), colours);
 }
 
+// The ink of a widget's icons and pictures and of a data grid's cells that is of the stale colours.
+QStringList staleInks(QWidget* w, const QString& where, const QSet<QRgb>& stale)
+{
+    QStringList found;
+    if (auto* button = qobject_cast<QAbstractButton*>(w); button && iconHasInkOf(button->icon(), stale))
+        found << where + u" \""_s + button->text() + u"\": icon"_s;
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull()
+        && hasInkOf(label->pixmap().toImage(), stale))
+        found << where + u": picture"_s;
+    for (const QAction* action : w->actions())
+        if (iconHasInkOf(action->icon(), stale))
+            found << where + u": icon of action "_s + action->text();
+    if (auto* grid = qobject_cast<DataGrid*>(w); grid && grid->bodyState() == GridBodyState::Rows) {
+        const DataGridConfig& config = grid->config();
+        for (int row = 0; row < std::min(config.rowCount, 200); ++row) {
+            QList<GridCell> cells = config.cells ? config.cells(row) : QList<GridCell>();
+            if (config.trailing)
+                cells << config.trailing(row);
+            for (const GridCell& cell : std::as_const(cells))
+                for (const QColor& c : {cell.color, cell.iconColor, cell.pill})
+                    if (c.isValid() && stale.contains(c.rgb() & 0xFFFFFF)) {
+                        found << where + u": cell \""_s + cell.text + u"\" of row "_s + QString::number(row);
+                        break;
+                    }
+        }
+    }
+    return found;
+}
+
 // What a visible widget still shows of the previous set and not of the current one, where a widget built afresh in
 // the current set would show that set's: colours in its style sheet and in a palette of its own, the ink of its
-// icons and pictures, and the colours of a data grid's cells.
-QStringList staleColours(const AppColors& previous, const AppColors& current)
+// icons and pictures, and the colours of a data grid's cells. `Inks::styleOnly` reads the style sheets and palettes
+// alone: what a dialog opened over a page shows of the set it opened in.
+enum class Inks { all, styleOnly };
+QStringList staleColours(const AppColors& previous, const AppColors& current, Inks inks = Inks::all)
 {
     // The file kinds keep their red and green in every set, though they match the light sets' danger and ok.
     const QSet<QRgb> fixed{kPdfRed.rgb() & 0xFFFFFF, kXlsxGreen.rgb() & 0xFFFFFF};
@@ -215,28 +246,8 @@ QStringList staleColours(const AppColors& previous, const AppColors& current)
                 break;
             }
         }
-        if (auto* button = qobject_cast<QAbstractButton*>(w); button && iconHasInkOf(button->icon(), stale))
-            found << where + u" \""_s + button->text() + u"\": icon"_s;
-        if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull()
-            && hasInkOf(label->pixmap().toImage(), stale))
-            found << where + u": picture"_s;
-        for (const QAction* action : w->actions())
-            if (iconHasInkOf(action->icon(), stale))
-                found << where + u": icon of action "_s + action->text();
-        if (auto* grid = qobject_cast<DataGrid*>(w); grid && grid->bodyState() == GridBodyState::Rows) {
-            const DataGridConfig& config = grid->config();
-            for (int row = 0; row < std::min(config.rowCount, 200); ++row) {
-                QList<GridCell> cells = config.cells ? config.cells(row) : QList<GridCell>();
-                if (config.trailing)
-                    cells << config.trailing(row);
-                for (const GridCell& cell : std::as_const(cells))
-                    for (const QColor& c : {cell.color, cell.iconColor, cell.pill})
-                        if (c.isValid() && stale.contains(c.rgb() & 0xFFFFFF)) {
-                            found << where + u": cell \""_s + cell.text + u"\" of row "_s + QString::number(row);
-                            break;
-                        }
-            }
-        }
+        if (inks == Inks::all)
+            found << staleInks(w, where, stale);
         if (!w->testAttribute(Qt::WA_SetPalette))
             continue;
         for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
@@ -1126,7 +1137,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);
-        EXPECT_EQ(staleColours(before, colours), QStringList())
+        EXPECT_EQ(staleColours(before, colours, Inks::styleOnly), QStringList())
             << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
         closeDialogs();
     }
