@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace talvoro {
 
@@ -18,8 +20,15 @@ bool WindowFocusReturn::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::Hide || m_queued || !watched->isWidgetType())
         return false;
     auto* dialog = qobject_cast<QDialog*>(watched);
+    if (!dialog || !dialog->isWindow())
+        return false;
     // Only a dialog that had the keyboard: one closing while the user works in another program takes nothing.
-    if (!dialog || !dialog->isWindow() || QApplication::activeWindow() != dialog)
+    // By the time its Hide arrives the widgets no longer count a hiding window as active; the platform's focus
+    // window still names it until the platform says otherwise.
+    QWindow* handle = dialog->windowHandle();
+    const bool hadKeyboard =
+        QApplication::activeWindow() == dialog || (handle && QGuiApplication::focusWindow() == handle);
+    if (!hadKeyboard)
         return false;
     m_queued = true;
     // Queued: the platform's own activation of another window, where there is one, comes first.
