@@ -49,11 +49,12 @@ protected:
     void release() { admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s); }
     bool waitsFor(const QString& connection, const QString& what)
     {
-        const QString sql = what == u"row"_s
-            ? u"SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = %1 AND "
-              "trx_state = 'LOCK WAIT'"_s
-            : u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = 'User lock'"_s;
-        return admin.scalar(sql.arg(connection)) == u"1"_s;
+        if (what == u"row"_s)
+            return waitsForRowLock(admin, connection);
+        return admin.scalar(
+                   u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = 'User lock'"_s.arg(
+                       connection))
+            == u"1"_s;
     }
     void seed(const QString& machine, const QString& from, int n, const QString& part, const QString& k)
     {

@@ -1,5 +1,6 @@
 #include "db_test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -220,6 +221,23 @@ void settle(AppDatabase& db, int limitMs)
         ADD_FAILURE() << "statements or opens still under way after " << limitMs << " ms: " << db.pending()
                       << " pending, " << db.opening() << " opening";
     QCoreApplication::processEvents();
+}
+
+bool waitsForRowLock(AdminConnection& admin, const QString& connectionId)
+{
+    constexpr qint64 kRefreshMs = 150; // above the server's 100 ms
+    static QElapsedTimer lastLook;
+    static QString lastConnection;
+    static bool lastAnswer = false;
+    if (lastLook.isValid() && lastLook.elapsed() < kRefreshMs && lastConnection == connectionId)
+        return lastAnswer;
+    lastAnswer = admin.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE "
+                                             "trx_mysql_thread_id = %1 AND trx_state = 'LOCK WAIT'")
+                                  .arg(connectionId))
+        == QStringLiteral("1");
+    lastConnection = connectionId;
+    lastLook.start(); // after the answer: the server counts from the end of the read
+    return lastAnswer;
 }
 
 std::unique_ptr<AppDatabase> openTestDatabase(const TempFolder& folder)

@@ -75,6 +75,11 @@ st_mysql* connectRawAsApp();
 // a test fails when they do not end within the limit.
 void settle(AppDatabase& db, int limitMs = 20000);
 
+// True while the session waits for a row lock, for a spinUntil. The server refreshes its list of transactions only
+// when nobody read it for a tenth of a second, so a faster poll would see the same rows however long it ran: until
+// that much time has passed since the last look, this repeats its last answer without asking.
+bool waitsForRowLock(AdminConnection& admin, const QString& connectionId);
+
 // The database connection of a test: opened against the test server.
 std::unique_ptr<AppDatabase> openTestDatabase(const TempFolder& folder);
 

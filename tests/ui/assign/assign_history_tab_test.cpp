@@ -273,12 +273,8 @@ TEST_F(AssignHistoryTabTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal
     ConfirmDialog* box = confirmation();
     ASSERT_TRUE(box);
     answer(box, u"Evet"_s);
-    EXPECT_TRUE(spinUntil([&] {
-        return !finished.isEmpty()
-            || admin.scalar(u"SELECT COUNT(*) FROM information_schema.INNODB_TRX WHERE trx_mysql_thread_id = %1 "
-                            "AND trx_state = 'LOCK WAIT'"_s.arg(mine))
-            == u"1"_s;
-    })) << "this undo waits for the other one";
+    EXPECT_TRUE(spinUntil([&] { return !finished.isEmpty() || waitsForRowLock(admin, mine); }))
+        << "this undo waits for the other one";
     admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
     EXPECT_EQ(run(std::move(theirUndo)), QList<QDateTime>{at(u"2026-03-10 09:00:00"_s)});
     run(std::move(undoing));
