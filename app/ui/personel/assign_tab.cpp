@@ -5,6 +5,7 @@
 #include "core/turkish.h"
 #include "data/report_repository.h"
 #include "data/session.h"
+#include "ui/personel/assignment_changes.h"
 #include "ui/personel/assignment_timeline.h"
 #include "ui/personel/personel_assign_dialog.h"
 #include "ui/personel/personel_logic.h"
@@ -38,15 +39,10 @@ namespace talvoro {
 
 namespace {
 
-enum class RowAction { edit, remove };
-enum class PlanAction { end, remove };
-
-AppMenuOptions menuOptions(const QString& icon, bool danger = false)
+// A chip's plan is running or planned: it ends or goes, its settings change in the history tab.
+QList<PlanAction> cardPlanActions()
 {
-    AppMenuOptions options;
-    options.icon = icon;
-    options.danger = danger;
-    return options;
+    return {PlanAction::end, PlanAction::remove};
 }
 
 // A clickable line of the person list or the history.
@@ -504,10 +500,7 @@ UiTask AssignTab::assignPersonBody(Personel person)
     for (const GraphMachine& m : m_machines)
         if (!taken.contains(m.id))
             choices.append({m.id, m.text, m.type});
-    ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable {
-        return reports.shifts(day);
-    };
+    const ShiftLoader loader = shiftLoader(m_context);
     DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(
         m_context, person.name + u"  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s, loader, this));
     const auto progress = std::make_shared<AssignProgress>();
@@ -536,10 +529,7 @@ UiTask AssignTab::assignToMachineBody(GraphMachine machine)
             sub << *p.sicilNo;
         choices.append({QString::number(*p.id), p.name, sub.join(u" • "_s)});
     }
-    ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable {
-        return reports.shifts(day);
-    };
+    const ShiftLoader loader = shiftLoader(m_context);
     DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, machine.text + u"  •  Personel ata"_s,
                                                                        choices, u"Atanabilecek aktif personel yok."_s,
                                                                        loader, this));
@@ -567,10 +557,7 @@ UiTask AssignTab::afterAssign(QStringList conflicts, QStringList kept)
 
 UiTask AssignTab::planMenuBody(PersonelPlan plan, QPoint global)
 {
-    const QList<AppMenuItem<PlanAction>> items{
-        appMenuItem(u"Çalışmayı bitir"_s, PlanAction::end, menuOptions(u"stop_circle"_s)),
-        appMenuItem(u"Sil"_s, PlanAction::remove, menuOptions(u"delete"_s, true))};
-    const std::optional<PlanAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
+    const std::optional<PlanAction> action = co_await askPlanAction(this, global, cardPlanActions());
     if (action == PlanAction::end)
         endPlan(plan);
     else if (action == PlanAction::remove)
@@ -579,9 +566,7 @@ UiTask AssignTab::planMenuBody(PersonelPlan plan, QPoint global)
 
 UiTask AssignTab::rowMenuBody(PersonelAssignment row, QPoint global)
 {
-    const QList<AppMenuItem<RowAction>> items{appMenuItem(u"Düzenle"_s, RowAction::edit, menuOptions(u"edit"_s)),
-                                              appMenuItem(u"Sil"_s, RowAction::remove, menuOptions(u"delete"_s, true))};
-    const std::optional<RowAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
+    const std::optional<RowAction> action = co_await askRowAction(this, global);
     if (action == RowAction::edit)
         editRow(row);
     else if (action == RowAction::remove)
@@ -595,13 +580,7 @@ QCoro::Task<void> AssignTab::editRow(PersonelAssignment row)
 
 UiTask AssignTab::editRowBody(PersonelAssignment row)
 {
-    DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
-    // The dialog writes and stays open when that fails, so the typed times are not lost.
-    dialog->setWriter(assignmentUpdater(m_context, row));
-    dialog->setNoticeWhenGone(m_context.messages());
-    co_await openAndWait(dialog.get());
-    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
-        co_await m_pageReload();
+    co_await editAssignmentRow(m_context, this, std::move(row), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -612,13 +591,7 @@ QCoro::Task<void> AssignTab::deleteRow(PersonelAssignment row)
 
 UiTask AssignTab::deleteRowBody(PersonelAssignment row)
 {
-    const QString message =
-        row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
-    const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
-    if (yes)
-        co_await runChange(m_context, u"Kayıt silinemedi"_s,
-                           m_context.repository<PersonelRepository>().deleteOne(row.id, m_context.session().userName()),
-                           m_pageReload);
+    co_await deleteAssignmentRow(m_context, this, std::move(row), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -629,12 +602,7 @@ QCoro::Task<void> AssignTab::endPlan(PersonelPlan plan)
 
 UiTask AssignTab::endPlanBody(PersonelPlan plan)
 {
-    DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
-    dialog->setWriter(planEnder(m_context, plan));
-    dialog->setNoticeWhenGone(m_context.messages());
-    co_await openAndWait(dialog.get());
-    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
-        co_await m_pageReload();
+    co_await endShiftPlan(m_context, this, std::move(plan), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -645,11 +613,7 @@ QCoro::Task<void> AssignTab::deletePlan(PersonelPlan plan)
 
 UiTask AssignTab::deletePlanBody(PersonelPlan plan)
 {
-    const bool yes = co_await confirmPlanDelete(m_context, this, plan);
-    if (yes)
-        co_await runChange(m_context, u"Çalışma silinemedi"_s,
-                           m_context.repository<PersonelRepository>().deletePlan(plan, m_context.session().userName()),
-                           m_pageReload);
+    co_await deleteShiftPlan(m_context, this, std::move(plan), m_pageReload);
     Q_EMIT changeFinished();
 }
 
