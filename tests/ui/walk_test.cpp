@@ -30,6 +30,7 @@
 #include "ui/parts/part_dialog.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/assignment_history.h"
+#include "ui/personel/personel_assign_dialog.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/personel/personel_list_tab.h"
 #include "ui/personel/personel_page.h"

@@ -5,8 +5,9 @@
 #include "core/turkish.h"
 #include "data/report_repository.h"
 #include "data/session.h"
+#include "ui/personel/assignment_changes.h"
 #include "ui/personel/assignment_timeline.h"
-#include "ui/personel/personel_dialogs.h"
+#include "ui/personel/personel_assign_dialog.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
@@ -38,78 +39,11 @@ namespace talvoro {
 
 namespace {
 
-enum class RowAction { edit, remove };
-enum class PlanAction { end, remove };
-
-AppMenuOptions menuOptions(const QString& icon, bool danger = false)
+// A chip's plan is running or planned: it ends or goes, its settings change in the history tab.
+QList<PlanAction> cardPlanActions()
 {
-    AppMenuOptions options;
-    options.icon = icon;
-    options.danger = danger;
-    return options;
+    return {PlanAction::end, PlanAction::remove};
 }
-
-QString chipTooltip(const PersonelPlan& plan, const QDateTime& now)
-{
-    QString text = plan.start > now ? u"Planlı: "_s + personel::dateTimeText(plan.start) + u" başlar"_s
-                                    : personel::dateTimeText(plan.start) + u" tarihinden beri"_s;
-    if (plan.end)
-        text += u", "_s + personel::dateTimeText(*plan.end) + u" biter"_s;
-    text += u"  •  "_s + plan.shiftName;
-    if (plan.weekends)
-        text += u" (hafta sonu dahil)"_s;
-    return text + u"  •  "_s + plan.userName;
-}
-
-// A person's chip on a machine card; a press opens the plan's menu.
-class PlanChip : public QFrame {
-public:
-    PlanChip(const PersonelPlan& plan, std::function<void(QPoint)> onPress, QWidget* parent)
-        : QFrame(parent), m_onPress(std::move(onPress))
-    {
-        setObjectName(u"planChip"_s);
-        setCursor(Qt::PointingHandCursor);
-        setThemedStyleSheet(this,
-                            u"#planChip { background: @primary/8; border: 1px solid @border; border-radius: 13px; }"_s);
-        auto* h = new QHBoxLayout(this);
-        h->setContentsMargins(2, 2, 10, 2);
-        h->setSpacing(6);
-        h->addWidget(new Initials(plan.name, 22, this));
-        // A name longer than the card ends in an ellipsis; the chip's tooltip then starts with it whole.
-        m_name = new ElidedLabel(plan.name, this);
-        m_name->setToolTip(QString());
-        m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        m_name->setMinimumWidth(24);
-        setThemedStyleSheet(m_name, u"background: transparent; border: none; color: @text;"_s);
-        h->addWidget(m_name);
-        const QDateTime now = Clock::now();
-        m_planText = chipTooltip(plan, now);
-        setToolTip(m_planText);
-        if (plan.start > now) {
-            auto* fade = new QGraphicsOpacityEffect(this);
-            fade->setOpacity(0.55);
-            setGraphicsEffect(fade);
-        }
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QFrame::resizeEvent(event);
-        setToolTip(m_name->cut() ? m_name->text() + u'\n' + m_planText : m_planText);
-    }
-
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (event->button() == Qt::LeftButton && m_onPress)
-            m_onPress(event->globalPosition().toPoint());
-    }
-
-private:
-    std::function<void(QPoint)> m_onPress;
-    ElidedLabel* m_name = nullptr;
-    QString m_planText;
-};
 
 // A clickable line of the person list or the history.
 class TapRow : public QFrame {
@@ -146,78 +80,6 @@ void clearLayout(QLayout* layout)
 }
 
 } // namespace
-
-// ---- machine card ----
-
-AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> plans, bool selected, QWidget* parent)
-    : QFrame(parent), m_machine(std::move(machine))
-{
-    setObjectName(u"machineCard"_s);
-    const AppColors c = AppColors::of(this);
-    setThemedStyleSheet(
-        this,
-        selected ? u"#machineCard { background: @primary/10; border: 1.5px solid @primary; border-radius: 12px; }"_s
-                 : u"#machineCard { background: @overlay/3; border: 1px solid @border; border-radius: 12px; }"_s);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(12, 8, 6, 8);
-    v->setSpacing(4);
-    auto* head = new QHBoxLayout;
-    head->setSpacing(8);
-    auto* icon = new QLabel(this);
-    setThemedPixmap(icon, u"precision_manufacturing"_s, u"@mutedText"_s, 18);
-    icon->setStyleSheet(u"background: transparent; border: none;"_s);
-    // Cards are narrow at small windows: the name ends in an ellipsis and shows whole as its tooltip.
-    QLabel* title = makeElidedLabel(m_machine.text, 15, QFont::Bold, TextRole::text, this);
-    title->setMinimumWidth(20);
-    m_assign = new QToolButton(this);
-    m_assign->setAutoRaise(true);
-    m_assign->setToolTip(u"Personel ata"_s);
-    setThemedIcon(m_assign, u"person_add"_s, u"@primary"_s, 20);
-    connect(m_assign, &QToolButton::clicked, this, &AssignMachineCard::assignRequested);
-    head->addWidget(icon);
-    head->addWidget(title, 1);
-    head->addWidget(m_assign);
-    v->addLayout(head);
-    if (plans.isEmpty()) {
-        auto* none = new QLabel(u"Personel atanmamış"_s, this);
-        none->setWordWrap(true);
-        setThemedStyleSheet(none, u"background: transparent; border: none; font-size: 12.5px; color: @mutedText;"_s);
-        v->addWidget(none);
-        v->addStretch(1);
-        return;
-    }
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
-    auto* host = new QWidget;
-    host->setStyleSheet(u"background: transparent;"_s);
-    auto* wrap = new WrapLayout(host, 6);
-    wrap->setContentsMargins(0, 0, 0, 0);
-    for (const PersonelPlan& plan : plans) {
-        auto* chip = new PlanChip(
-            plan, [this, plan](QPoint global) { Q_EMIT planMenuRequested(plan, global); }, host);
-        wrap->addWidget(chip);
-        m_chips.append(chip);
-    }
-    scroll->setWidget(host);
-    v->addWidget(scroll, 1);
-}
-
-void AssignMachineCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT tapped();
-}
-
-void AssignMachineCard::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        Q_EMIT doubleTapped();
-}
-
-// ---- tab ----
 
 AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<PersonelGroup> groups, Reload reload,
                      ShowHistory showHistory, QWidget* parent)
@@ -638,10 +500,7 @@ UiTask AssignTab::assignPersonBody(Personel person)
     for (const GraphMachine& m : m_machines)
         if (!taken.contains(m.id))
             choices.append({m.id, m.text, m.type});
-    ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable {
-        return reports.shifts(day);
-    };
+    const ShiftLoader loader = shiftLoader(m_context);
     DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(
         m_context, person.name + u"  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s, loader, this));
     const auto progress = std::make_shared<AssignProgress>();
@@ -670,10 +529,7 @@ UiTask AssignTab::assignToMachineBody(GraphMachine machine)
             sub << *p.sicilNo;
         choices.append({QString::number(*p.id), p.name, sub.join(u" • "_s)});
     }
-    ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable {
-        return reports.shifts(day);
-    };
+    const ShiftLoader loader = shiftLoader(m_context);
     DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(m_context, machine.text + u"  •  Personel ata"_s,
                                                                        choices, u"Atanabilecek aktif personel yok."_s,
                                                                        loader, this));
@@ -701,10 +557,7 @@ UiTask AssignTab::afterAssign(QStringList conflicts, QStringList kept)
 
 UiTask AssignTab::planMenuBody(PersonelPlan plan, QPoint global)
 {
-    const QList<AppMenuItem<PlanAction>> items{
-        appMenuItem(u"Çalışmayı bitir"_s, PlanAction::end, menuOptions(u"stop_circle"_s)),
-        appMenuItem(u"Sil"_s, PlanAction::remove, menuOptions(u"delete"_s, true))};
-    const std::optional<PlanAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
+    const std::optional<PlanAction> action = co_await askPlanAction(this, global, cardPlanActions());
     if (action == PlanAction::end)
         endPlan(plan);
     else if (action == PlanAction::remove)
@@ -713,9 +566,7 @@ UiTask AssignTab::planMenuBody(PersonelPlan plan, QPoint global)
 
 UiTask AssignTab::rowMenuBody(PersonelAssignment row, QPoint global)
 {
-    const QList<AppMenuItem<RowAction>> items{appMenuItem(u"Düzenle"_s, RowAction::edit, menuOptions(u"edit"_s)),
-                                              appMenuItem(u"Sil"_s, RowAction::remove, menuOptions(u"delete"_s, true))};
-    const std::optional<RowAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), items);
+    const std::optional<RowAction> action = co_await askRowAction(this, global);
     if (action == RowAction::edit)
         editRow(row);
     else if (action == RowAction::remove)
@@ -729,13 +580,7 @@ QCoro::Task<void> AssignTab::editRow(PersonelAssignment row)
 
 UiTask AssignTab::editRowBody(PersonelAssignment row)
 {
-    DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
-    // The dialog writes and stays open when that fails, so the typed times are not lost.
-    dialog->setWriter(assignmentUpdater(m_context, row));
-    dialog->setNoticeWhenGone(m_context.messages());
-    co_await openAndWait(dialog.get());
-    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
-        co_await m_pageReload();
+    co_await editAssignmentRow(m_context, this, std::move(row), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -746,13 +591,7 @@ QCoro::Task<void> AssignTab::deleteRow(PersonelAssignment row)
 
 UiTask AssignTab::deleteRowBody(PersonelAssignment row)
 {
-    const QString message =
-        row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
-    const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
-    if (yes)
-        co_await runChange(m_context, u"Kayıt silinemedi"_s,
-                           m_context.repository<PersonelRepository>().deleteOne(row.id, m_context.session().userName()),
-                           m_pageReload);
+    co_await deleteAssignmentRow(m_context, this, std::move(row), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -763,12 +602,7 @@ QCoro::Task<void> AssignTab::endPlan(PersonelPlan plan)
 
 UiTask AssignTab::endPlanBody(PersonelPlan plan)
 {
-    DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
-    dialog->setWriter(planEnder(m_context, plan));
-    dialog->setNoticeWhenGone(m_context.messages());
-    co_await openAndWait(dialog.get());
-    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
-        co_await m_pageReload();
+    co_await endShiftPlan(m_context, this, std::move(plan), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -779,11 +613,7 @@ QCoro::Task<void> AssignTab::deletePlan(PersonelPlan plan)
 
 UiTask AssignTab::deletePlanBody(PersonelPlan plan)
 {
-    const bool yes = co_await confirmPlanDelete(m_context, this, plan);
-    if (yes)
-        co_await runChange(m_context, u"Çalışma silinemedi"_s,
-                           m_context.repository<PersonelRepository>().deletePlan(plan, m_context.session().userName()),
-                           m_pageReload);
+    co_await deleteShiftPlan(m_context, this, std::move(plan), m_pageReload);
     Q_EMIT changeFinished();
 }
 

@@ -3,6 +3,7 @@
 #include "data/graphs_repository.h"
 #include "data/personel_repository.h"
 #include "ui/page_context.h"
+#include "ui/personel/assign_machine_card.h"
 #include "ui/personel/assignment_writer.h"
 #include "ui/ui_task.h"
 
@@ -26,32 +27,6 @@ namespace talvoro {
 class GroupChips;
 class PersonelPanel;
 struct PersonelGroup;
-
-// A machine of the assignment tab with the persons of its open plans as chips; a future plan's chip is faded.
-class AssignMachineCard : public QFrame {
-    Q_OBJECT
-public:
-    AssignMachineCard(GraphMachine machine, QList<PersonelPlan> plans, bool selected, QWidget* parent = nullptr);
-    const GraphMachine& machine() const { return m_machine; }
-    QToolButton* assignButton() const { return m_assign; }
-    // The chips in order, for tests and screenshots.
-    QList<QWidget*> chips() const { return m_chips; }
-
-Q_SIGNALS:
-    void tapped();
-    void doubleTapped();
-    void assignRequested();
-    void planMenuRequested(const talvoro::PersonelPlan& plan, QPoint global);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-
-private:
-    GraphMachine m_machine;
-    QToolButton* m_assign = nullptr;
-    QList<QWidget*> m_chips;
-};
 
 // "Eşleştirme": the machines of a screen group as cards, the active persons with their machines and the
 // recent rows of the chosen machine; assigns through the assignment dialog and asks the page to reload after

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "data/report_repository.h"
 #include "data/session.h"
-#include "ui/personel/personel_dialogs.h"
+#include "ui/personel/assignment_changes.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/theme.h"
@@ -37,32 +37,11 @@ namespace talvoro {
 
 namespace {
 
-enum class RowAction { edit, remove };
-enum class PlanAction { edit, end, remove };
-
-AppMenuOptions menuOptions(const QString& icon, bool danger = false)
+QList<PlanAction> planActions(bool ended)
 {
-    AppMenuOptions options;
-    options.icon = icon;
-    options.danger = danger;
-    return options;
-}
-
-QList<AppMenuItem<RowAction>> rowItems()
-{
-    return {appMenuItem(u"Düzenle"_s, RowAction::edit, menuOptions(u"edit"_s)),
-            appMenuItem(u"Sil"_s, RowAction::remove, menuOptions(u"delete"_s, true))};
-}
-
-QList<AppMenuItem<PlanAction>> planItems(bool ended)
-{
-    QList<AppMenuItem<PlanAction>> items;
-    if (!ended) {
-        items.append(appMenuItem(u"Düzenle"_s, PlanAction::edit, menuOptions(u"edit"_s)));
-        items.append(appMenuItem(u"Çalışmayı bitir"_s, PlanAction::end, menuOptions(u"stop_circle"_s)));
-    }
-    items.append(appMenuItem(u"Sil"_s, PlanAction::remove, menuOptions(u"delete"_s, true)));
-    return items;
+    if (ended)
+        return {PlanAction::remove};
+    return {PlanAction::edit, PlanAction::end, PlanAction::remove};
 }
 
 } // namespace
@@ -111,7 +90,7 @@ UiTask HistoryTab::skippedBody()
 
 UiTask HistoryTab::rowMenuBody(PersonelAssignment row, QPoint global)
 {
-    const std::optional<RowAction> action = co_await showAppMenu(window(), window()->mapFromGlobal(global), rowItems());
+    const std::optional<RowAction> action = co_await askRowAction(this, global);
     if (action == RowAction::edit)
         edit(row);
     else if (action == RowAction::remove)
@@ -120,8 +99,7 @@ UiTask HistoryTab::rowMenuBody(PersonelAssignment row, QPoint global)
 
 UiTask HistoryTab::planMenuBody(PersonelPlan plan, bool ended, QPoint global)
 {
-    const std::optional<PlanAction> action =
-        co_await showAppMenu(window(), window()->mapFromGlobal(global), planItems(ended));
+    const std::optional<PlanAction> action = co_await askPlanAction(this, global, planActions(ended));
     if (action == PlanAction::edit)
         editPlan(plan);
     else if (action == PlanAction::end)
@@ -183,13 +161,7 @@ QCoro::Task<void> HistoryTab::edit(PersonelAssignment row)
 
 UiTask HistoryTab::editBody(PersonelAssignment row)
 {
-    DialogHandle<EditAssignmentDialog> dialog(new EditAssignmentDialog(row, this));
-    // The dialog writes and stays open when that fails, so the typed times are not lost.
-    dialog->setWriter(assignmentUpdater(m_context, row));
-    dialog->setNoticeWhenGone(m_context.messages());
-    co_await openAndWait(dialog.get());
-    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
-        co_await m_pageReload();
+    co_await editAssignmentRow(m_context, this, std::move(row), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -200,14 +172,7 @@ QCoro::Task<void> HistoryTab::remove(PersonelAssignment row)
 
 UiTask HistoryTab::removeBody(PersonelAssignment row)
 {
-    const QString message =
-        row.name + u" → "_s + row.machineText + u"\n"_s + personel::rangeText(row) + u"\n\nBu kayıt silinsin mi?"_s;
-    const bool yes = co_await confirmDelete(this, u"Kaydı sil"_s, message);
-    if (yes) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Kayıt silinemedi"_s, repo.deleteOne(row.id, m_context.session().userName()),
-                           m_pageReload);
-    }
+    co_await deleteAssignmentRow(m_context, this, std::move(row), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -241,16 +206,7 @@ QCoro::Task<void> HistoryTab::editPlan(PersonelPlan plan)
 
 UiTask HistoryTab::editPlanBody(PersonelPlan plan)
 {
-    ReportRepository reports = m_context.repository<ReportRepository>();
-    ShiftLoader loader = [reports](QDate day) mutable {
-        return reports.shifts(day);
-    };
-    DialogHandle<PlanEditDialog> dialog(new PlanEditDialog(m_context, plan, loader, this));
-    dialog->setWriter(planUpdater(m_context, plan));
-    dialog->setNoticeWhenGone(m_context.messages());
-    co_await openAndWait(dialog.get());
-    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
-        co_await m_pageReload();
+    co_await editShiftPlan(m_context, this, std::move(plan), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -261,12 +217,7 @@ QCoro::Task<void> HistoryTab::endPlan(PersonelPlan plan)
 
 UiTask HistoryTab::endPlanBody(PersonelPlan plan)
 {
-    DialogHandle<EndPlanDialog> dialog(new EndPlanDialog(plan, this));
-    dialog->setWriter(planEnder(m_context, plan));
-    dialog->setNoticeWhenGone(m_context.messages());
-    co_await openAndWait(dialog.get());
-    if (dialog && dialog->writeTried()) // stored, or the user left after a failure
-        co_await m_pageReload();
+    co_await endShiftPlan(m_context, this, std::move(plan), m_pageReload);
     Q_EMIT changeFinished();
 }
 
@@ -277,12 +228,7 @@ QCoro::Task<void> HistoryTab::deletePlan(PersonelPlan plan)
 
 UiTask HistoryTab::deletePlanBody(PersonelPlan plan)
 {
-    const bool yes = co_await confirmPlanDelete(m_context, this, plan);
-    if (yes) {
-        PersonelRepository repo = m_context.repository<PersonelRepository>();
-        co_await runChange(m_context, u"Çalışma silinemedi"_s, repo.deletePlan(plan, m_context.session().userName()),
-                           m_pageReload);
-    }
+    co_await deleteShiftPlan(m_context, this, std::move(plan), m_pageReload);
     Q_EMIT changeFinished();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/personel_repository.h"
-#include "ui/personel/personel_dialogs.h"
+#include "ui/personel/personel_assign_dialog.h"
 
 #include <QHash>
 #include <QList>

@@ -101,6 +101,17 @@ QPushButton* filledButton(const QString& text, QWidget* parent)
     return button;
 }
 
+QHBoxLayout* dialogButtonRow(QPushButton* cancel, QPushButton* ok)
+{
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    cancel->setFlat(true);
+    ok->setDefault(true);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    return row;
+}
+
 QCoro::Task<bool> confirmDelete(QWidget* parent, QString title, QString message)
 {
     return askConfirm(parent, std::move(title), std::move(message), u"Sil"_s, true, u"İptal"_s);

@@ -96,4 +96,8 @@ private:
 // A filled button in the primary colour.
 QPushButton* filledButton(const QString& text, QWidget* parent);
 
+// The closing buttons of a dialog, at the right. Enter in a field presses `ok` (nothing while it is disabled),
+// never `cancel` or a quick pick after the field.
+QHBoxLayout* dialogButtonRow(QPushButton* cancel, QPushButton* ok);
+
 } // namespace talvoro

@@ -4,6 +4,7 @@
 #include "personel_page_fixture.h"
 #include "slow_server.h"
 #include "ui/personel/assign_tab.h"
+#include "ui/personel/personel_assign_dialog.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/personel/personel_list_tab.h"
 #include "ui/widgets/date_time_input.h"

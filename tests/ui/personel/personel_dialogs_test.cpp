@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "page_env.h"
 #include "run_task.h"
+#include "ui/personel/personel_assign_dialog.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/widgets/date_time_input.h"
 #include "personel_test_time.h"

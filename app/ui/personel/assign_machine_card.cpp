@@ -1,0 +1,160 @@
+#include "ui/personel/assign_machine_card.h"
+
+#include "core/clock.h"
+#include "ui/personel/personel_logic.h"
+#include "ui/personel/personel_widgets.h"
+#include "ui/theme.h"
+#include "ui/themed_style.h"
+#include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
+#include "ui/widgets/wrap_layout.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+QString chipTooltip(const PersonelPlan& plan, const QDateTime& now)
+{
+    QString text = plan.start > now ? u"Planlı: "_s + personel::dateTimeText(plan.start) + u" başlar"_s
+                                    : personel::dateTimeText(plan.start) + u" tarihinden beri"_s;
+    if (plan.end)
+        text += u", "_s + personel::dateTimeText(*plan.end) + u" biter"_s;
+    text += u"  •  "_s + plan.shiftName;
+    if (plan.weekends)
+        text += u" (hafta sonu dahil)"_s;
+    return text + u"  •  "_s + plan.userName;
+}
+
+// A person's chip on a machine card; a press opens the plan's menu.
+class PlanChip : public QFrame {
+public:
+    PlanChip(const PersonelPlan& plan, std::function<void(QPoint)> onPress, QWidget* parent)
+        : QFrame(parent), m_onPress(std::move(onPress))
+    {
+        setObjectName(u"planChip"_s);
+        setCursor(Qt::PointingHandCursor);
+        setThemedStyleSheet(this,
+                            u"#planChip { background: @primary/8; border: 1px solid @border; border-radius: 13px; }"_s);
+        auto* h = new QHBoxLayout(this);
+        h->setContentsMargins(2, 2, 10, 2);
+        h->setSpacing(6);
+        h->addWidget(new Initials(plan.name, 22, this));
+        // A name longer than the card ends in an ellipsis; the chip's tooltip then starts with it whole.
+        m_name = new ElidedLabel(plan.name, this);
+        m_name->setToolTip(QString());
+        m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        m_name->setMinimumWidth(24);
+        setThemedStyleSheet(m_name, u"background: transparent; border: none; color: @text;"_s);
+        h->addWidget(m_name);
+        const QDateTime now = Clock::now();
+        m_planText = chipTooltip(plan, now);
+        setToolTip(m_planText);
+        if (plan.start > now) {
+            auto* fade = new QGraphicsOpacityEffect(this);
+            fade->setOpacity(0.55);
+            setGraphicsEffect(fade);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        setToolTip(m_name->cut() ? m_name->text() + u'\n' + m_planText : m_planText);
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && m_onPress)
+            m_onPress(event->globalPosition().toPoint());
+    }
+
+private:
+    std::function<void(QPoint)> m_onPress;
+    ElidedLabel* m_name = nullptr;
+    QString m_planText;
+};
+
+} // namespace
+
+AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> plans, bool selected, QWidget* parent)
+    : QFrame(parent), m_machine(std::move(machine))
+{
+    setObjectName(u"machineCard"_s);
+    const AppColors c = AppColors::of(this);
+    setThemedStyleSheet(
+        this,
+        selected ? u"#machineCard { background: @primary/10; border: 1.5px solid @primary; border-radius: 12px; }"_s
+                 : u"#machineCard { background: @overlay/3; border: 1px solid @border; border-radius: 12px; }"_s);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(12, 8, 6, 8);
+    v->setSpacing(4);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto* icon = new QLabel(this);
+    setThemedPixmap(icon, u"precision_manufacturing"_s, u"@mutedText"_s, 18);
+    icon->setStyleSheet(u"background: transparent; border: none;"_s);
+    // Cards are narrow at small windows: the name ends in an ellipsis and shows whole as its tooltip.
+    QLabel* title = makeElidedLabel(m_machine.text, 15, QFont::Bold, TextRole::text, this);
+    title->setMinimumWidth(20);
+    m_assign = new QToolButton(this);
+    m_assign->setAutoRaise(true);
+    m_assign->setToolTip(u"Personel ata"_s);
+    setThemedIcon(m_assign, u"person_add"_s, u"@primary"_s, 20);
+    connect(m_assign, &QToolButton::clicked, this, &AssignMachineCard::assignRequested);
+    head->addWidget(icon);
+    head->addWidget(title, 1);
+    head->addWidget(m_assign);
+    v->addLayout(head);
+    if (plans.isEmpty()) {
+        auto* none = new QLabel(u"Personel atanmamış"_s, this);
+        none->setWordWrap(true);
+        setThemedStyleSheet(none, u"background: transparent; border: none; font-size: 12.5px; color: @mutedText;"_s);
+        v->addWidget(none);
+        v->addStretch(1);
+        return;
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
+    auto* host = new QWidget;
+    host->setStyleSheet(u"background: transparent;"_s);
+    auto* wrap = new WrapLayout(host, 6);
+    wrap->setContentsMargins(0, 0, 0, 0);
+    for (const PersonelPlan& plan : plans) {
+        auto* chip = new PlanChip(
+            plan, [this, plan](QPoint global) { Q_EMIT planMenuRequested(plan, global); }, host);
+        wrap->addWidget(chip);
+        m_chips.append(chip);
+    }
+    scroll->setWidget(host);
+    v->addWidget(scroll, 1);
+}
+
+void AssignMachineCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT tapped();
+}
+
+void AssignMachineCard::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT doubleTapped();
+}
+
+} // namespace talvoro
