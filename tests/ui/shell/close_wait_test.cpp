@@ -253,8 +253,9 @@ public:
         MainShell* shell = root->shell();
         shell->open(AppPage::personel);
         auto* page = qobject_cast<PersonelPage*>(shell->pageWidget(AppPage::personel));
-        PersonelListTab* tab = page ? page->listTab() : nullptr;
-        if (!tab || !spinUntil([&] { return tab->shown().size() == 1; }))
+        // The list tab is built once the page has loaded.
+        PersonelListTab* tab = nullptr;
+        if (!page || !spinUntil([&] { return (tab = page->listTab()) && tab->shown().size() == 1; }))
             return false;
         toggling.emplace(tab->toggle(tab->shown().first()));
         auto* confirm = shownDialog<ConfirmDialog>();
