@@ -242,6 +242,9 @@ public:
         auto* confirm = shownDialog<ConfirmDialog>();
         if (!confirm)
             return false;
+        // The tab's reads are all taken in first: one still on its way back would pass for a statement the held
+        // change finished during the wait.
+        settle(*database);
         queue = std::make_unique<HeldQueue>(*database);
         held = queue.get();
         confirm->confirmButton()->click();
