@@ -219,10 +219,8 @@ QStringList staleInks(QWidget* w, const QString& where, const QSet<QRgb>& stale)
 
 // What a visible widget still shows of the previous set and not of the current one, where a widget built afresh in
 // the current set would show that set's: colours in its style sheet and in a palette of its own, the ink of its
-// icons and pictures, and the colours of a data grid's cells. `Inks::styleOnly` reads the style sheets and palettes
-// alone: what a dialog opened over a page shows of the set it opened in.
-enum class Inks { all, styleOnly };
-QStringList staleColours(const AppColors& previous, const AppColors& current, Inks inks = Inks::all)
+// icons and pictures, and the colours of a data grid's cells.
+QStringList staleColours(const AppColors& previous, const AppColors& current)
 {
     // The file kinds keep their red and green in every set, though they match the light sets' danger and ok.
     const QSet<QRgb> fixed{kPdfRed.rgb() & 0xFFFFFF, kXlsxGreen.rgb() & 0xFFFFFF};
@@ -247,8 +245,7 @@ QStringList staleColours(const AppColors& previous, const AppColors& current, In
                 break;
             }
         }
-        if (inks == Inks::all)
-            found << staleInks(w, where, stale);
+        found << staleInks(w, where, stale);
         if (!w->testAttribute(Qt::WA_SetPalette))
             continue;
         for (const QPalette::ColorRole role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text,
@@ -1138,7 +1135,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);
-        EXPECT_EQ(staleColours(before, colours, Inks::styleOnly), QStringList())
+        EXPECT_EQ(staleColours(before, colours), QStringList())
             << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
         closeDialogs();
     }

@@ -87,7 +87,6 @@ AssignDialog::~AssignDialog() = default;
 
 void AssignDialog::build()
 {
-    const AppColors colors = AppColors::of(this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 20, 24, 16);
     outer->setSpacing(12);
@@ -115,7 +114,7 @@ void AssignDialog::build()
     v->addWidget(sectionTitle(u"YENİ İŞ KODU"_s, form));
     m_search = new QLineEdit(form);
     m_search->setPlaceholderText(u"İş kodu veya tanımı ara"_s);
-    m_search->addAction(materialIcon(u"search"_s, colors.mutedText, 18), QLineEdit::LeadingPosition);
+    addSearchIcon(m_search, 18);
     v->addWidget(m_search);
     m_recentRow = new QWidget(form);
     auto* rh = new QHBoxLayout(m_recentRow);
@@ -217,7 +216,8 @@ void AssignDialog::build()
     m_noteCount = mutedText(QString(), form);
     nh->addWidget(m_noteCount);
     nh->addStretch();
-    m_saveNote = new QPushButton(materialIcon(u"save"_s, colors.primary, 18), u"Notu kaydet"_s, form);
+    m_saveNote = new QPushButton(u"Notu kaydet"_s, form);
+    setThemedIcon(m_saveNote, u"save"_s, u"@primary"_s, 18);
     m_saveNote->setAutoDefault(false);
     nh->addWidget(m_saveNote);
     v->addLayout(nh);

@@ -166,7 +166,6 @@ void AssignDialog::rebuildHistory()
 
 void AssignDialog::redraw()
 {
-    const AppColors colors = AppColors::of(this);
     const bool isBusy = busy();
     const AssignMode m = mode();
     m_search->setEnabled(!isBusy);
@@ -200,9 +199,8 @@ void AssignDialog::redraw()
                                          " border-radius: 8px; }"_s
                                        : u"#previewBox { background: @overlay/5; border: 1px solid @border;"
                                          " border-radius: 8px; }"_s);
-    m_previewIcon->setPixmap(materialIcon(pt.highlighted ? u"info"_s : u"visibility"_s,
-                                          pt.highlighted ? colors.danger : colors.secondaryText, 18)
-                                 .pixmap(18, 18));
+    setThemedPixmap(m_previewIcon, pt.highlighted ? u"info"_s : u"visibility"_s,
+                    pt.highlighted ? u"@danger"_s : u"@secondaryText"_s, 18);
 
     m_alsoRow->setVisible(m == AssignMode::range && m_part.has_value());
     if (m_part) {

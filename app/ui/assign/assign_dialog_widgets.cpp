@@ -151,7 +151,7 @@ QWidget* partListRow(QWidget* parent, bool chosen)
 QLabel* chosenMark(QWidget* row)
 {
     auto* check = new QLabel(row);
-    check->setPixmap(materialIcon(u"check"_s, AppColors::of(row).primary, 18).pixmap(18, 18));
+    setThemedPixmap(check, u"check"_s, u"@primary"_s, 18);
     return check;
 }
 
@@ -205,7 +205,7 @@ RangeField::RangeField(const QString& label, QWidget* parent) : QWidget(parent)
     m_edit = new QLineEdit(this);
     m_edit->setPlaceholderText(u"ör. 07:30, dün 17:30, 24.11 07:30"_s);
     m_button = new QToolButton(this);
-    m_button->setIcon(materialIcon(u"calendar_today"_s, AppColors::of(this).secondaryText, 18));
+    setThemedIcon(m_button, u"calendar_today"_s, u"@secondaryText"_s, 18);
     m_button->setToolTip(u"Takvimden seç"_s);
     h->addWidget(m_edit, 1);
     h->addWidget(m_button);

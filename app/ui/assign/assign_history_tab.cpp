@@ -93,6 +93,9 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
     connect(m_own, &QPushButton::clicked, this, [this](bool on) { setAllUsers(!on); });
     setMachines(m_machines);
     m_context.onConnectionChanged(this, [this](bool connected) { onConnectionChanged(connected); });
+    // The cells carry the colours of the set they were built in; the page's reload after a change of set waits
+    // while a dialog is open over it.
+    connect(&AppThemes::instance(), &AppThemes::applied, this, [this] { rebuild(); });
     reload();
 }
 

@@ -131,7 +131,7 @@ StopNoteTimeBox::StopNoteTimeBox(const QString& label, int seconds, QWidget* par
     f.setPixelSize(16); // Roboto's digits are of equal width
     m_field->setFont(f);
     m_pick = new QToolButton(this);
-    m_pick->setIcon(materialIcon(u"access_time"_s, AppColors::of(this).primary, 20));
+    setThemedIcon(m_pick, u"access_time"_s, u"@primary"_s, 20);
     m_pick->setToolTip(u"Saat seç"_s);
     m_pick->setAutoRaise(true);
     row->addWidget(m_field, 1);
@@ -552,7 +552,6 @@ QString StopNotesList::timeText(const QDateTime& t) const
 
 QWidget* StopNotesList::buildTile(const NoteMatch& match)
 {
-    const AppColors colors = AppColors::of(this);
     const StopNote& n = match.note;
     auto* tile = new QFrame();
     tile->setObjectName(u"noteTile"_s);
@@ -610,12 +609,12 @@ QWidget* StopNotesList::buildTile(const NoteMatch& match)
     if (canEdit(n)) {
         auto* editButton = new QToolButton(tile);
         editButton->setObjectName(u"editNote"_s);
-        editButton->setIcon(materialIcon(u"edit"_s, colors.secondaryText, 18));
+        setThemedIcon(editButton, u"edit"_s, u"@secondaryText"_s, 18);
         editButton->setToolTip(u"Düzenle"_s);
         editButton->setAutoRaise(true);
         auto* deleteButton = new QToolButton(tile);
         deleteButton->setObjectName(u"deleteNote"_s);
-        deleteButton->setIcon(materialIcon(u"delete"_s, colors.danger, 18));
+        setThemedIcon(deleteButton, u"delete"_s, u"@danger"_s, 18);
         deleteButton->setToolTip(u"Sil"_s);
         deleteButton->setAutoRaise(true);
         row->addWidget(editButton, 0, Qt::AlignTop);

@@ -303,7 +303,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
         m_addPdf = makeButton(u"PDF ekle"_s, {}, ButtonLook::text);
         m_addPdf->setIcon(materialIcon(u"picture_as_pdf"_s, QColor(0xDC, 0x26, 0x26), 18));
         m_addPicture = makeButton(u"Resim ekle"_s, {}, ButtonLook::text);
-        m_addPicture->setIcon(materialIcon(u"image"_s, AppColors::of().primary, 18));
+        setThemedIcon(m_addPicture, u"image"_s, u"@primary"_s, 18);
         attachHeader->addWidget(m_addPdf);
         attachHeader->addWidget(m_addPicture);
         connect(m_addPdf, &QPushButton::clicked, this, [this] { addAttachment(AttachmentType::pdf); });
@@ -474,7 +474,6 @@ void PartDialog::showAttachments()
         delete item;
     }
     m_attachmentsNote->setVisible(isNew() || m_attachments.isEmpty());
-    const AppColors c = AppColors::of(this);
     for (const PartAttachment& a : m_attachments) {
         auto* row = new QPushButton;
         row->setObjectName(u"attachmentRow"_s);
@@ -489,9 +488,10 @@ void PartDialog::showAttachments()
         line->setSpacing(10);
         auto* icon = new QLabel;
         const bool pdf = a.type == AttachmentType::pdf;
-        icon->setPixmap(
-            materialIcon(pdf ? u"picture_as_pdf"_s : u"image"_s, pdf ? QColor(0xDC, 0x26, 0x26) : c.primary, 22)
-                .pixmap(22, 22));
+        if (pdf)
+            icon->setPixmap(materialIcon(u"picture_as_pdf"_s, QColor(0xDC, 0x26, 0x26), 22).pixmap(22, 22));
+        else
+            setThemedPixmap(icon, u"image"_s, u"@primary"_s, 22);
         line->addWidget(icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
@@ -503,7 +503,7 @@ void PartDialog::showAttachments()
         del->setToolTip(u"Sil"_s);
         del->setAutoRaise(true);
         del->setCursor(Qt::PointingHandCursor);
-        del->setIcon(materialIcon(u"delete"_s, c.mutedText, 20));
+        setThemedIcon(del, u"delete"_s, u"@mutedText"_s, 20);
         line->addWidget(del);
         connect(row, &QPushButton::clicked, this, [this, a] { openAttachment(a); });
         connect(del, &QToolButton::clicked, this, [this, a] { deleteAttachment(a); });

@@ -502,11 +502,11 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
     connect(m_switch, &SegmentedChoice::chosen, this, [this](int index) { setWeek(index == 1); });
     header->addWidget(m_switch);
     header->addSpacing(8);
-    const auto iconButton = [this, &colors](const QString& icon, const QString& tip) {
+    const auto iconButton = [this](const QString& icon, const QString& tip) {
         auto* b = new QToolButton(this);
         b->setAutoRaise(true);
         b->setToolTip(tip);
-        b->setIcon(materialIcon(icon, colors.text, 22));
+        setThemedIcon(b, icon, u"@text"_s, 22);
         b->setIconSize(QSize(22, 22));
         return b;
     };

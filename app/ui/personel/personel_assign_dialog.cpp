@@ -158,7 +158,6 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
     setWindowTitle(m_title);
     resize(560, 600);
     m_form.start = Clock::now();
-    const AppColors c = AppColors::of(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(10);
@@ -168,7 +167,7 @@ PersonelAssignDialog::PersonelAssignDialog(PageContext context, QString title, Q
     m_searchField = new QLineEdit(this);
     m_searchField->setPlaceholderText(u"Ara"_s);
     m_searchField->setClearButtonEnabled(true);
-    m_searchField->addAction(materialIcon(u"search"_s, c.mutedText, 18), QLineEdit::LeadingPosition);
+    addSearchIcon(m_searchField, 18);
     connect(m_searchField, &QLineEdit::textChanged, this, &PersonelAssignDialog::setSearch);
     layout->addWidget(m_searchField);
     // The choices: dense two-line lines in a framed, scrolling list; a line toggles wherever it is pressed.

@@ -253,7 +253,6 @@ IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWi
     : AppDialog(parent), m_context(std::move(context)), m_lines(iniLines(userName))
 {
     setObjectName(u"IniLinesDialog"_s);
-    const AppColors c = AppColors::of(this);
     setWindowTitle(userName + u" eklendi"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 18, 20, 16);
@@ -281,7 +280,8 @@ IniLinesDialog::IniLinesDialog(PageContext context, const QString& userName, QWi
     text->setMinimumHeight(text->heightForWidth(width));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* copy = new QPushButton(materialIcon(u"content_copy"_s, c.primary, 18), u"Kopyala"_s, this);
+    auto* copy = new QPushButton(u"Kopyala"_s, this);
+    setThemedIcon(copy, u"content_copy"_s, u"@primary"_s, 18);
     copy->setObjectName(u"copy"_s);
     copy->setFlat(true);
     auto* ok = new QPushButton(u"Tamam"_s, this);

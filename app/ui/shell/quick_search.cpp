@@ -163,7 +163,6 @@ QuickSearchDialog::QuickSearchDialog(PageContext context, QList<QPair<QString, Q
     returnFocusOnClose(this);
     setModal(true);
     setFixedSize(560, 460);
-    const AppColors c = AppColors::of(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 12);
@@ -171,7 +170,7 @@ QuickSearchDialog::QuickSearchDialog(PageContext context, QList<QPair<QString, Q
     auto* row = new QHBoxLayout;
     m_field = new QLineEdit(this);
     m_field->setPlaceholderText(hint());
-    m_field->addAction(materialIcon(u"search"_s, c.mutedText, 20), QLineEdit::LeadingPosition);
+    addSearchIcon(m_field, 20);
     m_field->setMinimumHeight(40);
     row->addWidget(m_field, 1);
     m_ring = new QProgressBar(this);

@@ -68,13 +68,12 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
     setModal(true);
     setFixedWidth(420);
     setWindowFlag(Qt::WindowCloseButtonHint, !mandatory);
-    const AppColors c = AppColors::of(this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 18);
     column->setSpacing(12);
     auto* icon = new QLabel(this);
-    icon->setPixmap(materialIcon(u"system_update"_s, c.primary, 36).pixmap(36, 36));
+    setThemedPixmap(icon, u"system_update"_s, u"@primary"_s, 36);
     column->addWidget(icon);
     auto* title = new QLabel(mandatory ? u"Güncelleme zorunlu"_s : u"Yeni sürüm mevcut"_s, this);
     title->setObjectName(u"title"_s);

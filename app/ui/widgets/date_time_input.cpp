@@ -69,7 +69,6 @@ DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget
     m_calendar->setSelectedDate(std::clamp(start, first, last));
     layout->addWidget(m_calendar);
     // The month bar in the colour set, with the program's own arrows.
-    const AppColors c = AppColors::of(this);
     if (auto* bar = m_calendar->findChild<QWidget*>(u"qt_calendar_navigationbar"_s))
         setThemedStyleSheet(bar,
                             u"QWidget#qt_calendar_navigationbar { background: @surface; border-radius: 6px; }"
@@ -77,9 +76,9 @@ DatePickerDialog::DatePickerDialog(QDate start, QDate first, QDate last, QWidget
                             " padding: 4px 8px; }"
                             "QToolButton:hover { background: @primary/14; border-radius: 6px; }"_s);
     if (auto* prev = m_calendar->findChild<QToolButton*>(u"qt_calendar_prevmonth"_s))
-        prev->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
+        setThemedIcon(prev, u"chevron_left"_s, u"@text"_s, 20);
     if (auto* next = m_calendar->findChild<QToolButton*>(u"qt_calendar_nextmonth"_s))
-        next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
+        setThemedIcon(next, u"chevron_right"_s, u"@text"_s, 20);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

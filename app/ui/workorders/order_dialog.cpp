@@ -51,7 +51,6 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     : AppDialog(parent), m_order(std::move(order)), m_parts(std::move(parts)), m_machines(std::move(machines)),
       m_inUse(std::move(numbersInUse))
 {
-    const AppColors colors = AppColors::of(this);
     setWindowTitle(m_order ? u"İş emrini düzenle"_s : u"Yeni iş emri"_s);
     if (m_order) {
         m_customerId = m_order->customerId;
@@ -137,7 +136,8 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     });
     column->addWidget(m_startInput);
 
-    m_dueButton = new QPushButton(materialIcon(u"event"_s, colors.text, 20), {}, body);
+    m_dueButton = new QPushButton(body);
+    setThemedIcon(m_dueButton, u"event"_s, u"@text"_s, 20);
     m_dueButton->setFixedHeight(48);
     connect(m_dueButton, &QPushButton::clicked, this, &OrderDialog::pickDue);
     column->addWidget(m_dueButton);
