@@ -101,6 +101,10 @@ TEST_P(CheckBoxTest, StockCheckBoxReadsOnItsGroundInEverySet)
             QCoreApplication::processEvents();
 
             const QImage image = ground.grab().toImage();
+            // With TALVORO_REPORT_OUT set: the boxes of each set and ground, for looking at them.
+            if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+                image.save(u"%1/check_boxes_%2_%3_%4.png"_s.arg(out, set.id, groundRole.mid(1),
+                                                               GetParam() ? u"switched"_s : u"fresh"_s));
             const QColor groundColour(themedStyleSheet(groundRole, set));
             ASSERT_EQ(image.pixelColor(1, 1).rgb(), groundColour.rgb());
             const auto boxOf = [](QCheckBox* box) {

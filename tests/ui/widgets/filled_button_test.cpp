@@ -56,6 +56,10 @@ TEST(FilledButton, WordsAndIconReadOnTheFillInEverySet)
                 applyAppTheme(buildAppTheme(set));
                 QCoreApplication::processEvents();
                 const QImage image = button->grab().toImage();
+                // With TALVORO_REPORT_OUT set: each button in each set, for looking at them.
+                if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+                    image.save(u"%1/filled_button_%2_%3_%4.png"_s.arg(out, set.id, QString::fromLatin1(b.name),
+                                                                      switched ? u"switched"_s : u"fresh"_s));
                 const QColor fill = image.pixelColor(6, image.height() / 2);
                 EXPECT_EQ(fill.rgb(), set.primary.rgb()) << "filled in the key colour";
                 // Inside the rounded corners, where only the fill and what stands on it show.
