@@ -4,6 +4,7 @@
 #include "data/transaction_helpers.h"
 
 #include <algorithm>
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -48,7 +49,37 @@ AppError attachmentUnreadable()
     return AppError(u"Ek dosyası okunamadı."_s);
 }
 
+const QString kUsedCount = u"SELECT COUNT(*) AS ADET FROM mylog WHERE PARTID=:PARTID"_s;
+const QString kPartGone = u"İş kodu bulunamadı; silinmiş olabilir."_s;
+const QString kPartGoneOrRenamed = u"İş kodu bulunamadı; silinmiş ya da kodu değiştirilmiş olabilir."_s;
+
+bool countsAny(const Rows& rows)
+{
+    return !rows.isEmpty() && rows[0].intOf(u"ADET"_s) > 0;
+}
+
+// Whether production records carry the code, read inside a change that depends on the answer. The shared lock
+// keeps records of the code from being written until the change ends: the collector cannot slip one in between
+// this answer and the commit.
+QCoro::Task<bool> usedWithin(DbTransaction& tx, QString partId)
+{
+    const QVariantMap p{{u"PARTID"_s, partId.trimmed()}};
+    const Rows rows = co_await tx.query(kUsedCount + u" LOCK IN SHARE MODE"_s, p);
+    co_return countsAny(rows);
+}
+
 } // namespace
+
+int attachmentLimit(AttachmentType type)
+{
+    return type == AttachmentType::pdf ? 1 : 3;
+}
+
+QString attachmentLimitText(AttachmentType type)
+{
+    return type == AttachmentType::pdf ? u"En fazla 1 adet PDF dosya eklenebilir."_s
+                                       : u"En fazla 3 adet resim eklenebilir."_s;
+}
 
 Part Part::fromRow(const RowValues& row)
 {
@@ -106,8 +137,8 @@ QCoro::Task<QList<CountFormat>> PartsRepository::units()
 QCoro::Task<bool> PartsRepository::isUsed(QString partId)
 {
     const QVariantMap p{{u"PARTID"_s, partId.trimmed()}};
-    const Rows rows = co_await m_db.query(u"SELECT COUNT(*) AS ADET FROM mylog WHERE PARTID=:PARTID"_s, p);
-    co_return !rows.isEmpty() && rows[0].intOf(u"ADET"_s) > 0;
+    const Rows rows = co_await m_db.query(kUsedCount, p);
+    co_return countsAny(rows);
 }
 
 QCoro::Task<bool> PartsRepository::exists(QString partId, std::optional<qint64> except)
@@ -135,13 +166,21 @@ QCoro::Task<void> PartsRepository::save(Part part)
         co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
     // Deleted by another client since the dialog opened: the update would write nothing and pass for saved.
     if (stored.isEmpty())
-        throw AppError(u"İş kodu bulunamadı; silinmiş olabilir."_s);
+        throw AppError(kPartGone);
+    const QString storedCode = stored[0].str(u"PARTID"_s);
+    // A used part keeps its code: the production records carry it and would no longer lead to the part. Blanks
+    // around a stored code may go (the records are counted without them).
+    if (storedCode.trimmed() != part.partId.trimmed()) {
+        const bool used = co_await usedWithin(tx, storedCode);
+        if (used)
+            throw AppError(u"İş kodu daha önce kullanıldığı için değiştirilemez."_s);
+    }
     co_await tx.execute(
         u"UPDATE parts SET PARTID = :PARTID, PARTTEXT = :PARTTEXT, COLOR = :COLOR, TARGETDURATION = "
         ":TARGETDURATION, COUNTDECIMALS = :COUNTDECIMALS, UNIT = :UNIT WHERE INDEXALANI = :INDEXALANI"_s,
         p);
-    if (stored[0].str(u"PARTID"_s) != part.partId) {
-        const QVariantMap move{{u"OLDPARTID"_s, stored[0].str(u"PARTID"_s)}, {u"PARTID"_s, part.partId}};
+    if (storedCode != part.partId) {
+        const QVariantMap move{{u"OLDPARTID"_s, storedCode}, {u"PARTID"_s, part.partId}};
         co_await tx.execute(u"UPDATE partdetails SET PARTID = :PARTID WHERE PARTID = :OLDPARTID"_s, move);
     }
     co_await tx.commit();
@@ -156,19 +195,30 @@ QCoro::Task<void> PartsRepository::remove(Part part)
     DbTransaction tx = co_await m_db.transaction();
     const Rows stored =
         co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
-    if (!stored.isEmpty()) {
-        const QVariantMap code{{u"PARTID"_s, stored[0].str(u"PARTID"_s)}};
-        co_await tx.execute(u"DELETE FROM partdetails WHERE PARTID = :PARTID"_s, code);
-    }
+    if (stored.isEmpty())
+        co_return; // deleted meanwhile: what was asked for holds
+    const QString storedCode = stored[0].str(u"PARTID"_s);
+    // The row now holds another code (renamed by another client): that part, not the one asked about, would go.
+    if (storedCode != part.partId)
+        throw AppError(kPartGoneOrRenamed);
+    // Checked when asked, but records may have come in while the question was open.
+    const bool used = co_await usedWithin(tx, storedCode);
+    if (used)
+        throw AppError(storedCode + u" iş kodu daha önce kullanılmış, silinemez."_s);
+    const QVariantMap code{{u"PARTID"_s, storedCode}};
+    co_await tx.execute(u"DELETE FROM partdetails WHERE PARTID = :PARTID"_s, code);
     co_await tx.execute(u"DELETE FROM parts WHERE INDEXALANI = :INDEXALANI"_s, keyParams);
     co_await tx.commit();
 }
 
 QCoro::Task<void> PartsRepository::saveNote(Part& part, QString note)
 {
-    const QVariantMap p{{u"NOTE"_s, note.isEmpty() ? QVariant() : QVariant(note)},
-                        {u"INDEXALANI"_s, part.key ? QVariant(*part.key) : QVariant()}};
-    co_await m_db.execute(u"UPDATE parts SET NOTE = :NOTE WHERE INDEXALANI = :INDEXALANI"_s, p);
+    const QVariant key = part.key ? QVariant(*part.key) : QVariant();
+    const QVariantMap p{{u"NOTE"_s, note.isEmpty() ? QVariant() : QVariant(note)}, {u"INDEXALANI"_s, key}};
+    // Locked first: an update of a part another client deleted would write nothing and pass for saved.
+    const QList<TxStatement> change{lockRow(u"parts", u"INDEXALANI", key, kPartGone),
+                                    {u"UPDATE parts SET NOTE = :NOTE WHERE INDEXALANI = :INDEXALANI"_s, p}};
+    co_await executeInTransaction(m_db, change);
     part.note = note;
 }
 
@@ -226,12 +276,33 @@ QCoro::Task<void> PartsRepository::addAttachment(QString partId, AttachmentType 
     const QVariantMap p{{u"PARTID"_s, partId},
                         {u"DATA"_s, QString::fromLatin1(content.toBase64())},
                         {u"FILETYPE"_s, type == AttachmentType::pdf ? u"PDF"_s : u"IMAGE"_s}};
+    const QVariantMap code{{u"PARTID"_s, partId}};
     // Only under a code a part holds: one deleted or renamed by another client meanwhile would leave the file to
-    // no part, and to a later part given the same code. The part's row is locked until the file is in.
-    const QList<TxStatement> change{
-        lockRow(u"parts", u"PARTID", partId, u"İş kodu bulunamadı; silinmiş ya da kodu değiştirilmiş olabilir."_s),
-        {u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES (:PARTID, FROM_BASE64(:DATA), :FILETYPE)"_s, p}};
-    co_await executeInTransaction(m_db, change);
+    // no part, and to a later part given the same code. The part's row is locked until the file is in, and the
+    // limits are counted under that lock: two clients adding at once cannot both pass them.
+    const TxStatement lock = lockRow(u"parts", u"PARTID", partId, kPartGoneOrRenamed);
+    DbTransaction tx = co_await m_db.transaction();
+    std::exception_ptr failure;
+    try {
+        const Rows part = co_await tx.query(lock.sql, lock.params);
+        if (part.isEmpty())
+            throw AppError(lock.noRowError);
+        const Rows listed = co_await tx.query(
+            u"SELECT FILETYPE FROM partdetails WHERE PARTID=:PARTID AND PARTFILE IS NOT NULL"_s, code);
+        int held = 0;
+        for (const RowValues& row : listed)
+            held += attachmentTypeOf(row.value(u"FILETYPE"_s)) == type ? 1 : 0;
+        if (held >= attachmentLimit(type))
+            throw AppError(attachmentLimitText(type));
+        co_await tx.execute(
+            u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES (:PARTID, FROM_BASE64(:DATA), :FILETYPE)"_s,
+            p);
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
 }
 
 QCoro::Task<void> PartsRepository::deleteAttachment(qint64 attachmentId)

@@ -28,6 +28,10 @@ struct Part {
 
 enum class AttachmentType { pdf, image };
 
+// How many attachments of a kind a part may have, and what a further one is refused with.
+int attachmentLimit(AttachmentType type);
+QString attachmentLimitText(AttachmentType type);
+
 // An attachment as listed, without its content.
 struct PartAttachment {
     qint64 id = 0;
@@ -48,13 +52,17 @@ public:
     // Whether a row other than `except` (the part being edited) holds the code. The column compares without case,
     // so a part's own row would count against a change of its letters' case.
     QCoro::Task<bool> exists(QString partId, std::optional<qint64> except = std::nullopt);
-    // Inserts a new part or updates a stored one; a changed part code takes its attachments along.
+    // Inserts a new part or updates a stored one; a changed part code takes its attachments along. A change of a
+    // used part's code is refused.
     QCoro::Task<void> save(Part part);
-    // Deletes the part together with its attachments.
+    // Deletes the part together with its attachments; refused when the part is used or its row now holds another
+    // code than `part`'s.
     QCoro::Task<void> remove(Part part);
+    // Fails when the part is gone.
     QCoro::Task<void> saveNote(Part& part, QString note);
     QCoro::Task<QList<PartAttachment>> attachments(QString partId);
     QCoro::Task<QByteArray> attachmentBytes(qint64 attachmentId);
+    // Refused past the kind's limit and when no part holds the code.
     QCoro::Task<void> addAttachment(QString partId, AttachmentType type, QByteArray content);
     QCoro::Task<void> deleteAttachment(qint64 attachmentId);
 

@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "data/parts_repository.h"
 #include "db_test_support.h"
+#include "spin_until.h"
 #include "test_values.h"
 
 #include <QRandomGenerator>
@@ -261,6 +262,11 @@ TEST_F(PartsRepositoryTest, AChangeOfAPartAnotherClientDeletedOrRenamedFailsAndW
              co_await r.addAttachment(p.partId, AttachmentType::image, "png");
          },
          goneOrRenamed},
+        {"note of a deleted part", "DELETE FROM parts WHERE PARTID = 'P-1'",
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> { co_await r.saveNote(p, u"not"_s); }, gone},
+        // Deleted by its key, the part now under that key would go, not the one asked about.
+        {"deletion of a renamed part", "UPDATE parts SET PARTID = 'P-9' WHERE PARTID = 'P-1'",
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> { co_await r.remove(p); }, goneOrRenamed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,6 +284,134 @@ TEST_F(PartsRepositoryTest, AChangeOfAPartAnotherClientDeletedOrRenamedFailsAndW
         }
         EXPECT_EQ(admin.rows(u"SELECT INDEXALANI, PARTID, PARTTEXT FROM parts"_s), before);
         EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partdetails"_s), u"0"_s);
+    }
+}
+
+// Production records of the part come in after this client read it (the collector writes them for a machine's
+// active part): its code no longer changes and it is no longer deleted; other changes still pass.
+TEST_F(PartsRepositoryTest, APartThatBecameUsedKeepsItsCodeAndStays)
+{
+    struct Case {
+        const char* name;
+        QString storedCode;
+        std::function<QCoro::Task<void>(PartsRepository&, Part)> change;
+        QString message; // empty: written
+        QString after;   // the part's code and text afterwards
+    };
+    const QString keepsCode = u"İş kodu daha önce kullanıldığı için değiştirilemez."_s;
+    const std::vector<Case> cases{
+        {"a new code", u"P-1"_s,
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> {
+             p.partId = u"P-2"_s;
+             co_await r.save(p);
+         },
+         keepsCode, u"P-1/Şaft"_s},
+        {"the code in other letters", u"P-1"_s,
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> {
+             p.partId = u"p-1"_s;
+             co_await r.save(p);
+         },
+         keepsCode, u"P-1/Şaft"_s},
+        {"the deletion", u"P-1"_s, [](PartsRepository& r, Part p) -> QCoro::Task<void> { co_await r.remove(p); },
+         u"P-1 iş kodu daha önce kullanılmış, silinemez."_s, u"P-1/Şaft"_s},
+        {"another text under the same code", u"P-1"_s,
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> {
+             p.text = u"Mil"_s;
+             co_await r.save(p);
+         },
+         u""_s, u"P-1/Mil"_s},
+        // The records are counted by the code without blanks: dropping them keeps the records with the part.
+        {"the stored code without its blanks", u" P-1 "_s,
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> {
+             p.partId = p.partId.trimmed();
+             co_await r.save(p);
+         },
+         u""_s, u"P-1/Şaft"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& t : {u"parts"_s, u"partdetails"_s, u"mylog"_s})
+            admin.exec(u"DELETE FROM "_s + t);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT) VALUES ('%1', 'Şaft')"_s.arg(c.storedCode));
+        admin.exec(
+            u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES ('%1', 'x', 'PDF')"_s.arg(c.storedCode));
+        const Part read = stored(c.storedCode);
+        EXPECT_FALSE(run(repo->isUsed(read.partId)));
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) "
+                   "VALUES ('M1', '2024-03-05', '2024-03-05 10:00:00', 'P-1')"_s);
+        try {
+            run(c.change(*repo, read));
+            EXPECT_EQ(QString(), c.message) << "written";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(admin.scalar(u"SELECT CONCAT(PARTID, '/', PARTTEXT) FROM parts"_s), c.after);
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partdetails WHERE PARTID = 'P-1'"_s), u"1"_s);
+    }
+}
+
+// The collector's record is on its way (written, not yet committed) when the code is changed: the change waits
+// for it and is refused, rather than passing before the record lands under a code no part holds any more.
+TEST_F(PartsRepositoryTest, ACodeChangeWaitsForARecordOnItsWayAndIsRefused)
+{
+    admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT) VALUES ('P-1', 'Şaft')"_s);
+    Part renamed = stored(u"P-1"_s);
+    renamed.partId = u"P-2"_s;
+    AdminConnection collector;
+    collector.exec(u"START TRANSACTION"_s);
+    collector.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) "
+                   "VALUES ('M1', '2024-03-05', '2024-03-05 10:00:00', 'P-1')"_s);
+    QCoro::Task<void> saving = repo->save(renamed);
+    const auto waits = [&] {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() "
+                            "AND INFO LIKE '%FROM mylog%LOCK IN SHARE MODE%'"_s)
+            != u"0"_s;
+    };
+    ASSERT_TRUE(spinUntil([&] { return saving.isReady() || waits(); }));
+    collector.exec(u"COMMIT"_s);
+    try {
+        run(std::move(saving));
+        ADD_FAILURE() << "renamed";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"İş kodu daha önce kullanıldığı için değiştirilemez."_s);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PARTID) FROM parts"_s), u"P-1"_s);
+}
+
+// Files another client added since this client listed them count against the limits.
+TEST_F(PartsRepositoryTest, AttachmentLimitsCountWhatIsStored)
+{
+    struct Case {
+        const char* name;
+        QString stored; // rows of partdetails
+        AttachmentType adding;
+        QString message; // empty: added
+    };
+    const Case cases[] = {
+        {"a PDF over one", u"('P', 'PDF', 'x')"_s, AttachmentType::pdf, u"En fazla 1 adet PDF dosya eklenebilir."_s},
+        {"a picture over three", u"('P', 'IMAGE', 'x'), ('P', 'IMAGE', 'x'), ('P', NULL, 'x')"_s, AttachmentType::image,
+         u"En fazla 3 adet resim eklenebilir."_s},
+        {"a picture beside a PDF and two pictures", u"('P', 'PDF', 'x'), ('P', 'IMAGE', 'x'), ('P', 'pdf', 'x')"_s,
+         AttachmentType::image, u""_s},
+        {"a PDF beside rows listed as pictures", u"('P', 'pdf', 'x'), ('P', 'IMAGE', 'x')"_s, AttachmentType::pdf,
+         u""_s},
+        {"rows without a file or of another part do not count",
+         u"('P', 'PDF', NULL), ('P', 'IMAGE', NULL), ('P', 'IMAGE', 'x'), ('P', 'IMAGE', 'x'), ('Q', 'IMAGE', 'x')"_s,
+         AttachmentType::image, u""_s},
+    };
+    admin.exec(u"INSERT INTO parts (PARTID) VALUES ('P')"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM partdetails"_s);
+        admin.exec(u"INSERT INTO partdetails (PARTID, FILETYPE, PARTFILE) VALUES "_s + c.stored);
+        const qsizetype before = run(repo->attachments(u"P"_s)).size();
+        try {
+            run(repo->addAttachment(u"P"_s, c.adding, "new"));
+            EXPECT_EQ(QString(), c.message) << "added";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(run(repo->attachments(u"P"_s)).size(), before + (c.message.isEmpty() ? 1 : 0));
     }
 }
 

@@ -252,6 +252,9 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     m_code = new QLineEdit(m_part ? m_part->partId : QString());
     m_code->setMinimumHeight(36);
     m_code->setMaxLength(50); // parts.PARTID
+    // A stored part's code stays shut until the server said it is not used: a read that is slow or fails must not
+    // leave a used code open to change.
+    m_code->setEnabled(isNew());
     auto applyCode = [this] {
         setThemedStyleSheet(m_code, u"QLineEdit:disabled { color: @mutedText; background: @overlay/6; }"_s);
     };
@@ -639,12 +642,8 @@ UiTask PartDialog::addBody(AttachmentType type)
     qsizetype count = 0;
     for (const PartAttachment& a : m_attachments)
         count += (a.type == type) ? 1 : 0;
-    if (type == AttachmentType::pdf && count >= 1) {
-        setError(u"En fazla 1 adet PDF dosya eklenebilir."_s);
-        co_return;
-    }
-    if (type == AttachmentType::image && count >= 3) {
-        setError(u"En fazla 3 adet resim eklenebilir."_s);
+    if (count >= attachmentLimit(type)) {
+        setError(attachmentLimitText(type));
         co_return;
     }
     const QList<FileTypeGroup> groups = type == AttachmentType::pdf

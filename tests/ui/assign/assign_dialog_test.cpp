@@ -193,6 +193,30 @@ TEST_F(AssignDialogTest, RangeModeOverTwoMachinesPreviewsAndWritesUnderOneStamp)
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 11"_s}));
 }
 
+// Another client deleted the chosen part: "Notu kaydet" says so and the typed note stays.
+TEST_F(AssignDialogTest, ANoteOfAPartAnotherClientDeletedIsNotToldAsSaved)
+{
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), both, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    d->searchField()->setText(u"kap"_s);
+    ASSERT_EQ(d->partList()->count(), 1);
+    QListWidgetItem* item = d->partList()->item(0);
+    QTest::mouseClick(d->partList()->viewport(), Qt::LeftButton, {}, d->partList()->visualItemRect(item).center());
+    ASSERT_TRUE(d->chosenPart());
+    d->noteField()->setPlainText(u"yeni not"_s);
+    admin.exec(u"DELETE FROM parts WHERE PARTID = 'C'"_s);
+    ASSERT_TRUE(d->saveNoteButton()->isVisible());
+    QTest::mouseClick(d->saveNoteButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    EXPECT_EQ(d->errorText(), u"Not kaydedilemedi: İş kodu bulunamadı; silinmiş olabilir."_s);
+    EXPECT_EQ(d->noteField()->toPlainText(), u"yeni not"_s);
+    EXPECT_TRUE(d->noteChanged());
+    d->reject();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
 TEST_F(AssignDialogTest, TypingIsDebouncedAndAStalePreviewIsDropped)
 {
     seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);

@@ -32,6 +32,8 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -527,6 +529,44 @@ TEST_F(PartAssignPageTest, DeleteRefusesAUsedPartAndAsksForAnUnusedOne)
     EXPECT_EQ(p.data().reloadCount, 1);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'P1'"_s), u"0"_s);
     EXPECT_FALSE(p.data().partsById().contains(u"P1"_s));
+}
+
+// Between the question and "Evet" P1 comes into production, or another client gives it another code: nothing goes.
+TEST_F(PartAssignPageTest, ADeletionFindsThePartAsItIsAfterTheQuestion)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        QString told;
+        QString codes;
+    };
+    const Case cases[] = {
+        {"used meanwhile", [this] { record(u"M1"_s, kNow.addSecs(-60), u"P1"_s); },
+         u"İş kodu silinemedi: P1 iş kodu daha önce kullanılmış, silinemez."_s, u"AB-100,P1,P2"_s},
+        {"renamed meanwhile", [this] { admin.exec(u"UPDATE parts SET PARTID = 'P9' WHERE PARTID = 'P1'"_s); },
+         u"İş kodu silinemedi: İş kodu bulunamadı; silinmiş ya da kodu değiştirilmiş olabilir."_s, u"AB-100,P2,P9"_s},
+    };
+    PartAssignPage& p = open(u"SERVIS"_s);
+    PartCodesTab* tab = p.partCodesTab();
+    const Part p1 = p.data().partsById().value(u"P1"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM mylog"_s);
+        admin.exec(u"UPDATE parts SET PARTID = 'P1' WHERE PARTID = 'P9'"_s);
+        env->messages.clear();
+        auto deleting = tab->deletePart(p1);
+        ASSERT_TRUE(spinUntil([] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* b = w->findChild<QPushButton*>(u"confirmYes"_s); b && b->isVisible())
+                    return true;
+            return false;
+        }));
+        c.meanwhile();
+        ASSERT_TRUE(answerQuestion("confirmYes"));
+        run(std::move(deleting));
+        EXPECT_EQ(env->messages, QStringList{c.told});
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PARTID ORDER BY PARTID) FROM parts"_s), c.codes);
+    }
 }
 
 // A tile as narrow as the grid makes it at a 1280 × 720 screen (full HD at 150 %) cuts a long name, part code and

@@ -24,6 +24,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -289,6 +290,103 @@ TEST_F(PartDialogTest, AUsedPartKeepsItsCodeAndCannotBeDeleted)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID = 'AB-100/2'"_s), u"0"_s);
 }
 
+// The code of a stored part stays shut until the server said the part is not used: while the answer is on its
+// way, and for good when the read fails.
+TEST_F(PartDialogTest, AStoredPartsCodeOpensOnlyOnceTheServerSaidItIsNotUsed)
+{
+    const Part p1 = stored(u"P1"_s);
+    {
+        HeldQueue slow(*db);
+        dialog = std::make_unique<PartDialog>(env->context(), p1, true, host.get());
+        dialog->open();
+        EXPECT_FALSE(dialog->codeField()->isEnabled());
+    }
+    ASSERT_TRUE(spinUntil([this] { return dialog->loaded(); }));
+    EXPECT_TRUE(dialog->codeField()->isEnabled());
+
+    admin.exec(u"RENAME TABLE mylog TO mylog_away"_s);
+    auto back = qScopeGuard([this] { admin.exec(u"RENAME TABLE mylog_away TO mylog"_s); });
+    env->messages.clear();
+    dialog = std::make_unique<PartDialog>(env->context(), p1, true, host.get());
+    dialog->open();
+    ASSERT_TRUE(spinUntil([this] { return !env->messages.isEmpty(); }));
+    EXPECT_TRUE(env->messages.first().startsWith(u"İş kodu okunamadı: "_s)) << env->messages.first().toStdString();
+    EXPECT_FALSE(dialog->codeField()->isEnabled());
+    EXPECT_TRUE(dialog->codeHint()->isHidden());
+}
+
+// Production records come in for the part while its dialog is open: a new code is refused in the dialog, which
+// keeps what was typed.
+TEST_F(PartDialogTest, APartThatBecameUsedWhileOpenKeepsItsCode)
+{
+    auto shown = showPartDialog(env->context(), host.get(), stored(u"P1"_s), true);
+    PartDialog* d = shownPartDialog();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->codeField()->isEnabled());
+    admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', CURRENT_DATE, NOW(), 'P1')"_s);
+    d->codeField()->setText(u"P1-YENI"_s);
+    d->textField()->setText(u"Flanş 2"_s);
+    QPointer<PartDialog> guard(d);
+    QTest::mouseClick(d->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([guard] { return !guard || (guard->errorText().has_value() && !guard->busy()); }));
+    ASSERT_TRUE(guard) << "closed as saved";
+    EXPECT_EQ(d->errorText(), u"Kaydedilemedi: İş kodu daha önce kullanıldığı için değiştirilemez."_s);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->codeField()->text(), u"P1-YENI"_s);
+    EXPECT_EQ(d->textField()->text(), u"Flanş 2"_s);
+    EXPECT_EQ(admin.scalar(
+                  u"SELECT CONCAT(PARTID, '/', PARTTEXT) FROM parts WHERE INDEXALANI = %1"_s.arg(*stored(u"P1"_s).key)),
+              u"P1/Flanş"_s);
+    d->cancelButton()->click();
+    EXPECT_TRUE(run(std::move(shown))) << "a save was tried: the opener reads its parts again";
+}
+
+// Between the question and "Evet" the part became used, or another client gave it another code: nothing is deleted
+// and the dialog says why.
+TEST_F(PartDialogTest, ADeletionChecksThePartAgainAfterTheQuestion)
+{
+    admin.exec(u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES ('AB-100/2', 'x', 'PDF')"_s);
+    struct Case {
+        const char* name;
+        QString meanwhile;
+        QString error;
+        QString after; // the codes of the parts and of the attachments afterwards
+    };
+    const Case cases[] = {
+        {"used meanwhile",
+         u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) VALUES ('M1', CURRENT_DATE, NOW(), 'AB-100/2')"_s,
+         u"İş kodu silinemedi: AB-100/2 iş kodu daha önce kullanılmış, silinemez."_s, u"AB-100/2/AB-100/2"_s},
+        {"renamed meanwhile",
+         u"UPDATE parts p JOIN partdetails d ON d.PARTID = p.PARTID SET p.PARTID = 'AB-9', d.PARTID = 'AB-9' "
+         "WHERE p.PARTID = 'AB-100/2'"_s,
+         u"İş kodu silinemedi: İş kodu bulunamadı; silinmiş ya da kodu değiştirilmiş olabilir."_s, u"AB-9/AB-9"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM mylog WHERE PARTID <> 'P2'"_s);
+        admin.exec(u"UPDATE parts SET PARTID = 'AB-100/2' WHERE PARTID = 'AB-9'"_s);
+        admin.exec(u"UPDATE partdetails SET PARTID = 'AB-100/2'"_s);
+        auto shown = showPartDialog(env->context(), host.get(), stored(u"AB-100/2"_s), true);
+        PartDialog* d = shownPartDialog();
+        ASSERT_TRUE(d);
+        QTest::mouseClick(d->deleteButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([] { return !shownDialogs<ConfirmDialog>().isEmpty(); }));
+        admin.exec(c.meanwhile);
+        QPointer<PartDialog> guard(d);
+        ASSERT_TRUE(answerQuestion("confirmYes"));
+        ASSERT_TRUE(spinUntil([guard] { return !guard || (guard->errorText().has_value() && !guard->busy()); }));
+        ASSERT_TRUE(guard) << "closed as deleted";
+        EXPECT_EQ(d->errorText(), c.error);
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_FALSE(d->changed());
+        EXPECT_EQ(admin.scalar(u"SELECT CONCAT(p.PARTID, '/', d.PARTID) FROM parts p JOIN partdetails d "
+                               "ON d.PARTID = p.PARTID"_s),
+                  c.after);
+        d->cancelButton()->click();
+        EXPECT_TRUE(run(std::move(shown)));
+    }
+}
+
 // While the part is being deleted the dialog refuses to close, so its opener learns that the part is gone; a
 // deletion that fails says why in the dialog, which stays as it was.
 TEST_F(PartDialogTest, ADeletionUnderWayKeepsTheDialogAndAFailedOneSaysWhyInIt)
@@ -449,6 +547,21 @@ TEST_F(PartDialogTest, AttachmentSizeLimitIsCheckedBeforeReading)
     run(d.addAttachment(AttachmentType::pdf));
     EXPECT_EQ(error(), u"En fazla 1 adet PDF dosya eklenebilir."_s);
     EXPECT_TRUE(platform.files->asked.isEmpty());
+}
+
+// Another client added a PDF since the dialog listed none: the second PDF is refused all the same.
+TEST_F(PartDialogTest, AnotherClientsAttachmentCountsAgainstTheLimit)
+{
+    PartDialog& d = open(stored(u"AB-100/2"_s));
+    ASSERT_TRUE(d.attachments().isEmpty());
+    admin.exec(u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES ('AB-100/2', 'x', 'PDF')"_s);
+    folder.write(u"a.pdf"_s, QByteArray(10, 'a'));
+    platform.files->answer = folder.file(u"a.pdf"_s);
+    env->messages.clear();
+    QTest::mouseClick(d.addPdfButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([this] { return !env->messages.isEmpty(); }));
+    EXPECT_EQ(env->messages, QStringList{u"Ek eklenemedi: En fazla 1 adet PDF dosya eklenebilir."_s});
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partdetails"_s), u"1"_s);
 }
 
 // A file that opens but whose reading fails, as on a share that went away: nothing of it is stored as the
