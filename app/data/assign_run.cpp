@@ -109,11 +109,9 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
             if (request.mode == AssignMode::segment || !request.alsoActive)
                 continue;
         }
-        const ActivePart active = co_await m_repo.activePart(target.machineId);
-        if (active.partId == request.partId && (request.mode == AssignMode::range || active.coeff == request.coeff))
-            continue;
-        co_await m_repo.setActivePart(target.machineId, active.partId, request.partId, active.coeff, request.coeff,
-                                      stamp, request.userName);
+        const bool keepCoeff = request.mode == AssignMode::range;
+        co_await m_repo.assignActivePart(target.machineId, request.partId, request.coeff, keepCoeff, stamp,
+                                         request.userName);
     }
     co_await combinePending(m_repo, &m_pending, progress);
     co_return stamp;

@@ -369,6 +369,37 @@ TEST_F(AssignDialogTest, ABusyDialogRefusesToCloseAndSurvivesItsParent)
               u"B 2.5000"_s);
 }
 
+// Another client's assignment commits while this dialog's change of the active part is on its way (as its write's
+// transaction starts): the journal names that part as the one replaced, so an undo restores it.
+TEST_F(AssignDialogTest, AnActivePartAssignedMeanwhileIsJournalledAsTheOneReplaced)
+{
+    auto* d = new AssignDialog(env->context(), {both.first()}, parts, false, std::nullopt, parent.get());
+    d->show();
+    ASSERT_TRUE(spinUntil([d] { return d->initialized(); }));
+    d->selectPart(u"C"_s);
+    ASSERT_TRUE(d->runButton()->isEnabled());
+    bool done = false;
+    const QMetaObject::Connection hook =
+        QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (done || sql != u"START TRANSACTION"_s)
+                return;
+            done = true;
+            admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, STARTTIME, ENDTIME, "
+                       "ZAMANDAMGASI) VALUES ('V', 'M1', 'A', 'B', '1970-01-01', '1970-01-01', '2026-03-10 12:00:00')"_s);
+            admin.exec(u"UPDATE machines SET LASTPART='B' WHERE MACHINEID='M1'"_s);
+        });
+    const auto unhook = qScopeGuard([&] { QObject::disconnect(hook); });
+    d->runButton()->click();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy(); }));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(d->errorText(), QString());
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(LASTPART, ' ', LASTKATSAYI) FROM machines WHERE MACHINEID='M1'"_s),
+              u"C 1.0000"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(USERNAME, ' ', OLDPARTID, '>', PARTID) ORDER BY ID) FROM "
+                           "partassignlog"_s),
+              u"V A>B,U B>C"_s);
+}
+
 // Records without a coefficient count for nothing in the summaries: the assignment's preview and history and the
 // coefficient dialog all show them as ×0, and the assignment announces and writes ×1 for them.
 TEST_F(AssignDialogTest, RecordsWithoutACoefficientReadTimesZeroInBothDialogs)
