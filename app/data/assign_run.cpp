@@ -87,6 +87,27 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
                            + u" gün geriye atama yapabilirsiniz."_s);
     }
     const QDateTime stamp = co_await m_repo.newStamp(request.userName);
+    std::exception_ptr failure;
+    try {
+        co_await write(request, stamp);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // What was committed before a failure is recomputed all the same, and the first failure is the one raised;
+    // hours whose recompute cannot run now (a cut connection) stay pending for the retry.
+    try {
+        co_await combinePending(m_repo, &m_pending, progress);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return stamp;
+}
+
+QCoro::Task<void> AssignRun::write(AssignRequest request, QDateTime stamp)
+{
     for (const AssignTarget& target : request.targets) {
         if (request.mode != AssignMode::active) {
             const QList<PartRun> runs = co_await runsOf(target, request);
@@ -113,8 +134,6 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
         co_await m_repo.assignActivePart(target.machineId, request.partId, request.coeff, keepCoeff, stamp,
                                          request.userName);
     }
-    co_await combinePending(m_repo, &m_pending, progress);
-    co_return stamp;
 }
 
 } // namespace talvoro

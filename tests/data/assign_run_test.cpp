@@ -406,6 +406,36 @@ TEST_F(AssignRunTest, AnActivePartAssignedMeanwhileIsWhatTheJournalSaysWasReplac
     }
 }
 
+// A run refused as changed meanwhile stops the assignment, but the run committed before it has its hours
+// recomputed: its summaries do not stay stale behind re-coded records until some later assignment.
+TEST_F(AssignRunTest, ARunRefusedMidwayStillRecomputesWhatWasCommittedBeforeIt)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    seed(u"M1"_s, u"09:00:00"_s, 10, u"B"_s, u"1"_s);
+    int transactions = 0;
+    // Another client re-codes the second run's records after this run read them, before its write of them.
+    const QMetaObject::Connection hook =
+        QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (sql == u"START TRANSACTION"_s && ++transactions == 2)
+                admin.exec(u"UPDATE mylog SET PARTID='D' WHERE MACHINEID='M1' AND PARTID='B'"_s);
+        });
+    AssignRequest r = request(AssignMode::range);
+    r.targets = {r.targets.first()};
+    AssignRun writer(*db);
+    std::optional<QString> refusal;
+    try {
+        run(writer.run(r, {}));
+    } catch (const AppError& e) {
+        refusal = e.message();
+    }
+    QObject::disconnect(hook);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->contains(u"bu arada değişmiş"_s)) << refusal->toStdString();
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:10 Dx1:10"_s);
+    EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
+    EXPECT_TRUE(writer.pendingHours().isEmpty());
+}
+
 // The connection drops while a run's change is on its way: its answer never comes, and the change may stand. Its
 // hours are kept for the retry with those of the runs before it, so no summary stays stale behind it.
 TEST_F(AssignRunTest, ARunCutAtItsWriteKeepsThatWritesHoursForTheRetry)

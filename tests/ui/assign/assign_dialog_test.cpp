@@ -400,6 +400,37 @@ TEST_F(AssignDialogTest, AnActivePartAssignedMeanwhileIsJournalledAsTheOneReplac
               u"V A>B,U B>C"_s);
 }
 
+// The second run's records were re-coded by another client after the dialog read them: the assignment stops with
+// the reason, and the first run, committed, has its hour recomputed all the same.
+TEST_F(AssignDialogTest, ARunRefusedMidwayIsToldAndTheRunBeforeItIsRecomputed)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    d->selectPart(u"C"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+    d->alsoActiveBox()->setChecked(false);
+    int transactions = 0;
+    const QMetaObject::Connection hook =
+        QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (sql == u"START TRANSACTION"_s && ++transactions == 2)
+                admin.exec(u"UPDATE mylog SET PARTID='D' WHERE MACHINEID='M1' AND PARTID='B'"_s);
+        });
+    const auto unhook = qScopeGuard([&] { QObject::disconnect(hook); });
+    d->runButton()->click();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama yapılamadı: M1 makinesinin "_s)) << d->errorText().toStdString();
+    EXPECT_TRUE(d->errorText().contains(u"bu arada değişmiş"_s)) << d->errorText().toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:6 Dx1:6"_s);
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
+    d->reject();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
 // Records without a coefficient count for nothing in the summaries: the assignment's preview and history and the
 // coefficient dialog all show them as ×0, and the assignment announces and writes ×1 for them.
 TEST_F(AssignDialogTest, RecordsWithoutACoefficientReadTimesZeroInBothDialogs)
