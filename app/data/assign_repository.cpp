@@ -2,6 +2,7 @@
 #include "data/report_repository.h"
 
 #include "core/clock.h"
+#include "core/count_coeff.h"
 #include "core/errors.h"
 #include "data/row_time.h"
 #include "data/transaction_helpers.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -131,6 +133,11 @@ bool differs(const std::optional<double>& coeff, double k)
     return !coeff || std::isnan(*coeff) || *coeff != k;
 }
 
+bool activePartInForce(const ActivePart& active, const QString& partId, double coeff, bool keepCoeffOfPart)
+{
+    return active.partId == partId && (keepCoeffOfPart || active.coeff == coeff);
+}
+
 QString timeText(const QDateTime& t)
 {
     return t.toString(u"dd.MM.yyyy HH:mm:ss"_s);
@@ -142,6 +149,37 @@ AppError recordsChanged(const QString& machineId, const QDateTime& start, const 
         u"%1 makinesinin %2 – %3 arasındaki kayıtları bu arada değişmiş; bu aralıkta hiçbir kayıt "
         "güncellenmedi. Listeyi yenileyip tekrar deneyin."_s.arg(machineId, timeText(start), timeText(end)));
 }
+
+// The machine's active part as another client left it, for a refusal that tells what is in force now.
+AppError activePartChanged(const QString& machineId, const ActivePart& now, const QString& tail)
+{
+    const QString current =
+        now.partId.isEmpty() ? u"aktif iş yok"_s : now.partId + u" ×"_s + formatCoeff(now.coeff);
+    return AppError(u"%1 makinesinin aktif işi bu arada değişmiş (şimdi %2). "_s.arg(machineId, current) + tail);
+}
+
+// Whether a write of the active part under `rule` writes over the row `now` it found under lock; refuses another
+// part than the one shown.
+bool writesActivePart(const ActivePart& now, const QString& machineId, const QString& partId, double coeff,
+                      ActivePartRule rule)
+{
+    switch (rule) {
+    case ActivePartRule::assign:
+        return !activePartInForce(now, partId, coeff, false);
+    case ActivePartRule::assignKeepingCoeff:
+        return !activePartInForce(now, partId, coeff, true);
+    case ActivePartRule::coeffOfShownPart:
+        if (now.partId != partId)
+            throw activePartChanged(machineId, now, u"Pencereyi kapatıp yeniden açın."_s);
+        break;
+    case ActivePartRule::coeffIfActive:
+        break;
+    }
+    return now.partId == partId && differs(now.coeff, coeff);
+}
+
+const QString kLockActivePart =
+    u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID FOR UPDATE"_s;
 
 bool isSafeColumnName(const QString& name)
 {
@@ -260,10 +298,62 @@ QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString old
                                                   std::optional<double> oldCoeff, std::optional<double> newCoeff,
                                                   QDateTime stamp, QString userName)
 {
-    // The journal row and the change it records stand or fall together.
+    // The journal row and the change it records stand or fall together, and the row read under lock is the one
+    // replaced: another client's assignment since the caller's read is refused, not reverted.
     DbTransaction tx = co_await m_db.transaction();
-    co_await setActivePartIn(tx, machineId, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
-    co_await tx.commit();
+    std::exception_ptr failure;
+    try {
+        const ActivePart now = co_await lockActivePart(tx, machineId);
+        if (now.partId != oldPartId || (oldCoeff && now.coeff != *oldCoeff))
+            throw activePartChanged(machineId, now, u"Aktif iş değiştirilmedi."_s);
+        co_await setActivePartIn(tx, machineId, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+}
+
+QCoro::Task<bool> AssignRepository::assignActivePart(QString machineId, QString partId, double coeff,
+                                                     bool keepCoeffOfPart, QDateTime stamp, QString userName)
+{
+    // A plain read first: a machine already on the part writes nothing and opens no transaction.
+    const ActivePart seen = co_await activePart(machineId);
+    if (activePartInForce(seen, partId, coeff, keepCoeffOfPart))
+        co_return false;
+    const ActivePartRule rule = keepCoeffOfPart ? ActivePartRule::assignKeepingCoeff : ActivePartRule::assign;
+    const bool written = co_await writeActivePart(machineId, partId, coeff, rule, stamp, userName);
+    co_return written;
+}
+
+QCoro::Task<bool> AssignRepository::writeActivePart(QString machineId, QString partId, double coeff,
+                                                    ActivePartRule rule, QDateTime stamp, QString userName)
+{
+    // Decided on the row locked for the write: the journal names the part and coefficient really replaced.
+    DbTransaction tx = co_await m_db.transaction();
+    bool written = false;
+    std::exception_ptr failure;
+    try {
+        const ActivePart now = co_await lockActivePart(tx, machineId);
+        if (writesActivePart(now, machineId, partId, coeff, rule)) {
+            co_await setActivePartIn(tx, machineId, now.partId, partId, now.coeff, coeff, stamp, userName);
+            written = true;
+        }
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+    co_return written;
+}
+
+QCoro::Task<ActivePart> AssignRepository::lockActivePart(DbTransaction& tx, QString machineId)
+{
+    const QVariantMap p{{u"MACHINEID"_s, machineId}};
+    const Rows rows = co_await tx.query(kLockActivePart, p);
+    co_return activePartOf(rows);
 }
 
 QCoro::Task<void> AssignRepository::setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId,
@@ -427,9 +517,7 @@ QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stam
             spans.append({start, end});
         }
         if (a) {
-            const Rows machine = co_await tx.query(
-                u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID FOR UPDATE"_s, key);
-            const ActivePart now = activePartOf(machine);
+            const ActivePart now = co_await lockActivePart(tx, op.machineId);
             if (now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff))
                 co_await setActivePartIn(tx, op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp,
                                          userName);
@@ -576,26 +664,27 @@ QCoro::Task<void> AssignRepository::recodeRuns(QString machineId, QString partId
     }
 }
 
-QCoro::Task<QList<QDateTime>> AssignRepository::setActiveCoeff(QString machineId, QDateTime start, double coeff,
-                                                               QString userName, CoeffWriteProgress* written)
+QCoro::Task<QList<QDateTime>> AssignRepository::setActiveCoeff(QString machineId, QString partId, QDateTime start,
+                                                               double coeff, QString userName,
+                                                               CoeffWriteProgress* written)
 {
     const QDateTime stamp = co_await newStamp(userName);
-    const ActivePart active = co_await activePart(machineId);
-    if (differs(active.coeff, coeff)) {
-        co_await setActivePart(machineId, active.partId, active.partId, active.coeff, coeff, stamp, userName);
-        if (written)
-            written->activeCoeffChanged = true;
-    }
+    // Checked on the locked row even when the coefficient is in force: the block re-coded is that of the part the
+    // caller showed, never one another client has assigned since.
+    const bool changed =
+        co_await writeActivePart(machineId, partId, coeff, ActivePartRule::coeffOfShownPart, stamp, userName);
+    if (changed && written)
+        written->activeCoeffChanged = true;
     const QDateTime now = co_await serverNow();
-    const QList<PartRun> block = co_await activeBlock(machineId, active.partId, start, now);
-    QList<PartRun> changed;
+    const QList<PartRun> block = co_await activeBlock(machineId, partId, start, now);
+    QList<PartRun> recoded;
     for (const PartRun& r : block)
         if (differs(r.coeff, coeff))
-            changed.append(r);
-    co_await recodeRuns(machineId, active.partId, changed, coeff, stamp, userName, written);
+            recoded.append(r);
+    co_await recodeRuns(machineId, partId, recoded, coeff, stamp, userName, written);
     if (written)
         written->complete = true;
-    co_return hoursOf(spansOf(changed));
+    co_return hoursOf(spansOf(recoded));
 }
 
 QCoro::Task<QList<QDateTime>> AssignRepository::setBlockCoeff(QString machineId, QString partId, QDateTime from,
@@ -614,12 +703,12 @@ QCoro::Task<QList<QDateTime>> AssignRepository::setBlockCoeff(QString machineId,
     for (const PartBlock& b : blocks)
         anyOpen = anyOpen || b.open;
     if (anyOpen) {
-        const ActivePart active = co_await activePart(machineId);
-        if (active.partId == partId && differs(active.coeff, coeff)) {
-            co_await setActivePart(machineId, partId, partId, active.coeff, coeff, stamp, userName);
-            if (written)
-                written->activeCoeffChanged = true;
-        }
+        // Read on the locked row: a part another client has assigned since the blocks were read keeps its
+        // coefficient, and the blocks read again below no longer count this one as open.
+        const bool changed =
+            co_await writeActivePart(machineId, partId, coeff, ActivePartRule::coeffIfActive, stamp, userName);
+        if (changed && written)
+            written->activeCoeffChanged = true;
         now = co_await serverNow();
         const QList<PartBlock> again = co_await blocksIn(machineId, from, to, minDate, now);
         blocks = blocksOfPart(again, partId);

@@ -54,6 +54,14 @@ struct CoeffWriteProgress {
     bool complete = false;           // every write of the change was made
 };
 
+// When a write of the active part writes, judged on the machine's row as it finds it under lock.
+enum class ActivePartRule {
+    assign,             // unless the part is in force with the coefficient
+    assignKeepingCoeff, // unless the part is in force, whatever its coefficient
+    coeffIfActive,      // the coefficient, when the part is the active one and its coefficient differs
+    coeffOfShownPart,   // as coeffIfActive; another active part is refused
+};
+
 // The upsert of one live row (statement and parameters) or none when the row has no usable column.
 // Only column names of letters, digits and underscores (at most 64) are taken, each quoted; the rest of
 // the row is left out.
@@ -69,9 +77,16 @@ public:
     // A stamp for a new operation of the user: never behind the server clock, after the user's last one.
     QCoro::Task<QDateTime> newStamp(QString userName);
     QCoro::Task<ActivePart> activePart(QString machineId);
+    // Refuses with an AppError, writing nothing, when the machine's active part (or its coefficient, when
+    // `oldCoeff` is given) is no longer the one the caller read.
     QCoro::Task<void> setActivePart(QString machineId, QString oldPartId, QString newPartId,
                                     std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
                                     QString userName);
+    // Makes `partId` with `coeff` the machine's active part unless it is in force (a machine already on the part
+    // keeps its coefficient with `keepCoeffOfPart`); the journal row names the part and coefficient it replaced as
+    // read under lock. Returns whether it wrote.
+    QCoro::Task<bool> assignActivePart(QString machineId, QString partId, double coeff, bool keepCoeffOfPart,
+                                       QDateTime stamp, QString userName);
     // Re-codes the records in [start, end]; returns how many mylog records changed. With `recordsExpected`, a
     // range in which no record matches any more writes nothing and raises an AppError that says so.
     QCoro::Task<quint64> changeRange(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
@@ -100,8 +115,10 @@ public:
     QCoro::Task<QList<PartBlock>> blocksIn(QString machineId, QDateTime from, QDateTime to, QDateTime minDate,
                                            QDateTime now);
     // Both return the hours to recompute; `written` (when given) follows every commit as it happens.
-    QCoro::Task<QList<QDateTime>> setActiveCoeff(QString machineId, QDateTime start, double coeff, QString userName,
-                                                 CoeffWriteProgress* written = nullptr);
+    // `partId` is the active part the caller showed: refused with an AppError, writing nothing, when the machine
+    // runs another one by now.
+    QCoro::Task<QList<QDateTime>> setActiveCoeff(QString machineId, QString partId, QDateTime start, double coeff,
+                                                 QString userName, CoeffWriteProgress* written = nullptr);
     QCoro::Task<QList<QDateTime>> setBlockCoeff(QString machineId, QString partId, QDateTime from, QDateTime to,
                                                 QDateTime minDate, double coeff, QString userName,
                                                 CoeffWriteProgress* written = nullptr);
@@ -123,6 +140,11 @@ private:
     QCoro::Task<void> setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId, QString newPartId,
                                       std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
                                       QString userName);
+    QCoro::Task<ActivePart> lockActivePart(DbTransaction& tx, QString machineId);
+    // Writes `partId` with `coeff` as the active part when `rule` says so of the row found under lock; returns
+    // whether it wrote.
+    QCoro::Task<bool> writeActivePart(QString machineId, QString partId, double coeff, ActivePartRule rule,
+                                      QDateTime stamp, QString userName);
     QCoro::Task<std::optional<QDateTime>> otherPartTime(QString sql, QString machineId, QDateTime t1, QDateTime t2,
                                                         QVariant partId);
 

@@ -87,6 +87,27 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
                            + u" gün geriye atama yapabilirsiniz."_s);
     }
     const QDateTime stamp = co_await m_repo.newStamp(request.userName);
+    std::exception_ptr failure;
+    try {
+        co_await write(request, stamp);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // What was committed before a failure is recomputed all the same, and the first failure is the one raised;
+    // hours whose recompute cannot run now (a cut connection) stay pending for the retry.
+    try {
+        co_await combinePending(m_repo, &m_pending, progress);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return stamp;
+}
+
+QCoro::Task<void> AssignRun::write(AssignRequest request, QDateTime stamp)
+{
     for (const AssignTarget& target : request.targets) {
         if (request.mode != AssignMode::active) {
             const QList<PartRun> runs = co_await runsOf(target, request);
@@ -109,14 +130,10 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
             if (request.mode == AssignMode::segment || !request.alsoActive)
                 continue;
         }
-        const ActivePart active = co_await m_repo.activePart(target.machineId);
-        if (active.partId == request.partId && (request.mode == AssignMode::range || active.coeff == request.coeff))
-            continue;
-        co_await m_repo.setActivePart(target.machineId, active.partId, request.partId, active.coeff, request.coeff,
-                                      stamp, request.userName);
+        const bool keepCoeff = request.mode == AssignMode::range;
+        co_await m_repo.assignActivePart(target.machineId, request.partId, request.coeff, keepCoeff, stamp,
+                                         request.userName);
     }
-    co_await combinePending(m_repo, &m_pending, progress);
-    co_return stamp;
 }
 
 } // namespace talvoro

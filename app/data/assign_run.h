@@ -55,6 +55,9 @@ public:
     const QList<QDateTime>& pendingHours() const { return m_pending; }
 
 private:
+    // The re-coding and active parts of the request; every run's hours join the pending ones before its write.
+    QCoro::Task<void> write(AssignRequest request, QDateTime stamp);
+
     AssignRepository m_repo;
     QList<QDateTime> m_pending;
 };

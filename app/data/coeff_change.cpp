@@ -39,14 +39,17 @@ QString coeffWriteNote(const CoeffWriteProgress& written, qsizetype pendingHours
     return note;
 }
 
-QCoro::Task<void> CoeffChange::apply(QString machineId, QDateTime start, double coeff, QString userName,
-                                     std::function<void(double)> progress)
+QCoro::Task<void> CoeffChange::apply(QString machineId, QString partId, QString rightsCode, double coeff,
+                                     QString userName, std::function<void(double)> progress)
 {
     const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
     m_written = CoeffWriteProgress();
     std::exception_ptr failure;
     try {
-        co_await m_repo.setActiveCoeff(machineId, start, coeff, userName, &m_written);
+        // A window left open over midnight reaches no further back than the rights allow today.
+        const QDateTime now = co_await m_repo.serverNow();
+        const QDateTime start = assignMinDate(rightsCode, now);
+        co_await m_repo.setActiveCoeff(machineId, partId, start, coeff, userName, &m_written);
     } catch (...) {
         failure = std::current_exception();
     }

@@ -21,9 +21,11 @@ class CoeffChange {
 public:
     explicit CoeffChange(AppDatabase& db) : m_repo(db) {}
 
-    // `progress` gets 0 before the first hour and the share done after each; not called when nothing is
-    // to be recomputed. Throws the first failure; `written()` and `pendingHours()` then tell how far it got.
-    QCoro::Task<void> apply(QString machineId, QDateTime start, double coeff, QString userName,
+    // `partId` is the active part the caller showed; another one in force by now is refused. The block is re-coded
+    // back to the first day `rightsCode` allows by the server's clock at this call. `progress` gets 0 before the
+    // first hour and the share done after each; not called when nothing is to be recomputed. Throws the first
+    // failure; `written()` and `pendingHours()` then tell how far it got.
+    QCoro::Task<void> apply(QString machineId, QString partId, QString rightsCode, double coeff, QString userName,
                             std::function<void(double)> progress);
     // `refreshLive`: a block still runs, so the machine's live row is rebuilt at the end.
     QCoro::Task<void> applyToBlocks(QString machineId, QString partId, QDateTime from, QDateTime to, QDateTime minDate,

@@ -147,6 +147,31 @@ TEST_F(AssignRepositoryTest, SetActivePartWritesJournalAndMachine)
     EXPECT_TRUE(none.partId.isEmpty());
 }
 
+// Another client assigns a part between this client's read of the active part and its write: the write is refused
+// with what is in force now, instead of putting the old part back or journalling a part that was never replaced.
+TEST_F(AssignRepositoryTest, SetActivePartRefusesAPartAssignedMeanwhile)
+{
+    const QDateTime stamp = at(u"2024-03-05 10:00:00"_s);
+    const ActivePart seen = run(repo->activePart(u"M1"_s));
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    AssignRepository other(*otherDb);
+    run(other.setActivePart(u"M1"_s, seen.partId, u"Q"_s, seen.coeff, 3.0, stamp, u"veli"_s));
+
+    std::optional<QString> refusal;
+    try {
+        run(repo->setActivePart(u"M1"_s, seen.partId, u"Y"_s, seen.coeff, 1.5, stamp, u"ali"_s));
+    } catch (const AppError& e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, u"M1 makinesinin aktif işi bu arada değişmiş (şimdi Q ×3). Aktif iş değiştirilmedi."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', LASTPART, LASTKATSAYI) FROM machines WHERE MACHINEID='M1'"_s),
+              u"Q 3.0000"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(USERNAME, ' ', OLDPARTID, '>', PARTID)) FROM partassignlog"_s),
+              u"veli X>Q"_s);
+    run(otherDb->close());
+}
+
 TEST_F(AssignRepositoryTest, ChangeRangeTouchesExactlyTheMatchingRecordsInBothTables)
 {
     const QList<Rec> base{{u"09:59:59"_s, u"X"_s, u"1"_s},     {u"10:00:00"_s, u"X"_s, u"1.1"_s},
@@ -600,7 +625,7 @@ TEST_F(AssignRepositoryTest, SetActiveCoeff)
         admin.exec(u"DELETE FROM partassignlog"_s);
         admin.exec(u"UPDATE machines SET LASTPART='X', LASTKATSAYI=%1 WHERE MACHINEID='M1'"_s.arg(c.machineCoeff));
         seed(admin, c.recs);
-        const QList<QDateTime> hours = run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), c.k, u"ali"_s));
+        const QList<QDateTime> hours = run(repo->setActiveCoeff(u"M1"_s, u"X"_s, at(u"2024-03-05 08:00:00"_s), c.k, u"ali"_s));
         EXPECT_EQ(dump(admin, u"mylog"_s), c.after);
         EXPECT_EQ(journalCount(admin), c.journal);
         EXPECT_EQ(hours.size(), c.hours);
@@ -612,7 +637,7 @@ TEST_F(AssignRepositoryTest, CoefficientSetOnRecordsWithoutOneIsNotOfferedForUnd
     seed(admin, {{u"10:00:00"_s, u"X"_s, u"NULL"_s}, {u"11:00:00"_s, u"X"_s, u"NULL"_s}});
     admin.exec(u"UPDATE machines SET LASTPART='X', LASTKATSAYI=2 WHERE MACHINEID='M1'"_s);
     freezeServerClock(at(u"2024-03-05 12:00:00"_s));
-    run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
+    run(repo->setActiveCoeff(u"M1"_s, u"X"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
     const QStringList changed{u"10:00:00 [X] 2"_s, u"11:00:00 [X] 2"_s};
     ASSERT_EQ(dump(admin, u"mylog"_s), changed);
 
@@ -637,7 +662,7 @@ TEST_F(AssignRepositoryTest, CoefficientSetOnAMachineWithoutOneIsNotOfferedForUn
 {
     admin.exec(u"UPDATE machines SET LASTPART='X', LASTKATSAYI=NULL WHERE MACHINEID='M1'"_s);
     freezeServerClock(at(u"2024-03-05 12:00:00"_s));
-    run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
+    run(repo->setActiveCoeff(u"M1"_s, u"X"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
     const QString active = u"SELECT CONCAT(LASTPART, ' ', LASTKATSAYI) FROM machines WHERE MACHINEID='M1'"_s;
     ASSERT_EQ(admin.scalar(active), u"X 2.0000"_s);
 
@@ -667,7 +692,7 @@ TEST_F(AssignRepositoryTest, RecordsThatChangedMeanwhileAreReportedNotShownAsDon
                "UPDATE mylog SET KATSAYI = 9 WHERE MACHINEID = NEW.MACHINEID"_s);
     freezeServerClock(at(u"2024-03-05 12:00:00"_s));
     try {
-        run(repo->setActiveCoeff(u"M1"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
+        run(repo->setActiveCoeff(u"M1"_s, u"X"_s, at(u"2024-03-05 08:00:00"_s), 2.0, u"ali"_s));
         ADD_FAILURE() << "no error";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().contains(u"bu arada değişmiş"_s)) << e.message().toStdString();

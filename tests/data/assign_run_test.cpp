@@ -362,6 +362,80 @@ TEST_F(AssignRunTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal)
     run(otherDb->close());
 }
 
+// Another client's assignment commits between this run's read of the active part and its write (as the write's
+// transaction starts): the journal names the part really replaced, and a part already in force is not written again.
+TEST_F(AssignRunTest, AnActivePartAssignedMeanwhileIsWhatTheJournalSaysWasReplaced)
+{
+    struct Case {
+        const char* name;
+        QString assignedMeanwhile;
+        QStringList journal;
+    };
+    const Case cases[] = {
+        {"another part: replaced as that part", u"B"_s,
+         {u"M1 A B 1 2 00:00:00 00:00:00 2026-03-10 12:00:00"_s, u"M1 B C 2 2 00:00:00 00:00:00 2026-03-10 12:30:00"_s}},
+        {"the chosen part with the coefficient: nothing to write", u"C"_s,
+         {u"M1 A C 1 2 00:00:00 00:00:00 2026-03-10 12:00:00"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM partassignlog"_s);
+        admin.exec(u"UPDATE machines SET LASTPART='A', LASTKATSAYI=1 WHERE MACHINEID='M1'"_s);
+        bool done = false;
+        const QString meanwhile = c.assignedMeanwhile;
+        // The other client is the admin connection: it commits before the program's statement is sent.
+        const QMetaObject::Connection hook =
+            QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+                if (done || sql != u"START TRANSACTION"_s)
+                    return;
+                done = true;
+                admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, "
+                           "STARTTIME, ENDTIME, ZAMANDAMGASI) VALUES ('veli', 'M1', 'A', '%1', 1, 2, '1970-01-01', "
+                           "'1970-01-01', '2026-03-10 12:00:00')"_s.arg(meanwhile));
+                admin.exec(u"UPDATE machines SET LASTPART='%1', LASTKATSAYI=2 WHERE MACHINEID='M1'"_s.arg(meanwhile));
+            });
+        AssignRequest r = request(AssignMode::active);
+        r.targets = {r.targets.first()};
+        r.coeff = 2.0;
+        AssignRun writer(*db);
+        run(writer.run(r, {}));
+        QObject::disconnect(hook);
+        EXPECT_TRUE(done);
+        EXPECT_EQ(active(u"M1"_s), u"Cx2"_s);
+        EXPECT_EQ(journal(), c.journal);
+    }
+}
+
+// A run refused as changed meanwhile stops the assignment, but the run committed before it has its hours
+// recomputed: its summaries do not stay stale behind re-coded records until some later assignment.
+TEST_F(AssignRunTest, ARunRefusedMidwayStillRecomputesWhatWasCommittedBeforeIt)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    seed(u"M1"_s, u"09:00:00"_s, 10, u"B"_s, u"1"_s);
+    int transactions = 0;
+    // Another client re-codes the second run's records after this run read them, before its write of them.
+    const QMetaObject::Connection hook =
+        QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (sql == u"START TRANSACTION"_s && ++transactions == 2)
+                admin.exec(u"UPDATE mylog SET PARTID='D' WHERE MACHINEID='M1' AND PARTID='B'"_s);
+        });
+    AssignRequest r = request(AssignMode::range);
+    r.targets = {r.targets.first()};
+    AssignRun writer(*db);
+    std::optional<QString> refusal;
+    try {
+        run(writer.run(r, {}));
+    } catch (const AppError& e) {
+        refusal = e.message();
+    }
+    QObject::disconnect(hook);
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->contains(u"bu arada değişmiş"_s)) << refusal->toStdString();
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:10 Dx1:10"_s);
+    EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
+    EXPECT_TRUE(writer.pendingHours().isEmpty());
+}
+
 // The connection drops while a run's change is on its way: its answer never comes, and the change may stand. Its
 // hours are kept for the retry with those of the runs before it, so no summary stays stale behind it.
 TEST_F(AssignRunTest, ARunCutAtItsWriteKeepsThatWritesHoursForTheRetry)

@@ -126,7 +126,7 @@ QCoro::Task<void> undoAssignment(AppDatabase& db)
 QCoro::Task<void> changeCoefficient(AppDatabase& db)
 {
     CoeffChange change(db);
-    co_await change.apply(u"M1"_s, at(u"2026-03-10 08:00:00"_s), 2.0, u"ALI"_s, {});
+    co_await change.apply(u"M1"_s, u"A"_s, u"YONETICI"_s, 2.0, u"ALI"_s, {});
 }
 
 struct HeldChange {

@@ -67,13 +67,18 @@ void makeFilled(QPushButton* button, const QString& extra = QString())
                             + extra);
 }
 
-// The repository goes with the write, which may outlive the editor that started it.
+// The repository goes with the write, which may outlive the dialog that started it.
 QCoro::Task<void> writeNote(StopNotesRepository notes, StopNote note, std::optional<QString> editedBy)
 {
     if (editedBy)
         co_await notes.update(std::move(note), *editedBy);
     else
         co_await notes.insert(std::move(note));
+}
+
+QCoro::Task<void> removeStoredNote(StopNotesRepository notes, qint64 id, QString deletedBy)
+{
+    co_await notes.remove(id, deletedBy);
 }
 
 // Cuts a text to `limit` UTF-16 units without splitting a surrogate pair.
@@ -677,13 +682,17 @@ UiTask StopNotesList::removeNote(StopNote note)
     m_pending = nullptr;
     if (result != QDialog::Accepted)
         co_return;
-    StopNotesRepository repo = m_context.repository<StopNotesRepository>();
+    // When a cut connection closes the page and this list under the removal, the notice tells its failure.
+    const QString prefix = u"Açıklama silinemedi"_s;
     std::optional<QString> failure;
     setBusy(true);
+    QCoro::Task<void> write =
+        removeStoredNote(m_context.repository<StopNotesRepository>(), *note.id, m_context.session().userName());
+    QCoro::Task<void> writing = writeOrTell(std::move(write), prefix, this, &m_context.messages());
     try {
-        co_await repo.remove(*note.id, m_context.session().userName());
+        co_await writing;
     } catch (const std::exception& e) {
-        failure = u"Açıklama silinemedi: "_s + friendlyError(e);
+        failure = writeFailureText(e, prefix);
     }
     setBusy(false);
     if (failure) {

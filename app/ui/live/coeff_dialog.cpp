@@ -294,10 +294,12 @@ UiTask CoeffDialog::apply()
     // The frame keeps the change alive: it runs to its end even if the dialog goes with its parent.
     const std::shared_ptr<CoeffChange> change = m_change;
     try {
+        // The part shown: another client's assignment since the load is refused, not re-coded as this one.
         const QString machineId = m_machineId;
-        const QDateTime start = *m_earliest;
+        const QString partId = m_active->partId;
+        const QString rights = m_context.session().rightsCode();
         const QString user = m_context.session().userName();
-        co_await change->apply(machineId, start, k, user, progressTo(self));
+        co_await change->apply(machineId, partId, rights, k, user, progressTo(self));
         done = true;
     } catch (const std::exception& e) {
         m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e)

@@ -393,6 +393,68 @@ TEST_F(AssignDialogTest, ABusyDialogRefusesToCloseAndSurvivesItsParent)
               u"B 2.5000"_s);
 }
 
+// Another client's assignment commits while this dialog's change of the active part is on its way (as its write's
+// transaction starts): the journal names that part as the one replaced, so an undo restores it.
+TEST_F(AssignDialogTest, AnActivePartAssignedMeanwhileIsJournalledAsTheOneReplaced)
+{
+    auto* d = new AssignDialog(env->context(), {both.first()}, parts, false, std::nullopt, parent.get());
+    d->show();
+    ASSERT_TRUE(spinUntil([d] { return d->initialized(); }));
+    d->selectPart(u"C"_s);
+    ASSERT_TRUE(d->runButton()->isEnabled());
+    bool done = false;
+    const QMetaObject::Connection hook =
+        QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (done || sql != u"START TRANSACTION"_s)
+                return;
+            done = true;
+            admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, STARTTIME, ENDTIME, "
+                       "ZAMANDAMGASI) VALUES ('V', 'M1', 'A', 'B', '1970-01-01', '1970-01-01', '2026-03-10 12:00:00')"_s);
+            admin.exec(u"UPDATE machines SET LASTPART='B' WHERE MACHINEID='M1'"_s);
+        });
+    const auto unhook = qScopeGuard([&] { QObject::disconnect(hook); });
+    d->runButton()->click();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy(); }));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(d->errorText(), QString());
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(LASTPART, ' ', LASTKATSAYI) FROM machines WHERE MACHINEID='M1'"_s),
+              u"C 1.0000"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(USERNAME, ' ', OLDPARTID, '>', PARTID) ORDER BY ID) FROM "
+                           "partassignlog"_s),
+              u"V A>B,U B>C"_s);
+}
+
+// The second run's records were re-coded by another client after the dialog read them: the assignment stops with
+// the reason, and the first run, committed, has its hour recomputed all the same.
+TEST_F(AssignDialogTest, ARunRefusedMidwayIsToldAndTheRunBeforeItIsRecomputed)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    d->selectPart(u"C"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+    d->alsoActiveBox()->setChecked(false);
+    int transactions = 0;
+    const QMetaObject::Connection hook =
+        QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (sql == u"START TRANSACTION"_s && ++transactions == 2)
+                admin.exec(u"UPDATE mylog SET PARTID='D' WHERE MACHINEID='M1' AND PARTID='B'"_s);
+        });
+    const auto unhook = qScopeGuard([&] { QObject::disconnect(hook); });
+    d->runButton()->click();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama yapılamadı: M1 makinesinin "_s)) << d->errorText().toStdString();
+    EXPECT_TRUE(d->errorText().contains(u"bu arada değişmiş"_s)) << d->errorText().toStdString();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:6 Dx1:6"_s);
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
+    d->reject();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
 // Records without a coefficient count for nothing in the summaries: the assignment's preview and history and the
 // coefficient dialog all show them as ×0, and the assignment announces and writes ×1 for them.
 TEST_F(AssignDialogTest, RecordsWithoutACoefficientReadTimesZeroInBothDialogs)

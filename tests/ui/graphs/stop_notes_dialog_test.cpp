@@ -5,6 +5,7 @@
 #include "data/stop_notes_repository.h"
 #include "db_test_support.h"
 #include "page_env.h"
+#include "slow_server.h"
 #include "test_values.h"
 #include "ui/graphs/stop_notes_dialog.h"
 #include "ui/widgets/app_menu.h"
@@ -251,6 +252,32 @@ TEST_F(StopNotesDialogTest, EditAndDeleteThroughTheList)
     EXPECT_EQ(list.result(), QDialog::Accepted);
     EXPECT_EQ(row(u"DELETED, UPDATED_BY"_s, id), u"1|mudur"_s);
     EXPECT_TRUE(matchesOfDay().isEmpty());
+}
+
+// The list goes (its page closed as the connection dropped) while a removal waits on a slow server, and the removal
+// then fails: the notice still tells the user that the note was not deleted.
+TEST_F(StopNotesDialogTest, AFailedDeleteIsToldWhenTheListWentUnderIt)
+{
+    const qint64 id = insertNote(u"2024-03-05 10:10:00"_s, u"2024-03-05 10:20:00"_s, u"ali"_s, u"Arıza"_s,
+                                 u"'2024-03-05 10:00:00', '2024-03-05 11:00:00'"_s);
+    const QList<NoteMatch> matches = matchesOfDay();
+    auto list = std::make_unique<StopNotesList>(env->context(), u"M1"_s, u"Torna 1"_s, kDay, matches[0].span, matches);
+    list->show();
+    QTest::mouseClick(list->tiles()[0]->findChild<QToolButton*>(u"deleteNote"_s), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return list->pendingDialog() != nullptr; }));
+    {
+        HeldQueue held(*db);
+        list->pendingDialog()->accept();
+        ASSERT_TRUE(spinUntil([&] { return list->busy(); })) << "the removal waits behind the held statement";
+        admin.exec(u"RENAME TABLE stopnotes TO stopnotes_away"_s);
+        list.reset();
+        held.release();
+    }
+    const bool told = spinUntil([&] { return !env->messages.isEmpty(); });
+    admin.exec(u"RENAME TABLE stopnotes_away TO stopnotes"_s);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(env->messages.front().startsWith(u"Açıklama silinemedi: "_s)) << env->messages.front().toStdString();
+    EXPECT_EQ(row(u"DELETED"_s, id), u"0"_s);
 }
 
 // Another client deletes the note while it is being edited here: the save stores nothing into the deleted row, and

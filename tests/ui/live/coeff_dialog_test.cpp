@@ -1,6 +1,7 @@
 // DB: the coefficient dialog re-codes the active block and recomputes its hours on the test server.
 #include "core/clock.h"
 #include "cut_texts.h"
+#include "data/assign_repository.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "db_test_support.h"
@@ -85,6 +86,14 @@ protected:
                  q("SELECT JSON_VALUE(ARGS, '$[1]') FROM proc_calls WHERE PROC_NAME = 'COMBINEDLOG' ORDER BY ID")))
             out << row[0];
         return out;
+    }
+    // Both connections' server clock and the program's clock stay at `now`.
+    void freezeClocks(const QDateTime& now)
+    {
+        const QString text = now.toString(q("yyyy-MM-dd HH:mm:ss"));
+        admin.exec(q("SET timestamp = UNIX_TIMESTAMP('%1')").arg(text));
+        run(db->execute(q("SET timestamp = UNIX_TIMESTAMP('%1')").arg(text)));
+        Clock::setForTesting([now] { return now; });
     }
     // The hour of the frozen server clock h hours back.
     QString hourAgo(int h) { return admin.scalar(q("SELECT HOUR(NOW() - INTERVAL %1 HOUR)").arg(h)); }
@@ -239,6 +248,60 @@ TEST_F(CoeffDialogTest, FailureAtALaterRunRecomputesWhatWasCommittedAndSaysHowFa
     EXPECT_EQ(d.applied(), 2.0);
     EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("0"));
     EXPECT_EQ(combineHours(), QStringList{hourAgo(1)});
+}
+
+// Another client assigns another part while the window is open: "Uygula" changes neither that part nor its records
+// and says why; the window keeps the typed value.
+TEST_F(CoeffDialogTest, APartAssignedMeanwhileByAnotherClientIsRefused)
+{
+    CoeffDialog& d = openDialog();
+    d.field()->setText(q("2"));
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    AssignRepository other(*otherDb);
+    run(other.setActivePart(q("M1"), q("P-10"), q("Q-20"), 1.0, std::nullopt, kNow, q("V")));
+    run(otherDb->close());
+
+    QTest::mouseClick(d.applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !d.busy(); }));
+    EXPECT_EQ(d.errorText(), q("Katsayı uygulanamadı: M1 makinesinin aktif işi bu arada değişmiş (şimdi Q-20 ×1). "
+                               "Pencereyi kapatıp yeniden açın."));
+    EXPECT_FALSE(d.applied());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(d.field()->text(), q("2"));
+    EXPECT_EQ(admin.scalar(q("SELECT CONCAT(LASTPART, ' ', LASTKATSAYI) FROM machines WHERE MACHINEID = 'M1'")),
+              q("Q-20 1.0000"));
+    EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI = 2")), q("50")) << "no record re-coded";
+    EXPECT_EQ(admin.scalar(q("SELECT GROUP_CONCAT(USERNAME) FROM partassignlog")), q("V"));
+    EXPECT_TRUE(combineHours().isEmpty());
+}
+
+// A window opened before midnight and applied after it re-codes the block only as far back as the user's rights
+// allow by the server's clock at "Uygula".
+TEST_F(CoeffDialogTest, AWindowLeftOpenOverMidnightReachesBackOnlyAsFarAsTheRightsAllowThen)
+{
+    addLoginUser(admin, q("B"), q("BIRIM AMIRI"));
+    session = std::make_unique<UserSession>(*db, q("2.0.0.1"));
+    ASSERT_EQ(run(session->load(q("B"))), std::nullopt);
+    // A record of the active part three days before the evening the window opens, none of another part since.
+    for (const char* table : {"mylog", "mylogdaily"})
+        admin.exec(q("INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES "
+                     "('M1', '2026-03-07', '2026-03-07 10:00:00', 'P-10', 1, 10)")
+                       .arg(q(table)));
+    freezeClocks(QDateTime(QDate(2026, 3, 10), QTime(23, 59)));
+    CoeffDialog& d = openDialog();
+    d.field()->setText(q("2"));
+    EXPECT_EQ(d.changeCount(), 131) << "the record of 7 March is in the block when the window opens";
+    freezeClocks(QDateTime(QDate(2026, 3, 11), QTime(0, 0, 30)));
+    QTest::mouseClick(d.applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return !d.busy(); }));
+    EXPECT_EQ(d.applied(), 2.0) << d.errorText().toStdString();
+    for (const char* table : {"mylog", "mylogdaily"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(admin.scalar(q("SELECT KATSAYI FROM %1 WHERE TARIH = '2026-03-07'").arg(q(table))), q("1.0000"));
+        EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM %1 WHERE TARIH > '2026-03-07' AND KATSAYI <> 2").arg(q(table))),
+                  q("0"));
+    }
 }
 
 TEST_F(CoeffDialogTest, MachineWithoutActivePart)
