@@ -57,13 +57,16 @@ QCoro::Task<void> CoeffChange::apply(QString machineId, QString partId, QString 
 }
 
 QCoro::Task<void> CoeffChange::applyToBlocks(QString machineId, QString partId, QDateTime from, QDateTime to,
-                                             QDateTime minDate, double coeff, QString userName, bool refreshLive,
+                                             QString rightsCode, double coeff, QString userName, bool refreshLive,
                                              std::function<void(double)> progress)
 {
     const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
     m_written = CoeffWriteProgress();
     std::exception_ptr failure;
     try {
+        // A window left open over midnight reaches no further back than the rights allow today.
+        const QDateTime now = co_await m_repo.serverNow();
+        const QDateTime minDate = assignMinDate(rightsCode, now);
         co_await m_repo.setBlockCoeff(machineId, partId, from, to, minDate, coeff, userName, &m_written);
     } catch (...) {
         failure = std::current_exception();

@@ -27,9 +27,10 @@ public:
     // failure; `written()` and `pendingHours()` then tell how far it got.
     QCoro::Task<void> apply(QString machineId, QString partId, QString rightsCode, double coeff, QString userName,
                             std::function<void(double)> progress);
-    // `refreshLive`: a block still runs, so the machine's live row is rebuilt at the end.
-    QCoro::Task<void> applyToBlocks(QString machineId, QString partId, QDateTime from, QDateTime to, QDateTime minDate,
-                                    double coeff, QString userName, bool refreshLive,
+    // `refreshLive`: a block still runs, so the machine's live row is rebuilt at the end. A block starting before
+    // the first day `rightsCode` allows by the server's clock at this call is refused.
+    QCoro::Task<void> applyToBlocks(QString machineId, QString partId, QDateTime from, QDateTime to,
+                                    QString rightsCode, double coeff, QString userName, bool refreshLive,
                                     std::function<void(double)> progress);
 
     // What the last apply wrote.

@@ -348,7 +348,7 @@ UiTask CoeffRangeDialog::runTask()
     const QString part = *m_selected;
     const QDateTime s = *start();
     const QDateTime e = *end();
-    const QDateTime minimum = minDate();
+    const QString rights = m_context.session().rightsCode();
     const double k = *coeff();
     const QString user = m_context.session().userName();
     bool open = false;
@@ -357,7 +357,7 @@ UiTask CoeffRangeDialog::runTask()
     const std::function<void(double)> progress = progressTo(self);
     bool done = false;
     try {
-        co_await change->applyToBlocks(machine, part, s, e, minimum, k, user, open, progress);
+        co_await change->applyToBlocks(machine, part, s, e, rights, k, user, open, progress);
         done = true;
     } catch (const AppError& ex) {
         m_error = ex.message() + coeffWriteNote(change->written(), change->pendingHours().size());

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -587,6 +588,42 @@ TEST_F(AssignDialogTest, CoeffRangeRowsBeforeTheLimitCannotBeChosen)
     d.startField()->edit()->setText(u"06.03 23:59"_s);
     EXPECT_EQ(d.rangeError(), u"En fazla 3 gün geriye katsayı uygulayabilirsiniz."_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"0"_s);
+}
+
+// The rights limit is that of the moment "Uygula" is pressed: a window opened before midnight reaches no further back
+// after it than the new day allows (three days for BIRIM AMIRI).
+TEST_F(AssignDialogTest, CoeffRangeLeftOpenOverMidnightReachesBackOnlyAsFarAsTheRightsAllowThen)
+{
+    admin.exec(u"UPDATE machines SET LASTPART='Y' WHERE MACHINEID='M1'"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-07 10:00:00"_s, 10, u"X"_s, u"1"_s);
+    const QDateTime evening = at(u"2026-03-10 23:59:00"_s);
+    freezeServerClock(evening);
+    Clock::setForTesting([evening] { return evening; });
+    QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([d] { return d->initialized(); }));
+    d->startField()->edit()->setText(u"07.03 10:00"_s);
+    d->endField()->edit()->setText(u"07.03 11:00"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->blocks().has_value(); }));
+    ASSERT_EQ(d->partRows().size(), 1);
+    QTest::mouseClick(d->partRows().first(), Qt::LeftButton);
+    d->coeffField()->setText(u"3"_s);
+    ASSERT_TRUE(d->canRun()) << "7 March is within three days on the 10th";
+
+    const QDateTime afterMidnight = at(u"2026-03-11 00:00:30"_s);
+    freezeServerClock(afterMidnight);
+    Clock::setForTesting([afterMidnight] { return afterMidnight; });
+    d->applyButton()->click();
+    // An apply that went through closes the window.
+    const QPointer<CoeffRangeDialog> open(d);
+    ASSERT_TRUE(spinUntil([&open] { return !open || (!open->busy() && !open->errorText().isEmpty()); }));
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx1:10"_s) << "nothing re-coded";
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"0"_s);
+    ASSERT_TRUE(open) << "the window stays with its input";
+    EXPECT_EQ(d->errorText(), u"X bloğu yetkinizin izin verdiği tarihten önce başlıyor."_s);
+    d->reject();
+    EXPECT_FALSE(run(std::move(task)));
 }
 
 TEST_F(AssignDialogTest, CoeffRangeFailingAtARunRecomputesWhatWasCommittedAndSaysHowFarItGot)
