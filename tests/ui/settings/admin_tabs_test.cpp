@@ -34,6 +34,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace talvoro;
@@ -82,6 +83,7 @@ protected:
         InstallConfig::resetCurrentForTesting();
         for (const char* t : {"test_aclblocks_fail", "test_mylog_fail"})
             admin.exec(u"DROP TRIGGER IF EXISTS "_s + QString::fromLatin1(t));
+        admin.exec(u"ALTER TABLE aclblocks RENAME COLUMN IF EXISTS TAGID_GONE TO TAGID"_s);
         DbFixture::TearDown();
     }
     template <typename W>
@@ -355,6 +357,56 @@ TEST_F(AdminTest, CopyWithoutScreensAndAVanishedSource)
     run(std::move(copying));
     EXPECT_EQ(env->messages.last(), u"AYSE, ALI kullanıcısının yetkileriyle eklendi."_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM users WHERE USERNAME = 'AYSE'"_s), u"1"_s);
+}
+
+// The copy is stored before its rights are read: a read that fails then is told as a failed read, and the copied
+// user is listed, gets its lines and can be tapped to read its rights again.
+TEST_F(AdminTest, ARightsReadFailingAfterTheCopyIsNoFailedCopy)
+{
+    auto& tab = open<AclTab>();
+    ASSERT_TRUE(spinUntil([&] { return !tab.loading(); }));
+    run(tab.select(tab.users().first()));
+    // Right behind the copy's COMMIT the connection waits for a lock the test holds, so the rights cannot be read
+    // once it goes on.
+    AdminConnection locker;
+    ASSERT_EQ(locker.scalar(u"SELECT GET_LOCK('talvoro_after_copy', 0)"_s), u"1"_s);
+    std::optional<QCoro::Task<Rows>> held;
+    const auto hook = QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+        if (!held && sql == u"COMMIT"_s)
+            held.emplace(db->query(u"SELECT GET_LOCK('talvoro_after_copy', 60) + RELEASE_LOCK('talvoro_after_copy')"_s));
+    });
+    auto copying = tab.copyUser();
+    auto* dialog = shownDialog<AddUserDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField(), u"veli"_s);
+    dialog->submit();
+    ASSERT_TRUE(spinUntil([&] {
+        return held && admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                                    "AND INFO LIKE '%talvoro_after_copy%'"_s)
+            == u"1"_s;
+    }));
+    QObject::disconnect(hook);
+    admin.exec(u"ALTER TABLE aclblocks RENAME COLUMN TAGID TO TAGID_GONE"_s);
+    locker.scalar(u"SELECT RELEASE_LOCK('talvoro_after_copy')"_s);
+    run(std::move(*held));
+    auto* lines = shownDialog<IniLinesDialog>();
+    admin.exec(u"ALTER TABLE aclblocks RENAME COLUMN TAGID_GONE TO TAGID"_s);
+    ASSERT_NE(lines, nullptr) << (dialog ? dialog->error().toStdString() : std::string());
+    lines->accept();
+    run(std::move(copying));
+
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM users WHERE USERNAME = 'VELI'"_s), u"1"_s);
+    ASSERT_GE(env->messages.size(), 2);
+    EXPECT_EQ(env->messages.at(env->messages.size() - 2), u"VELI, ALI kullanıcısının yetkileriyle eklendi."_s);
+    EXPECT_TRUE(env->messages.last().startsWith(u"Yetkiler okunamadı: "_s)) << env->messages.last();
+    for (const QString& told : std::as_const(env->messages))
+        EXPECT_FALSE(told.startsWith(u"Kullanıcı kopyalanamadı"_s)) << told;
+    const auto listed = std::find_if(tab.users().begin(), tab.users().end(),
+                                     [](const AclUser& user) { return user.userName == u"VELI"_s; });
+    ASSERT_NE(listed, tab.users().end());
+    run(tab.select(*listed));
+    ASSERT_TRUE(tab.selected().has_value());
+    EXPECT_EQ(tab.selected()->userName, u"VELI"_s);
 }
 
 TEST_F(AdminTest, DeleteAsksOnlyItsQuestionAndKeepsTheActivityLog)
