@@ -649,6 +649,33 @@ TEST_F(PublishTest, FailedCleanUpAfterTheSwitchSaysTheReleaseIsPublished)
     EXPECT_TRUE(tab.noteField()->toPlainText().isEmpty());
 }
 
+// Another publish cleared this one's parts while they were sent: the administrator is told it was not published, and
+// the release before stays on the server.
+TEST_F(PublishTest, PartsClearedByAnotherPublishAreToldAsNotPublished)
+{
+    auto& tab = open<PublishTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.statusText().startsWith(u"Sunucuda"_s); }));
+    choose(tab, installer(u"talvoro-setup-2.0.1.exe"_s, 1000));
+    publish(tab);
+    ASSERT_EQ(tab.message(), u"2.0.1 sürümü yayınlandı."_s);
+
+    bool cleared = false;
+    const auto hook = QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+        if (cleared || sql != u"START TRANSACTION"_s)
+            return;
+        cleared = true;
+        gui.exec(u"DELETE FROM app_release_chunks WHERE VERSION <> '2.0.1'"_s); // the other's clean-up
+    });
+    choose(tab, installer(u"talvoro-setup-2.0.2.exe"_s, 2000));
+    publish(tab);
+    QObject::disconnect(hook);
+    ASSERT_TRUE(cleared);
+    EXPECT_EQ(tab.message(), u"Paket yayınlanamadı: Yüklenen parçalar eksik ya da değişmiş; başka bir yayın aynı "
+                             "anda sürmüş olabilir. Tekrar deneyin."_s);
+    EXPECT_EQ(gui.scalar(u"SELECT VERSION FROM app_releases"_s), u"2.0.1"_s);
+    EXPECT_TRUE(tab.fileText().startsWith(u"talvoro-setup-2.0.2.exe"_s)) << "the file stays for another try";
+}
+
 // --- data fix -----------------------------------------------------------------------------------------------
 
 class DataFixTest : public AdminTest {
