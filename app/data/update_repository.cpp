@@ -254,7 +254,7 @@ QCoro::Task<QString> UpdateRepository::download(AppRelease release, std::functio
                     progress(double(sink->buffer.size()) / double(release.size));
             }
             if (rows.isEmpty())
-                throw AppError(kMissingPackage);
+                throw ReleasePartsMissing(kMissingPackage);
             pending = startBackground(AppendSlice{sink, rows.first().str(u"DATA"_s)});
         }
     }
