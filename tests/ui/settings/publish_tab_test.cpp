@@ -43,6 +43,14 @@ protected:
         }
         run(std::move(publishing));
     }
+    // The tab read the server, then published 2.0.1.
+    void publishFirstRelease(PublishTab& tab)
+    {
+        ASSERT_TRUE(spinUntil([&] { return tab.statusText().startsWith(u"Sunucuda"_s); }));
+        choose(tab, installer(u"talvoro-setup-2.0.1.exe"_s, 1000));
+        publish(tab);
+        ASSERT_EQ(tab.message(), u"2.0.1 sürümü yayınlandı."_s);
+    }
     QString lastConfirmation;
 };
 
@@ -142,10 +150,7 @@ TEST_F(PublishTest, BadVersionsAndAFileChangedAfterChoosingSendNothing)
 TEST_F(PublishTest, FailedCleanUpAfterTheSwitchSaysTheReleaseIsPublished)
 {
     auto& tab = open<PublishTab>();
-    ASSERT_TRUE(spinUntil([&] { return tab.statusText().startsWith(u"Sunucuda"_s); }));
-    choose(tab, installer(u"talvoro-setup-2.0.1.exe"_s, 1000));
-    publish(tab);
-    ASSERT_EQ(tab.message(), u"2.0.1 sürümü yayınlandı."_s);
+    ASSERT_NO_FATAL_FAILURE(publishFirstRelease(tab));
     gui.exec(u"CREATE TRIGGER fail_here BEFORE DELETE ON app_release_chunks FOR EACH ROW "
              "IF OLD.VERSION = '2.0.1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
 
@@ -166,10 +171,7 @@ TEST_F(PublishTest, FailedCleanUpAfterTheSwitchSaysTheReleaseIsPublished)
 TEST_F(PublishTest, PartsClearedByAnotherPublishAreToldAsNotPublished)
 {
     auto& tab = open<PublishTab>();
-    ASSERT_TRUE(spinUntil([&] { return tab.statusText().startsWith(u"Sunucuda"_s); }));
-    choose(tab, installer(u"talvoro-setup-2.0.1.exe"_s, 1000));
-    publish(tab);
-    ASSERT_EQ(tab.message(), u"2.0.1 sürümü yayınlandı."_s);
+    ASSERT_NO_FATAL_FAILURE(publishFirstRelease(tab));
 
     bool cleared = false;
     const auto hook = QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
