@@ -161,6 +161,7 @@ QCoro::Task<bool> AclRepository::addUser(AclUser user)
         // Left-overs of an earlier user of that name.
         {u"DELETE FROM aclblocks WHERE USERNAME = :U"_s, p},
         {u"DELETE FROM aclsections WHERE USERNAME = :U"_s, p},
+        {u"DELETE FROM ekranlar WHERE USERID = :U"_s, p},
     };
     for (const int id : newUserBlockedTags())
         statements.append({kInsertBlock, userParams(user.userName, id)});

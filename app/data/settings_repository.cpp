@@ -1,6 +1,7 @@
 #include "data/settings_repository.h"
 
 #include "core/errors.h"
+#include "data/transaction_helpers.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,6 +31,16 @@ QList<IdText> idTexts(const Rows& rows, const QString& idColumn, const QString& 
     return out;
 }
 
+TxStatement lockUser(const QString& userName)
+{
+    return lockRow(u"users", u"USERNAME", userName, userName + u" kullanıcısı bulunamadı; silinmiş olabilir."_s);
+}
+
+TxStatement lockTvScreen(const QString& screenId)
+{
+    return lockRow(u"tvscreen", u"TVSCREENID", screenId, u"TV ekranı bulunamadı; silinmiş olabilir."_s);
+}
+
 } // namespace
 
 QCoro::Task<UserLiveValues> SettingsRepository::userLive(QString userName)
@@ -53,7 +64,7 @@ QCoro::Task<bool> SettingsRepository::showWorkOrder(QString userName)
     co_return isOne(rows.first(), u"SHOW_WORKORDER"_s);
 }
 
-QCoro::Task<void> SettingsRepository::saveUserLive(QString userName, UserLiveValues v)
+QCoro::Task<void> SettingsRepository::saveUserLive(QString userName, UserLiveValues v, std::optional<bool> showWorkOrder)
 {
     const QVariantMap p{{u"USERNAME"_s, userName},
                         {u"PARTID"_s, v.showPartId ? 1 : 0},
@@ -61,15 +72,18 @@ QCoro::Task<void> SettingsRepository::saveUserLive(QString userName, UserLiveVal
                         {u"TARGET"_s, v.showTargetDuration ? 1 : 0},
                         {u"UNIT"_s, v.showUnit ? 1 : 0},
                         {u"INTERVAL"_s, v.updateIntervalMs}};
-    co_await m_db.execute(u"UPDATE users SET SHOW_PARTID = :PARTID, SHOW_PARTTEXT = :PARTTEXT, SHOW_TARGETDURATION = "
-                          ":TARGET, SHOW_UNIT = :UNIT, UPDATE_INTERVAL = :INTERVAL WHERE USERNAME = :USERNAME"_s,
-                          p);
-}
-
-QCoro::Task<void> SettingsRepository::saveShowWorkOrder(QString userName, bool on)
-{
-    const QVariantMap p{{u"USERNAME"_s, userName}, {u"ON"_s, on ? 1 : 0}};
-    co_await m_db.execute(u"UPDATE users SET SHOW_WORKORDER = :ON WHERE USERNAME = :USERNAME"_s, p);
+    // An update of a user deleted meanwhile changes nothing and fails nothing: the lock tells it. Both updates are
+    // one save, so a refused second one takes the first back.
+    QList<TxStatement> statements{
+        lockUser(userName),
+        {u"UPDATE users SET SHOW_PARTID = :PARTID, SHOW_PARTTEXT = :PARTTEXT, SHOW_TARGETDURATION = :TARGET, "
+         "SHOW_UNIT = :UNIT, UPDATE_INTERVAL = :INTERVAL WHERE USERNAME = :USERNAME"_s,
+         p}};
+    if (showWorkOrder) {
+        statements.append({u"UPDATE users SET SHOW_WORKORDER = :ON WHERE USERNAME = :USERNAME"_s,
+                           {{u"USERNAME"_s, userName}, {u"ON"_s, *showWorkOrder ? 1 : 0}}});
+    }
+    co_await executeInTransaction(m_db, statements);
 }
 
 QCoro::Task<GeneralValues> SettingsRepository::general()
@@ -120,7 +134,10 @@ QCoro::Task<QList<IdText>> SettingsRepository::tvScreenMachines(QString screenId
 QCoro::Task<void> SettingsRepository::addTvScreenMachine(QString screenId, QString machineId)
 {
     const QVariantMap p{{u"ID"_s, screenId}, {u"MACHINEID"_s, machineId}};
-    co_await m_db.execute(u"INSERT INTO tvscreenmachines (TVSCREENID, MACHINEID) VALUES (:ID, :MACHINEID)"_s, p);
+    // A row of a screen deleted meanwhile would wait for a later screen of that id.
+    const QList<TxStatement> statements{
+        lockTvScreen(screenId), {u"INSERT INTO tvscreenmachines (TVSCREENID, MACHINEID) VALUES (:ID, :MACHINEID)"_s, p}};
+    co_await executeInTransaction(m_db, statements);
 }
 
 QCoro::Task<void> SettingsRepository::removeTvScreenMachine(QString screenId, QString machineId)
@@ -151,9 +168,13 @@ QCoro::Task<void> SettingsRepository::saveTvScreen(QString screenId, TvScreenVal
                         {u"REFRESH"_s, v.refreshMs},
                         {u"PARTID"_s, v.showPartId ? 1 : 0},
                         {u"UNIT"_s, v.showUnit ? 1 : 0}};
-    co_await m_db.execute(u"UPDATE tvscreen SET TVSCREENTEXT = :TEXT, TVSCREENACTIVE = :ACTIVE, TVSCREENREFRESHRATE = "
-                          ":REFRESH, TVSCREENSHOWPARTID = :PARTID, TVSCREENSHOWUNIT = :UNIT WHERE TVSCREENID = :ID"_s,
-                          p);
+    // A screen deleted meanwhile would take the update without a word: the lock tells it.
+    const QList<TxStatement> statements{
+        lockTvScreen(screenId),
+        {u"UPDATE tvscreen SET TVSCREENTEXT = :TEXT, TVSCREENACTIVE = :ACTIVE, TVSCREENREFRESHRATE = :REFRESH, "
+         "TVSCREENSHOWPARTID = :PARTID, TVSCREENSHOWUNIT = :UNIT WHERE TVSCREENID = :ID"_s,
+         p}};
+    co_await executeInTransaction(m_db, statements);
 }
 
 QCoro::Task<QList<IdText>> SettingsRepository::users()
@@ -186,8 +207,11 @@ QCoro::Task<QList<IdText>> SettingsRepository::userScreenMachines(QString userNa
 QCoro::Task<void> SettingsRepository::addUserScreenMachine(QString userName, QString screen, QString machineId)
 {
     const QVariantMap p{{u"USERID"_s, userName}, {u"EKRANID"_s, screen}, {u"MACHINEID"_s, machineId}};
-    co_await m_db.execute(u"INSERT INTO ekranlar (USERID, EKRANID, MACHINEID) VALUES (:USERID, :EKRANID, :MACHINEID)"_s,
-                          p);
+    // A row of a user deleted meanwhile would go to a later user of that name.
+    const QList<TxStatement> statements{
+        lockUser(userName),
+        {u"INSERT INTO ekranlar (USERID, EKRANID, MACHINEID) VALUES (:USERID, :EKRANID, :MACHINEID)"_s, p}};
+    co_await executeInTransaction(m_db, statements);
 }
 
 QCoro::Task<void> SettingsRepository::removeUserScreenMachine(QString userName, QString screen, QString machineId)

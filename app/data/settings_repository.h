@@ -49,8 +49,8 @@ public:
     QCoro::Task<UserLiveValues> userLive(QString userName);
     // SHOW_WORKORDER of the user's row; fails when the column is missing or the row is not exactly one.
     QCoro::Task<bool> showWorkOrder(QString userName);
-    QCoro::Task<void> saveUserLive(QString userName, UserLiveValues values);
-    QCoro::Task<void> saveShowWorkOrder(QString userName, bool on);
+    // One save of the user's row: SHOW_WORKORDER only when given. Throws AppError when the user is gone.
+    QCoro::Task<void> saveUserLive(QString userName, UserLiveValues values, std::optional<bool> showWorkOrder);
 
     // Throws AppError unless `ayarlar` holds exactly one row.
     QCoro::Task<GeneralValues> general();
@@ -64,6 +64,7 @@ public:
     QCoro::Task<void> removeTvScreenMachine(QString screenId, QString machineId);
     // Throws AppError unless exactly one row of the screen exists.
     QCoro::Task<TvScreenValues> tvScreen(QString screenId);
+    // Throws AppError when the screen is gone.
     QCoro::Task<void> saveTvScreen(QString screenId, TvScreenValues values);
 
     // Users' live screens (`ekranlar`): every user (USERNAME, TANIM), a user's screen names, a screen's machines

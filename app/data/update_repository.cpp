@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <openssl/evp.h>
@@ -33,6 +34,8 @@ namespace {
 const QString kPlatform = u"windows"_s;
 const QString kMissingPackage = u"Güncelleme paketi sunucuda eksik. Paketi yeniden yayınlayın."_s;
 const QString kCorruptPackage = u"İndirilen paket bozuk. Tekrar deneyin."_s;
+const QString kStagedPartsChanged =
+    u"Yüklenen parçalar eksik ya da değişmiş; başka bir yayın aynı anda sürmüş olabilir. Tekrar deneyin."_s;
 // Room reserved up front for the download; a release row claiming more simply grows the buffer as it goes.
 constexpr qint64 kReserveLimit = qint64(512) * 1024 * 1024;
 
@@ -251,7 +254,7 @@ QCoro::Task<QString> UpdateRepository::download(AppRelease release, std::functio
                     progress(double(sink->buffer.size()) / double(release.size));
             }
             if (rows.isEmpty())
-                throw AppError(kMissingPackage);
+                throw ReleasePartsMissing(kMissingPackage);
             pending = startBackground(AppendSlice{sink, rows.first().str(u"DATA"_s)});
         }
     }
@@ -288,6 +291,7 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
                           key);
 
     const qint64 parts = (qint64(bytes.size()) + kPartBytes - 1) / kPartBytes;
+    QStringList sentDigests;
     for (qint64 part = 0; part < parts; ++part) {
         QVariantMap p = key;
         p.insert(u"PART"_s, -(part + 1));
@@ -296,6 +300,7 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
         const QByteArray slice =
             QByteArray::fromRawData(bytes.constData() + offset, qsizetype(std::min(kPartBytes, bytes.size() - offset)));
         p.insert(u"DATA"_s, QString::fromLatin1(slice.toBase64()));
+        sentDigests.append(sha256Hex(slice));
         co_await m_db.execute(u"INSERT INTO Talvoro_GUI.app_release_chunks (PLATFORM, VERSION, PART, DATA) VALUES "
                               "(:PLATFORM, :VERSION, :PART, FROM_BASE64(:DATA))"_s,
                               p);
@@ -306,6 +311,17 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
     DbTransaction tx = co_await m_db.transaction();
     std::exception_ptr failure;
     try {
+        // Another publish at the same time clears staged parts it does not own: what is staged now must be what was
+        // sent, or the switch would make a release with missing or foreign parts live. Locked until the switch.
+        const Rows staged = co_await tx.query(u"SELECT SHA2(DATA, 256) AS DIGEST FROM Talvoro_GUI.app_release_chunks "
+                                              "WHERE PLATFORM = :PLATFORM AND VERSION = :VERSION AND PART < 0 "
+                                              "ORDER BY PART DESC FOR UPDATE"_s,
+                                              key);
+        QStringList stagedDigests;
+        for (const RowValues& row : staged)
+            stagedDigests.append(row.str(u"DIGEST"_s));
+        if (stagedDigests != sentDigests)
+            throw AppError(kStagedPartsChanged);
         const Rows kept = co_await tx.query(u"SELECT MIN_VERSION FROM Talvoro_GUI.app_releases WHERE PLATFORM = "
                                             ":PLATFORM AND MIN_VERSION IS NOT NULL"_s,
                                             key);

@@ -34,6 +34,12 @@ private:
     std::exception_ptr m_cause;
 };
 
+// A part of the release is not on the server (a later publish removed the parts of the version before).
+class ReleasePartsMissing : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // Releases stored in the database (schema Talvoro_GUI): the installer in numbered 4 MiB parts, read back in
 // 64 KiB slices and checked with SHA-256.
 class UpdateRepository {

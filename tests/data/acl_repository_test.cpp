@@ -179,8 +179,10 @@ TEST_F(AclRepositoryTest, AddUserWritesTheDefaultsOnce)
     AclRepository repo(*db);
     admin.exec(u"INSERT INTO aclsections (USERNAME, MACHINETYPE) VALUES ('YENI', 'Eski')"_s);
     admin.exec(u"INSERT INTO aclblocks (USERNAME, TAGID) VALUES ('YENI', 1000)"_s);
+    admin.exec(u"INSERT INTO ekranlar (USERID, EKRANID, MACHINEID) VALUES ('YENI', '9', 'M9')"_s);
 
     EXPECT_TRUE(run(repo.addUser({u"YENI"_s, u"Yeni Kişi"_s, u"OPERATOR"_s})));
+    EXPECT_TRUE(screensOf(u"YENI"_s).empty()) << "screens of an earlier user of the name go";
     EXPECT_EQ(userRow(u"YENI"_s),
               (Table{{u"Yeni Kişi"_s, u"OPERATOR"_s, u"0"_s, u"1"_s, u"0"_s, u"1"_s, u"30000"_s, u"0"_s}}));
     EXPECT_EQ(blocksOf(u"YENI"_s), col({"-1", "1070", "3010"}));

@@ -397,3 +397,47 @@ TEST_F(UpdateRepositoryTest, RepublishKeepsTheReleaseInForceWholeUntilTheNewPart
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == next);
 }
+
+// Another client publishing at the same time touches this publish's staged parts before its switch: its clean-up of
+// other versions removes them, or a publish of the same version replaces them. The switch is refused, and the release
+// in force stays whole.
+TEST_F(UpdateRepositoryTest, StagedPartsChangedByAnotherPublishAreNotMadeLive)
+{
+    struct Case {
+        const char* name;
+        QString otherClient;
+    };
+    const std::vector<Case> cases{
+        {"clean-up of another version", u"DELETE FROM app_release_chunks WHERE VERSION <> '2.0.1'"_s},
+        {"same version staged again",
+         u"UPDATE app_release_chunks SET DATA = 'foreign' WHERE VERSION = '2.0.2' AND PART = -2"_s},
+    };
+    UpdateRepository repo(*db);
+    const QByteArray old = randomBytes(1000, 61);
+    run(repo.publish(u"2.0.1"_s, u"eski.exe"_s, old, std::nullopt, std::nullopt));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Between the last staged part and the switch.
+        bool done = false;
+        const auto hook = QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (done || sql != u"START TRANSACTION"_s)
+                return;
+            done = true;
+            gui.exec(c.otherClient);
+        });
+        try {
+            run(repo.publish(u"2.0.2"_s, u"yeni.exe"_s, randomBytes(5 * kMiB, 62), std::nullopt, std::nullopt));
+            ADD_FAILURE() << "published with parts it did not send";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), u"Yüklenen parçalar eksik ya da değişmiş; başka bir yayın aynı anda sürmüş "
+                                   "olabilir. Tekrar deneyin."_s);
+        }
+        QObject::disconnect(hook);
+        EXPECT_TRUE(done);
+        const AppRelease release = *run(repo.latest());
+        EXPECT_EQ(release.fileName, u"eski.exe"_s);
+        QFile file(run(repo.download(release)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == old);
+    }
+}

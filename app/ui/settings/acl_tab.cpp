@@ -86,14 +86,11 @@ QCoro::Task<void> addNew(AclRepository repo, UserSession* session, AclUser user)
         throw WriteRefused(user.userName + u" kullanıcısı zaten var."_s);
 }
 
-// Keeps the new user's rights for the tab, which shows them once the dialog has closed.
-QCoro::Task<void> copyNew(AclRepository repo, UserSession* session, QString source, AddUserDialog::Result result,
-                          std::shared_ptr<UserAcl> rights)
+QCoro::Task<void> copyNew(AclRepository repo, UserSession* session, QString source, AddUserDialog::Result result)
 {
     const bool copied = co_await copyRegistered(repo, session, source, result.user, result.copyScreens);
     if (!copied)
         throw WriteRefused(result.user.userName + u" kullanıcısı zaten var."_s);
-    *rights = co_await repo.load(result.user.userName);
 }
 
 QCoro::Task<void> deleteRegistered(AclRepository repo, UserSession* session, QString userName)
@@ -539,10 +536,8 @@ UiTask AclTab::copyTask()
     for (const AclUser& u : std::as_const(m_users))
         listed << u.userName;
     DialogHandle<AddUserDialog> dialog(new AddUserDialog(listed, source, this));
-    const auto rights = std::make_shared<UserAcl>();
-    dialog->setWriter({[context = m_context, from = source.userName, rights](const AddUserDialog::Result& result) {
-                           return copyNew(context.repository<AclRepository>(), &context.session(), from, result,
-                                          rights);
+    dialog->setWriter({[context = m_context, from = source.userName](const AddUserDialog::Result& result) {
+                           return copyNew(context.repository<AclRepository>(), &context.session(), from, result);
                        },
                        u"Kullanıcı kopyalanamadı"_s});
     dialog->setNoticeWhenGone(m_context.messages());
@@ -550,15 +545,32 @@ UiTask AclTab::copyTask()
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
     const AclUser user = dialog->result()->user;
-    co_await welcome(user, *rights,
+    // The copy is stored by now: a failed read of its rights is a failed read, and the user is listed all the same
+    // (a tap reads them again).
+    std::optional<UserAcl> rights;
+    QString readFailure;
+    AclRepository repo = m_context.repository<AclRepository>();
+    try {
+        rights = co_await repo.load(user.userName);
+    } catch (const std::exception& e) {
+        readFailure = u"Yetkiler okunamadı: "_s + friendlyError(e);
+    }
+    co_await welcome(user, rights,
                      user.userName + u", "_s + source.userName + u" kullanıcısının yetkileriyle eklendi."_s);
+    if (!readFailure.isEmpty())
+        m_context.showMessage(readFailure);
 }
 
-UiTask AclTab::welcome(AclUser user, UserAcl rights, QString notice)
+UiTask AclTab::welcome(AclUser user, std::optional<UserAcl> rights, QString notice)
 {
     m_users.append(user);
     sortByName(m_users);
-    showUser(user, rights);
+    if (rights) {
+        showUser(user, *rights);
+    } else {
+        buildUsers();
+        sync();
+    }
     DialogHandle<IniLinesDialog> lines(new IniLinesDialog(m_context, user.userName, this));
     co_await openAndWait(lines.get());
     m_context.showMessage(notice);

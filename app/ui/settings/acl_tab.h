@@ -124,8 +124,9 @@ private:
     UiTask addTask();
     UiTask copyTask();
     UiTask deleteTask();
-    // A new user joins the list, is selected, and its SETTINGS.INI lines are shown before the notice.
-    UiTask welcome(AclUser user, UserAcl rights, QString notice);
+    // A new user joins the list, is selected when its rights were read, and its SETTINGS.INI lines are shown before
+    // the notice.
+    UiTask welcome(AclUser user, std::optional<UserAcl> rights, QString notice);
     // Asks whether unsaved edits may go; true when there are none.
     QCoro::Task<bool> mayDropEdits();
     void showUser(const AclUser& user, const UserAcl& rights);

@@ -365,15 +365,15 @@ QCoro::Task<QVariantMap> UserLiveSettings::read()
 
 QCoro::Task<void> UserLiveSettings::write(QVariantMap e)
 {
-    const WriteHold hold = m_context.holdWrites(); // both statements are one save for the close of the window
     SettingsRepository repo = m_context.repository<SettingsRepository>();
     const QString user = m_userName;
     const UserLiveValues v{e.value(u"PARTID"_s).toBool(), e.value(u"PARTTEXT"_s).toBool(),
                            e.value(u"TARGET"_s).toBool(), e.value(u"UNIT"_s).toBool(),
                            secondsToMs(e.value(u"INTERVAL"_s)).value_or(0)};
-    co_await repo.saveUserLive(user, v);
+    std::optional<bool> workOrder;
     if (e.contains(u"WORKORDER"_s))
-        co_await repo.saveShowWorkOrder(user, e.value(u"WORKORDER"_s).toBool());
+        workOrder = e.value(u"WORKORDER"_s).toBool();
+    co_await repo.saveUserLive(user, v, workOrder);
 }
 
 // --- general ------------------------------------------------------------------------------------------------

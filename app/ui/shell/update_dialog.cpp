@@ -91,10 +91,9 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
         why->setFont(wf);
         column->addWidget(why);
     }
-    QString versions = u"Kurulu sürüm: "_s + displayVersion(m_appVersion);
-    if (m_release)
-        versions += u"\nYeni sürüm: "_s + displayVersion(m_release->version);
-    column->addWidget(new QLabel(versions, this));
+    m_versions = new QLabel(versionsText(), this);
+    m_versions->setObjectName(u"versions"_s);
+    column->addWidget(m_versions);
     if (m_release && m_release->notes && !m_release->notes->trimmed().isEmpty()) {
         // Long notes scroll within a few lines' height: the dialog never grows past a small screen, and its
         // buttons stay on it.
@@ -104,6 +103,7 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
         auto* notes = new QLabel(*m_release->notes, scroll);
+        m_notes = notes;
         notes->setObjectName(u"notes"_s);
         notes->setWordWrap(true);
         notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -112,6 +112,7 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
         const int room = width() - column->contentsMargins().left() - column->contentsMargins().right();
         scroll->setFixedHeight(std::min(notes->heightForWidth(room), kNotesHeight));
         column->addWidget(scroll);
+        m_notesArea = scroll;
     }
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 1000);
@@ -154,6 +155,26 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
     }
     column->addLayout(buttons);
     refresh();
+}
+
+QString UpdateDialog::versionsText() const
+{
+    QString versions = u"Kurulu sürüm: "_s + displayVersion(m_appVersion);
+    if (m_release)
+        versions += u"\nYeni sürüm: "_s + displayVersion(m_release->version);
+    return versions;
+}
+
+void UpdateDialog::takeRelease(const AppRelease& release)
+{
+    m_release = release;
+    m_versions->setText(versionsText());
+    // Notes of the release before would describe another version.
+    if (m_notes) {
+        const bool blank = !release.notes || release.notes->trimmed().isEmpty();
+        m_notes->setText(blank ? QString() : *release.notes);
+        m_notesArea->setVisible(!blank);
+    }
 }
 
 QString UpdateDialog::statusText() const
@@ -231,9 +252,13 @@ UiTask UpdateDialog::installBody()
     refresh();
     const AppRelease release = *m_release;
     QString failure;
+    bool partsMissing = false;
     try {
         const QString path = co_await m_repository.download(release, progressTo(this));
         startInstaller(path, release.sha256);
+    } catch (const ReleasePartsMissing&) {
+        failure = failureText(std::current_exception());
+        partsMissing = true;
     } catch (const std::exception&) {
         failure = failureText(std::current_exception());
     }
@@ -242,10 +267,22 @@ UiTask UpdateDialog::installBody()
         co_return;
     }
     qCDebug(lcTalvoro).noquote() << u"update download failed: "_s + failure;
+    std::optional<AppRelease> latest;
+    if (partsMissing) {
+        // A newer publish removed this release's parts: the next try takes the release on the server now.
+        try {
+            latest = co_await m_repository.latest();
+        } catch (const std::exception&) {
+            qCDebug(lcTalvoro).noquote() << u"update release read failed: "_s
+                    + failureText(std::current_exception());
+        }
+    }
     if (!isVisible())
         co_return;
     m_busy = false;
     m_error = failureMessage();
+    if (latest)
+        takeRelease(*latest);
     refresh();
 }
 

@@ -61,6 +61,9 @@ public:
 
 private:
     void refresh();
+    QString versionsText() const;
+    // Shows the release the next try downloads.
+    void takeRelease(const AppRelease& release);
     UiTask installBody();
 
     UpdateRepository& m_repository;
@@ -71,6 +74,9 @@ private:
     bool m_busy = false;
     QString m_error;
 
+    QLabel* m_versions = nullptr;
+    QLabel* m_notes = nullptr;
+    QWidget* m_notesArea = nullptr;
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;
     QLabel* m_errorLabel = nullptr;

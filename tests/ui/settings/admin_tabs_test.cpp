@@ -1,5 +1,6 @@
-// DB: the administration tabs of the settings page: rights with its user dialogs, lookup lists, publishing and
-// the part-code fix, against the test server.
+// DB: the administration tabs of the settings page: rights with its user dialogs, lookup lists and the part-code
+// fix, against the test server (publishing has its own suite).
+#include "admin_fixture.h"
 #include "core/clock.h"
 #include "core/errors.h"
 #include "core/install_config.h"
@@ -14,7 +15,6 @@
 #include "ui/settings/acl_tab.h"
 #include "ui/settings/data_fix_tab.h"
 #include "ui/settings/lists_tab.h"
-#include "ui/settings/publish_tab.h"
 #include "ui/settings/settings_page.h"
 #include "ui/theme.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -24,80 +24,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-class AdminTest : public DbFixture {
-protected:
-    AdminTest()
-        : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"ekranlar"_s, u"userlogs"_s, u"machines"_s,
-                     u"mylog"_s, u"parts"_s, u"stopnotes"_s, u"stop_reasons"_s, u"scrap"_s, u"scrap_reasons"_s})
-    {}
-    void SetUp() override
-    {
-        DbFixture::SetUp();
-        platform = std::make_unique<FakePlatform>(installFakePlatform());
-        gui.exec(u"DELETE FROM app_releases"_s);
-        gui.exec(u"DELETE FROM app_release_chunks"_s);
-        for (const char* t : {"test_aclblocks_fail", "test_mylog_fail"})
-            admin.exec(u"DROP TRIGGER IF EXISTS "_s + QString::fromLatin1(t));
-        admin.exec(u"DELETE FROM ayarlar"_s);
-        admin.exec(u"INSERT INTO ayarlar (ID, PARTID_LENGTH) VALUES (1, 7)"_s);
-        addLoginUser(admin, u"SERVIS"_s);
-        addLoginUser(admin, u"ALI"_s, u"BIRIM AMIRI"_s);
-        admin.exec(u"UPDATE users SET TANIM = 'Ali Kaya', UPDATE_INTERVAL = 9000 WHERE USERNAME = 'ALI'"_s);
-        admin.exec(u"INSERT INTO ekranlar VALUES ('ALI', 'Hat 1', 'M1')"_s);
-        admin.exec(
-            u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES ('M9', 'Torna', 'CNC', 1)"_s);
-        InstallConfig config;
-        config.serviceUser = u"SERVIS"_s;
-        InstallConfig::setCurrentForTesting(config);
-        session = std::make_unique<UserSession>(*db, u"2.0.9.10"_s);
-        ASSERT_EQ(run(session->load(u"SERVIS"_s, true)), std::nullopt);
-        env = std::make_unique<PageEnv>(*db, *session);
-    }
-    void TearDown() override
-    {
-        widget.reset();
-        env.reset();
-        if (db)
-            settle(*db);
-        session.reset();
-        Clock::resetForTesting();
-        InstallConfig::resetCurrentForTesting();
-        for (const char* t : {"test_aclblocks_fail", "test_mylog_fail"})
-            admin.exec(u"DROP TRIGGER IF EXISTS "_s + QString::fromLatin1(t));
-        DbFixture::TearDown();
-    }
-    template <typename W>
-    W& open()
-    {
-        return showSettingsWidget<W>(env->context(), widget);
-    }
-
-    AdminConnection gui{u"Talvoro_GUI"_s};
-    std::unique_ptr<FakePlatform> platform;
-    std::unique_ptr<UserSession> session;
-    std::unique_ptr<PageEnv> env;
-    std::unique_ptr<QWidget> widget;
-};
-
-} // namespace
 
 // --- rights -------------------------------------------------------------------------------------------------
 
@@ -357,6 +297,56 @@ TEST_F(AdminTest, CopyWithoutScreensAndAVanishedSource)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM users WHERE USERNAME = 'AYSE'"_s), u"1"_s);
 }
 
+// The copy is stored before its rights are read: a read that fails then is told as a failed read, and the copied
+// user is listed, gets its lines and can be tapped to read its rights again.
+TEST_F(AdminTest, ARightsReadFailingAfterTheCopyIsNoFailedCopy)
+{
+    auto& tab = open<AclTab>();
+    ASSERT_TRUE(spinUntil([&] { return !tab.loading(); }));
+    run(tab.select(tab.users().first()));
+    // Right behind the copy's COMMIT the connection waits for a lock the test holds, so the rights cannot be read
+    // once it goes on.
+    AdminConnection locker;
+    ASSERT_EQ(locker.scalar(u"SELECT GET_LOCK('talvoro_after_copy', 0)"_s), u"1"_s);
+    std::optional<QCoro::Task<Rows>> held;
+    const auto hook = QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+        if (!held && sql == u"COMMIT"_s)
+            held.emplace(db->query(u"SELECT GET_LOCK('talvoro_after_copy', 60) + RELEASE_LOCK('talvoro_after_copy')"_s));
+    });
+    auto copying = tab.copyUser();
+    auto* dialog = shownDialog<AddUserDialog>();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->nameField(), u"veli"_s);
+    dialog->submit();
+    ASSERT_TRUE(spinUntil([&] {
+        return held && admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                                    "AND INFO LIKE '%talvoro_after_copy%'"_s)
+            == u"1"_s;
+    }));
+    QObject::disconnect(hook);
+    admin.exec(u"ALTER TABLE aclblocks RENAME COLUMN TAGID TO TAGID_GONE"_s);
+    locker.scalar(u"SELECT RELEASE_LOCK('talvoro_after_copy')"_s);
+    run(std::move(*held));
+    auto* lines = shownDialog<IniLinesDialog>();
+    admin.exec(u"ALTER TABLE aclblocks RENAME COLUMN TAGID_GONE TO TAGID"_s);
+    ASSERT_NE(lines, nullptr) << (dialog ? dialog->error().toStdString() : std::string());
+    lines->accept();
+    run(std::move(copying));
+
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM users WHERE USERNAME = 'VELI'"_s), u"1"_s);
+    ASSERT_GE(env->messages.size(), 2);
+    EXPECT_EQ(env->messages.at(env->messages.size() - 2), u"VELI, ALI kullanıcısının yetkileriyle eklendi."_s);
+    EXPECT_TRUE(env->messages.last().startsWith(u"Yetkiler okunamadı: "_s)) << env->messages.last();
+    for (const QString& told : std::as_const(env->messages))
+        EXPECT_FALSE(told.startsWith(u"Kullanıcı kopyalanamadı"_s)) << told;
+    const auto listed = std::find_if(tab.users().begin(), tab.users().end(),
+                                     [](const AclUser& user) { return user.userName == u"VELI"_s; });
+    ASSERT_NE(listed, tab.users().end());
+    run(tab.select(*listed));
+    ASSERT_TRUE(tab.selected().has_value());
+    EXPECT_EQ(tab.selected()->userName, u"VELI"_s);
+}
+
 TEST_F(AdminTest, DeleteAsksOnlyItsQuestionAndKeepsTheActivityLog)
 {
     admin.exec(u"INSERT INTO userlogs (USERNAME) VALUES ('ALI')"_s);
@@ -453,148 +443,6 @@ TEST_F(AdminTest, UnitsShowDecimalsAndAnEmptyListStartsAtTen)
     run(std::move(adding));
     EXPECT_EQ(admin.scalar(u"SELECT CONCAT(UNIT, '/', DECIMALS, '/', SIRA) FROM units"_s), u"kg/2/10"_s);
     admin.exec(u"INSERT INTO units VALUES ('adet', 0, 10)"_s);
-}
-
-// --- publishing ---------------------------------------------------------------------------------------------
-
-class PublishTest : public AdminTest {
-protected:
-    QString installer(const QString& name, qint64 size, char fill = 'x')
-    {
-        const QString path = folder.path() + u"/"_s + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(size, fill));
-        return path;
-    }
-    void choose(PublishTab& tab, const QString& path)
-    {
-        platform->files->answer = path;
-        tab.pick();
-    }
-    void publish(PublishTab& tab)
-    {
-        auto publishing = tab.publish();
-        if (auto* confirm = shownDialog<ConfirmDialog>()) {
-            lastConfirmation = confirm->textLabel()->text();
-            confirm->confirmButton()->click();
-        }
-        run(std::move(publishing));
-    }
-    QString lastConfirmation;
-};
-
-TEST_F(PublishTest, SizesAroundOnePartAndTheMinimumKept)
-{
-    auto& tab = open<PublishTab>();
-    ASSERT_TRUE(spinUntil([&] { return tab.statusText() == u"Sunucuda yayınlanmış paket yok."_s; }));
-    EXPECT_FALSE(tab.publishButton()->isEnabled()) << "no file chosen";
-    // Under its heading in the titled panel, like the other items.
-    const auto* panel = tab.findChild<SettingsPanel*>();
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->title(), u"Paket Yayınla"_s);
-    EXPECT_TRUE(panel->isVisible());
-
-    const std::vector<std::tuple<qint64, QString, int>> cases = {
-        {0, u"2.0.7"_s, 0}, {4194304, u"2.0.8"_s, 1}, {4194305, u"2.0.9+10"_s, 2}};
-    for (const auto& [size, version, parts] : cases) {
-        SCOPED_TRACE(version.toStdString());
-        choose(tab, installer(u"talvoro-setup-"_s + version.left(5) + u".exe"_s, size));
-        EXPECT_EQ(tab.versionField()->text(), version) << "the running 2.0.9.10 gives 2.0.9+10";
-        EXPECT_TRUE(tab.publishButton()->isEnabled());
-        if (version == u"2.0.8"_s)
-            tab.minVersionField()->setText(u"2.0.8"_s);
-        publish(tab);
-        EXPECT_EQ(tab.message(), version + u" sürümü yayınlandı."_s);
-        EXPECT_EQ(gui.scalar(u"SELECT CONCAT(VERSION, '/', SIZE, '/', PARTS, '/', COALESCE(MIN_VERSION, '-')) FROM "
-                             "app_releases"_s),
-                  u"%1/%2/%3/%4"_s.arg(version).arg(size).arg(parts).arg(version == u"2.0.7"_s ? u"-"_s : u"2.0.8"_s));
-        EXPECT_EQ(tab.fileText(), u"Dosya seçilmedi"_s);
-        EXPECT_TRUE(tab.minVersionField()->text().isEmpty());
-    }
-    EXPECT_TRUE(lastConfirmation.contains(u"Sunucudaki 2.0.8 sürümü silinecek. "_s)) << lastConfirmation;
-    EXPECT_FALSE(lastConfirmation.contains(u"sürümünden eski uygulamalar"_s));
-    EXPECT_EQ(tab.statusText(), u"Sunucudaki sürüm: 2.0.9+10 (talvoro-setup-2.0.9.exe)"_s);
-
-    // The bytes stored are the bytes chosen.
-    UpdateRepository repo(*db);
-    const std::optional<AppRelease> release = run(repo.latest());
-    ASSERT_TRUE(release.has_value());
-    const QString saved = run(repo.download(*release));
-    QFile file(saved);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256),
-              QCryptographicHash::hash(QByteArray(4194305, 'x'), QCryptographicHash::Sha256));
-    file.remove();
-}
-
-TEST_F(PublishTest, BadVersionsAndAFileChangedAfterChoosingSendNothing)
-{
-    auto& tab = open<PublishTab>();
-    ASSERT_TRUE(spinUntil([&] { return tab.statusText().startsWith(u"Sunucuda"_s); }));
-    const QString path = installer(u"kurulum.exe"_s, 5452595);
-    choose(tab, path);
-    EXPECT_EQ(tab.fileText(), u"kurulum.exe (5,2 MB)"_s);
-    EXPECT_TRUE(tab.versionField()->text().isEmpty());
-
-    const std::vector<std::tuple<QString, QString, QString>> cases = {
-        {u"2.0"_s, u""_s, u"Sürümü 2.0.9 ya da 2.0.9+10 biçiminde girin."_s},
-        {u"v2.0.9"_s, u""_s, u"Sürümü 2.0.9 ya da 2.0.9+10 biçiminde girin."_s},
-        {u"2.0.9"_s, u"2.0"_s, u"En düşük sürümü 2.0.9 ya da 2.0.9+10 biçiminde girin."_s},
-        {u"2.0.9"_s, u"2.1.0"_s, u"En düşük sürüm yayınlanan sürümden büyük olamaz."_s},
-    };
-    takeStatements();
-    for (const auto& [version, minimum, message] : cases) {
-        tab.versionField()->setText(version);
-        tab.minVersionField()->setText(minimum);
-        run(tab.publish());
-        EXPECT_EQ(tab.message(), message);
-    }
-    EXPECT_TRUE(takeStatements().isEmpty());
-
-    // Same size, other bytes: refused after the confirmation, before anything is sent.
-    installer(u"kurulum.exe"_s, 5452595, 'y');
-    tab.versionField()->setText(u"2.0.9"_s);
-    tab.minVersionField()->clear();
-    publish(tab);
-    EXPECT_EQ(tab.message(), u"Dosya seçildikten sonra değişti; yeniden seçin."_s);
-    EXPECT_TRUE(takeStatements().isEmpty());
-    EXPECT_EQ(gui.scalar(u"SELECT COUNT(*) FROM app_release_chunks"_s), u"0"_s);
-
-    // Choosing the file again clears the message; a cancelled choice keeps what stands.
-    auto* shown = tab.findChild<QLabel*>(u"message"_s);
-    ASSERT_NE(shown, nullptr);
-    EXPECT_FALSE(shown->isHidden());
-    platform->files->answer.reset();
-    tab.pick();
-    EXPECT_EQ(shown->text(), u"Dosya seçildikten sonra değişti; yeniden seçin."_s);
-    choose(tab, path);
-    EXPECT_TRUE(shown->isHidden());
-    EXPECT_TRUE(tab.message().isEmpty());
-}
-
-// The release went live although the parts of the version before could not be removed after it: the tab says what
-// is true, and shows the new release as the one on the server.
-TEST_F(PublishTest, FailedCleanUpAfterTheSwitchSaysTheReleaseIsPublished)
-{
-    auto& tab = open<PublishTab>();
-    ASSERT_TRUE(spinUntil([&] { return tab.statusText().startsWith(u"Sunucuda"_s); }));
-    choose(tab, installer(u"talvoro-setup-2.0.1.exe"_s, 1000));
-    publish(tab);
-    ASSERT_EQ(tab.message(), u"2.0.1 sürümü yayınlandı."_s);
-    gui.exec(u"CREATE TRIGGER fail_here BEFORE DELETE ON app_release_chunks FOR EACH ROW "
-             "IF OLD.VERSION = '2.0.1' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
-
-    choose(tab, installer(u"talvoro-setup-2.0.2.exe"_s, 2000));
-    tab.noteField()->setPlainText(u"Yeni"_s);
-    publish(tab);
-    gui.exec(u"DROP TRIGGER fail_here"_s);
-    EXPECT_EQ(tab.message(), u"2.0.2 sürümü yayınlandı; önceki sürümlerin sunucudaki parçaları silinemedi (bir "
-                             "sonraki yayında silinir): Beklenmeyen bir hata oluştu."_s);
-    EXPECT_EQ(gui.scalar(u"SELECT VERSION FROM app_releases"_s), u"2.0.2"_s);
-    EXPECT_TRUE(spinUntil([&] { return tab.statusText() == u"Sunucudaki sürüm: 2.0.2 (talvoro-setup-2.0.2.exe)"_s; }));
-    EXPECT_EQ(tab.fileText(), u"Dosya seçilmedi"_s);
-    EXPECT_TRUE(tab.noteField()->toPlainText().isEmpty());
 }
 
 // --- data fix -----------------------------------------------------------------------------------------------

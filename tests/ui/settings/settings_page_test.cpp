@@ -1,6 +1,8 @@
 // DB: the settings page's menu, the form base with the general and user live forms, and the two screen tabs.
 #include "core/install_config.h"
+#include "core/errors.h"
 #include "data/database.h"
+#include "data/settings_repository.h"
 #include "data/session.h"
 #include "db_fixture.h"
 #include "fake_platform.h"
@@ -27,6 +29,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -406,8 +409,100 @@ TEST_F(SettingsTest, UserLiveFormWithoutTheWorkOrderColumnWritesOneUpdate)
     form->saveButton()->click();
     ASSERT_TRUE(spinUntil([&] { return line(*form) == u"Kaydedildi."_s; }));
     const QStringList sent = takeStatements();
-    ASSERT_EQ(sent.size(), 1) << sent.join(u" | "_s).toStdString();
-    EXPECT_TRUE(sent[0].startsWith(u"UPDATE users"_s));
+    const QStringList updates = sent.filter(QRegularExpression(u"^UPDATE "_s));
+    ASSERT_EQ(updates.size(), 1) << sent.join(u" | "_s).toStdString();
+    EXPECT_TRUE(updates[0].startsWith(u"UPDATE users"_s));
+    EXPECT_FALSE(sent.join(u" | "_s).contains(u"SHOW_WORKORDER"_s)) << "the missing column is not written";
+}
+
+// A save is the whole row or nothing: of a user deleted by another client it says why instead of "Kaydedildi.", and
+// a refused work-order flag takes the other values back.
+TEST_F(SettingsTest, UserLiveSaveIsWholeOrNothing)
+{
+    login(u"SERVIS"_s);
+    auto* form = new UserLiveSettings(env->context(), u"ALI"_s);
+    widget.reset(form);
+    form->show();
+    ASSERT_TRUE(spinUntil([&] { return form->state().generation() == 1; }));
+    const auto saved = [&] {
+        const QString before = admin.scalar(u"SELECT CONCAT(SHOW_UNIT, '/', SHOW_WORKORDER) FROM users "
+                                            "WHERE USERNAME = 'ALI'"_s);
+        form->saveButton()->click();
+        EXPECT_TRUE(form->state().saving());
+        EXPECT_TRUE(spinUntil([&] { return !form->state().saving(); }));
+        return before;
+    };
+
+    admin.exec(u"CREATE TRIGGER test_users_fail BEFORE UPDATE ON users FOR EACH ROW IF NEW.SHOW_WORKORDER <> "
+               "OLD.SHOW_WORKORDER THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'test: flag refused'; END IF"_s);
+    form->toggle(u"UNIT"_s)->click();
+    form->toggle(u"WORKORDER"_s)->click();
+    const QString before = saved();
+    EXPECT_TRUE(line(*form).startsWith(u"Kaydedilemedi: "_s)) << line(*form);
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(SHOW_UNIT, '/', SHOW_WORKORDER) FROM users WHERE USERNAME = 'ALI'"_s),
+              before);
+    admin.exec(u"DROP TRIGGER test_users_fail"_s);
+
+    admin.exec(u"DELETE FROM users WHERE USERNAME = 'ALI'"_s);
+    saved();
+    EXPECT_EQ(line(*form), u"Kaydedilemedi: ALI kullanıcısı bulunamadı; silinmiş olabilir."_s);
+    EXPECT_TRUE(form->saveButton()->isEnabled()) << "the edits stay";
+}
+
+TEST_F(SettingsTest, TvScreenFormOfADeletedScreenDoesNotPassForSaved)
+{
+    login(u"ALI"_s);
+    admin.exec(u"INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENREFRESHRATE) VALUES (3, 'Hol', 5000), "
+               "(4, 'Depo', 5000)"_s);
+    auto& tab = open<TvScreensTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.form() != nullptr; }));
+    TvScreenSettings* form = tab.form();
+    ASSERT_TRUE(spinUntil([&] { return form->screenId() == u"4"_s && form->state().generation() == 1; }));
+    admin.exec(u"DELETE FROM tvscreen WHERE TVSCREENID = 4"_s);
+    type(form->field(u"TEXT"_s), u"Depo girişi"_s);
+    form->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return line(*form).startsWith(u"Kaydedil"_s); }));
+    EXPECT_EQ(line(*form), u"Kaydedilemedi: TV ekranı bulunamadı; silinmiş olabilir."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM tvscreen"_s), u"1"_s);
+}
+
+// A machine added to the screen of a user or TV screen deleted by another client is not stored: it would wait for a
+// later user or screen of that name.
+TEST_F(SettingsTest, NoScreenMachineForAUserOrScreenDeletedMeanwhile)
+{
+    login(u"SERVIS"_s);
+    machines(2);
+    admin.exec(u"INSERT INTO ekranlar VALUES ('ALI', 'Hat', 'M01')"_s);
+    admin.exec(u"INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENREFRESHRATE) VALUES (3, 'Hol', 5000)"_s);
+    auto& users = open<UserScreensTab>();
+    ASSERT_TRUE(spinUntil([&] { return users.screenMachines().size() == 1; }));
+    ASSERT_EQ(users.chosenUser(), u"ALI"_s);
+    admin.exec(u"DELETE FROM ekranlar WHERE USERID = 'ALI'"_s);
+    admin.exec(u"DELETE FROM users WHERE USERNAME = 'ALI'"_s);
+    users.machinePanels()->addButton(u"M02"_s)->click();
+    settle(*db);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar"_s), u"0"_s);
+    SettingsRepository repo(*db);
+    try {
+        run(repo.addUserScreenMachine(u"ALI"_s, u"Hat"_s, u"M01"_s));
+        ADD_FAILURE() << "stored for a deleted user";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"ALI kullanıcısı bulunamadı; silinmiş olabilir."_s);
+    }
+
+    auto& tv = open<TvScreensTab>();
+    ASSERT_TRUE(spinUntil([&] { return tv.selectedScreen() == u"3"_s && tv.machinePanels()->addButton(u"M02"_s); }));
+    settle(*db);
+    admin.exec(u"DELETE FROM tvscreen WHERE TVSCREENID = 3"_s);
+    tv.machinePanels()->addButton(u"M02"_s)->click();
+    settle(*db);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM tvscreenmachines"_s), u"0"_s);
+    try {
+        run(repo.addTvScreenMachine(u"3"_s, u"M01"_s));
+        ADD_FAILURE() << "stored for a deleted screen";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"TV ekranı bulunamadı; silinmiş olabilir."_s);
+    }
 }
 
 TEST_F(SettingsTest, UserLiveFormFailuresAndTheLastSubjectWins)

@@ -2,9 +2,11 @@
 #include "data/update_repository.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
+#include "spin_until.h"
 #include "ui/shell/update_dialog.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -187,4 +189,32 @@ TEST_F(UpdateDialogTest, DigestMismatchShowsTheFailureAndEnablesTheButtonsAgain)
     EXPECT_TRUE(labelTexts(d).contains(d.errorText()));
     EXPECT_TRUE(d.installButton()->isEnabled());
     EXPECT_TRUE(d.laterButton()->isEnabled());
+}
+
+// The release the dialog opened with was replaced by a newer publish from another computer, which removed its parts:
+// the failed try reads the server's release again, shows it, and the next try installs it.
+TEST_F(UpdateDialogTest, AfterAMissingPackageTheNextTryTakesTheReleaseOnTheServer)
+{
+    const AppRelease old = publish(QByteArray(5000, 'x'), QStringLiteral("Eski notlar"));
+    UpdateDialog d(*repo, old, QStringLiteral("2.0.30.31"), true);
+    d.show();
+    TempFolder otherFolder;
+    std::unique_ptr<AppDatabase> other = openTestDatabase(otherFolder);
+    UpdateRepository otherRepo(*other);
+    run(otherRepo.publish(QStringLiteral("2.0.32.4"), QStringLiteral("Talvoro_Setup.exe"), QByteArray(7000, 'y'),
+                          QStringLiteral("Yeni notlar"), std::nullopt));
+    run(other->close());
+
+    run(d.install());
+    EXPECT_TRUE(fakes.process->started.isEmpty());
+    EXPECT_EQ(d.errorText(), QStringLiteral("Güncelleme indirilemedi. Lütfen daha sonra tekrar deneyin."));
+    const QStringList shown = labelTexts(d);
+    EXPECT_TRUE(shown.contains(QStringLiteral("Kurulu sürüm: 2.0.30\nYeni sürüm: 2.0.32"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Yeni notlar")));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Eski notlar")));
+
+    d.installButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !fakes.process->started.isEmpty(); })) << d.errorText().toStdString();
+    EXPECT_EQ(fakes.process->exits, QList<int>{0});
+    QFile::remove(fakes.process->started.first().first());
 }
