@@ -31,8 +31,6 @@ const QString kPlanSelect =
 const QString kTotalsSelect = u"SELECT COUNT(*) AS N, IFNULL(SUM(TIMESTAMPDIFF(SECOND, A.STARTTIME, "
                               "IFNULL(A.ENDTIME, NOW()))), 0) AS S FROM personelmachines A WHERE "_s;
 
-const QString kFill = u"CALL PERSONEL_PLAN_FILL()"_s;
-
 QList<PersonelAssignment> assignmentsOf(const Rows& rows)
 {
     return recordsOf<PersonelAssignment>(rows);
@@ -54,10 +52,17 @@ QString describe(const PersonelAssignment& row)
     return u"%1, %2, %3 – %4"_s.arg(row.name, row.machineText, row.start.toString(u"dd.MM.yyyy HH:mm"_s), end);
 }
 
+const QString kPlanGone = u"Çalışma bulunamadı; silinmiş olabilir."_s;
+
 // A change of a plan that another client deleted since it was listed would write nothing and pass for saved.
 TxStatement planGuard(qint64 planId)
 {
-    return lockRow(u"personel_plan", u"PLANID", planId, u"Çalışma bulunamadı; silinmiş olabilir."_s);
+    return lockRow(u"personel_plan", u"PLANID", planId, kPlanGone);
+}
+
+QString endText(const QDateTime& at)
+{
+    return at.toString(u"dd.MM.yyyy HH:mm"_s);
 }
 
 } // namespace
@@ -286,7 +291,7 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
                                      "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
                                      q}};
     co_await executeInTransaction(m_db, change);
-    co_await m_db.execute(kFill);
+    co_await fillAfterCommit(m_db);
 }
 
 // ---- assignments ----
@@ -471,7 +476,7 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
         }
         co_await tx.commit();
     }
-    co_await fillPlans();
+    co_await fillAfterCommit(m_db);
 }
 
 QCoro::Task<void> PersonelRepository::updatePlan(PersonelPlan plan, QString shiftName, bool weekends)
@@ -483,26 +488,54 @@ QCoro::Task<void> PersonelRepository::updatePlan(PersonelPlan plan, QString shif
     co_await executeInTransaction(m_db, change);
 }
 
-QCoro::Task<void> PersonelRepository::endPlan(PersonelPlan plan, QDateTime end, QString user)
+namespace {
+
+// The caller's list may be stale: the plan's end may have passed since (ending it again would move that end on and
+// let the fill write shifts the plan never had), or another client may have ended it meanwhile (this end would
+// replace theirs). The stored row, locked, and the server's clock decide.
+QCoro::Task<void> endListedPlan(AppDatabase& db, PersonelPlan plan, QDateTime end, QString user)
 {
-    // The caller's list may have been read before the plan's end passed: ending it again would move that end on
-    // and let the fill write shifts the plan never had. The stored row and the server's clock decide.
-    const WriteHold hold = m_db.holdWrites();
-    const QVariantMap id{{u"ID"_s, plan.id}};
-    const Rows ended =
-        co_await m_db.query(u"SELECT ENDTIME FROM personel_plan WHERE PLANID =:ID AND ENDTIME <= NOW()"_s, id);
-    if (!ended.isEmpty()) {
-        const QDateTime at = optionalDateTimeOf(ended[0], u"ENDTIME"_s).value_or(QDateTime());
-        throw AppError(u"Bu çalışma "_s + at.toString(u"dd.MM.yyyy HH:mm"_s) + u" tarihinde bitmiş."_s);
-    }
+    const QVariantMap listed{{u"ID"_s, plan.id}, {u"LISTED"_s, endOrNull(plan.end)}};
     const QVariantMap p{{u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, plan.id}};
     const QVariantMap q{{u"END"_s, sqlDateTime(end)}, {u"ID"_s, plan.id}};
-    QList<TxStatement> change{planGuard(plan.id),
-                              {u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p}};
+    QList<TxStatement> change{{u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p}};
     change += loggedDelete(u"PLANID =:ID AND STARTTIME >= :END"_s, q, user);
     change.append({u"UPDATE personelmachines SET ENDTIME =:END WHERE PLANID =:ID AND ENDTIME > :END"_s, q});
-    co_await executeInTransaction(m_db, change);
-    co_await fillPlans();
+
+    DbTransaction tx = co_await db.transaction();
+    std::exception_ptr failure;
+    try {
+        const Rows stored =
+            co_await tx.query(u"SELECT ENDTIME, ENDTIME <=> :LISTED AS LISTED_END, ENDTIME <= NOW() AS PASSED "
+                              "FROM personel_plan WHERE PLANID =:ID FOR UPDATE"_s,
+                              listed);
+        if (stored.isEmpty())
+            throw AppError(kPlanGone);
+        const std::optional<QDateTime> at = optionalDateTimeOf(stored[0], u"ENDTIME"_s);
+        if (isOne(stored[0], u"PASSED"_s))
+            throw AppError(u"Bu çalışma "_s + endText(at.value_or(QDateTime())) + u" tarihinde bitmiş."_s);
+        if (!isOne(stored[0], u"LISTED_END"_s))
+            throw AppError(u"Bu çalışmanın bitişi bu arada değiştirilmiş; kayıtlı bitiş: "_s
+                           + (at ? endText(*at) : u"yok"_s) + u"."_s);
+        for (const TxStatement& statement : change)
+            co_await tx.execute(statement.sql, statement.params);
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+}
+
+} // namespace
+
+QCoro::Task<void> PersonelRepository::endPlan(PersonelPlan plan, QDateTime end, QString user)
+{
+    const WriteHold hold = m_db.holdWrites();
+    AppDatabase& db = m_db;
+    co_await underFillLock(
+        db, std::bind_front(endListedPlan, std::ref(db), std::move(plan), std::move(end), std::move(user)));
+    co_await fillAfterCommit(m_db);
 }
 
 QCoro::Task<void> PersonelRepository::deletePlan(PersonelPlan plan, QString user)
@@ -510,12 +543,15 @@ QCoro::Task<void> PersonelRepository::deletePlan(PersonelPlan plan, QString user
     const QVariantMap p{{u"ID"_s, plan.id}};
     QList<TxStatement> change = loggedDelete(u"PLANID =:ID"_s, p, user);
     change.append({u"DELETE FROM personel_plan WHERE PLANID =:ID"_s, p});
-    co_await executeInTransaction(m_db, change);
+    // A fill that read the plan before the delete would write its shifts after it.
+    const WriteHold hold = m_db.holdWrites();
+    AppDatabase& db = m_db;
+    co_await underFillLock(db, std::bind_front(executeInTransaction, std::ref(db), std::move(change)));
 }
 
 QCoro::Task<void> PersonelRepository::fillPlans()
 {
-    co_await m_db.execute(kFill);
+    co_await m_db.execute(u"CALL PERSONEL_PLAN_FILL()"_s);
 }
 
 // ---- search ----

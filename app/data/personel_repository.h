@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/shift_window.h"
 #include "data/database.h"
+#include "data/plan_fill.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -132,6 +133,8 @@ public:
     QCoro::Task<void> save(Personel person, QString user);
     // A failed save because the registry number is taken (server error 1062).
     static bool isDuplicate(const std::exception& error);
+    // Making inactive ends the person's intervals and plans and runs the fill after them; a failure of that fill
+    // alone is raised as PlanFillFailed (data/plan_fill.h), the change stored. So for createPlan and endPlan.
     QCoro::Task<void> setActive(qint64 personelId, bool active, QString user);
 
     // Assignments
@@ -149,7 +152,8 @@ public:
                                  QString machineId, qint64 personelId, QList<TimeRange> intervals, QString shiftName,
                                  bool weekends, QString user);
     QCoro::Task<void> updatePlan(PersonelPlan plan, QString shiftName, bool weekends);
-    // Refuses a plan whose stored end has passed by the server's clock, whatever the caller loaded.
+    // Refuses a plan whose stored end has passed by the server's clock, or differs from the listed one (another
+    // client ended it meanwhile), whatever the caller loaded. Ending and deleting wait for a fill under way.
     QCoro::Task<void> endPlan(PersonelPlan plan, QDateTime end, QString user);
     QCoro::Task<void> deletePlan(PersonelPlan plan, QString user);
     QCoro::Task<void> fillPlans();

@@ -1,6 +1,9 @@
 // DB: shift plans and their intervals on the test server.
 #include "data/report_repository.h"
+#include "core/friendly_error.h"
+#include "cut_session.h"
 #include "personel_fixture.h"
+#include "spin_until.h"
 
 #include <QScopeGuard>
 
@@ -132,7 +135,9 @@ TEST_F(PersonelPlansTest, APlanThatHasEndedByTheServersClockIsNotEndedAgain)
 
     // One that ends later today may still be ended now.
     admin.exec(u"UPDATE personel_plan SET ENDTIME = '2026-12-14 15:00:00'"_s);
-    run(repo.endPlan(planOf(5), at(14, 9), u"mehmet"_s));
+    PersonelPlan laterToday = planOf(5);
+    laterToday.end = at(14, 15);
+    run(repo.endPlan(laterToday, at(14, 9), u"mehmet"_s));
     EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personel_plan"_s), u"2026-12-14 09:00:00"_s);
 }
 
@@ -153,12 +158,14 @@ TEST_F(PersonelPlansTest, DeleteLogsEveryIntervalThenRemovesThePlan)
 
     statements.clear();
     run(repo.deletePlan(planOf(5), u"zeynep"_s));
-    ASSERT_EQ(statements.size(), 5);
-    EXPECT_EQ(statements[0], u"START TRANSACTION"_s);
-    EXPECT_TRUE(statements[1].startsWith(u"INSERT INTO personelmachines_log"_s));
-    EXPECT_EQ(statements[2], u"DELETE FROM personelmachines WHERE PLANID =:ID"_s);
-    EXPECT_EQ(statements[3], u"DELETE FROM personel_plan WHERE PLANID =:ID"_s);
-    EXPECT_EQ(statements[4], u"COMMIT"_s);
+    ASSERT_EQ(statements.size(), 7);
+    EXPECT_TRUE(statements[0].contains(u"GET_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'), 30)"_s));
+    EXPECT_EQ(statements[1], u"START TRANSACTION"_s);
+    EXPECT_TRUE(statements[2].startsWith(u"INSERT INTO personelmachines_log"_s));
+    EXPECT_EQ(statements[3], u"DELETE FROM personelmachines WHERE PLANID =:ID"_s);
+    EXPECT_EQ(statements[4], u"DELETE FROM personel_plan WHERE PLANID =:ID"_s);
+    EXPECT_EQ(statements[5], u"COMMIT"_s);
+    EXPECT_TRUE(statements[6].contains(u"RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log WHERE DELETED_BY = 'zeynep'"_s), u"2"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PLANID) FROM personelmachines"_s), u"6"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PLANID) FROM personel_plan"_s), u"6"_s);
@@ -433,5 +440,175 @@ TEST_F(PersonelPlansTest, AChangeOfARowAnotherClientDeletedFailsAndWritesNothing
             EXPECT_EQ(e.message(), c.message);
         }
         EXPECT_EQ(tables(), before);
+    }
+}
+
+namespace {
+
+// The fill fails as it does when its lock gives up on a fill that runs on; `PersonelFixture` empties proc_calls.
+void failTheFill(AdminConnection& admin)
+{
+    admin.exec(u"CREATE TRIGGER personel_test_fill BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "IF NEW.PROC_NAME = 'PERSONEL_PLAN_FILL' THEN SIGNAL SQLSTATE '45000' "
+               "SET MESSAGE_TEXT = 'PERSONEL_PLAN_FILL: başka bir doldurma sürüyor.'; END IF"_s);
+}
+
+} // namespace
+
+// Once a change has committed, a failure of the fill after it does not make it a failed change: the caller must
+// not write it again (a second plan with every shift twice) nor tell the user that nothing was stored.
+TEST_F(PersonelPlansTest, AChangeCommittedBeforeItsFillFailedIsToldAsStored)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    const auto dropTrigger = qScopeGuard([&] { admin.exec(u"DROP TRIGGER IF EXISTS personel_test_fill"_s); });
+    using Change = std::function<QCoro::Task<void>()>;
+    PersonelPlan listed = planOf(5);
+    const struct {
+        const char* name;
+        Change change;
+        QString stored; // the plan after the change
+    } cases[] = {
+        {"a plan without intervals",
+         [&] {
+             return repo.createPlan(at(15, 8), std::nullopt, std::nullopt, u"M2"_s, 7, {}, u"Sabah"_s, false,
+                                    u"mehmet"_s);
+         },
+         u"M1 - | M2 -"_s},
+        {"a plan with intervals",
+         [&] {
+             return repo.createPlan(at(10, 8), std::nullopt, QDate(2026, 12, 10), u"M2"_s, 8, {{at(10, 8), at(10, 16)}},
+                                    u"Sabah"_s, false, u"mehmet"_s);
+         },
+         u"M1 - | M2 -"_s},
+        {"ending a plan", [&] { return repo.endPlan(listed, at(18, 16), u"mehmet"_s); }, u"M1 2026-12-18 16:00:00"_s},
+        {"making its person inactive", [&] { return repo.setActive(7, false, u"mehmet"_s); },
+         u"M1 2026-12-14 12:00:00"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_fill"_s);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"DELETE FROM personel_plan"_s);
+        admin.exec(u"UPDATE personel SET AKTIF = 1"_s);
+        admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+                   "VALUES (5, 7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+        failTheFill(admin);
+        try {
+            run(c.change());
+            ADD_FAILURE() << "the fill's failure went untold";
+        } catch (const PlanFillFailed& e) {
+            EXPECT_EQ(friendlyErrorText(e.cause()), u"Beklenmeyen bir hata oluştu."_s);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "told as a failed change: " << e.what();
+        }
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(MACHINEID, ' ', IFNULL(ENDTIME, '-')) ORDER BY MACHINEID "
+                               "SEPARATOR ' | ') FROM personel_plan"_s),
+                  c.stored);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 7"_s), u"0"_s);
+}
+
+// The same when the connection is cut while the fill runs: the plan's own transaction had committed before it.
+TEST_F(PersonelPlansTest, APlanWhoseFillIsCutOffStands)
+{
+    ProxiedConnection cut(u"2026-12-14 12:00:00"_s);
+    PersonelRepository repo(cut.db);
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+    const auto dropTrigger = qScopeGuard([&] {
+        admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_fill"_s);
+    });
+    admin.exec(u"CREATE TRIGGER personel_test_fill BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "IF NEW.PROC_NAME = 'PERSONEL_PLAN_FILL' THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s);
+    QCoro::Task<void> creating = repo.createPlan(at(10, 8), std::nullopt, QDate(2026, 12, 10), u"M1"_s, 7,
+                                                 {{at(10, 8), at(10, 16)}}, u"Sabah"_s, false, u"mehmet"_s);
+    ASSERT_TRUE(cut.waitForUserLock(admin));
+    cut.proxy.cut();
+    EXPECT_THROW(run(std::move(creating)), PlanFillFailed);
+    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE PLANID IS NOT NULL"_s), u"1"_s);
+}
+
+// Two clients list the same running plan. The first ends it on Friday; the second, from its stale list, would move
+// that end to the month's end: refused with the stored end, and the first client's end stands.
+TEST_F(PersonelPlansTest, AnEndFromAStaleListDoesNotReplaceAnotherClientsEnd)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (5, 7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    const QList<PersonelPlan> ours = run(repo.openPlans());
+    ASSERT_EQ(ours.size(), 1);
+
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    PersonelRepository other(*otherDb);
+    const QList<PersonelPlan> theirs = run(other.openPlans());
+    ASSERT_EQ(theirs.size(), 1);
+    run(other.endPlan(theirs[0], at(18, 16), u"ayse"_s));
+
+    try {
+        run(repo.endPlan(ours[0], at(31, 16), u"mehmet"_s));
+        ADD_FAILURE() << "the other client's end was replaced";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"Bu çalışmanın bitişi bu arada değiştirilmiş; kayıtlı bitiş: 18.12.2026 16:00."_s);
+    }
+    EXPECT_EQ(admin.rows(u"SELECT ENDTIME, ENDED_BY FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-18 16:00:00"_s, u"ayse"_s}}));
+
+    // Listed anew, it may be ended again.
+    run(repo.endPlan(run(repo.openPlans()).first(), at(17, 16), u"mehmet"_s));
+    EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personel_plan"_s), u"2026-12-17 16:00:00"_s);
+    run(otherDb->close());
+}
+
+// A fill that read the plans before a delete or an end writes the plan's shifts after it had read them: the change
+// waits for the fill's lock, so those shifts are deleted or cut with the rest instead of staying behind.
+TEST_F(PersonelPlansTest, DeletingOrEndingAPlanWaitsForAFillUnderWay)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    using Change = std::function<QCoro::Task<void>()>;
+    const struct {
+        const char* name;
+        Change change;
+        QString rowsAfter; // the plan's rows
+    } cases[] = {
+        {"deleting", [&] { return repo.deletePlan(planOf(5), u"mehmet"_s); }, u"-"_s},
+        {"ending", [&] { return repo.endPlan(planOf(5), at(11, 12), u"mehmet"_s); },
+         u"2026-12-10 16:00:00,2026-12-11 12:00:00"_s},
+    };
+    const QString held = u"SELECT GET_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'), 0)"_s;
+    const auto releaseLater =
+        qScopeGuard([&] { admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"DELETE FROM personel_plan"_s);
+        admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+                   "VALUES (5, 7, 'M1', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+        insertRow(7, u"M1"_s, at(10, 8), at(10, 16), u"5"_s);
+        // The fill has read the plan and holds its lock.
+        ASSERT_EQ(admin.scalar(held), u"1"_s);
+        QCoro::Task<void> changing = c.change();
+        ASSERT_TRUE(spinUntil([&] {
+            return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                                "AND INFO LIKE '%PERSONEL_PLAN_FILL%'"_s)
+                == u"1"_s;
+        })) << "the change waits for the fill";
+        EXPECT_EQ(admin.scalar(u"SELECT IFNULL(ENDTIME, '-') FROM personel_plan"_s), u"-"_s);
+        // Then it writes the shifts it read the plan for, and ends.
+        insertRow(7, u"M1"_s, at(11, 8), at(11, 16), u"5"_s);
+        insertRow(7, u"M1"_s, at(12, 8), at(12, 16), u"5"_s);
+        admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s);
+        run(std::move(changing));
+        EXPECT_EQ(admin.scalar(u"SELECT IFNULL(GROUP_CONCAT(ENDTIME ORDER BY STARTTIME), '-') FROM personelmachines "
+                               "WHERE PLANID = 5"_s),
+                  c.rowsAfter);
+        EXPECT_EQ(admin.scalar(u"SELECT IS_FREE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s), u"1"_s);
     }
 }

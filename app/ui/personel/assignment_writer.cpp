@@ -4,6 +4,7 @@
 #include "core/friendly_error.h"
 #include "data/session.h"
 #include "ui/personel/personel_logic.h"
+#include "ui/personel/personel_widgets.h"
 
 #include <algorithm>
 
@@ -24,14 +25,22 @@ QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<Assig
         const bool past = !result.continuing && result.end && *result.end <= Clock::now();
         std::optional<PersonelAssignment> conflict;
         try {
-            if (past)
+            if (past) {
                 co_await repo.assign(pair.machineId, pair.personelId, result.rows, userName);
-            else
+            } else {
                 co_await repo.createPlan(result.start, result.end, result.filledUntil, pair.machineId, pair.personelId,
                                          result.rows, result.shift.name, result.weekends, userName);
+                outcome.unfilled.reset(); // this fill wrote the shifts of the plans before it too
+                outcome.filled = true;
+            }
             ++outcome.written;
         } catch (const AssignmentConflict& e) {
             conflict = e.existing();
+        } catch (const PlanFillFailed& e) {
+            // The plan is stored: written again, it would be there twice.
+            ++outcome.written;
+            outcome.unfilled = unfilledText(e);
+            outcome.filled = false;
         } catch (const std::exception& e) {
             outcome.failure = u"Atama yapılamadı: "_s + friendlyError(e);
         }
@@ -77,7 +86,8 @@ QString writtenText(const WrittenPair& pair)
 }
 
 QCoro::Task<void> writeRest(PersonelRepository repo, std::function<NamedPair(const QString& id)> pairOf,
-                            AssignResult result, QString userName, std::shared_ptr<AssignProgress> progress)
+                            AssignResult result, QString userName, std::shared_ptr<AssignProgress> progress,
+                            MessageSink* sink)
 {
     progress->tried = true;
     progress->ids = result.ids;
@@ -86,12 +96,20 @@ QCoro::Task<void> writeRest(PersonelRepository repo, std::function<NamedPair(con
     for (const WrittenPair& w : progress->written)
         if (!result.ids.contains(w.id) || !sameChoice(w.choice, result))
             progress->kept << writtenText(w);
+    // The last fill's failure, told once when the writes stop: a later fill also writes the earlier plans' shifts.
+    std::optional<QString> unfilled;
     for (const QString& id : result.ids) {
         if (progress->isWritten(id))
             continue;
         const NamedPair pair = pairOf(id);
         const QList<AssignPair> one{pair.pair};
         const AssignOutcome outcome = co_await writeAssignments(repo, one, result, userName);
+        if (outcome.unfilled)
+            unfilled = outcome.unfilled;
+        else if (outcome.filled)
+            unfilled.reset();
+        if (unfilled && outcome.failure)
+            sink->showMessage(*unfilled);
         if (outcome.failure)
             throw WriteRefused(*outcome.failure);
         if (outcome.written > 0) {
@@ -101,6 +119,8 @@ QCoro::Task<void> writeRest(PersonelRepository repo, std::function<NamedPair(con
             progress->conflictOf.insert(id, outcome.conflicts.value(0));
         }
     }
+    if (unfilled)
+        sink->showMessage(*unfilled);
 }
 
 } // namespace
@@ -110,7 +130,7 @@ PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function
 {
     return [context, pairOf, progress](AssignResult result) {
         return writeRest(context.repository<PersonelRepository>(), pairOf, std::move(result),
-                         context.session().userName(), progress);
+                         context.session().userName(), progress, &context.messages());
     };
 }
 

@@ -33,12 +33,16 @@ struct AssignOutcome {
     QStringList conflicts;
     std::optional<QString> failure;
     int written = 0;
+    // The plans stand but the fill after the last of them failed: what the user is told (unfilledText). A plan whose
+    // fill ran clears it and sets `filled`.
+    std::optional<QString> unfilled;
+    bool filled = false;
 };
 
 // Writes the pairs one after another: rows of a past period when the result ends by now, else a plan with the
 // confirmed rows. A pair that overlaps an assignment of the same person on the same machine is skipped and
-// listed; any other failure stops the pairs after it, and those written before it stay. The close of the window
-// waits for all of them.
+// listed; any other failure stops the pairs after it, and those written before it stay. A plan whose fill alone
+// failed counts as written. The close of the window waits for all of them.
 QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<AssignPair> pairs, AssignResult result,
                                             QString userName);
 
@@ -67,7 +71,8 @@ struct AssignProgress {
 };
 
 // The assignment dialog's writer: the pairs of the result's ids not written yet, under the user of the moment of
-// the write; a failure fails the write with its notice, and the pairs written before it count as written.
+// the write; a failure fails the write with its notice, and the pairs written before it count as written. When the
+// last fill failed, the page's message sink tells that the plans were stored.
 PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function<NamedPair(const QString& id)> pairOf,
                                               std::shared_ptr<AssignProgress> progress);
 

@@ -439,9 +439,11 @@ QCoro::Task<void> updateRow(PersonelRepository repo, PersonelAssignment row, QDa
     co_await conflictRefused(repo.update(std::move(row), std::move(start), std::move(end), std::move(user)));
 }
 
-QCoro::Task<void> endRunningPlan(PersonelRepository repo, PersonelPlan plan, QDateTime end, QString user)
+QCoro::Task<void> endRunningPlan(PersonelRepository repo, PersonelPlan plan, QDateTime end, QString user,
+                                 MessageSink* sink)
 {
-    co_await conflictRefused(repo.endPlan(std::move(plan), std::move(end), std::move(user)));
+    QCoro::Task<void> ending = fillFailureTold(repo.endPlan(std::move(plan), std::move(end), std::move(user)), sink);
+    co_await conflictRefused(std::move(ending));
 }
 
 QCoro::Task<void> changePlan(PersonelRepository repo, PersonelPlan plan, QString shiftName, bool weekends)
@@ -464,7 +466,7 @@ EndPlanDialog::Writer planEnder(PageContext context, PersonelPlan plan)
 {
     return {[context, plan](QDateTime end) {
                 return endRunningPlan(context.repository<PersonelRepository>(), plan, std::move(end),
-                                      context.session().userName());
+                                      context.session().userName(), &context.messages());
             },
             u"Çalışma bitirilemedi"_s};
 }

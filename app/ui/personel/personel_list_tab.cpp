@@ -444,8 +444,9 @@ UiTask PersonelListTab::toggleBody(Personel person)
         }
     }
     PersonelRepository repo = m_context.repository<PersonelRepository>();
-    co_await runChange(m_context, u"Durum değiştirilemedi"_s,
-                       repo.setActive(*person.id, !person.active, m_context.session().userName()), m_reload);
+    QCoro::Task<void> change = fillFailureTold(
+        repo.setActive(*person.id, !person.active, m_context.session().userName()), &m_context.messages());
+    co_await runChange(m_context, u"Durum değiştirilemedi"_s, std::move(change), m_reload);
     Q_EMIT changeFinished();
 }
 

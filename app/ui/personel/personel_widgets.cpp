@@ -130,6 +130,25 @@ QCoro::Task<void> conflictRefused(QCoro::Task<void> change)
         throw WriteRefused(*refused);
 }
 
+QString unfilledText(const PlanFillFailed& failure)
+{
+    return u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki plan işleminde yazılacak. "
+           "Neden: "_s
+        + friendlyError(failure.cause());
+}
+
+QCoro::Task<void> fillFailureTold(QCoro::Task<void> change, MessageSink* sink)
+{
+    std::optional<QString> told;
+    try {
+        co_await change;
+    } catch (const PlanFillFailed& e) {
+        told = unfilledText(e);
+    }
+    if (told)
+        sink->showMessage(*told);
+}
+
 UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, std::function<UiTask()> reload)
 {
     QCoro::Task<bool> changing = writeAndTell(conflictRefused(std::move(action)), prefix, &context.messages());

@@ -67,6 +67,12 @@ UiTask runChange(PageContext context, QString prefix, QCoro::Task<void> action, 
 // runChange shows, so the dialog shows that text as it is.
 QCoro::Task<void> conflictRefused(QCoro::Task<void> change);
 
+// What the user is told when a change was stored but the fill of the plans' shifts after it failed.
+QString unfilledText(const PlanFillFailed& failure);
+// Awaits a change that runs the fill after it. A failure of only that fill is told to the sink and the change counts
+// as done: it is stored, and trying it again would write it a second time or be refused.
+QCoro::Task<void> fillFailureTold(QCoro::Task<void> change, MessageSink* sink);
+
 // "Çalışmayı sil": reads how many rows the plan wrote and asks; false when the read fails (with a notice) or the
 // parent is gone.
 QCoro::Task<bool> confirmPlanDelete(PageContext context, QWidget* parent, PersonelPlan plan);

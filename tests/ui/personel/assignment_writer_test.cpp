@@ -181,3 +181,36 @@ TEST_F(AssignmentWriterTest, AConflictSkipsItsPairAndAFailureStopsTheRest)
     EXPECT_EQ(stopped.failure, u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s);
     EXPECT_EQ(rowsOf(8).size(), 2u); // M1's two rows; M3 was not tried
 }
+
+// A plan whose fill alone failed is stored: it counts as written and the pairs after it go on. The user is told when
+// the last fill failed; a later fill that ran wrote the earlier plans' shifts too.
+TEST_F(AssignmentWriterTest, APlanWhoseFillAloneFailedCountsAsWritten)
+{
+    PersonelRepository repo(*db);
+    const struct {
+        const char* name;
+        int failingAt; // the number of plans stored when the fill fails
+        bool told;
+    } cases[] = {{"the first of two", 1, false}, {"the last of two", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"DELETE FROM personel_plan"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS fail_here"_s);
+        admin.exec(u"CREATE TRIGGER fail_here BEFORE INSERT ON proc_calls FOR EACH ROW "
+                   "IF NEW.PROC_NAME = 'PERSONEL_PLAN_FILL' AND (SELECT COUNT(*) FROM personel_plan) = %1 THEN "
+                   "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'PERSONEL_PLAN_FILL: başka bir doldurma sürüyor.'; "
+                   "END IF"_s.arg(c.failingAt));
+        const AssignOutcome outcome =
+            run(writeAssignments(repo, {{7, u"M1"_s}, {8, u"M1"_s}}, resultOf(at(10, 8), std::nullopt), u"ahmet"_s));
+        EXPECT_EQ(outcome.written, 2);
+        EXPECT_EQ(outcome.failure, std::nullopt);
+        EXPECT_EQ(outcome.unfilled.has_value(), c.told);
+        if (outcome.unfilled) {
+            EXPECT_EQ(*outcome.unfilled,
+                      u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki plan "
+                      "işleminde yazılacak. Neden: Beklenmeyen bir hata oluştu."_s);
+        }
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"2"_s);
+    }
+}

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -600,4 +601,145 @@ TEST_F(PersonelAssignTabTest, LongNamesAreCutWithTheirWholeTextAsTooltip)
     ASSERT_EQ(m1->chips().size(), 2);
     EXPECT_TRUE(m1->chips()[0]->toolTip().startsWith(u"02.12.2026 00:00 tarihinden beri"_s)) << "Ali Veli fits";
     EXPECT_TRUE(m1->chips()[1]->toolTip().startsWith(kLongPersonName + u"\n01.12.2026 08:00 tarihinden beri"_s));
+}
+
+namespace {
+
+// The fill after a change fails as it does when its lock gives up on a fill that runs on.
+void failTheFill(AdminConnection& admin)
+{
+    admin.exec(u"CREATE TRIGGER test_fill_fail BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "IF NEW.PROC_NAME = 'PERSONEL_PLAN_FILL' THEN SIGNAL SQLSTATE '45000' "
+               "SET MESSAGE_TEXT = 'PERSONEL_PLAN_FILL: başka bir doldurma sürüyor.'; END IF"_s);
+}
+
+const QString kUnfilled = u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki plan işleminde "
+                          "yazılacak. Neden: Beklenmeyen bir hata oluştu."_s;
+
+} // namespace
+
+// The plan and its confirmed shifts were committed before the fill failed: the assignment is done (the preview
+// closes, so "Onayla ve ata" cannot write a second plan with every shift twice) and the user learns that the later
+// shifts come with the next fill.
+TEST_F(PersonelAssignTabTest, APlanWhoseFillFailsIsWrittenOnceAndToldAsStored)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+    const auto dropLater = qScopeGuard([&] { admin.exec(u"DROP TRIGGER IF EXISTS test_fill_fail"_s); });
+    failTheFill(admin);
+    AssignTab& tab = open();
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    PersonelAssignDialog* dialog = openWithAyseTicked(tab);
+    ASSERT_NE(dialog, nullptr);
+    type(dialog->startField(), u"10.12 08:00"_s);
+    ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
+    dialog->confirm();
+    QPointer<PreviewDialog> preview = dialog->preview();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->lines().size(), 2);
+    preview->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return done; }))
+        << (preview && preview->writeFailed() ? preview->writeFailed()->toStdString() : std::string("still open"));
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_EQ(env->messages, QStringList{kUnfilled});
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE PLANID IS NOT NULL"_s), u"2"_s);
+    ASSERT_EQ(tab.openOf(u"M1"_s).size(), 1); // the chip of the stored plan
+}
+
+// Ending is stored before the fill runs: the end dialog closes, the plan's end stands, and the fill's failure is
+// told as such, not as an end that failed.
+TEST_F(PersonelAssignTabTest, AnEndWhoseFillFailsClosesTheDialogAndIsToldAsStored)
+{
+    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, USERNAME) "
+               "VALUES (1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', 'U')"_s);
+    const auto dropLater = qScopeGuard([&] { admin.exec(u"DROP TRIGGER IF EXISTS test_fill_fail"_s); });
+    AssignTab& tab = open();
+    const QList<PersonelPlan> plans = tab.openOf(u"M1"_s);
+    ASSERT_EQ(plans.size(), 1);
+    failTheFill(admin);
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    tab.endPlan(plans[0]);
+    QPointer<EndPlanDialog> dialog = shownDialog<EndPlanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->okButton()->isEnabled());
+    dialog->okButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return done; }))
+        << (dialog && dialog->writeFailed() ? dialog->writeFailed()->toStdString() : std::string("still open"));
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    EXPECT_EQ(env->messages, QStringList{kUnfilled});
+    EXPECT_EQ(admin.rows(u"SELECT ENDTIME, ENDED_BY FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-14 12:00:00"_s, u"U"_s}}));
+    EXPECT_TRUE(tab.openOf(u"M1"_s).isEmpty());
+}
+
+// Another client ended the plan on Friday after this tab listed it as running: "Bitir" from the stale chip is
+// refused with the stored end instead of replacing it, and the tab reads the plan anew once the dialog is left.
+TEST_F(PersonelAssignTabTest, AnEndFromAStaleChipKeepsTheOtherClientsEnd)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
+               "USERNAME) VALUES (5, 1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', 'U')"_s);
+    AssignTab& tab = open();
+    const QList<PersonelPlan> plans = tab.openOf(u"M1"_s);
+    ASSERT_EQ(plans.size(), 1);
+    admin.exec(u"UPDATE personel_plan SET ENDTIME = '2026-12-18 16:00:00', ENDED_BY = 'ayse' WHERE PLANID = 5"_s);
+
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    tab.endPlan(plans[0]);
+    QPointer<EndPlanDialog> dialog = shownDialog<EndPlanDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->okButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !dialog || dialog->writeFailed().has_value(); }));
+    ASSERT_FALSE(dialog.isNull()) << "the end was written over the other client's";
+    const QString refused =
+        u"Çalışma bitirilemedi: Bu çalışmanın bitişi bu arada değiştirilmiş; kayıtlı bitiş: 18.12.2026 16:00."_s;
+    EXPECT_EQ(*dialog->writeFailed(), refused);
+    EXPECT_EQ(dialog->lineLabel()->text(), refused);
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(admin.rows(u"SELECT ENDTIME, ENDED_BY FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-18 16:00:00"_s, u"ayse"_s}}));
+    const QList<PersonelPlan> reread = tab.openOf(u"M1"_s);
+    ASSERT_EQ(reread.size(), 1);
+    EXPECT_EQ(reread[0].end, at(18, 16));
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+}
+
+// A fill under way read the plan before "Sil" was answered and writes its shifts after that: the delete waits for
+// it, so no shift of the deleted plan stays behind.
+TEST_F(PersonelAssignTabTest, ADeletedPlanKeepsNoShiftOfAFillUnderWay)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
+               "USERNAME) VALUES (5, 1, 'M1', 'Sabah', 0, '2026-12-10 08:00:00', 'U')"_s);
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, PLANID) VALUES "
+               "(1, 'M1', '2026-12-10 08:00:00', '2026-12-10 16:00:00', 'U', 5)"_s);
+    AssignTab& tab = open();
+    const QList<PersonelPlan> plans = tab.openOf(u"M1"_s);
+    ASSERT_EQ(plans.size(), 1);
+    const auto releaseLater =
+        qScopeGuard([&] { admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s); });
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'), 0)"_s), u"1"_s);
+
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    tab.deletePlan(plans[0]);
+    auto* question = shownDialog<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    question->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                            "AND INFO LIKE '%PERSONEL_PLAN_FILL%'"_s)
+            == u"1"_s;
+    })) << "the delete waits for the fill";
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, PLANID) VALUES "
+               "(1, 'M1', '2026-12-11 08:00:00', '2026-12-11 16:00:00', 'U', 5)"_s);
+    admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s);
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log WHERE DELETED_BY = 'U'"_s), u"2"_s);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
 }

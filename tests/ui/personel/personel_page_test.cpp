@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QToolButton>
@@ -203,6 +204,35 @@ TEST_F(PersonelPageTest, DeactivationAsksWithTheOpenPlansAndEndsThem)
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"1"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan WHERE ENDTIME IS NULL"_s), u"0"_s);
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+}
+
+// Making inactive is stored before the fill runs: when only the fill fails, the user is told the change stands,
+// not that the state could not be changed.
+TEST_F(PersonelPageTest, ADeactivationWhoseFillFailsIsToldAsStored)
+{
+    freezeServerClock(at(14, 12));
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (1, 1, 'M1', 'Sabah', '2026-12-01 08:00:00', 'U')"_s);
+    const auto dropLater = qScopeGuard([&] { admin.exec(u"DROP TRIGGER IF EXISTS test_fill_fail"_s); });
+    admin.exec(u"CREATE TRIGGER test_fill_fail BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "IF NEW.PROC_NAME = 'PERSONEL_PLAN_FILL' THEN SIGNAL SQLSTATE '45000' "
+               "SET MESSAGE_TEXT = 'PERSONEL_PLAN_FILL: başka bir doldurma sürüyor.'; END IF"_s);
+    PersonelPage& p = open();
+    PersonelListTab* tab = p.listTab();
+    ASSERT_NE(tab, nullptr);
+    const Personel ayse = tab->shown().at(1);
+    ASSERT_EQ(ayse.name, u"Ayşe Kaya"_s);
+    QCoro::Task<void> toggling = tab->toggle(ayse);
+    auto* question = shownDialog<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    question->confirmButton()->click();
+    run(std::move(toggling));
+    EXPECT_EQ(env->messages,
+              QStringList{u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki "
+                          "plan işleminde yazılacak. Neden: Beklenmeyen bir hata oluştu."_s});
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personel_plan"_s), u"2026-12-14 12:00:00"_s);
+    EXPECT_EQ(names(tab->shown()), QStringList{u"Ali Veli"_s});
 }
 
 TEST_F(PersonelPageTest, HistoryIsMadeAndReadOnlyWhenItIsFirstShown)
