@@ -98,9 +98,11 @@ protected:
         TvScreenSettings* form = editedTvForm();
         if (!form)
             return false;
+        const QString connection = run(database->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
         holdTheRow();
         form->saveButton()->click();
-        return spinUntil([&] { return database->pendingWrites() > 0; });
+        // Waiting on the row, not still on its way: the statements before the one that waits have ended.
+        return spinUntil([&] { return database->pendingWrites() > 0 && waitsForRowLock(admin, connection); });
     }
     QString refresh() { return admin.scalar(u"SELECT TVSCREENREFRESHRATE FROM tvscreen WHERE TVSCREENID = 3"_s); }
     static ConfirmDialog* question()
