@@ -551,7 +551,7 @@ QCoro::Task<void> PersonelRepository::deletePlan(PersonelPlan plan, QString user
 
 QCoro::Task<void> PersonelRepository::fillPlans()
 {
-    co_await m_db.execute(u"CALL PERSONEL_PLAN_FILL()"_s);
+    co_await runPlanFill(m_db);
 }
 
 // ---- search ----

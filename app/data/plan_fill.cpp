@@ -13,11 +13,16 @@ PlanFillFailed::PlanFillFailed(std::exception_ptr cause)
     : Failure(u"change stored; the plan fill after it failed"_s), m_cause(std::move(cause))
 {}
 
+QCoro::Task<void> runPlanFill(AppDatabase& db)
+{
+    co_await db.execute(u"CALL PERSONEL_PLAN_FILL()"_s);
+}
+
 QCoro::Task<void> fillAfterCommit(AppDatabase& db)
 {
     std::exception_ptr failure;
     try {
-        co_await db.execute(u"CALL PERSONEL_PLAN_FILL()"_s);
+        co_await runPlanFill(db);
     } catch (const std::exception&) {
         failure = std::current_exception();
     }

@@ -21,6 +21,9 @@ private:
     std::exception_ptr m_cause;
 };
 
+// Runs the fill of the plans' shifts.
+QCoro::Task<void> runPlanFill(AppDatabase& db);
+
 // Runs the fill after a committed change; its failure is raised as PlanFillFailed.
 QCoro::Task<void> fillAfterCommit(AppDatabase& db);
 
