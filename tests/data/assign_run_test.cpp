@@ -668,9 +668,9 @@ TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
             EXPECT_TRUE(waitsFor(first, u"user lock"_s)); // the undo is still held
         }
         release();
-        admin.exec(u"DROP TRIGGER test_hold_write"_s);
         EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
         EXPECT_TRUE(run(std::move(assigning)));
+        admin.exec(u"DROP TRIGGER test_hold_write"_s); // once no transaction that fired it is open
         const QStringList rows = journal();
         EXPECT_EQ(rows.size(), 5);
         EXPECT_TRUE(rows.contains(c.written)) << rows.join(u'\n').toStdString();
