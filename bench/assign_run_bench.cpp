@@ -29,6 +29,7 @@ void seedDay(AdminConnection& admin)
     admin.exec(u"DELETE FROM partassignlog WHERE MACHINEID='BENCHA'"_s);
     admin.exec(u"DELETE FROM machines WHERE MACHINEID='BENCHA'"_s);
     admin.exec(u"INSERT INTO machines (MACHINEID, LASTPART, LASTKATSAYI) VALUES ('BENCHA', 'A', 1)"_s);
+    admin.exec(u"INSERT IGNORE INTO parts (PARTID) VALUES ('Z')"_s); // an assigned part must be in the list
     for (const QString& table : {u"mylog"_s, u"mylogdaily"_s})
         admin.exec(u"INSERT INTO %1 (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) SELECT 'BENCHA', DATE(T), T, "
                    "IF((seq DIV 288) % 2 = 0, 'A', 'B'), IF((seq DIV 288) % 3 = 0, 2, 1), 10 FROM (SELECT seq, "
@@ -67,6 +68,7 @@ void BM_RecodeOneMachineDay(benchmark::State& state)
     admin.exec(u"DELETE FROM mylog WHERE MACHINEID='BENCHA'"_s);
     admin.exec(u"DELETE FROM mylogdaily WHERE MACHINEID='BENCHA'"_s);
     admin.exec(u"DELETE FROM partassignlog WHERE MACHINEID='BENCHA'"_s);
+    admin.exec(u"DELETE FROM parts WHERE PARTID='Z'"_s);
 }
 BENCHMARK(BM_RecodeOneMachineDay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -153,8 +153,7 @@ AppError recordsChanged(const QString& machineId, const QDateTime& start, const 
 // The machine's active part as another client left it, for a refusal that tells what is in force now.
 AppError activePartChanged(const QString& machineId, const ActivePart& now, const QString& tail)
 {
-    const QString current =
-        now.partId.isEmpty() ? u"aktif iş yok"_s : now.partId + u" ×"_s + formatCoeff(now.coeff);
+    const QString current = now.partId.isEmpty() ? u"aktif iş yok"_s : now.partId + u" ×"_s + formatCoeff(now.coeff);
     return AppError(u"%1 makinesinin aktif işi bu arada değişmiş (şimdi %2). "_s.arg(machineId, current) + tail);
 }
 
@@ -178,8 +177,7 @@ bool writesActivePart(const ActivePart& now, const QString& machineId, const QSt
     return now.partId == partId && differs(now.coeff, coeff);
 }
 
-const QString kLockActivePart =
-    u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID FOR UPDATE"_s;
+const QString kLockActivePart = u"SELECT LASTPART, LASTKATSAYI FROM machines WHERE MACHINEID=:MACHINEID FOR UPDATE"_s;
 
 bool isSafeColumnName(const QString& name)
 {
@@ -303,7 +301,7 @@ QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString old
     DbTransaction tx = co_await m_db.transaction();
     std::exception_ptr failure;
     try {
-        const ActivePart now = co_await lockActivePart(tx, machineId);
+        const ActivePart now = co_await lockMachine(tx, machineId);
         if (now.partId != oldPartId || (oldCoeff && now.coeff != *oldCoeff))
             throw activePartChanged(machineId, now, u"Aktif iş değiştirilmedi."_s);
         co_await setActivePartIn(tx, machineId, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
@@ -316,44 +314,66 @@ QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString old
 }
 
 QCoro::Task<bool> AssignRepository::assignActivePart(QString machineId, QString partId, double coeff,
-                                                     bool keepCoeffOfPart, QDateTime stamp, QString userName)
+                                                     bool keepCoeffOfPart, QDateTime stamp, QString userName,
+                                                     ChangeAccount* account)
 {
     // A plain read first: a machine already on the part writes nothing and opens no transaction.
     const ActivePart seen = co_await activePart(machineId);
     if (activePartInForce(seen, partId, coeff, keepCoeffOfPart))
         co_return false;
     const ActivePartRule rule = keepCoeffOfPart ? ActivePartRule::assignKeepingCoeff : ActivePartRule::assign;
-    const bool written = co_await writeActivePart(machineId, partId, coeff, rule, stamp, userName);
+    const bool written = co_await writeActivePart(machineId, partId, coeff, rule, stamp, userName, account);
     co_return written;
 }
 
 QCoro::Task<bool> AssignRepository::writeActivePart(QString machineId, QString partId, double coeff,
-                                                    ActivePartRule rule, QDateTime stamp, QString userName)
+                                                    ActivePartRule rule, QDateTime stamp, QString userName,
+                                                    ChangeAccount* account)
 {
     // Decided on the row locked for the write: the journal names the part and coefficient really replaced.
     DbTransaction tx = co_await m_db.transaction();
     bool written = false;
     std::exception_ptr failure;
     try {
-        const ActivePart now = co_await lockActivePart(tx, machineId);
+        const ActivePart now = co_await lockMachine(tx, machineId);
         if (writesActivePart(now, machineId, partId, coeff, rule)) {
+            // A part assigned anew must still be one of the list: the collector would count under a code nobody
+            // can describe or give a target.
+            if (rule == ActivePartRule::assign || rule == ActivePartRule::assignKeepingCoeff)
+                co_await requirePart(tx, partId);
             co_await setActivePartIn(tx, machineId, now.partId, partId, now.coeff, coeff, stamp, userName);
             written = true;
         }
-        co_await tx.commit();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         co_await rollbackAndRethrow(tx, failure);
+    ChangeAccount* entered = written ? account : nullptr;
+    const QList<QDateTime> noHours;
+    co_await commitInto(tx, entered, noHours);
+    if (written && account)
+        ++account->activeDone;
     co_return written;
 }
 
-QCoro::Task<ActivePart> AssignRepository::lockActivePart(DbTransaction& tx, QString machineId)
+QCoro::Task<ActivePart> AssignRepository::lockMachine(DbTransaction& tx, QString machineId)
 {
     const QVariantMap p{{u"MACHINEID"_s, machineId}};
     const Rows rows = co_await tx.query(kLockActivePart, p);
     co_return activePartOf(rows);
+}
+
+QCoro::Task<void> AssignRepository::requirePart(DbTransaction& tx, QString partId)
+{
+    // A column outside the code's index: the row itself is locked, not only its index entry, so a deletion waits
+    // at its first lock (it locks the row by its key) instead of after its use check, which would hold the gap the
+    // re-coded records go into.
+    const QVariantMap p{{u"PARTID"_s, partId}};
+    const Rows rows =
+        co_await tx.query(u"SELECT PARTID, PARTTEXT FROM parts WHERE PARTID=:PARTID LOCK IN SHARE MODE"_s, p);
+    if (rows.isEmpty())
+        throw AppError(u"İş kodu bulunamadı; silinmiş olabilir."_s);
 }
 
 QCoro::Task<void> AssignRepository::setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId,
@@ -374,22 +394,29 @@ QCoro::Task<void> AssignRepository::setActivePartIn(DbTransaction& tx, QString m
 QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
                                                    QString newPartId, CoeffMatch oldCoeff,
                                                    std::optional<double> newCoeff, QDateTime stamp, QString userName,
-                                                   bool recordsExpected)
-{
-    const quint64 n = co_await recode(machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName,
-                                      recordsExpected);
-    co_return n;
-}
-
-QCoro::Task<quint64> AssignRepository::recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
-                                              QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
-                                              QDateTime stamp, QString userName, bool recordsExpected)
+                                                   WriteChecks checks, ChangeAccount* account)
 {
     // One unit: the two record tables never disagree and the journal holds no change that did not happen.
     DbTransaction tx = co_await m_db.transaction();
-    const quint64 n = co_await recodeIn(tx, machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp,
-                                        userName, recordsExpected);
-    co_await tx.commit(); // a failure above rolls back as the transaction is dropped
+    quint64 n = 0;
+    std::exception_ptr failure;
+    try {
+        co_await lockMachine(tx, machineId);
+        if (checks.partExists)
+            co_await requirePart(tx, newPartId);
+        n = co_await recodeIn(tx, machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName,
+                              checks.recordsExpected);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+    const QList<QDateTime> hours = hoursOf({{start, end}});
+    co_await commitInto(tx, account, hours);
+    if (account) {
+        ++account->groupsDone;
+        account->recordsDone += n;
+    }
     co_return n;
 }
 
@@ -485,23 +512,25 @@ QCoro::Task<AssignHistory> AssignRepository::userHistory(QDateTime from, QDateTi
     co_return groupAssignLog(rows);
 }
 
-QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stamp, QString userName)
+QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stamp, QString userName,
+                                                     ChangeAccount* account)
 {
     if (const std::optional<QString> refusal = op.undoRefusal())
         throw AppError(*refusal); // before anything is written
     const QList<AssignLogRow> ranges = op.rangeRows();
     const std::optional<AssignLogRow> a = op.activePartRow();
     QList<std::pair<QDateTime, QDateTime>> spans;
+    quint64 records = 0;
     const QVariantMap key{
         {u"MACHINEID"_s, op.machineId}, {u"STAMP"_s, sqlDateTime(op.stamp)}, {u"USERNAME"_s, op.userName}};
-    // The check and the reversal are one unit, and the operation's journal rows are locked first: another client's
-    // undo of the same operation waits here until this one has ended, then finds it undone.
+    // The check and the reversal are one unit. The machine's row is locked first, as every writer of its journal,
+    // records and active part does: another client's undo of the same operation waits here until this one has
+    // ended, then finds it undone, and an assignment on the machine waits without holding a lock this one needs.
     DbTransaction tx = co_await m_db.transaction();
     std::exception_ptr failure;
     try {
-        co_await tx.query(u"SELECT ID FROM partassignlog WHERE MACHINEID=:MACHINEID AND ZAMANDAMGASI=:STAMP AND "
-                          "IFNULL(USERNAME, '')=:USERNAME FOR UPDATE"_s,
-                          key);
+        const ActivePart now = co_await lockMachine(tx, op.machineId);
+        co_await lockOperationRows(tx, key);
         const Rows since = co_await tx.query(
             u"SELECT ID, USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, ENDTIME, "
             "ZAMANDAMGASI FROM partassignlog WHERE MACHINEID=:MACHINEID AND ZAMANDAMGASI >= :STAMP ORDER BY "
@@ -512,23 +541,47 @@ QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stam
         for (const AssignLogRow& r : ranges) {
             const QDateTime start = *r.start;
             const QDateTime end = r.end.value_or(start);
-            co_await recodeIn(tx, op.machineId, start, end, r.partId, r.oldPartId, CoeffMatch(r.coeff), r.oldCoeff,
-                              stamp, userName, false);
+            const CoeffMatch match(r.coeff);
+            const quint64 n = co_await recodeIn(tx, op.machineId, start, end, r.partId, r.oldPartId, match, r.oldCoeff,
+                                                stamp, userName, false);
+            records += n;
             spans.append({start, end});
         }
-        if (a) {
-            const ActivePart now = co_await lockActivePart(tx, op.machineId);
-            if (now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff))
-                co_await setActivePartIn(tx, op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp,
-                                         userName);
-        }
-        co_await tx.commit();
+        // The row is held since the first statement: the active part is still the one read then.
+        if (a && now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff))
+            co_await setActivePartIn(tx, op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp, userName);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         co_await rollbackAndRethrow(tx, failure);
-    co_return hoursOf(spans);
+    const QList<QDateTime> hours = hoursOf(spans);
+    co_await commitInto(tx, account, hours);
+    if (account) {
+        ++account->groupsDone;
+        account->recordsDone += records;
+    }
+    co_return hours;
+}
+
+QCoro::Task<void> AssignRepository::lockOperationRows(DbTransaction& tx, QVariantMap key)
+{
+    // Found by a plain read and locked by their primary keys: a locking read by the stamp would take the index's
+    // gap after it, and every journal write of every machine would wait behind this undo.
+    const Rows found = co_await tx.query(u"SELECT ID FROM partassignlog WHERE MACHINEID=:MACHINEID AND "
+                                         "ZAMANDAMGASI=:STAMP AND IFNULL(USERNAME, '')=:USERNAME"_s,
+                                         key);
+    if (found.isEmpty())
+        co_return;
+    QVariantMap ids;
+    QStringList names;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QString name = u"ID"_s + QString::number(i);
+        names << u':' + name;
+        ids.insert(name, found[i].str(u"ID"_s));
+    }
+    const QString lock = u"SELECT ID FROM partassignlog WHERE ID IN ("_s + names.join(u", "_s) + u") FOR UPDATE"_s;
+    co_await tx.query(lock, ids);
 }
 
 QCoro::Task<qint64> AssignRepository::undoCount(AssignOp op)
@@ -642,54 +695,40 @@ QCoro::Task<QList<PartBlock>> AssignRepository::blocksIn(QString machineId, QDat
 }
 
 QCoro::Task<void> AssignRepository::recodeRuns(QString machineId, QString partId, QList<PartRun> runs, double coeff,
-                                               QDateTime stamp, QString userName, CoeffWriteProgress* written)
+                                               QDateTime stamp, QString userName, ChangeAccount* account)
 {
-    if (written)
-        written->runsTotal += int(runs.size());
+    if (account)
+        account->groupsTotal += int(runs.size());
+    const WriteChecks checks{true, false};
     for (const PartRun& r : runs) {
-        // The hours go in before the write: a commit whose answer was lost with the connection may have
-        // happened, and recomputing an unchanged hour does no harm.
-        if (written) {
-            written->hours.append(hoursOf({{r.start, r.end}}));
-            std::sort(written->hours.begin(), written->hours.end());
-            written->hours.erase(std::unique(written->hours.begin(), written->hours.end()), written->hours.end());
-        }
+        // Each run is its own commit: what stands is in the account before the next one can fail.
         const CoeffMatch old = CoeffMatch::ofRun(r);
-        const quint64 n = co_await recode(machineId, r.start, r.end, partId, partId, old, coeff, stamp, userName, true);
-        // Each run is its own commit: what stands is known before the next one can fail.
-        if (written) {
-            ++written->runsDone;
-            written->recordsDone += n;
-        }
+        co_await changeRange(machineId, r.start, r.end, partId, partId, old, coeff, stamp, userName, checks, account);
     }
 }
 
 QCoro::Task<QList<QDateTime>> AssignRepository::setActiveCoeff(QString machineId, QString partId, QDateTime start,
-                                                               double coeff, QString userName,
-                                                               CoeffWriteProgress* written)
+                                                               double coeff, QString userName, ChangeAccount* account)
 {
     const QDateTime stamp = co_await newStamp(userName);
     // Checked on the locked row even when the coefficient is in force: the block re-coded is that of the part the
     // caller showed, never one another client has assigned since.
-    const bool changed =
-        co_await writeActivePart(machineId, partId, coeff, ActivePartRule::coeffOfShownPart, stamp, userName);
-    if (changed && written)
-        written->activeCoeffChanged = true;
+    co_await writeActivePart(machineId, partId, coeff, ActivePartRule::coeffOfShownPart, stamp, userName, account);
     const QDateTime now = co_await serverNow();
     const QList<PartRun> block = co_await activeBlock(machineId, partId, start, now);
     QList<PartRun> recoded;
     for (const PartRun& r : block)
         if (differs(r.coeff, coeff))
             recoded.append(r);
-    co_await recodeRuns(machineId, partId, recoded, coeff, stamp, userName, written);
-    if (written)
-        written->complete = true;
+    co_await recodeRuns(machineId, partId, recoded, coeff, stamp, userName, account);
+    if (account)
+        account->complete = true;
     co_return hoursOf(spansOf(recoded));
 }
 
 QCoro::Task<QList<QDateTime>> AssignRepository::setBlockCoeff(QString machineId, QString partId, QDateTime from,
                                                               QDateTime to, QDateTime minDate, double coeff,
-                                                              QString userName, CoeffWriteProgress* written)
+                                                              QString userName, ChangeAccount* account)
 {
     QDateTime now = co_await serverNow();
     const QList<PartBlock> first = co_await blocksIn(machineId, from, to, minDate, now);
@@ -705,18 +744,15 @@ QCoro::Task<QList<QDateTime>> AssignRepository::setBlockCoeff(QString machineId,
     if (anyOpen) {
         // Read on the locked row: a part another client has assigned since the blocks were read keeps its
         // coefficient, and the blocks read again below no longer count this one as open.
-        const bool changed =
-            co_await writeActivePart(machineId, partId, coeff, ActivePartRule::coeffIfActive, stamp, userName);
-        if (changed && written)
-            written->activeCoeffChanged = true;
+        co_await writeActivePart(machineId, partId, coeff, ActivePartRule::coeffIfActive, stamp, userName, account);
         now = co_await serverNow();
         const QList<PartBlock> again = co_await blocksIn(machineId, from, to, minDate, now);
         blocks = blocksOfPart(again, partId);
     }
     const QList<PartRun> changed = runsToRecode(blocks, coeff);
-    co_await recodeRuns(machineId, partId, changed, coeff, stamp, userName, written);
-    if (written)
-        written->complete = true;
+    co_await recodeRuns(machineId, partId, changed, coeff, stamp, userName, account);
+    if (account)
+        account->complete = true;
     co_return hoursOf(spansOf(changed));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/assign_log.h"
+#include "data/change_account.h"
 #include "data/database.h"
 #include "data/part_runs.h"
 
@@ -42,16 +43,10 @@ struct CoeffMatch {
     bool matchesNull = false;
 };
 
-// What a coefficient change made of several commits has written so far; filled as each one commits, so that a
-// failure midway still tells what stands and which hours need their summaries recomputed.
-struct CoeffWriteProgress {
-    bool activeCoeffChanged = false; // the machine's active coefficient was written
-    int runsTotal = 0;               // runs that were to be re-coded
-    int runsDone = 0;                // of them committed
-    quint64 recordsDone = 0;         // mylog records those changed
-    QList<QDateTime> hours;          // the hours to recompute, ascending, each once (also those of a run whose
-                                     // commit may have been lost with the connection)
-    bool complete = false;           // every write of the change was made
+// What a write checks under the locks of its transaction before it writes.
+struct WriteChecks {
+    bool recordsExpected = false; // a range in which no record matches any more writes nothing and is refused
+    bool partExists = false;      // the new part must still have its row in parts (another client may delete it)
 };
 
 // When a write of the active part writes, judged on the machine's row as it finds it under lock.
@@ -79,19 +74,24 @@ public:
     QCoro::Task<ActivePart> activePart(QString machineId);
     // Refuses with an AppError, writing nothing, when the machine's active part (or its coefficient, when
     // `oldCoeff` is given) is no longer the one the caller read.
+    //
+    // Every write below locks in one order: the machine's row first, then the part's row (shared), then the
+    // journal rows of an undone operation by their keys, then the records. Two writers of one machine queue on its
+    // row and never hold one lock while waiting for another the other holds.
     QCoro::Task<void> setActivePart(QString machineId, QString oldPartId, QString newPartId,
                                     std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
                                     QString userName);
     // Makes `partId` with `coeff` the machine's active part unless it is in force (a machine already on the part
     // keeps its coefficient with `keepCoeffOfPart`); the journal row names the part and coefficient it replaced as
-    // read under lock. Returns whether it wrote.
+    // read under lock. A part whose row another client has deleted is refused. Returns whether it wrote.
     QCoro::Task<bool> assignActivePart(QString machineId, QString partId, double coeff, bool keepCoeffOfPart,
-                                       QDateTime stamp, QString userName);
-    // Re-codes the records in [start, end]; returns how many mylog records changed. With `recordsExpected`, a
-    // range in which no record matches any more writes nothing and raises an AppError that says so.
+                                       QDateTime stamp, QString userName, ChangeAccount* account = nullptr);
+    // Re-codes the records in [start, end] in one transaction; returns how many mylog records changed. `account`,
+    // when given, gets the range's hours and records once it commits.
     QCoro::Task<quint64> changeRange(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
                                      QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
-                                     QDateTime stamp, QString userName, bool recordsExpected = false);
+                                     QDateTime stamp, QString userName, WriteChecks checks = {},
+                                     ChangeAccount* account = nullptr);
     // Recomputes the hours in list order; progress gets (i + 1) / n after each.
     QCoro::Task<void> combine(QList<QDateTime> hours, std::function<void(double)> progress);
     QCoro::Task<AssignHistory> history(QDateTime from, QDateTime to, std::optional<QString> machineId = {},
@@ -103,7 +103,8 @@ public:
                                            QString userName);
     // Writes the reverse of the operation in one transaction; returns the hours to recompute. Refuses with an
     // AppError, writing nothing, when the journal holds a reversal of it by now (another client's undo).
-    QCoro::Task<QList<QDateTime>> undo(AssignOp op, QDateTime stamp, QString userName);
+    QCoro::Task<QList<QDateTime>> undo(AssignOp op, QDateTime stamp, QString userName,
+                                       ChangeAccount* account = nullptr);
     QCoro::Task<qint64> undoCount(AssignOp op);
 
     // The split gap the pages draw runs with: a pause of more than half an hour between two records of one part
@@ -114,25 +115,23 @@ public:
     QCoro::Task<QList<PartRun>> activeBlock(QString machineId, QString partId, QDateTime start, QDateTime end);
     QCoro::Task<QList<PartBlock>> blocksIn(QString machineId, QDateTime from, QDateTime to, QDateTime minDate,
                                            QDateTime now);
-    // Both return the hours to recompute; `written` (when given) follows every commit as it happens.
+    // Both return the hours to recompute; `account` (when given) follows every commit as it happens.
     // `partId` is the active part the caller showed: refused with an AppError, writing nothing, when the machine
     // runs another one by now.
     QCoro::Task<QList<QDateTime>> setActiveCoeff(QString machineId, QString partId, QDateTime start, double coeff,
-                                                 QString userName, CoeffWriteProgress* written = nullptr);
+                                                 QString userName, ChangeAccount* account = nullptr);
     QCoro::Task<QList<QDateTime>> setBlockCoeff(QString machineId, QString partId, QDateTime from, QDateTime to,
                                                 QDateTime minDate, double coeff, QString userName,
-                                                CoeffWriteProgress* written = nullptr);
+                                                ChangeAccount* account = nullptr);
     QCoro::Task<void> refreshLiveRow(QString machineId);
     QCoro::Task<QStringList> recentParts(QString userName);
     QCoro::Task<QList<Shift>> shifts(QDate date);
 
 private:
     QCoro::Task<void> recodeRuns(QString machineId, QString partId, QList<PartRun> runs, double coeff, QDateTime stamp,
-                                 QString userName, CoeffWriteProgress* written);
-    QCoro::Task<quint64> recode(QString machineId, QDateTime start, QDateTime end, QString oldPartId, QString newPartId,
-                                CoeffMatch oldCoeff, std::optional<double> newCoeff, QDateTime stamp, QString userName,
-                                bool recordsExpected);
-    // The statements of recode and setActivePart within the caller's transaction.
+                                 QString userName, ChangeAccount* account);
+    // The statements of changeRange and setActivePart within the caller's transaction, which holds the machine's
+    // row already.
     QCoro::Task<quint64> recodeIn(DbTransaction& tx, QString machineId, QDateTime start, QDateTime end,
                                   QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
                                   std::optional<double> newCoeff, QDateTime stamp, QString userName,
@@ -140,11 +139,17 @@ private:
     QCoro::Task<void> setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId, QString newPartId,
                                       std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
                                       QString userName);
-    QCoro::Task<ActivePart> lockActivePart(DbTransaction& tx, QString machineId);
+    // The first lock of every write: the machine's row, with its active part.
+    QCoro::Task<ActivePart> lockMachine(DbTransaction& tx, QString machineId);
+    // The part's row, shared until the transaction ends so that no deletion slips in before the commit; refuses
+    // when another client has deleted it.
+    QCoro::Task<void> requirePart(DbTransaction& tx, QString partId);
+    // The journal rows of one operation (machine, stamp, user in `key`), locked by their primary keys.
+    QCoro::Task<void> lockOperationRows(DbTransaction& tx, QVariantMap key);
     // Writes `partId` with `coeff` as the active part when `rule` says so of the row found under lock; returns
     // whether it wrote.
     QCoro::Task<bool> writeActivePart(QString machineId, QString partId, double coeff, ActivePartRule rule,
-                                      QDateTime stamp, QString userName);
+                                      QDateTime stamp, QString userName, ChangeAccount* account);
     QCoro::Task<std::optional<QDateTime>> otherPartTime(QString sql, QString machineId, QDateTime t1, QDateTime t2,
                                                         QVariant partId);
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/assign_repository.h"
+#include "data/change_account.h"
+#include "data/pending_summaries.h"
 
 #include <QDateTime>
 #include <QList>
@@ -40,30 +42,32 @@ struct AssignRequest {
 // coefficient within its bounds.
 QList<PartRun> segmentRunsOf(const QList<PartRun>& runs, const PartRun& segment);
 
-// Writes assignments. Every re-coded hour stays pending until it was recomputed: a failed recompute (or a write
-// that failed after others) leaves the hours here, and the next run recomputes them together with its own.
+// Writes assignments. What each of its transactions committed goes into its account as it commits; the hours of
+// what committed are recomputed at the end, also after a failure, and those whose recompute cannot run now (a cut
+// connection) wait in the connection's PendingSummaries.
 class AssignRun {
 public:
     explicit AssignRun(AppDatabase& db) : m_repo(db) {}
 
     // Re-reads the runs of one target for the request (the preview's are not reused when writing).
     QCoro::Task<QList<PartRun>> runsOf(AssignTarget target, AssignRequest request);
-    // Writes the request under one new stamp and recomputes the touched hours; returns the stamp. `progress`
-    // gets 0 before the first hour and the share done after each. Throws the first failure.
+    // Writes the request under one new stamp and recomputes the touched hours (with any that still waited);
+    // returns the stamp. `progress` gets 0 before the first hour and the share done after each. Throws the first
+    // failure; account() and hoursLeft() then tell how far it got.
     QCoro::Task<QDateTime> run(AssignRequest request, std::function<void(double)> progress);
 
-    const QList<QDateTime>& pendingHours() const { return m_pending; }
+    // What the last run wrote.
+    const ChangeAccount& account() const { return m_account; }
+    // How many of the last run's hours still wait for their summaries.
+    qsizetype hoursLeft() const;
+    // The hours of any change that still wait (the next run recomputes them too).
+    PendingSummaries& pending() const;
 
 private:
-    // The re-coding and active parts of the request; every run's hours join the pending ones before its write.
     QCoro::Task<void> write(AssignRequest request, QDateTime stamp);
 
     AssignRepository m_repo;
-    QList<QDateTime> m_pending;
+    ChangeAccount m_account;
 };
-
-// Recomputes the hours with combine and drops each one recomputed from `pending`, also when a later hour fails.
-QCoro::Task<void> combinePending(AssignRepository& repo, QList<QDateTime>* pending,
-                                 std::function<void(double)> progress);
 
 } // namespace talvoro

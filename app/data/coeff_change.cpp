@@ -1,55 +1,27 @@
 #include "data/coeff_change.h"
 
-#include "data/assign_run.h"
-
-#include <algorithm>
+#include "data/pending_summaries.h"
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
-QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b)
+qsizetype CoeffChange::hoursLeft() const
 {
-    a.append(b);
-    std::sort(a.begin(), a.end());
-    a.erase(std::unique(a.begin(), a.end()), a.end());
-    return a;
-}
-
-QString coeffWriteNote(const CoeffWriteProgress& written, qsizetype pendingHours)
-{
-    const bool wroteSome = written.activeCoeffChanged || written.runsDone > 0;
-    QString note;
-    if (!written.complete && wroteSome) {
-        QStringList done;
-        if (written.activeCoeffChanged)
-            done << u"makinanın aktif katsayısı değişti"_s;
-        if (written.runsDone > 0)
-            done << u"%1/%2 kayıt grubu (%3 kayıt) yeni katsayıyla kaydedildi"_s.arg(written.runsDone)
-                        .arg(written.runsTotal)
-                        .arg(written.recordsDone);
-        note += u" İşlem yarıda kaldı; o ana kadar "_s + done.join(u" ve "_s) + u'.';
-    }
-    if (pendingHours > 0) {
-        note += (written.complete ? u" Kayıtlar güncellendi ama "_s : u" "_s) + QString::number(pendingHours)
-            + u" saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s;
-    } else if (!written.complete && written.runsDone > 0) {
-        note += u" Kaydedilenlerin saatlik özetleri yeniden hesaplandı."_s;
-    }
-    return note;
+    return PendingSummaries::of(m_repo.database()).countOf(m_account.hours);
 }
 
 QCoro::Task<void> CoeffChange::apply(QString machineId, QString partId, QString rightsCode, double coeff,
                                      QString userName, std::function<void(double)> progress)
 {
     const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
-    m_written = CoeffWriteProgress();
+    m_account = ChangeAccount();
     std::exception_ptr failure;
     try {
         // A window left open over midnight reaches no further back than the rights allow today.
         const QDateTime now = co_await m_repo.serverNow();
         const QDateTime start = assignMinDate(rightsCode, now);
-        co_await m_repo.setActiveCoeff(machineId, partId, start, coeff, userName, &m_written);
+        co_await m_repo.setActiveCoeff(machineId, partId, start, coeff, userName, &m_account);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -61,13 +33,13 @@ QCoro::Task<void> CoeffChange::applyToBlocks(QString machineId, QString partId, 
                                              std::function<void(double)> progress)
 {
     const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
-    m_written = CoeffWriteProgress();
+    m_account = ChangeAccount();
     std::exception_ptr failure;
     try {
         // A window left open over midnight reaches no further back than the rights allow today.
         const QDateTime now = co_await m_repo.serverNow();
         const QDateTime minDate = assignMinDate(rightsCode, now);
-        co_await m_repo.setBlockCoeff(machineId, partId, from, to, minDate, coeff, userName, &m_written);
+        co_await m_repo.setBlockCoeff(machineId, partId, from, to, minDate, coeff, userName, &m_account);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -79,19 +51,19 @@ QCoro::Task<void> CoeffChange::finish(QString machineId, bool refreshLive, std::
 {
     // What was committed before a failure is recomputed all the same; the first failure is the one raised, so
     // the user reads why the change stopped (after a cut connection the recompute fails at once and its hours
-    // stay pending).
-    m_pending = mergeHours(m_pending, m_written.hours);
-    const bool wroteSome = m_written.activeCoeffChanged || m_written.runsDone > 0;
+    // wait for the connection's return).
+    PendingSummaries& pending = PendingSummaries::of(m_repo.database());
+    std::exception_ptr first = failure;
     try {
-        co_await combinePending(m_repo, &m_pending, progress);
-        if (refreshLive && (!failure || wroteSome))
+        co_await pending.recomputeAfter(m_account.hours, std::exception_ptr(), progress);
+        if (refreshLive && (!failure || m_account.mayHaveWritten()))
             co_await m_repo.refreshLiveRow(machineId);
     } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
+        if (!first)
+            first = std::current_exception();
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    if (first)
+        std::rethrow_exception(first);
 }
 
 } // namespace talvoro

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/assign_repository.h"
+#include "data/change_account.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,7 +16,7 @@ namespace talvoro {
 // Applies a new production coefficient: the machine's active block (the live page's dialog) or the blocks of one
 // part in a range (the part-assignment page's dialog). Records the change, re-codes, recomputes the touched hours
 // and rebuilds the live row. Every run that was committed has its hours recomputed even when a later one fails;
-// hours whose recompute failed too are kept and recomputed by the next apply, so the summaries never stay stale
+// hours whose recompute cannot run now wait in the connection's PendingSummaries, so the summaries never stay stale
 // behind re-coded records.
 class CoeffChange {
 public:
@@ -24,18 +25,18 @@ public:
     // `partId` is the active part the caller showed; another one in force by now is refused. The block is re-coded
     // back to the first day `rightsCode` allows by the server's clock at this call. `progress` gets 0 before the
     // first hour and the share done after each; not called when nothing is to be recomputed. Throws the first
-    // failure; `written()` and `pendingHours()` then tell how far it got.
+    // failure; `account()` and `hoursLeft()` then tell how far it got.
     QCoro::Task<void> apply(QString machineId, QString partId, QString rightsCode, double coeff, QString userName,
                             std::function<void(double)> progress);
     // `refreshLive`: a block still runs, so the machine's live row is rebuilt at the end. A block starting before
     // the first day `rightsCode` allows by the server's clock at this call is refused.
-    QCoro::Task<void> applyToBlocks(QString machineId, QString partId, QDateTime from, QDateTime to,
-                                    QString rightsCode, double coeff, QString userName, bool refreshLive,
+    QCoro::Task<void> applyToBlocks(QString machineId, QString partId, QDateTime from, QDateTime to, QString rightsCode,
+                                    double coeff, QString userName, bool refreshLive,
                                     std::function<void(double)> progress);
 
-    // What the last apply wrote.
-    const CoeffWriteProgress& written() const { return m_written; }
-    const QList<QDateTime>& pendingHours() const { return m_pending; }
+    // What the last apply wrote, and how many of its hours still wait for their summaries.
+    const ChangeAccount& account() const { return m_account; }
+    qsizetype hoursLeft() const;
     AssignRepository& repository() { return m_repo; }
 
 private:
@@ -43,15 +44,7 @@ private:
                              std::function<void(double)> progress);
 
     AssignRepository m_repo;
-    CoeffWriteProgress m_written;
-    QList<QDateTime> m_pending;
+    ChangeAccount m_account;
 };
-
-// The union of two hour lists, sorted, each hour once.
-QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b);
-
-// What the user reads after a failed apply, behind the failure's own text: how far the change got, and whether
-// the summaries of what it wrote were recomputed ("" when there is nothing to add).
-QString coeffWriteNote(const CoeffWriteProgress& written, qsizetype pendingHours);
 
 } // namespace talvoro

@@ -95,6 +95,10 @@ QCoro::Task<void> DataFixRepository::fix(FixTarget target, QString newPartId, QL
     DbTransaction tx = co_await m_db.transaction();
     std::exception_ptr failure;
     try {
+        // The machine's row first, as the part-assignment writes take it: a re-coding of the same records waits
+        // there instead of holding some of them while this waits for the others.
+        const QVariantMap machine{{u"MACHINEID"_s, target.machineId}};
+        co_await tx.query(u"SELECT MACHINEID FROM machines WHERE MACHINEID = :MACHINEID FOR UPDATE"_s, machine);
         const Rows counted =
             co_await tx.query(u"SELECT COUNT(*) AS N FROM mylog WHERE "_s + condition + u" FOR UPDATE"_s, p);
         if (counted.isEmpty() || counted.first().intOf(u"N"_s) != listedIds.size())

@@ -2,11 +2,15 @@
 #include "core/errors.h"
 #include "data/assign_run.h"
 #include "data/assign_undo_writer.h"
+#include "data/coeff_change.h"
+#include "data/parts_repository.h"
+#include "data/pending_summaries.h"
 #include "assign_seed.h"
 #include "cut_session.h"
 #include "db_fixture.h"
 #include "test_values.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -19,7 +23,9 @@ const QDateTime kNow = at(u"2026-03-10 12:30:00"_s);
 
 class AssignRunTest : public DbFixture {
 protected:
-    AssignRunTest() : DbFixture({u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"proc_calls"_s}) {}
+    AssignRunTest()
+        : DbFixture({u"mylog"_s, u"mylogdaily"_s, u"partassignlog"_s, u"machines"_s, u"parts"_s, u"proc_calls"_s})
+    {}
     void SetUp() override
     {
         DbFixture::SetUp();
@@ -27,11 +33,13 @@ protected:
         freezeServerClock(kNow);
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, LASTPART, LASTKATSAYI) VALUES "
                    "('M1', 'Torna', 'A', 1), ('M2', 'Pres', 'C', 3)"_s);
+        admin.exec(u"INSERT INTO parts (PARTID) VALUES ('A'), ('B'), ('C'), ('D')"_s);
     }
     void TearDown() override
     {
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
         admin.exec(u"DROP TRIGGER IF EXISTS test_hold_write"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS test_hold_hour"_s);
         admin.scalar(u"SELECT RELEASE_LOCK('talvoro_hold')"_s);
         DbFixture::TearDown();
     }
@@ -47,6 +55,16 @@ protected:
                    "DO GET_LOCK('talvoro_hold', 60); END IF"_s.arg(condition));
     }
     void release() { admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s); }
+    // The recompute of every hour waits for a lock the test holds (until `release`), then fails: a connection cut
+    // while it waits leaves the hours without their summaries.
+    void holdRecompute()
+    {
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+        admin.exec(u"CREATE TRIGGER test_hold_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+                   "'COMBINEDLOG' THEN DO GET_LOCK('talvoro_hold', 60); SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+                   "'held'; END IF"_s);
+    }
+    QList<QDateTime> waiting() { return PendingSummaries::of(*db).hours(); }
     bool waitsFor(const QString& connection, const QString& what)
     {
         if (what == u"row"_s)
@@ -100,6 +118,11 @@ protected:
     }
 };
 
+QCoro::Task<void> runAssignment(AssignRun& writer, AssignRequest request)
+{
+    co_await writer.run(request, {});
+}
+
 } // namespace
 
 TEST_F(AssignRunTest, RangeRunOverTwoMachinesUnderOneStamp)
@@ -135,7 +158,7 @@ TEST_F(AssignRunTest, RangeRunOverTwoMachinesUnderOneStamp)
     EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s, u"2026-03-10 10 0"_s}));
     EXPECT_EQ(shares.first(), 0.0);
     EXPECT_EQ(shares.last(), 1.0);
-    EXPECT_TRUE(writer.pendingHours().isEmpty());
+    EXPECT_EQ(writer.hoursLeft(), 0);
 }
 
 TEST_F(AssignRunTest, ActivePartSkipRules)
@@ -239,7 +262,7 @@ TEST_F(AssignRunTest, RecordsWithAnEmptyPartCodeAreRecodedByRangeAndSegment)
         const QString want = c.mode == AssignMode::range ? u"Cx1:12"_s : u"Ax1:6 Cx1:6"_s;
         EXPECT_EQ(records(u"mylog"_s, u"M1"_s), want);
         EXPECT_EQ(records(u"mylogdaily"_s, u"M1"_s), want);
-        EXPECT_TRUE(writer.pendingHours().isEmpty());
+        EXPECT_EQ(writer.hoursLeft(), 0);
     }
 }
 
@@ -260,8 +283,8 @@ TEST_F(AssignRunTest, RecomputeFailingAtHourKLeavesTheRestPendingForTheRetry)
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:30"_s);
     EXPECT_EQ(journal().size(), 3);
     EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
-    ASSERT_EQ(writer.pendingHours().size(), 2);
-    EXPECT_EQ(writer.pendingHours().first(), at(u"2026-03-10 09:00:00"_s));
+    EXPECT_EQ(writer.hoursLeft(), 2);
+    EXPECT_EQ(waiting(), (QList<QDateTime>{at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 10:00:00"_s)}));
 
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     admin.exec(u"DELETE FROM proc_calls"_s);
@@ -269,7 +292,7 @@ TEST_F(AssignRunTest, RecomputeFailingAtHourKLeavesTheRestPendingForTheRetry)
     EXPECT_EQ(retry, kNow.addSecs(1)); // a new stamp
     EXPECT_EQ(journal().size(), 3);    // nothing left to re-code
     EXPECT_EQ(hours(), (QStringList{u"2026-03-10 9 0"_s, u"2026-03-10 10 0"_s}));
-    EXPECT_TRUE(writer.pendingHours().isEmpty());
+    EXPECT_EQ(writer.hoursLeft(), 0);
 }
 
 TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
@@ -307,13 +330,13 @@ TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
     EXPECT_EQ(linked, 3);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(DISTINCT ZAMANDAMGASI) FROM partassignlog WHERE USERNAME='veli'"_s), u"2"_s);
     EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
-    EXPECT_EQ(writer.pendingHours(), QList<QDateTime>{at(u"2026-03-10 09:00:00"_s)});
+    EXPECT_EQ(waiting(), QList<QDateTime>{at(u"2026-03-10 09:00:00"_s)});
 
     // The next undo (here of nothing) recomputes what was left.
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     run(writer.undo({}, u"veli"_s, {}));
     EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
-    EXPECT_TRUE(writer.pendingHours().isEmpty());
+    EXPECT_EQ(writer.hoursLeft(), 0);
 }
 
 // Two clients undo the same operation at once: the one that comes second waits for the first, finds the operation
@@ -351,12 +374,13 @@ TEST_F(AssignRunTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal)
         refusal = e.message();
     }
     EXPECT_EQ(refusal, u"Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s);
-    EXPECT_EQ(journal(), (QStringList{
-                             u"M1 A C 1 1 08:00:00 08:01:30 2026-03-10 11:00:00"_s,
-                             u"M1 A C 1 1 00:00:00 00:00:00 2026-03-10 11:00:00"_s,
-                             u"M1 C A 1 1 08:00:00 08:01:30 2026-03-10 12:00:00"_s,
-                             u"M1 C A 1 1 00:00:00 00:00:00 2026-03-10 12:00:00"_s,
-                         }));
+    EXPECT_EQ(journal(),
+              (QStringList{
+                  u"M1 A C 1 1 08:00:00 08:01:30 2026-03-10 11:00:00"_s,
+                  u"M1 A C 1 1 00:00:00 00:00:00 2026-03-10 11:00:00"_s,
+                  u"M1 C A 1 1 08:00:00 08:01:30 2026-03-10 12:00:00"_s,
+                  u"M1 C A 1 1 00:00:00 00:00:00 2026-03-10 12:00:00"_s,
+              }));
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
     EXPECT_EQ(active(u"M1"_s), u"Ax1"_s);
     run(otherDb->close());
@@ -372,9 +396,12 @@ TEST_F(AssignRunTest, AnActivePartAssignedMeanwhileIsWhatTheJournalSaysWasReplac
         QStringList journal;
     };
     const Case cases[] = {
-        {"another part: replaced as that part", u"B"_s,
-         {u"M1 A B 1 2 00:00:00 00:00:00 2026-03-10 12:00:00"_s, u"M1 B C 2 2 00:00:00 00:00:00 2026-03-10 12:30:00"_s}},
-        {"the chosen part with the coefficient: nothing to write", u"C"_s,
+        {"another part: replaced as that part",
+         u"B"_s,
+         {u"M1 A B 1 2 00:00:00 00:00:00 2026-03-10 12:00:00"_s,
+          u"M1 B C 2 2 00:00:00 00:00:00 2026-03-10 12:30:00"_s}},
+        {"the chosen part with the coefficient: nothing to write",
+         u"C"_s,
          {u"M1 A C 1 2 00:00:00 00:00:00 2026-03-10 12:00:00"_s}},
     };
     for (const Case& c : cases) {
@@ -433,37 +460,305 @@ TEST_F(AssignRunTest, ARunRefusedMidwayStillRecomputesWhatWasCommittedBeforeIt)
     EXPECT_TRUE(refusal->contains(u"bu arada değişmiş"_s)) << refusal->toStdString();
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:10 Dx1:10"_s);
     EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
-    EXPECT_TRUE(writer.pendingHours().isEmpty());
+    EXPECT_EQ(writer.hoursLeft(), 0);
 }
 
-// The connection drops while a run's change is on its way: its answer never comes, and the change may stand. Its
-// hours are kept for the retry with those of the runs before it, so no summary stays stale behind it.
-TEST_F(AssignRunTest, ARunCutAtItsWriteKeepsThatWritesHoursForTheRetry)
+// A run cut by the connection tells from what committed: a change cut before its COMMIT was rolled back by the
+// server and claims nothing; one whose COMMIT answer was lost may stand, so its hours wait as those of a committed
+// one do, and the notice says it may have been written.
+TEST_F(AssignRunTest, ARunCutByTheConnectionAccountsForWhatCommittedOnly)
+{
+    enum class Cut { beforeTheFirstCommit, afterTheFirstCommit, firstCommitsAnswerLost };
+    struct Case {
+        const char* name;
+        Cut cut;
+        QString records; // after the cut
+        int groupsDone;
+        bool uncertain;
+        QList<QDateTime> waiting;
+        QString note;
+    };
+    const QDateTime h8 = at(u"2026-03-10 08:00:00"_s);
+    const Case cases[] = {
+        {"cut while the first change waits before its commit",
+         Cut::beforeTheFirstCommit,
+         u"Ax1:10 Bx1:10"_s,
+         0,
+         false,
+         {},
+         QString()},
+        {"cut after the first change committed",
+         Cut::afterTheFirstCommit,
+         u"Cx1:10 Bx1:10"_s,
+         1,
+         false,
+         {h8},
+         u" İşlem yarıda kaldı; o ana kadar 1 kayıt grubu (10 kayıt) yeni iş koduna geçti. 1 saatlik özet yeniden "
+         "hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s},
+        {"cut after the first commit went out, its answer lost",
+         Cut::firstCommitsAnswerLost,
+         u"Cx1:10 Bx1:10"_s,
+         0,
+         true,
+         {h8},
+         u" Bağlantı son adımın onayı gelmeden koptu; o adım kaydedilmiş olabilir. 1 saatlik özet yeniden "
+         "hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+        seed(u"M1"_s, u"09:00:00"_s, 10, u"B"_s, u"1"_s);
+        ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
+        AssignRequest r = request(AssignMode::range);
+        r.targets = {r.targets.first()};
+        std::optional<AssignRun> writer(std::in_place, cut.db);
+        QMetaObject::Connection hook;
+        if (c.cut == Cut::firstCommitsAnswerLost) {
+            hook = QObject::connect(&cut.db, &AppDatabase::statementStarted, [&cut](const QString& sql) {
+                if (sql == u"COMMIT"_s)
+                    cut.proxy.dropAnswers();
+            });
+        } else {
+            holdJournalRows(c.cut == Cut::beforeTheFirstCommit ? u"NEW.OLDPARTID = 'A'"_s : u"NEW.OLDPARTID = 'B'"_s);
+        }
+        QCoro::Task<QDateTime> running = writer->run(r, {});
+        if (c.cut == Cut::firstCommitsAnswerLost)
+            ASSERT_TRUE(spinUntil([&] { return records(u"mylog"_s, u"M1"_s) == c.records; }));
+        else
+            ASSERT_TRUE(cut.waitForUserLock(admin));
+        cut.proxy.cut();
+        EXPECT_ANY_THROW(run(std::move(running)));
+        QObject::disconnect(hook);
+        const ChangeAccount& account = writer->account();
+        EXPECT_EQ(account.groupsDone, c.groupsDone);
+        EXPECT_EQ(account.uncertain, c.uncertain);
+        EXPECT_FALSE(account.complete);
+        EXPECT_EQ(PendingSummaries::of(cut.db).hours(), c.waiting);
+        EXPECT_EQ(changeNote(ChangeKind::assignment, account, writer->hoursLeft()), c.note);
+        release();
+        admin.exec(u"DROP TRIGGER IF EXISTS test_hold_write"_s);
+        ASSERT_TRUE(cut.waitForSessionEnd(admin));
+        EXPECT_EQ(records(u"mylog"_s, u"M1"_s), c.records);
+        EXPECT_EQ(records(u"mylogdaily"_s, u"M1"_s), c.records);
+        EXPECT_EQ(journal().size(), c.groupsDone + (c.uncertain ? 1 : 0));
+        EXPECT_TRUE(hours().isEmpty());
+
+        // Connected again: what waited is recomputed at once, and the retry re-codes the rest and recomputes it.
+        cut.open(u"2026-03-10 12:30:00"_s);
+        ASSERT_TRUE(
+            spinUntil([&] { return PendingSummaries::of(cut.db).isEmpty() && hours().size() == c.waiting.size(); }));
+        writer.reset();
+        AssignRun retry(cut.db);
+        run(retry.run(r, {}));
+        EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:20"_s);
+        EXPECT_EQ(hours().size(), qsizetype(c.waiting.size() + 2 - c.groupsDone - (c.uncertain ? 1 : 0)));
+        run(cut.db.close());
+    }
+}
+
+// Hours a cut change left without their summaries outlive the writer (the dialog that held it is closed): the
+// connection keeps them and recomputes them once it is back, for an assignment, a coefficient change and an undo.
+TEST_F(AssignRunTest, HoursLeftByACutChangeAreRecomputedWhenTheConnectionIsBack)
+{
+    enum class Writer { assignment, coefficient, undo };
+    struct Case {
+        const char* name;
+        Writer writer;
+        QString records; // once written
+    };
+    const Case cases[] = {
+        {"an assignment", Writer::assignment, u"Cx1:10"_s},
+        {"a coefficient change", Writer::coefficient, u"Ax2:10"_s},
+        {"an undo", Writer::undo, u"Ax1:10"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        admin.exec(u"UPDATE machines SET LASTPART='A', LASTKATSAYI=1 WHERE MACHINEID='M1'"_s);
+        seed(u"M1"_s, u"08:00:00"_s, 10, c.writer == Writer::undo ? u"C"_s : u"A"_s, u"1"_s);
+        if (c.writer == Writer::undo)
+            admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, "
+                       "STARTTIME, ENDTIME, ZAMANDAMGASI) VALUES ('ali', 'M1', 'A', 'C', 1, 1, '2026-03-10 08:00:00', "
+                       "'2026-03-10 08:01:30', '2026-03-10 11:00:00')"_s);
+        ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
+        holdRecompute();
+        QSignalSpy told(&PendingSummaries::of(cut.db), &PendingSummaries::recomputedOnReconnect);
+        {
+            AssignRun assignment(cut.db);
+            CoeffChange coefficient(cut.db);
+            AssignUndoWriter undo(cut.db);
+            QCoro::Task<void> running;
+            if (c.writer == Writer::assignment) {
+                AssignRequest r = request(AssignMode::range);
+                r.targets = {r.targets.first()};
+                running = runAssignment(assignment, r);
+            } else if (c.writer == Writer::coefficient) {
+                running = coefficient.apply(u"M1"_s, u"A"_s, u"BIRIM AMIRI"_s, 2.0, u"ali"_s, {});
+            } else {
+                const AssignHistory h =
+                    run(AssignRepository(cut.db).history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+                ASSERT_EQ(h.size(), 1u);
+                running = undo.undo({*h[0]}, u"veli"_s, {});
+            }
+            ASSERT_TRUE(cut.waitForUserLock(admin));
+            cut.proxy.cut();
+            EXPECT_ANY_THROW(run(std::move(running)));
+        } // the writer goes, as with the dialog that held it
+        EXPECT_EQ(PendingSummaries::of(cut.db).hours(), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+        release();
+        ASSERT_TRUE(cut.waitForSessionEnd(admin));
+        admin.exec(u"DROP TRIGGER test_hold_hour"_s);
+        EXPECT_EQ(records(u"mylog"_s, u"M1"_s), c.records);
+        EXPECT_TRUE(hours().isEmpty());
+
+        cut.open(u"2026-03-10 12:30:00"_s);
+        ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+        EXPECT_EQ(told.first().first().toInt(), 1);
+        EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
+        EXPECT_TRUE(PendingSummaries::of(cut.db).isEmpty());
+        run(cut.db.close());
+    }
+}
+
+// An undo of a machine's newest operation, held at its first journal row, and another client's active-part write
+// meanwhile. On the same machine both lock the machine's row first: the write waits for the undo and goes on after
+// it, and neither is chosen as a deadlock's victim. On another machine the write is not held at all: the undo locks
+// its own operation's journal rows by their keys, not the gap after the newest stamp.
+TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
+{
+    struct Case {
+        const char* name;
+        QString machine;
+        bool waits;
+        QString written; // the write's journal row
+    };
+    const Case cases[] = {
+        {"the same machine", u"M1"_s, true, u"M1 A D 1 2 00:00:00 00:00:00 2026-03-10 12:05:00"_s},
+        {"another machine", u"M2"_s, false, u"M2 C D 3 2 00:00:00 00:00:00 2026-03-10 12:05:00"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        admin.exec(u"UPDATE machines SET LASTPART = IF(MACHINEID = 'M1', 'A', 'C'), LASTKATSAYI = IF(MACHINEID = "
+                   "'M1', 1, 3)"_s);
+        seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+        AssignRepository repo(*db);
+        const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
+        run(repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s, 1.0,
+                             1.0, s0, u"ali"_s));
+        run(repo.setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, s0, u"ali"_s));
+        const AssignHistory listed = run(repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+        ASSERT_EQ(listed.size(), 1u);
+
+        TempFolder otherFolder;
+        const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+        AssignRepository other(*otherDb);
+        const QString first = connectionId(*db);
+        const QString second = connectionId(*otherDb);
+        holdJournalRows(u"CONNECTION_ID() = "_s + first);
+        QCoro::Task<QList<QDateTime>> undoing = repo.undo(*listed[0], at(u"2026-03-10 12:00:00"_s), u"veli"_s);
+        ASSERT_TRUE(spinUntil([&] { return waitsFor(first, u"user lock"_s); }));
+        QCoro::Task<bool> assigning =
+            other.assignActivePart(c.machine, u"D"_s, 2.0, false, at(u"2026-03-10 12:05:00"_s), u"mehmet"_s);
+        if (c.waits) {
+            ASSERT_TRUE(spinUntil([&] { return waitsFor(second, u"row"_s); }));
+        } else {
+            EXPECT_TRUE(spinUntil([&] { return assigning.isReady(); }));
+            EXPECT_TRUE(waitsFor(first, u"user lock"_s)); // the undo is still held
+        }
+        release();
+        EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+        EXPECT_TRUE(run(std::move(assigning)));
+        admin.exec(u"DROP TRIGGER test_hold_write"_s); // once no transaction that fired it is open
+        const QStringList rows = journal();
+        EXPECT_EQ(rows.size(), 5);
+        EXPECT_TRUE(rows.contains(c.written)) << rows.join(u'\n').toStdString();
+        // On the same machine the write came second: it replaced the part the undo gave back.
+        EXPECT_EQ(active(c.machine), u"Dx2"_s);
+        EXPECT_EQ(active(u"M1"_s), c.waits ? u"Dx2"_s : u"Ax1"_s);
+        EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
+        run(otherDb->close());
+    }
+}
+
+// Another client deletes the chosen part after the dialog listed it: the assignment is refused at its write and
+// leaves nothing behind, not a machine that runs (and records under) a code that no list holds.
+TEST_F(AssignRunTest, APartDeletedMeanwhileIsNotAssigned)
+{
+    struct Case {
+        const char* name;
+        AssignMode mode;
+    };
+    const Case cases[] = {{"the active part", AssignMode::active}, {"a range", AssignMode::range}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM mylog"_s);
+        admin.exec(u"DELETE FROM mylogdaily"_s);
+        admin.exec(u"INSERT IGNORE INTO parts (PARTID) VALUES ('D')"_s);
+        seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+        bool deleted = false;
+        // The other client deletes the part before the program's first write starts.
+        const QMetaObject::Connection hook =
+            QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+                if (deleted || sql != u"START TRANSACTION"_s)
+                    return;
+                deleted = true;
+                admin.exec(u"DELETE FROM parts WHERE PARTID='D'"_s);
+            });
+        AssignRequest r = request(c.mode);
+        r.targets = {r.targets.first()};
+        r.partId = u"D"_s;
+        r.alsoActive = true;
+        AssignRun writer(*db);
+        std::optional<QString> refusal;
+        try {
+            run(writer.run(r, {}));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        QObject::disconnect(hook);
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(refusal, u"İş kodu bulunamadı; silinmiş olabilir."_s);
+        EXPECT_TRUE(journal().isEmpty());
+        EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
+        EXPECT_EQ(active(u"M1"_s), u"Ax1"_s);
+        EXPECT_FALSE(writer.account().mayHaveWritten());
+    }
+}
+
+// A deletion of the part while an assignment of it writes waits for the assignment (its shared lock on the part),
+// then finds the part in use and keeps it.
+TEST_F(AssignRunTest, ADeletionDuringAnAssignmentWaitsAndFindsThePartInUse)
 {
     seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
-    seed(u"M1"_s, u"09:00:00"_s, 10, u"B"_s, u"1"_s);
-    ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
-    AssignRun writer(cut.db);
     AssignRequest r = request(AssignMode::range);
     r.targets = {r.targets.first()};
-    // The first run's change commits; the second one's waits at its journal row, and the connection is cut then.
-    holdJournalRows(u"NEW.OLDPARTID = 'B'"_s);
+    r.partId = u"D"_s;
+    AssignRun writer(*db);
+    const QString first = connectionId(*db);
+    holdJournalRows(u"CONNECTION_ID() = "_s + first);
     QCoro::Task<QDateTime> running = writer.run(r, {});
-    ASSERT_TRUE(cut.waitForUserLock(admin));
-    cut.proxy.cut();
-    EXPECT_ANY_THROW(run(std::move(running)));
-    EXPECT_EQ(writer.pendingHours(), (QList<QDateTime>{at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 09:00:00"_s)}));
-    release();
-    admin.exec(u"DROP TRIGGER test_hold_write"_s);
-    ASSERT_TRUE(cut.waitForSessionEnd(admin));
-    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:10 Bx1:10"_s);
-    EXPECT_TRUE(hours().isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return waitsFor(first, u"user lock"_s); }));
 
-    // Connected again, the retry re-codes the rest and recomputes both hours.
-    cut.open(u"2026-03-10 12:30:00"_s);
-    run(writer.run(r, {}));
-    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:20"_s);
-    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
-    EXPECT_TRUE(writer.pendingHours().isEmpty());
-    run(cut.db.close());
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    const QString second = connectionId(*otherDb);
+    PartsRepository parts(*otherDb);
+    const std::optional<Part> d = run(parts.byId(u"D"_s));
+    ASSERT_TRUE(d);
+    QCoro::Task<void> deleting = parts.remove(*d);
+    ASSERT_TRUE(spinUntil([&] { return waitsFor(second, u"row"_s); }));
+    release();
+    EXPECT_EQ(run(std::move(running)), kNow);
+    std::optional<QString> refusal;
+    try {
+        run(std::move(deleting));
+    } catch (const AppError& e) {
+        refusal = e.message();
+    }
+    EXPECT_EQ(refusal, u"D iş kodu daha önce kullanılmış, silinemez."_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID='D'"_s), u"1"_s);
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Dx1:10"_s);
+    run(otherDb->close());
 }

@@ -140,8 +140,8 @@ struct HeldChange {
 QCoro::Task<void> assignForUndo(AppDatabase& db)
 {
     AssignRepository repo(db);
-    co_await repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s,
-                              1.0, 1.0, at(u"2026-03-10 11:00:00"_s), u"ALI"_s);
+    co_await repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s, 1.0,
+                              1.0, at(u"2026-03-10 11:00:00"_s), u"ALI"_s);
     const AssignHistory history = co_await repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s));
     opsToUndo().clear();
     for (const auto& op : history)
@@ -153,22 +153,25 @@ const QString kPerson = u"INSERT INTO personel (PERSONELID, ADSOYAD, AKTIF) VALU
 const std::vector<HeldChange> kChanges = {
     {"publish", {}, publishRelease},
     {"person inactive",
-     {kPerson, u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
-               "VALUES (7, 1, 'M1', 'Sabah', '2026-03-01 08:00:00', 'U')"_s},
+     {kPerson,
+      u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+      "VALUES (7, 1, 'M1', 'Sabah', '2026-03-01 08:00:00', 'U')"_s},
      makeInactive},
     {"assignment rows", {kPerson}, assignRows},
     {"assignment edit",
-     {kPerson, u"INSERT INTO personelmachines (ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "
-               "(5, 1, 'M1', '2026-03-09 08:00:00', '2026-03-09 16:00:00', 'U')"_s},
+     {kPerson,
+      u"INSERT INTO personelmachines (ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "
+      "(5, 1, 'M1', '2026-03-09 08:00:00', '2026-03-09 16:00:00', 'U')"_s},
      editRow},
     {"plan", {kPerson}, makePlan},
     {"plan end",
-     {kPerson, u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
-               "VALUES (7, 1, 'M1', 'Sabah', '2026-03-01 08:00:00', 'U')"_s},
+     {kPerson,
+      u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+      "VALUES (7, 1, 'M1', 'Sabah', '2026-03-01 08:00:00', 'U')"_s},
      endPlan},
     {"new user", {}, addUser},
     {"copied user", {}, copyUser},
-    {"part assignment", {}, assignPart},
+    {"part assignment", {u"INSERT INTO parts (PARTID) VALUES ('C')"_s}, assignPart},
     {"undo", {}, undoAssignment, assignForUndo},
     {"coefficient", {}, changeCoefficient},
 };
@@ -178,7 +181,7 @@ protected:
     WriteHoldTest()
         : DbFixture({u"personelmachines_log"_s, u"personelmachines"_s, u"personel_plan"_s, u"personel"_s,
                      u"aclblocks"_s, u"aclsections"_s, u"ekranlar"_s, u"users"_s, u"mylog"_s, u"mylogdaily"_s,
-                     u"partassignlog"_s, u"machines"_s, u"proc_calls"_s})
+                     u"partassignlog"_s, u"machines"_s, u"parts"_s, u"proc_calls"_s})
     {}
     void SetUp() override
     {

@@ -24,6 +24,13 @@ inline void seedPartRecords(AdminConnection& admin, const QString& machine, cons
                        .arg(machine, p, coeff, from));
 }
 
+// Empties the records, the journal and the recompute calls, for the next case of a table.
+inline void clearAssignTables(AdminConnection& admin)
+{
+    for (const char* table : {"mylog", "mylogdaily", "partassignlog", "proc_calls"})
+        admin.exec(u"DELETE FROM %1"_s.arg(QString::fromLatin1(table)));
+}
+
 // "part x coefficient:count" per distinct part and coefficient of a machine's records, by first time.
 inline QString partRecords(AdminConnection& admin, const QString& table, const QString& machine)
 {

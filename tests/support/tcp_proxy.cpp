@@ -31,6 +31,8 @@ void TcpProxy::pump(QTcpSocket* from, QTcpSocket* to)
         return;
     QByteArray data = from->readAll();
     const bool towardsServer = to->parent() == from;
+    if (!towardsServer && m_dropAnswers)
+        return;
     if (towardsServer && m_clientBytesLeft >= 0 && data.size() >= m_clientBytesLeft) {
         data.truncate(m_clientBytesLeft);
         m_clientBytesLeft = -1;
@@ -63,6 +65,7 @@ void TcpProxy::cut()
         }
     }
     m_frozen = false;
+    m_dropAnswers = false;
 }
 
 void TcpProxy::accept()

@@ -24,6 +24,9 @@ public:
     void cut();
     // Cuts once this many more bytes went from the clients towards the server (the rest is never sent).
     void cutAfterClientBytes(qint64 bytes) { m_clientBytesLeft = bytes; }
+    // Lets the clients' bytes through but throws the server's answers away, until the next cut: a statement runs
+    // (a COMMIT commits) and its answer is lost, as when the network fails just after the server acted.
+    void dropAnswers() { m_dropAnswers = true; }
 
 private:
     void accept();
@@ -35,6 +38,7 @@ private:
     bool m_frozen = false;
     int m_connections = 0;
     qint64 m_clientBytesLeft = -1; // -1: no cut planned
+    bool m_dropAnswers = false;
     QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
 };
 

@@ -50,6 +50,9 @@ AssignDialog::AssignDialog(PageContext context, QList<AssignTarget> targets, QLi
     m_previewTimer->setSingleShot(true);
     connect(m_previewTimer, &QTimer::timeout, this, [this] { m_context.run(this, {}, loadPreview(m_timerNumber)); });
     build();
+    // Hours left by an earlier change make the run button offer their recompute, and a recompute elsewhere (the
+    // connection's return) takes the offer back.
+    connect(&m_writer->pending(), &PendingSummaries::changed, this, [this] { redraw(); });
     m_coeffField->setText(firstCoeffText(m_targets));
     rebuildPartList();
     redraw();
@@ -350,7 +353,7 @@ AssignPreviewInput AssignDialog::previewInput() const
     in.rangeError = rangeError();
     in.preview = m_preview;
     in.alsoActive = m_alsoActive;
-    in.pendingHours = !m_writer->pendingHours().isEmpty();
+    in.pendingHours = !m_writer->pending().isEmpty();
     return in;
 }
 

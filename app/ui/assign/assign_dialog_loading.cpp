@@ -168,9 +168,8 @@ UiTask AssignDialog::runTask()
         }
         stamp = co_await writer->run(req, progressTo(self));
     } catch (const std::exception& e) {
-        m_error = u"Atama yapılamadı: "_s + friendlyError(e);
-        if (!writer->pendingHours().isEmpty())
-            *m_error += notRecomputedNote(writer->pendingHours().size());
+        m_error = u"Atama yapılamadı: "_s + friendlyError(e)
+            + changeNote(ChangeKind::assignment, writer->account(), writer->hoursLeft());
     }
     hold.reset();
     setBusy(false);

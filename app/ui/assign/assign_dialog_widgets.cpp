@@ -80,12 +80,6 @@ QLabel* errorLine(QWidget* parent)
     return label;
 }
 
-QString notRecomputedNote(qsizetype hours)
-{
-    return u" Kayıtlar güncellendi ama "_s + QString::number(hours)
-        + u" saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s;
-}
-
 DialogForm dialogForm(QWidget* dialog, int minimumHeight)
 {
     DialogForm f;

@@ -32,9 +32,6 @@ QLabel* dialogHeading(const QString& text, QWidget* parent);
 // The recompute's thin bar (0 to 1000) and the semibold error line in the scheme's error colour.
 QProgressBar* recomputeBar(QWidget* parent);
 QLabel* errorLine(QWidget* parent);
-// Told after a failure that left re-coded hours without their summaries.
-QString notRecomputedNote(qsizetype hours);
-
 // Progress reports to a dialog that may be gone when they arrive.
 template <typename Dialog>
 std::function<void(double)> progressTo(QPointer<Dialog> dialog)

@@ -92,7 +92,6 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
     connect(m_period, &GroupChips::selected, this, [this](int i) { setDays(kDays[qBound(0, i, 3)]); });
     connect(m_own, &QPushButton::clicked, this, [this](bool on) { setAllUsers(!on); });
     setMachines(m_machines);
-    m_context.onConnectionChanged(this, [this](bool connected) { onConnectionChanged(connected); });
     // The cells carry the colours of the set they were built in; the page's reload after a change of set waits
     // while a dialog is open over it.
     connect(&AppThemes::instance(), &AppThemes::applied, this, [this] { rebuild(); });
@@ -362,40 +361,18 @@ UiTask AssignHistoryTab::undoTask(int row)
         m_context.showMessage(*undoneMeanwhile);
         co_return;
     }
-    // A reversal that was written but not recomputed changes the list too, when the list can be read at all: after
-    // a cut connection a reload would only fail and hide why the undo stopped. The undo's notice comes last.
-    const bool wrote = done || !writer->pendingHours().isEmpty();
-    if (wrote && (done || m_context.connected())) {
+    // A reversal that was written but not recomputed changes the list too, and so does a refusal that says the
+    // operation has been undone meanwhile: the list is read again when it can be read at all (after a cut connection
+    // a reload would only fail and hide why the undo stopped). The undo's notice comes last.
+    const bool ran = !notice.isEmpty(); // the undo was confirmed and went to the server
+    const bool wrote = done || (ran && writer->account().mayHaveWritten());
+    if (wrote && (done || m_context.connected()))
         Q_EMIT changed();
+    if (done || (ran && m_context.connected()))
         co_await load();
-    }
     if (!notice.isEmpty())
         m_context.showMessage(notice);
     Q_EMIT undoFinished();
-}
-
-void AssignHistoryTab::onConnectionChanged(bool connected)
-{
-    // Hours of a reversal whose recompute the cut connection stopped are recomputed once it is back.
-    if (connected && !m_undoing && !m_writer->pendingHours().isEmpty())
-        m_context.run(this, u"Saatlik özetler yeniden hesaplanamadı"_s, recomputeLeftHours());
-}
-
-UiTask AssignHistoryTab::recomputeLeftHours()
-{
-    const std::shared_ptr<AssignUndoWriter> writer = m_writer;
-    const QString user = m_context.session().userName();
-    const QList<AssignOp> none;
-    const std::function<void(double)> noProgress;
-    m_undoing = true;
-    try {
-        co_await writer->undo(none, user, noProgress);
-    } catch (const std::exception&) {
-        m_undoing = false;
-        throw;
-    }
-    m_undoing = false;
-    m_context.showMessage(u"Geri almanın kalan saatlik özetleri yeniden hesaplandı."_s);
 }
 
 } // namespace talvoro

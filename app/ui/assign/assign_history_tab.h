@@ -76,8 +76,6 @@ protected:
 private:
     UiTask load();
     UiTask undoTask(int row);
-    void onConnectionChanged(bool connected);
-    UiTask recomputeLeftHours();
     void rebuild();
     void onTap(int row);
     bool isManager() const;
@@ -97,7 +95,7 @@ private:
     std::optional<QString> m_error;
     std::optional<int> m_releaseX; // where the mouse release that taps a row landed, until the tap reads it
     int m_loadsDone = 0;
-    bool m_undoing = false; // an undo or a recompute of its left hours uses the writer
+    bool m_undoing = false; // an undo asks or writes
 
     GroupChips* m_period = nullptr;
     SelectorCard<QString>* m_machineCard = nullptr;

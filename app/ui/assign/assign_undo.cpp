@@ -109,10 +109,8 @@ QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::share
     try {
         co_await writer->undo(undoable, user, progressTo(progressGuard));
     } catch (const std::exception& e) {
-        failure = u"Geri alınamadı: "_s + friendlyError(e);
-        if (!writer->pendingHours().isEmpty())
-            *failure += u" Saatlik özetlerin "_s + QString::number(writer->pendingHours().size())
-                + u" saati yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki geri almada hesaplanır."_s;
+        failure = u"Geri alınamadı: "_s + friendlyError(e)
+            + changeNote(ChangeKind::undo, writer->account(), writer->hoursLeft());
     }
     if (progressGuard)
         closeProgress(progressGuard);

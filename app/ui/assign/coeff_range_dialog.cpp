@@ -130,8 +130,9 @@ void CoeffRangeDialog::build()
     m_summary = new QLabel(form);
     m_summary->setWordWrap(true);
     m_summary->setObjectName(u"summaryBox"_s);
-    setThemedStyleSheet(m_summary, u"#summaryBox { background: @overlay/5; border: 1px solid @border;"
-                                   " border-radius: 8px; padding: 10px 12px; }"_s);
+    setThemedStyleSheet(m_summary,
+                        u"#summaryBox { background: @overlay/5; border: 1px solid @border;"
+                        " border-radius: 8px; padding: 10px 12px; }"_s);
     v->addWidget(m_summary);
     m_recompute = addRecomputeLines(f);
     outer->addWidget(f.scroll, 1);
@@ -360,10 +361,10 @@ UiTask CoeffRangeDialog::runTask()
         co_await change->applyToBlocks(machine, part, s, e, rights, k, user, open, progress);
         done = true;
     } catch (const AppError& ex) {
-        m_error = ex.message() + coeffWriteNote(change->written(), change->pendingHours().size());
+        m_error = ex.message() + changeNote(ChangeKind::coefficient, change->account(), change->hoursLeft());
     } catch (const std::exception& ex) {
         m_error = u"Katsayı uygulanamadı: "_s + friendlyError(ex)
-            + coeffWriteNote(change->written(), change->pendingHours().size());
+            + changeNote(ChangeKind::coefficient, change->account(), change->hoursLeft());
     }
     m_running = false;
     setBusy(false);

@@ -56,7 +56,7 @@ public:
     QString summary() const;
     QString errorText() const { return m_error.value_or(QString()); }
     std::optional<double> progress() const { return m_progress; }
-    const QList<QDateTime>& pendingHours() const { return m_change->pendingHours(); }
+    qsizetype hoursLeft() const { return m_change->hoursLeft(); }
     int loadsApplied() const { return m_loads; }
 
     void selectPreset(AssignPreset preset);

@@ -303,7 +303,7 @@ UiTask CoeffDialog::apply()
         done = true;
     } catch (const std::exception& e) {
         m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e)
-            + coeffWriteNote(change->written(), change->pendingHours().size());
+            + changeNote(ChangeKind::coefficient, change->account(), change->hoursLeft());
     }
     setBusy(false);
     if (done) {

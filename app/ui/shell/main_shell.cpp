@@ -1,6 +1,7 @@
 #include "ui/shell/main_shell.h"
 
 #include "data/database.h"
+#include "data/pending_summaries.h"
 #include "data/session.h"
 #include "ui/assign/part_assign_page.h"
 #include "ui/graphs/graphs_page.h"
@@ -57,6 +58,10 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
     m_updates = new UpdateCheck(m_db, m_session, this, m_timings, this);
     m_connection =
         new ConnectionWatch(m_db, m_session, *m_updates, this, this, m_aboutText, m_timings, m_current, this);
+    // Hours that a cut change left without their summaries are recomputed when the connection is back; told here,
+    // as the page or dialog that wrote them may be long gone.
+    connect(&PendingSummaries::of(m_db), &PendingSummaries::recomputedOnReconnect, this,
+            [this](int hours) { showMessage(recomputedNotice(hours)); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);

@@ -2,6 +2,7 @@
 #include "assign_seed.h"
 #include "core/clock.h"
 #include "data/session.h"
+#include "data/pending_summaries.h"
 #include "db_fixture.h"
 #include "fake_platform.h"
 #include "page_env.h"
@@ -291,7 +292,7 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
     EXPECT_EQ(d->errorText(),
               u"Atama yapılamadı: Beklenmeyen bir hata oluştu. Kayıtlar güncellendi ama 2 saatlik özet "
-              "yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
+              "yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s);
     EXPECT_EQ(lines.error->text(), d->errorText());
     EXPECT_TRUE(inView());
     EXPECT_TRUE(d->isVisible());
@@ -311,48 +312,75 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"3"_s);
 }
 
-// The connection drops while the second run's change is on its way: whether it stood is unknown, so its hours are
-// counted among those left, and the retry recomputes them.
-TEST_F(AssignDialogTest, ARunCutByTheConnectionKeepsTheHoursOfTheChangeItCutForTheRetry)
+// The connection drops while a run's change waits before its commit: what the user reads comes from what committed.
+// Cut before anything committed, nothing is claimed and nothing waits; cut after the first run committed, that run
+// is told and its hour waits. The dialog is closed then ("Vazgeç"): the hour does not go with it, and is recomputed
+// when the connection is back.
+TEST_F(AssignDialogTest, ARunCutByTheConnectionTellsWhatCommittedAndItsHoursOutliveTheDialog)
 {
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 11:00:00"_s, 6, u"A"_s, u"1"_s);
-    ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
-    AppDatabase& viaProxy = cut.db;
-    UserSession proxySession(viaProxy, u"2.0.0.1"_s);
-    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
-    PageEnv proxyEnv(viaProxy, proxySession);
-    QCoro::Task<std::optional<QDateTime>> task =
-        showAssignDialog(parent.get(), proxyEnv.context(), {both.first()}, parts, true, std::nullopt);
-    AssignDialog* d = openDialog<AssignDialog>();
-    ASSERT_TRUE(d);
-    d->selectPart(u"C"_s);
-    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
-    d->alsoActiveBox()->setChecked(false);
-    // The B run's journal row waits for a lock the test holds; the connection is cut right then.
-    holdJournalRows(u"NEW.OLDPARTID = 'B'"_s);
-    d->runButton()->click();
-    ASSERT_TRUE(cut.waitForUserLock(admin));
-    cut.proxy.cut();
-    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
-    EXPECT_EQ(d->errorText(),
-              u"Atama yapılamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. Kayıtlar güncellendi "
-              "ama 2 saatlik özet yeniden hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
-    ASSERT_TRUE(releaseCut(cut));
-    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:6 Bx1:6 Ax1:6"_s);
-    EXPECT_TRUE(combinedHours(admin).isEmpty());
+    struct Case {
+        const char* name;
+        QString held; // the journal row the cut comes at
+        QString error;
+        QString records;
+        QStringList recomputedOnReturn;
+    };
+    const Case cases[] = {
+        {"cut before the first commit",
+         u"NEW.OLDPARTID = 'A' AND HOUR(NEW.STARTTIME) = 9"_s,
+         u"Atama yapılamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s,
+         u"Ax1:12 Bx1:6"_s,
+         {}},
+        {"cut after the first run committed",
+         u"NEW.OLDPARTID = 'B'"_s,
+         u"Atama yapılamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. İşlem yarıda kaldı; o "
+         "ana kadar 1 kayıt grubu (6 kayıt) yeni iş koduna geçti. 1 saatlik özet yeniden hesaplanmadı; bağlantı "
+         "dönünce ya da bir sonraki değişiklikte hesaplanır."_s,
+         u"Cx1:6 Bx1:6 Ax1:6"_s,
+         {u"2026-03-10 9"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 11:00:00"_s, 6, u"A"_s, u"1"_s);
+        ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
+        AppDatabase& viaProxy = cut.db;
+        UserSession proxySession(viaProxy, u"2.0.0.1"_s);
+        ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+        PageEnv proxyEnv(viaProxy, proxySession);
+        QCoro::Task<std::optional<QDateTime>> task =
+            showAssignDialog(parent.get(), proxyEnv.context(), {both.first()}, parts, true, std::nullopt);
+        AssignDialog* d = openDialog<AssignDialog>();
+        ASSERT_TRUE(d);
+        d->selectPart(u"C"_s);
+        ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+        d->alsoActiveBox()->setChecked(false);
+        holdJournalRows(c.held);
+        d->runButton()->click();
+        ASSERT_TRUE(cut.waitForUserLock(admin));
+        cut.proxy.cut();
+        ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+        EXPECT_EQ(d->errorText(), c.error);
+        ASSERT_TRUE(releaseCut(cut));
+        EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), c.records);
+        EXPECT_TRUE(combinedHours(admin).isEmpty());
 
-    // Connected again, the retry re-codes the rest and recomputes every hour, the cut change's too.
-    cut.open(u"2026-03-10 12:30:00"_s);
-    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
-    d->runButton()->click();
-    ASSERT_TRUE(run(std::move(task)));
-    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:18"_s);
-    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s, u"2026-03-10 11"_s}));
-    parent.reset();
-    settle(viaProxy);
-    run(viaProxy.close());
+        // "Vazgeç": the dialog goes, with the writer it held.
+        d->cancelButton()->click();
+        EXPECT_EQ(run(std::move(task)), std::nullopt);
+        settle(viaProxy);
+        cut.open(u"2026-03-10 12:30:00"_s);
+        if (!c.recomputedOnReturn.isEmpty()) {
+            ASSERT_TRUE(spinUntil(
+                [&] { return proxyEnv.messages.value(proxyEnv.messages.size() - 1) == recomputedNotice(1); }));
+        }
+        settle(viaProxy);
+        EXPECT_EQ(combinedHours(admin), c.recomputedOnReturn);
+        EXPECT_TRUE(PendingSummaries::of(viaProxy).isEmpty());
+        run(viaProxy.close());
+    }
 }
 
 TEST_F(AssignDialogTest, ABusyDialogRefusesToCloseAndSurvivesItsParent)
@@ -409,8 +437,9 @@ TEST_F(AssignDialogTest, AnActivePartAssignedMeanwhileIsJournalledAsTheOneReplac
             if (done || sql != u"START TRANSACTION"_s)
                 return;
             done = true;
-            admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, STARTTIME, ENDTIME, "
-                       "ZAMANDAMGASI) VALUES ('V', 'M1', 'A', 'B', '1970-01-01', '1970-01-01', '2026-03-10 12:00:00')"_s);
+            admin.exec(
+                u"INSERT INTO partassignlog (USERNAME, MACHINEID, OLDPARTID, PARTID, STARTTIME, ENDTIME, "
+                "ZAMANDAMGASI) VALUES ('V', 'M1', 'A', 'B', '1970-01-01', '1970-01-01', '2026-03-10 12:00:00')"_s);
             admin.exec(u"UPDATE machines SET LASTPART='B' WHERE MACHINEID='M1'"_s);
         });
     const auto unhook = qScopeGuard([&] { QObject::disconnect(hook); });
@@ -644,9 +673,9 @@ TEST_F(AssignDialogTest, CoeffRangeFailingAtARunRecomputesWhatWasCommittedAndSay
                                 "katsayıyla kaydedildi. Kaydedilenlerin saatlik özetleri yeniden hesaplandı."_s))
         << d->errorText().toStdString();
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:10 Xx2:10 Xx1:10"_s);
-    // The committed run's hour (and the failed run's, harmlessly) are recomputed at once.
-    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
-    EXPECT_TRUE(d->pendingHours().isEmpty());
+    // The committed run's hour is recomputed at once; the refused run wrote nothing.
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    EXPECT_EQ(d->hoursLeft(), 0);
     EXPECT_TRUE(d->isVisible());
 
     // Again once the refusal is gone: the rest is re-coded and recomputed.
@@ -679,9 +708,10 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     ASSERT_TRUE(spinUntil([d] { return !d->errorText().isEmpty(); }));
     EXPECT_EQ(d->errorText(),
               u"Katsayı uygulanamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. İşlem yarıda "
-              "kaldı; o ana kadar 1/3 kayıt grubu (10 kayıt) yeni katsayıyla kaydedildi. 2 saatlik özet yeniden "
-              "hesaplanmadı; tekrar uygulayınca hesaplanır."_s);
-    EXPECT_EQ(d->pendingHours(), (QList<QDateTime>{at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 09:00:00"_s)}));
+              "kaldı; o ana kadar 1/3 kayıt grubu (10 kayıt) yeni katsayıyla kaydedildi. 1 saatlik özet yeniden "
+              "hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s);
+    EXPECT_EQ(d->hoursLeft(), 1);
+    EXPECT_EQ(PendingSummaries::of(viaProxy).hours(), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
     ASSERT_TRUE(releaseCut(cut));
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:10 Xx2:10 Xx1:10"_s);
     EXPECT_TRUE(combinedHours(admin).isEmpty());

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "data/assign_repository.h"
 #include "data/session.h"
+#include "data/pending_summaries.h"
 #include "db_fixture.h"
 #include "fake_platform.h"
 #include "page_env.h"
@@ -282,7 +283,12 @@ TEST_F(AssignHistoryTabTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal
     EXPECT_EQ(env->messages.last(), u"Geri alınamadı: Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(USERNAME ORDER BY ID) FROM partassignlog"_s), u"U,VELI"_s);
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
-    EXPECT_TRUE(t.writer()->pendingHours().isEmpty()) << "nothing of this undo waits for a recompute";
+    EXPECT_FALSE(t.writer()->account().mayHaveWritten());
+    EXPECT_TRUE(PendingSummaries::of(*db).isEmpty()) << "nothing of this undo waits for a recompute";
+    // The list is read again after the refusal: the row no longer offers "Geri al".
+    ASSERT_EQ(t.ops().size(), 1u);
+    EXPECT_NE(t.ops()[0]->undoneBy, nullptr);
+    EXPECT_EQ(t.undoBlock(*t.ops()[0]), u"Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s);
     run(otherDb->close());
 }
 
@@ -408,65 +414,91 @@ TEST_F(AssignHistoryTabTest, OwnOperationsOutlastOtherUsersRowsAndKeepTheirUndoL
     }
 }
 
-TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionSaysWhyAndItsHoursAreRecomputedOnceBack)
+// An undo cut by the connection tells from what committed: cut before its commit, the reversal (one transaction)
+// stands nowhere and nothing waits for a recompute; cut in its recompute, the reversal stands and its hours are
+// recomputed once the connection is back, although the page's tab that wrote it may be gone by then.
+TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionTellsWhatStandsAndWhatWaits)
 {
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 10, u"A"_s, u"1"_s);
-    const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
-    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
-                          s0, u"U"_s));
-    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 10:00:00"_s), at(u"2026-03-10 10:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
-                          s0, u"U"_s));
+    struct Case {
+        const char* name;
+        QString holdTrigger; // where the undo waits for the cut
+        QString notice;
+        QString records;
+        QStringList recomputedOnReturn;
+    };
+    const Case cases[] = {
+        {"cut before the reversal's commit",
+         u"BEFORE INSERT ON partassignlog FOR EACH ROW IF NEW.OLDPARTID = 'C' AND HOUR(NEW.STARTTIME) = 10 THEN DO "
+         "GET_LOCK('talvoro_cut', 60); END IF"_s,
+         u"Geri alınamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s,
+         u"Cx1:20"_s,
+         {}},
+        {"cut in the recompute after the commit",
+         u"BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = 'COMBINEDLOG' THEN DO GET_LOCK('talvoro_cut', "
+         "60); SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'held'; END IF"_s,
+         u"Geri alınamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. Geri alma kaydedildi ama 2 "
+         "saatlik özet yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s,
+         u"Ax1:20"_s,
+         {u"2026-03-10 9"_s, u"2026-03-10 10"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 10, u"A"_s, u"1"_s);
+        const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
+        run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 1.0,
+                              1.0, s0, u"U"_s));
+        run(repo->changeRange(u"M1"_s, at(u"2026-03-10 10:00:00"_s), at(u"2026-03-10 10:01:30"_s), u"A"_s, u"C"_s, 1.0,
+                              1.0, s0, u"U"_s));
 
-    // The page and its history tab on a connection that runs through the proxy.
-    ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
-    AppDatabase& viaProxy = cut.db;
-    UserSession proxySession(viaProxy, u"2.0.0.1"_s);
-    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
-    PageEnv proxyEnv(viaProxy, proxySession);
-    auto page = std::make_unique<PartAssignPage>(proxyEnv.context());
-    page->resize(1400, 800);
-    page->show();
-    AssignHistoryTab* t = nullptr;
-    ASSERT_TRUE(spinUntil([&] {
-        t = page->findChild<AssignHistoryTab*>();
-        return !page->loading() && t && !t->loading() && t->ops().size() == 1;
-    }));
+        // The page and its history tab on a connection that runs through the proxy.
+        ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
+        AppDatabase& viaProxy = cut.db;
+        UserSession proxySession(viaProxy, u"2.0.0.1"_s);
+        ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+        PageEnv proxyEnv(viaProxy, proxySession);
+        auto page = std::make_unique<PartAssignPage>(proxyEnv.context());
+        page->resize(1400, 800);
+        page->show();
+        AssignHistoryTab* t = nullptr;
+        ASSERT_TRUE(spinUntil([&] {
+            t = page->findChild<AssignHistoryTab*>();
+            return !page->loading() && t && !t->loading() && t->ops().size() == 1;
+        }));
 
-    // The reversal of the second row waits for a lock the test holds; the connection is cut right then.
-    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
-    admin.exec(u"CREATE TRIGGER test_cut_undo BEFORE INSERT ON partassignlog FOR EACH ROW IF NEW.OLDPARTID = 'C' "
-               "AND HOUR(NEW.STARTTIME) = 10 THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s);
-    QCoro::Task<void> undoing = t->undoRow(0);
-    ConfirmDialog* box = confirmation();
-    ASSERT_TRUE(box);
-    answer(box, u"Evet"_s);
-    ASSERT_TRUE(cut.waitForUserLock(admin));
-    cut.proxy.cut();
-    run(std::move(undoing));
-    // The undo's own notice is the last word: no reload that can only fail replaces it.
-    EXPECT_EQ(proxyEnv.messages.last(),
-              u"Geri alınamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. Saatlik özetlerin 2 "
-              "saati yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki geri almada hesaplanır."_s);
-    EXPECT_FALSE(viaProxy.connected());
-    EXPECT_FALSE(t->error().has_value());
-    admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
-    admin.exec(u"DROP TRIGGER test_cut_undo"_s);
-    ASSERT_TRUE(cut.waitForSessionEnd(admin));
-    // The reversal is one unit: cut before its end, none of it stands; nothing was recomputed yet.
-    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:20"_s);
-    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"2"_s);
-    EXPECT_TRUE(combinedHours(admin).isEmpty());
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+        admin.exec(u"CREATE TRIGGER test_cut_undo "_s + c.holdTrigger);
+        QCoro::Task<void> undoing = t->undoRow(0);
+        ConfirmDialog* box = confirmation();
+        ASSERT_TRUE(box);
+        answer(box, u"Evet"_s);
+        ASSERT_TRUE(cut.waitForUserLock(admin));
+        cut.proxy.cut();
+        run(std::move(undoing));
+        // The undo's own notice is the last word: no reload that can only fail replaces it.
+        EXPECT_EQ(proxyEnv.messages.last(), c.notice);
+        EXPECT_FALSE(viaProxy.connected());
+        EXPECT_FALSE(t->error().has_value());
+        admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+        admin.exec(u"DROP TRIGGER test_cut_undo"_s);
+        ASSERT_TRUE(cut.waitForSessionEnd(admin));
+        EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), c.records);
+        EXPECT_TRUE(combinedHours(admin).isEmpty());
+        // The page goes before the connection is back: what waits is the connection's, not the tab's.
+        page.reset();
+        settle(viaProxy);
 
-    // Connected again, the hours of the reversal are recomputed.
-    cut.open(u"2026-03-10 12:30:00"_s);
-    ASSERT_TRUE(spinUntil(
-        [&] { return proxyEnv.messages.last() == u"Geri almanın kalan saatlik özetleri yeniden hesaplandı."_s; }));
-    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
-    EXPECT_TRUE(t->writer()->pendingHours().isEmpty());
-    page.reset();
-    settle(viaProxy);
-    run(viaProxy.close());
+        cut.open(u"2026-03-10 12:30:00"_s);
+        if (!c.recomputedOnReturn.isEmpty()) {
+            ASSERT_TRUE(spinUntil(
+                [&] { return proxyEnv.messages.last() == u"Bekleyen 2 saatlik özet yeniden hesaplandı."_s; }));
+        }
+        settle(viaProxy);
+        EXPECT_EQ(combinedHours(admin), c.recomputedOnReturn);
+        EXPECT_TRUE(PendingSummaries::of(viaProxy).isEmpty());
+        run(viaProxy.close());
+    }
 }
 
 // The tab stands in the page's titled card like the other tabs: title and refresh in the card's header, the

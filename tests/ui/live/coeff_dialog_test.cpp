@@ -179,7 +179,7 @@ TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
     EXPECT_TRUE(d.errorText().startsWith(q("Katsayı uygulanamadı: "))) << d.errorText().toStdString();
     EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("0")) << "records stay re-coded";
     EXPECT_EQ(combineHours(), QStringList{hourAgo(3)});
-    ASSERT_EQ(d.change().pendingHours().size(), 1);
+    ASSERT_EQ(d.change().hoursLeft(), 1);
     EXPECT_TRUE(d.applyButton()->isEnabled());
     EXPECT_TRUE(d.field()->isEnabled());
 
@@ -187,7 +187,7 @@ TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
     run(d.run()); // nothing is left to re-code, but the hour that failed is recomputed
     EXPECT_EQ(d.applied(), 2.0);
     EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
-    EXPECT_TRUE(d.change().pendingHours().isEmpty());
+    EXPECT_EQ(d.change().hoursLeft(), 0);
 }
 
 // From the keyboard: once loaded the field has the focus (the form was hidden meanwhile), Enter on a focused
@@ -239,8 +239,8 @@ TEST_F(CoeffDialogTest, FailureAtALaterRunRecomputesWhatWasCommittedAndSaysHowFa
         << d.errorText().toStdString();
     EXPECT_EQ(admin.scalar(q("SELECT LASTKATSAYI FROM machines WHERE MACHINEID = 'M1'")), q("2.0000"));
     EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("30"));
-    EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
-    EXPECT_TRUE(d.change().pendingHours().isEmpty());
+    EXPECT_EQ(combineHours(), QStringList{hourAgo(3)}) << "the refused run wrote nothing to recompute";
+    EXPECT_EQ(d.change().hoursLeft(), 0);
 
     admin.exec(q("DROP TRIGGER test_fail_combine"));
     admin.exec(q("DELETE FROM proc_calls"));
@@ -264,8 +264,9 @@ TEST_F(CoeffDialogTest, APartAssignedMeanwhileByAnotherClientIsRefused)
 
     QTest::mouseClick(d.applyButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !d.busy(); }));
-    EXPECT_EQ(d.errorText(), q("Katsayı uygulanamadı: M1 makinesinin aktif işi bu arada değişmiş (şimdi Q-20 ×1). "
-                               "Pencereyi kapatıp yeniden açın."));
+    EXPECT_EQ(d.errorText(),
+              q("Katsayı uygulanamadı: M1 makinesinin aktif işi bu arada değişmiş (şimdi Q-20 ×1). "
+                "Pencereyi kapatıp yeniden açın."));
     EXPECT_FALSE(d.applied());
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(d.field()->text(), q("2"));

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/database.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace talvoro {
+
+// The account of a part-assignment change made of several transactions (an assignment, a coefficient change, an
+// undo), kept as each transaction ends: what committed, what may have (its COMMIT went out but the answer was lost
+// with the connection), and the hours of both, whose summaries wait for a recompute. The notice after a failure
+// and the recompute are both read from it, so neither claims more or less than what stands.
+struct ChangeAccount {
+    int groupsTotal = 0;     // record groups (runs of records, reversals) the change was to write
+    int groupsDone = 0;      // of them committed
+    quint64 recordsDone = 0; // mylog records those changed
+    int activeDone = 0;      // machines whose active part or coefficient was written
+    bool uncertain = false;  // the last transaction's COMMIT went out, its answer did not come back
+    bool complete = false;   // every write of the change was made
+    QList<QDateTime> hours;  // of what committed or may have, ascending, each once
+
+    bool wroteAny() const { return groupsDone > 0 || activeDone > 0; }
+    // Whether the database may hold something of the change.
+    bool mayHaveWritten() const { return wroteAny() || uncertain; }
+};
+
+// Commits `tx`, one transaction of such a change, and enters its `hours` in `account` (when given): after an
+// answered COMMIT, and also when the COMMIT went out but its answer was lost with the connection (the account is
+// then marked uncertain and the failure raised; recomputing an unchanged hour does no harm). The caller counts what
+// the transaction wrote once this returns. A failure before the COMMIT enters nothing: the server rolls it back.
+QCoro::Task<void> commitInto(DbTransaction& tx, ChangeAccount* account, QList<QDateTime> hours);
+
+// The union of two hour lists, sorted, each hour once.
+QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b);
+
+enum class ChangeKind { assignment, coefficient, undo };
+
+// What the user reads after a failed change, behind the failure's own text: how far it got, whether its last step
+// may stand, and how many of its hours still wait for their summaries (`hoursLeft`). Empty when the change wrote
+// nothing and nothing of it waits.
+QString changeNote(ChangeKind kind, const ChangeAccount& account, qsizetype hoursLeft);
+
+} // namespace talvoro
