@@ -53,7 +53,8 @@ OeeReport computeOeeReport(const QDate& first, const QDate& last, const QList<Ac
 
 QCoro::Task<OeeReport> loadOeeReport(ReportRepository& repository, QString unit, QDate first, QDate last);
 
-// The ratios of a line; none where the Part's cell is empty (a zero divisor). Quality is 1 without ideal time.
+// The ratios of a line; none for a zero divisor, which the document shows as an empty cell. Quality is 1 without
+// ideal time.
 std::optional<double> oeeAvailability(const OeeLine& line);
 std::optional<double> oeePerformance(const OeeLine& line);
 double oeeQuality(const OeeLine& line);

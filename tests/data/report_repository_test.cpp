@@ -20,7 +20,8 @@ protected:
 
     void SetUp() override
     {
-        for (const char* t : {"proc_calls", "combinedlog", "mylog", "machines", "parts", "vardiya"})
+        for (const char* t :
+             {"proc_calls", "combinedlog", "mylog", "mylogdaily", "partassignlog", "machines", "parts", "vardiya"})
             admin.exec(u"DELETE FROM "_s + QLatin1String(t));
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
                    "('A1', 'Torna 1', 'CNC', 1), ('A2', 'Freze 2', 'CNC', 0), ('B1', 'Pres 1', 'PRES', 1), "
@@ -195,7 +196,55 @@ TEST_F(ReportRepositoryTest, DailyReportKeepsExactlyTheUnitAndDefaultsUnknownPar
     EXPECT_EQ(pres[0].format, CountFormat(2, u"kg"_s));
     EXPECT_EQ(pres[0].format.withUnit(*pres[0].count), u"12,50 kg"_s);
     EXPECT_EQ(pres[0].dayName, u"Salı"_s);
-    EXPECT_DOUBLE_EQ(*pres[0].efficiency, 125.0); // 8 s target × 12.5 pieces in 80 s of cutting
+    // 8 s target × 10 records in 80 s of cutting, whatever the 12,5 kg they count for
+    EXPECT_DOUBLE_EQ(*pres[0].efficiency, 100.0);
+}
+
+// Both coefficient dialogs promise that the efficiency stays: a record earns its target once, however many pieces
+// it counts for. The records are re-coded and their hours recomputed as the dialogs do it.
+TEST_F(ReportRepositoryTest, ACoefficientChangesTheCountButNotTheEfficiency)
+{
+    freezeServer(u"2026-12-01 12:00:00"_s);
+    AssignRepository assign(*db);
+    const QList<QDateTime> hours{QDateTime(QDate(2026, 12, 1), QTime(8, 0)),
+                                 QDateTime(QDate(2026, 12, 1), QTime(9, 0))};
+    struct Case {
+        double coeff;
+        const char* count;
+    };
+    const Case cases[] = {{2, "12 adet"}, {0.5, "3 adet"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coeff);
+        for (const char* t : {"mylog", "partassignlog", "combinedlog"})
+            admin.exec(u"DELETE FROM "_s + QLatin1String(t));
+        admin.exec(u"UPDATE machines SET LASTPART = 'P1', LASTKATSAYI = 1 WHERE MACHINEID = 'A1'"_s);
+        // 6 cycles of 12 s against a target of 10 s: 83,3 %
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES "
+                   "('A1', '2026-12-01', '2026-12-01 08:10:00', 'P1', 1, 12), "
+                   "('A1', '2026-12-01', '2026-12-01 08:20:00', 'P1', 1, 12), "
+                   "('A1', '2026-12-01', '2026-12-01 08:30:00', 'P1', 1, 12), "
+                   "('A1', '2026-12-01', '2026-12-01 09:10:00', 'P1', 1, 12), "
+                   "('A1', '2026-12-01', '2026-12-01 09:20:00', 'P1', 1, 12), "
+                   "('A1', '2026-12-01', '2026-12-01 09:30:00', 'P1', 1, 12)"_s);
+        run(assign.combine(hours, {}));
+        const QList<ReportRow> before =
+            run(repo->dailyReport(QDate(2026, 12, 1), QDate(2026, 12, 1), 0, 1440, u"CNC"_s));
+        ASSERT_EQ(before.size(), 1);
+        EXPECT_EQ(before[0].format.withUnit(*before[0].count), u"6 adet"_s);
+        ASSERT_TRUE(before[0].efficiency);
+        EXPECT_DOUBLE_EQ(*before[0].efficiency, 83.3);
+
+        const QList<QDateTime> touched =
+            run(assign.setActiveCoeff(u"A1"_s, u"P1"_s, QDateTime(QDate(2026, 12, 1), QTime(0, 0)), c.coeff, u"ali"_s));
+        run(assign.combine(touched, {}));
+        const QList<ReportRow> after =
+            run(repo->dailyReport(QDate(2026, 12, 1), QDate(2026, 12, 1), 0, 1440, u"CNC"_s));
+        ASSERT_EQ(after.size(), 1);
+        EXPECT_EQ(after[0].format.withUnit(*after[0].count), QString::fromUtf8(c.count));
+        ASSERT_TRUE(after[0].efficiency);
+        EXPECT_DOUBLE_EQ(*after[0].efficiency, 83.3);
+        EXPECT_EQ(after[0].processing, before[0].processing);
+    }
 }
 
 TEST_F(ReportRepositoryTest, AnEmptyWindowRaisesTheMarker)

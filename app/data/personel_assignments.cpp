@@ -1,0 +1,135 @@
+// PersonelRepository: the intervals of persons on machines, entered by hand.
+#include "data/personel_repository.h"
+
+#include "data/personel_rows.h"
+#include "data/row_read.h"
+#include "data/sql_params.h"
+#include "data/transaction_helpers.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+const QString kAssignmentSelect =
+    u"SELECT A.ID, A.PERSONELID, P.ADSOYAD, A.MACHINEID, M.MACHINETEXT, A.STARTTIME, A.ENDTIME, A.USERNAME, "
+    "A.ENDED_BY, A.PLANID, L.VARDIYA_NAME FROM personelmachines A JOIN personel P ON P.PERSONELID = A.PERSONELID "
+    "JOIN machines M ON M.MACHINEID = A.MACHINEID LEFT JOIN personel_plan L ON L.PLANID = A.PLANID"_s;
+
+} // namespace
+
+QList<OpenRange> openRanges(const QList<TimeRange>& ranges)
+{
+    QList<OpenRange> out;
+    out.reserve(ranges.size());
+    for (const TimeRange& r : ranges)
+        out.append({r.start, r.end});
+    return out;
+}
+
+// The copy into the log and the delete: always in one transaction with whatever they belong to, so a failure
+// never leaves logged copies of rows that are still there.
+QList<TxStatement> loggedDelete(const QString& condition, const QVariantMap& params, const QString& user)
+{
+    QVariantMap copyParams = params;
+    copyParams.insert(u"DELETEDBY"_s, user);
+    return {{u"INSERT INTO personelmachines_log (ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, CREATED_AT, "
+             "ENDED_BY, DELETED_BY) SELECT ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, CREATED_AT, "
+             "ENDED_BY, :DELETEDBY FROM personelmachines WHERE "_s
+                 + condition,
+             copyParams},
+            {u"DELETE FROM personelmachines WHERE "_s + condition, params}};
+}
+
+QCoro::Task<QList<PersonelAssignment>> PersonelRepository::machineHistory(QString machineId)
+{
+    const QVariantMap p{{u"MACHINEID"_s, machineId}};
+    const Rows rows = co_await m_db.query(
+        kAssignmentSelect + u" WHERE A.MACHINEID =:MACHINEID ORDER BY A.STARTTIME DESC LIMIT 100"_s, p);
+    co_return recordsOf<PersonelAssignment>(rows);
+}
+
+QCoro::Task<QList<PersonelAssignment>> PersonelRepository::machineAssignments(QString machineId, QDateTime from,
+                                                                              QDateTime to)
+{
+    const QVariantMap p{{u"MACHINEID"_s, machineId}, {u"FROM"_s, sqlDateTime(from)}, {u"TO"_s, sqlDateTime(to)}};
+    const Rows rows = co_await m_db.query(kAssignmentSelect
+                                              + u" WHERE A.MACHINEID =:MACHINEID AND A.STARTTIME < :TO "
+                                                "AND (A.ENDTIME IS NULL OR A.ENDTIME > :FROM) "
+                                                "ORDER BY A.STARTTIME"_s,
+                                          p);
+    co_return recordsOf<PersonelAssignment>(rows);
+}
+
+QCoro::Task<void> PersonelRepository::checkConflicts(qint64 personelId, QString machineId, QList<OpenRange> ranges,
+                                                     std::optional<qint64> exceptId)
+{
+    const QVariantMap p{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId}};
+    const Rows rows = co_await m_db.query(
+        kAssignmentSelect + u" WHERE A.PERSONELID =:PERSONELID AND A.MACHINEID =:MACHINEID ORDER BY A.STARTTIME"_s, p);
+    std::optional<PersonelAssignment> hit = findConflict(recordsOf<PersonelAssignment>(rows), ranges, exceptId);
+    if (hit)
+        throw AssignmentConflict(std::move(*hit));
+}
+
+QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelId, QList<TimeRange> ranges,
+                                             QString user)
+{
+    // The check and the rows are one change for the close of the window.
+    const WriteHold hold = m_db.holdWrites();
+    co_await checkConflicts(personelId, machineId, openRanges(ranges), std::nullopt);
+    // The rows of one assignment go in together: a retry after a failure half-way would meet its own first rows.
+    QList<TxStatement> rows;
+    for (const TimeRange& r : ranges) {
+        const QVariantMap p{{u"PERSONELID"_s, personelId},
+                            {u"MACHINEID"_s, machineId},
+                            {u"START"_s, sqlDateTime(r.start)},
+                            {u"END"_s, sqlDateTime(r.end)},
+                            {u"USER"_s, user}};
+        rows.append({u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
+                     "VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
+                     p});
+    }
+    co_await executeTogether(m_db, rows);
+}
+
+QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime start, QDateTime end, QString user)
+{
+    const WriteHold hold = m_db.holdWrites();
+    const QList<OpenRange> ranges{{start, end}};
+    co_await checkConflicts(row.personelId, row.machineId, ranges, row.id);
+    const QVariantMap p{
+        {u"START"_s, sqlDateTime(start)}, {u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, row.id}};
+    // Who closed the row is taken from the stored row: another client may have closed it since it was listed.
+    const QList<TxStatement> change{
+        lockRow(u"personelmachines", u"ID", row.id, u"Kayıt bulunamadı; silinmiş olabilir."_s),
+        {u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = IFNULL(ENDED_BY, :USER) "
+         "WHERE ID =:ID"_s,
+         p}};
+    co_await executeInTransaction(m_db, change);
+}
+
+QCoro::Task<void> PersonelRepository::deleteOne(qint64 id, QString user)
+{
+    const QVariantMap p{{u"ID"_s, id}};
+    const QList<TxStatement> change = loggedDelete(u"ID =:ID"_s, p, user);
+    co_await executeInTransaction(m_db, change);
+}
+
+QCoro::Task<void> PersonelRepository::deleteMany(QList<qint64> ids, QString user)
+{
+    if (ids.isEmpty())
+        co_return;
+    QStringList names;
+    QVariantMap p;
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        names << u":I%1"_s.arg(i);
+        p.insert(u"I%1"_s.arg(i), ids[i]);
+    }
+    const QString condition = u"ID IN ("_s + names.join(u", "_s) + u")"_s;
+    const QList<TxStatement> change = loggedDelete(condition, p, user);
+    co_await executeInTransaction(m_db, change);
+}
+
+} // namespace talvoro
