@@ -1,5 +1,7 @@
 #include "data/lookup_repository.h"
 
+#include "core/errors.h"
+#include "data/row_read.h"
 #include "data/transaction_helpers.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -17,6 +19,12 @@ QString insertStatement(const LookupList& l)
 QString setOrderAndDecimals(const LookupList& l)
 {
     return l.hasDecimals ? u"SIRA = :SIRA, DECIMALS = :DEC"_s : u"SIRA = :SIRA"_s;
+}
+
+// Holds the entry `:KEY` shared until the transaction ends; no row when the list does not hold it.
+QString holdEntryStatement(const LookupList& l)
+{
+    return u"SELECT %2 FROM %1 WHERE %2 = :KEY LOCK IN SHARE MODE"_s.arg(l.table, l.column);
 }
 
 QVariantMap itemParams(const LookupItem& item, const QString& oldName = {})
@@ -85,6 +93,10 @@ QCoro::Task<void> LookupRepository::update(LookupList list, QString oldName, Loo
     DbTransaction tx = co_await m_db.transaction();
     std::exception_ptr failure;
     try {
+        // The entry before the records that name it, as a deletion takes them: a record written meanwhile with the
+        // old name waits for the rename and is then refused, instead of keeping a name that has left the list.
+        const QString lockOld = u"SELECT %2 FROM %1 WHERE %2 = :OLD FOR UPDATE"_s.arg(list.table, list.column);
+        co_await tx.query(lockOld, p);
         // Names that the server holds equal (letter case, trailing blanks, accents) are one key: inserting the new
         // one would collide with the entry itself, and deleting the old one would take the new one along. The
         // connection's collation is the columns' (utf8mb4_general_ci).
@@ -115,8 +127,91 @@ QCoro::Task<void> LookupRepository::update(LookupList list, QString oldName, Loo
 QCoro::Task<void> LookupRepository::remove(LookupList list, QString name)
 {
     const QVariantMap p{{u"NAME"_s, name}};
-    const QString sql = u"DELETE FROM %1 WHERE %2 = :NAME"_s.arg(list.table, list.column);
-    co_await m_db.execute(sql, p);
+    DbTransaction tx = co_await m_db.transaction();
+    std::exception_ptr failure;
+    try {
+        // The entry first, then the records that name it (shared, and their gap with them): none can come in between
+        // the count and the delete, and a writer holding the entry is waited for.
+        const QString lock = u"SELECT %2 FROM %1 WHERE %2 = :NAME FOR UPDATE"_s.arg(list.table, list.column);
+        const Rows entry = co_await tx.query(lock, p);
+        if (!entry.isEmpty()) {
+            const QString count = u"SELECT COUNT(*) AS USED FROM %1 WHERE %2 = :NAME LOCK IN SHARE MODE"_s.arg(
+                list.referringTable, list.column);
+            const Rows users = co_await tx.query(count, p);
+            const qint64 used = users.isEmpty() ? 0 : users.first().intOf(u"USED"_s);
+            if (used > 0)
+                throw AppError(lookupInUseText(name, used));
+            const QString sql = u"DELETE FROM %1 WHERE %2 = :NAME"_s.arg(list.table, list.column);
+            co_await tx.execute(sql, p);
+        }
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+}
+
+QString lookupInUseText(const QString& name, qint64 used)
+{
+    return u"\"%1\" %2 kayıtta kullanılıyor, silinemez."_s.arg(name, QString::number(used));
+}
+
+QString lookupEntryMissing(const LookupList& list, const QString& name)
+{
+    const QString what = list.table == LookupList::units().table         ? u"Birim"_s
+                         : list.table == LookupList::stopReasons().table ? u"Duruş nedeni"_s
+                                                                         : u"Fire nedeni"_s;
+    return u"%1 \"%2\" listede yok; silinmiş olabilir."_s.arg(what, name);
+}
+
+TxStatement holdLookupEntry(const LookupList& list, const QString& name)
+{
+    return {holdEntryStatement(list), {{u"KEY"_s, name}}, lookupEntryMissing(list, name)};
+}
+
+QCoro::Task<void> lockLookupUser(DbTransaction& tx, LookupList list, LookupUser row, std::optional<QString> wanted,
+                                 bool keepLeft)
+{
+    const QString also = row.alive.isEmpty() ? QString() : u" AND "_s + row.alive;
+    const QString read = u"SELECT %3 FROM %1 WHERE %2 = :KEY%4"_s.arg(row.table, row.keyColumn, list.column, also);
+    const QVariantMap key{{u"KEY"_s, row.key}};
+    const QString hold = holdEntryStatement(list);
+    // What the row names now is read unlocked, so that its entry is held before the row, in the order of a deletion.
+    const Rows before = co_await tx.query(read, key);
+    const std::optional<QString> current = before.isEmpty() ? std::nullopt : optionalStr(before.first(), list.column);
+    if (current && current != wanted) {
+        const QVariantMap entry{{u"KEY"_s, *current}};
+        co_await tx.query(hold, entry);
+    }
+    bool listed = true;
+    if (wanted) {
+        const QVariantMap entry{{u"KEY"_s, *wanted}};
+        const Rows held = co_await tx.query(hold, entry);
+        listed = !held.isEmpty();
+    }
+    const Rows stored = co_await tx.query(read + u" FOR UPDATE"_s, key);
+    if (stored.isEmpty())
+        throw AppError(row.missing);
+    if (!listed && !(keepLeft && optionalStr(stored.first(), list.column) == wanted))
+        throw AppError(lookupEntryMissing(list, *wanted));
+}
+
+QCoro::Task<void> changeLookupUser(AppDatabase& db, LookupList list, LookupUser row, std::optional<QString> wanted,
+                                   bool keepLeft, QList<TxStatement> change)
+{
+    DbTransaction tx = co_await db.transaction();
+    std::exception_ptr failure;
+    try {
+        co_await lockLookupUser(tx, list, row, wanted, keepLeft);
+        for (const TxStatement& statement : change)
+            co_await tx.execute(statement.sql, statement.params);
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
 }
 
 } // namespace talvoro

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/transaction_helpers.h"
 
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 namespace talvoro {
 
@@ -45,10 +49,47 @@ public:
     // transaction. A new name equal to the old one under the column's collation (letter case, trailing blanks,
     // accents) is changed in place.
     QCoro::Task<void> update(LookupList list, QString oldName, LookupItem item);
+    // Refused with lookupInUseText, deleting nothing, while a record names the entry (counted at the delete, not
+    // from a list read earlier). An entry already gone is left so.
     QCoro::Task<void> remove(LookupList list, QString name);
 
 private:
     AppDatabase& m_db;
 };
+
+// What the deletion of an entry that `used` records name is refused with.
+QString lookupInUseText(const QString& name, qint64 used);
+
+// The lock order between a list's entries and the records that name them: the entry first, then the records. A
+// deletion or rename locks its entry exclusively, then the records; a write of a record holds shared the entries it
+// stores or replaces, then locks its own row. Neither can wait for the other while holding what the other needs, and
+// an entry that a record being written names cannot go before the write ends.
+
+// What a write that names an entry the list no longer holds is refused with.
+QString lookupEntryMissing(const LookupList& list, const QString& name);
+
+// A statement of a new record's transaction, before the record is written: holds the entry until the transaction
+// ends and refuses the write with lookupEntryMissing when the list does not hold it.
+TxStatement holdLookupEntry(const LookupList& list, const QString& name);
+
+// A stored row that names an entry of a list in the list's column.
+struct LookupUser {
+    QString table;
+    QString keyColumn;
+    QVariant key;
+    QString missing; // what a change is refused with when the row is gone
+    QString alive;   // what the row must also meet to count (a soft-deleted row is gone); may be empty
+};
+
+// The start of a change of a stored row to name `wanted` (none: no entry), inside the writer's transaction: holds the
+// entry the row names now and `wanted`, then locks the row. Refuses with the row's `missing` text when it is gone, and
+// with lookupEntryMissing when the list does not hold `wanted`, unless `keepLeft` and the row names it already (a
+// record may keep an entry that has left the list).
+QCoro::Task<void> lockLookupUser(DbTransaction& tx, LookupList list, LookupUser row, std::optional<QString> wanted,
+                                 bool keepLeft);
+
+// lockLookupUser, then the statements of the change, in one transaction; any failure rolls all of it back.
+QCoro::Task<void> changeLookupUser(AppDatabase& db, LookupList list, LookupUser row, std::optional<QString> wanted,
+                                   bool keepLeft, QList<TxStatement> change);
 
 } // namespace talvoro

@@ -1,6 +1,7 @@
 #include "data/parts_repository.h"
 
 #include "core/errors.h"
+#include "data/lookup_repository.h"
 #include "data/transaction_helpers.h"
 
 #include <algorithm>
@@ -152,19 +153,28 @@ QCoro::Task<bool> PartsRepository::exists(QString partId, std::optional<qint64> 
 QCoro::Task<void> PartsRepository::save(Part part)
 {
     QVariantMap p = partParams(part);
+    // The unit was chosen from a list read earlier: it is held from before the part is written, so that the part does
+    // not take a unit another client deleted meanwhile.
+    const LookupList& units = LookupList::units();
     if (!part.key) {
-        co_await m_db.execute(u"INSERT INTO parts (PARTID, PARTTEXT, COLOR, TARGETDURATION, COUNTDECIMALS, UNIT) "
-                              "VALUES (:PARTID, :PARTTEXT, :COLOR, :TARGETDURATION, :COUNTDECIMALS, :UNIT)"_s,
-                              p);
+        const QList<TxStatement> change{
+            holdLookupEntry(units, part.countFormat.unit()),
+            {u"INSERT INTO parts (PARTID, PARTTEXT, COLOR, TARGETDURATION, COUNTDECIMALS, UNIT) "
+             "VALUES (:PARTID, :PARTTEXT, :COLOR, :TARGETDURATION, :COUNTDECIMALS, :UNIT)"_s,
+             p}};
+        co_await executeInTransaction(m_db, change);
         co_return;
     }
     p.insert(u"INDEXALANI"_s, *part.key);
     const QVariantMap keyParams{{u"INDEXALANI"_s, *part.key}};
     // The attachments are keyed by the code: a renamed part takes them along in the same unit.
     DbTransaction tx = co_await m_db.transaction();
+    // Deleted by another client since the dialog opened: the update would write nothing and pass for saved. The
+    // dialog saves only a unit of the list, so one that has left it is refused even when the part had it.
+    const LookupUser row{u"parts"_s, u"INDEXALANI"_s, *part.key, kPartGone, {}};
+    co_await lockLookupUser(tx, units, row, part.countFormat.unit(), false);
     const Rows stored =
         co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
-    // Deleted by another client since the dialog opened: the update would write nothing and pass for saved.
     if (stored.isEmpty())
         throw AppError(kPartGone);
     const QString storedCode = stored[0].str(u"PARTID"_s);

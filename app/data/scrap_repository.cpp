@@ -1,5 +1,6 @@
 #include "data/scrap_repository.h"
 
+#include "data/lookup_repository.h"
 #include "data/report_repository.h"
 #include "data/row_read.h"
 #include "data/sql_params.h"
@@ -80,7 +81,10 @@ QCoro::Task<void> ScrapRepository::insert(ShiftQuantities perShift, QDate day, Q
                                           std::optional<QString> reason, std::optional<QString> note, QString user)
 {
     // The shares of one entry go in together: a retry after a failure half-way would count the first ones twice.
+    // Their reason is held from before the first of them, so that it is still in the list when they are.
     QList<TxStatement> rows;
+    if (reason)
+        rows.append(holdLookupEntry(LookupList::scrapReasons(), *reason));
     for (const auto& entry : perShift) {
         const QVariantMap p{{u"MACHINEID"_s, machineId}, {u"PARTID"_s, partId},     {u"TARIH"_s, sqlDate(day)},
                             {u"VARDIYA"_s, entry.first}, {u"ADET"_s, entry.second}, {u"REASON"_s, orNull(reason)},
@@ -100,12 +104,13 @@ QCoro::Task<void> ScrapRepository::update(ScrapEntry entry, double quantity, std
                         {u"NOTE"_s, orNull(note)},
                         {u"USER"_s, user},
                         {u"ID"_s, entry.id}};
-    // Another client may have deleted the record since it was listed: an update of no row is no save.
-    const QList<TxStatement> change{lockRow(u"scrap", u"ID", entry.id, u"Fire kaydı bulunamadı; silinmiş olabilir."_s),
-                                    {u"UPDATE scrap SET ADET =:ADET, REASON =:REASON, NOTE =:NOTE, UPDATED_BY =:USER, "
+    // Another client may have deleted the record since it was listed (an update of no row is no save), or the
+    // reason chosen from the list read earlier.
+    const LookupUser row{u"scrap"_s, u"ID"_s, entry.id, u"Fire kaydı bulunamadı; silinmiş olabilir."_s, {}};
+    const QList<TxStatement> change{{u"UPDATE scrap SET ADET =:ADET, REASON =:REASON, NOTE =:NOTE, UPDATED_BY =:USER, "
                                      "UPDATED_AT = NOW() WHERE ID =:ID"_s,
                                      p}};
-    co_await executeInTransaction(m_db, change);
+    co_await changeLookupUser(m_db, LookupList::scrapReasons(), row, reason, true, change);
 }
 
 QCoro::Task<void> ScrapRepository::deleteOne(qint64 id, QString user)

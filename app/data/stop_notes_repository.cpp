@@ -1,6 +1,7 @@
 #include "data/stop_notes_repository.h"
 
 #include "core/errors.h"
+#include "data/lookup_repository.h"
 #include "data/row_time.h"
 #include "data/transaction_helpers.h"
 
@@ -67,10 +68,17 @@ QCoro::Task<void> StopNotesRepository::insert(StopNote note)
                         {u"REASON"_s, textOrNull(note.reason)},
                         {u"NOTE"_s, textOrNull(note.note)},
                         {u"USERNAME"_s, note.userName}};
-    co_await m_db.execute(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, SEG_START, SEG_END, REASON, NOTE, "
-                          "USERNAME) VALUES (:MACHINEID, :STARTTIME, :ENDTIME, :SEG_START, :SEG_END, :REASON, :NOTE, "
-                          ":USERNAME)"_s,
-                          p);
+    const TxStatement insert{u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, SEG_START, SEG_END, REASON, NOTE, "
+                             "USERNAME) VALUES (:MACHINEID, :STARTTIME, :ENDTIME, :SEG_START, :SEG_END, :REASON, "
+                             ":NOTE, :USERNAME)"_s,
+                             p};
+    // The reason was chosen from a list read earlier: it is held from before the note is written, so that the note
+    // does not name a reason another client deleted meanwhile.
+    QList<TxStatement> change;
+    if (note.reason)
+        change.append(holdLookupEntry(LookupList::stopReasons(), *note.reason));
+    change.append(insert);
+    co_await executeTogether(m_db, change);
 }
 
 QCoro::Task<void> StopNotesRepository::update(StopNote note, QString editedBy)
@@ -82,13 +90,13 @@ QCoro::Task<void> StopNotesRepository::update(StopNote note, QString editedBy)
                         {u"UPDATED_BY"_s, editedBy},
                         {u"ID"_s, note.id ? QVariant(*note.id) : QVariant()}};
     // Another client may have deleted the note since it was listed: saved into the deleted row, the text would be
-    // gone without a word.
-    const QList<TxStatement> change{
-        lockRow(u"stopnotes", u"ID", p.value(u"ID"_s), u"Açıklama bulunamadı; silinmiş olabilir."_s, u"DELETED = 0"),
-        {u"UPDATE stopnotes SET STARTTIME =:STARTTIME, ENDTIME =:ENDTIME, REASON =:REASON, NOTE =:NOTE, UPDATED_BY "
-         "=:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s,
-         p}};
-    co_await executeInTransaction(m_db, change);
+    // gone without a word. A reason newly chosen must still be in the list; the note's own may have left it.
+    const LookupUser row{u"stopnotes"_s, u"ID"_s, p.value(u"ID"_s), u"Açıklama bulunamadı; silinmiş olabilir."_s,
+                         u"DELETED = 0"_s};
+    const QList<TxStatement> change{{u"UPDATE stopnotes SET STARTTIME =:STARTTIME, ENDTIME =:ENDTIME, REASON =:REASON, "
+                                     "NOTE =:NOTE, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s,
+                                     p}};
+    co_await changeLookupUser(m_db, LookupList::stopReasons(), row, note.reason, true, change);
 }
 
 QCoro::Task<void> StopNotesRepository::remove(qint64 id, QString deletedBy)

@@ -4,6 +4,7 @@
 #include "db_test_support.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -103,14 +104,15 @@ TEST_F(LookupRepositoryTest, InsertChangeOrderAndDelete)
         EXPECT_EQ(e.code(), 1062);
     }
 
-    run(repo.remove(LookupList::units(), u"kg"_s));
+    // An entry that records name stays with them; an unused one goes.
+    EXPECT_THROW(run(repo.remove(LookupList::units(), u"kg"_s)), AppError);
+    run(repo.remove(LookupList::units(), u"m"_s));
     run(repo.remove(LookupList::stopReasons(), u"Temizlik"_s));
     EXPECT_EQ(unitRows(),
               (Table{{u"[Kas]"_s, u"0"_s, u"30"_s},
                      {u"[adet]"_s, u"0"_s, u"10"_s},
-                     {u"[lt]"_s, u"1"_s, u"40"_s},
-                     {u"[m]"_s, u"2"_s, u"20"_s}}));
-    // The records that used the name keep it.
+                     {u"[kg]"_s, u"4"_s, u"5"_s},
+                     {u"[lt]"_s, u"1"_s, u"40"_s}}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE UNIT = 'kg'"_s), u"5"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stop_reasons WHERE REASON = 'Temizlik'"_s), u"0"_s);
 }
@@ -185,4 +187,69 @@ TEST_F(LookupRepositoryTest, FailedRenameRollsBack)
     EXPECT_THROW(run(repo.update(LookupList::units(), u"kg"_s, {u"ton"_s, 1, 0, 0})), DbServerError);
     EXPECT_EQ(unitRows(), units);
     EXPECT_EQ(partUnits(), parts);
+}
+
+// Another client recorded a use of the entry after this one read the list (with 0 uses): the delete counts at the
+// write and is refused with the count of now; the entry stays.
+TEST_F(LookupRepositoryTest, ADeleteOfAnEntryUsedSinceTheListWasReadIsRefused)
+{
+    struct Case {
+        const char* name;
+        LookupList list;
+        QString entry;
+        QString use; // the other client's records
+        QString refusal;
+    };
+    const std::vector<Case> cases{
+        {"scrap reason", LookupList::scrapReasons(), u"Probe"_s,
+         u"INSERT INTO scrap (MACHINEID, TARIH, ADET, REASON) VALUES ('M1', '2026-01-03', 1, 'Probe'), "
+         "('M2', '2026-01-03', 1, 'Probe')"_s,
+         u"\"Probe\" 2 kayıtta kullanılıyor, silinemez."_s},
+        // A deleted note still names the reason, as the list counts it.
+        {"stop reason", LookupList::stopReasons(), u"Probe"_s,
+         u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON, DELETED) VALUES "
+         "('M1', '2026-01-01 10:00', '2026-01-01 10:05', 'Probe', 1)"_s,
+         u"\"Probe\" 1 kayıtta kullanılıyor, silinemez."_s},
+        {"unit", LookupList::units(), u"lt"_s, u"INSERT INTO parts (PARTID, UNIT) VALUES ('L1', 'lt')"_s,
+         u"\"lt\" 1 kayıtta kullanılıyor, silinemez."_s},
+    };
+    LookupRepository repo(*db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(repo.insert(c.list, {c.entry, 90, 0, 0}));
+        const QList<LookupItem> read = run(repo.items(c.list));
+        ASSERT_TRUE(std::any_of(read.begin(), read.end(),
+                                [&](const LookupItem& i) { return i.name == c.entry && i.used == 0; }));
+        admin.exec(c.use);
+        try {
+            run(repo.remove(c.list, c.entry));
+            ADD_FAILURE() << "deleted";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.refusal);
+        }
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM %1 WHERE %2 = '%3'"_s.arg(c.list.table, c.list.column, c.entry)),
+                  u"1"_s);
+    }
+}
+
+// The other client's record is on its way (written, not yet committed) when the delete comes: the delete waits for
+// it and is refused, rather than passing before the record lands naming an entry the list no longer has.
+TEST_F(LookupRepositoryTest, ADeleteWaitsForAUseOnItsWayAndIsRefused)
+{
+    admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Probe', 5)"_s);
+    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    AdminConnection other;
+    other.exec(u"START TRANSACTION"_s);
+    other.exec(u"INSERT INTO scrap (MACHINEID, TARIH, ADET, REASON) VALUES ('M3', '2026-01-03', 1, 'Probe')"_s);
+    LookupRepository repo(*db);
+    QCoro::Task<void> removing = repo.remove(LookupList::scrapReasons(), u"Probe"_s);
+    EXPECT_TRUE(spinUntil([&] { return removing.isReady() || waitsForRowLock(admin, mine); }));
+    other.exec(u"COMMIT"_s);
+    try {
+        run(std::move(removing));
+        ADD_FAILURE() << "deleted";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), u"\"Probe\" 1 kayıtta kullanılıyor, silinemez."_s);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap_reasons WHERE REASON = 'Probe'"_s), u"1"_s);
 }

@@ -31,6 +31,7 @@ protected:
     {
         for (const QString& t : {u"parts"_s, u"partdetails"_s, u"mylog"_s})
             admin.exec(u"DELETE FROM "_s + t);
+        admin.exec(u"DELETE FROM units WHERE UNIT <> 'adet'"_s); // the schema's own unit stays
         db = openTestDatabase(folder);
         repo = std::make_unique<PartsRepository>(*db);
     }
@@ -57,6 +58,7 @@ protected:
 
 TEST_F(PartsRepositoryTest, SaveReadAndDelete)
 {
+    admin.exec(u"INSERT INTO units (UNIT, DECIMALS, SIRA) VALUES ('kg', 2, 20)"_s);
     Part p;
     p.partId = u"P-1"_s;
     p.text = u"Şaft ön"_s;
@@ -456,3 +458,49 @@ TEST_F(PartsRepositoryTest, LargeAttachmentUnderASmallPacketLimit)
 }
 
 } // namespace
+
+// The unit was chosen from the list as this client read it; another client deleted it before the save (or renamed
+// it, taking the part along). The part is refused and stays as it was: a part names only a unit of the list.
+TEST_F(PartsRepositoryTest, AUnitDeletedSinceTheListWasReadIsRefused)
+{
+    struct Case {
+        const char* name;
+        QStringList otherClient;
+        bool newPart;
+        QString unit; // of the save
+        QString refusal;
+    };
+    const Case cases[] = {
+        {"a new part", {u"DELETE FROM units WHERE UNIT = 'lt'"_s}, true, u"lt"_s,
+         u"Birim \"lt\" listede yok; silinmiş olabilir."_s},
+        {"a change to it", {u"DELETE FROM units WHERE UNIT = 'lt'"_s}, false, u"lt"_s,
+         u"Birim \"lt\" listede yok; silinmiş olabilir."_s},
+        {"its own unit renamed",
+         {u"UPDATE units SET UNIT = 'kilogram' WHERE UNIT = 'kg'"_s,
+          u"UPDATE parts SET UNIT = 'kilogram' WHERE UNIT = 'kg'"_s},
+         false, u"kg"_s, u"Birim \"kg\" listede yok; silinmiş olabilir."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM parts"_s);
+        admin.exec(u"DELETE FROM units WHERE UNIT <> 'adet'"_s);
+        admin.exec(u"INSERT INTO units (UNIT, DECIMALS, SIRA) VALUES ('kg', 3, 20), ('lt', 1, 30)"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, COUNTDECIMALS, UNIT) VALUES ('P-1', 'Şaft', 3, 'kg')"_s);
+        Part part;
+        if (!c.newPart)
+            part = stored(u"P-1"_s);
+        part.partId = c.newPart ? u"P-2"_s : u"P-1"_s;
+        part.text = u"Mil"_s;
+        part.countFormat = CountFormat(1, c.unit);
+        for (const QString& statement : c.otherClient)
+            admin.exec(statement);
+        const auto before = admin.rows(u"SELECT PARTID, PARTTEXT, COUNTDECIMALS, UNIT FROM parts"_s);
+        try {
+            run(repo->save(part));
+            ADD_FAILURE() << "written";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.refusal);
+        }
+        EXPECT_EQ(admin.rows(u"SELECT PARTID, PARTTEXT, COUNTDECIMALS, UNIT FROM parts"_s), before);
+    }
+}

@@ -78,6 +78,7 @@ TEST_F(StopNotesRepositoryTest, DayBoundsAcrossMidnight)
 
 TEST_F(StopNotesRepositoryTest, NullsUpdateAndSoftDelete)
 {
+    admin.exec(u"INSERT INTO stop_reasons (REASON, SIRA) VALUES ('Arıza', 1), ('Malzeme', 2)"_s);
     run(repo->insert(note(u"M1"_s, u"2024-03-05 10:00:00"_s, u"2024-03-05 10:30:00"_s)));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stopnotes WHERE SEG_START IS NULL AND SEG_END IS NULL AND REASON IS "
                            "NULL AND NOTE IS NULL"_s),
@@ -186,6 +187,53 @@ TEST_F(StopNotesRepositoryTest, AnEditSavesOnlyIntoANoteNotDeletedMeanwhile)
         EXPECT_EQ(row.isEmpty() ? u"-"_s : row, c.row);
     }
     run(otherDb->close());
+}
+
+// The reason was chosen from the list as this client read it; another client deleted it before the save. A new
+// note and a change to that reason are refused and write nothing; a note keeps its own reason that has left the
+// list.
+TEST_F(StopNotesRepositoryTest, AReasonDeletedSinceTheListWasReadIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> reason; // of the write
+        bool newNote;
+        QString refusal; // empty: written
+        QString after;   // MACHINEID REASON NOTE of the notes afterwards
+    };
+    const QString gone = u"Duruş nedeni \"Probe\" listede yok; silinmiş olabilir."_s;
+    const Case cases[] = {
+        {"a new note", u"Probe"_s, true, gone, u"M1 Eski eski"_s},
+        {"a change to it", u"Probe"_s, false, gone, u"M1 Eski eski"_s},
+        {"a change keeping its own reason", u"Eski"_s, false, u""_s, u"M1 Eski yeni"_s},
+        {"a change to a reason of the list", u"Mola"_s, false, u""_s, u"M1 Mola yeni"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM stopnotes"_s);
+        admin.exec(u"DELETE FROM stop_reasons"_s);
+        admin.exec(u"INSERT INTO stop_reasons (REASON, SIRA) VALUES ('Mola', 1), ('Probe', 2)"_s);
+        // A note whose reason left the list after it was written.
+        admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON, NOTE) VALUES "
+                   "('M1', '2024-03-05 10:00:00', '2024-03-05 10:30:00', 'Eski', 'eski')"_s);
+        ASSERT_TRUE(run(repo->reasons()).contains(u"Probe"_s));
+        StopNote n = c.newNote ? note(u"M2"_s, u"2024-03-05 11:00:00"_s, u"2024-03-05 11:30:00"_s)
+                               : run(repo->forDay(at(u"2024-03-05 00:00:00"_s))).first();
+        admin.exec(u"DELETE FROM stop_reasons WHERE REASON = 'Probe'"_s);
+        n.reason = c.reason;
+        n.note = u"yeni"_s;
+        try {
+            if (c.newNote)
+                run(repo->insert(n));
+            else
+                run(repo->update(n, u"veli"_s));
+            EXPECT_EQ(QString(), c.refusal) << "written";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.refusal);
+        }
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT_WS(' ', MACHINEID, REASON, NOTE)) FROM stopnotes"_s),
+                  c.after);
+    }
 }
 
 } // namespace

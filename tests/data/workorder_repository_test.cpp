@@ -31,7 +31,8 @@ class WorkOrderRepositoryTest : public DbFixture {
 protected:
     WorkOrderRepositoryTest()
         : DbFixture(
-            {u"workorder_machines"_s, u"workorders"_s, u"workorders_log"_s, u"customers"_s, u"parts"_s, u"scrap"_s})
+            {u"workorder_machines"_s, u"workorders"_s, u"workorders_log"_s, u"customers"_s, u"parts"_s, u"scrap"_s,
+             u"scrap_reasons"_s})
     {}
     void SetUp() override
     {
@@ -347,7 +348,8 @@ TEST_F(WorkOrderRepositoryTest, Customers)
 TEST_F(WorkOrderRepositoryTest, ScrapQueuedDuringAFailingOrderTransactionStays)
 {
     // The scrap insert is asked for while the order's transaction holds the queue; the order then fails on its
-    // machine row. The scrap row runs after the ROLLBACK, outside the transaction, and stays.
+    // machine row. The scrap row runs after the ROLLBACK, in its own transaction with its reason, and stays.
+    admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Çapak', 1)"_s);
     const QString tooLong(40, u'M');
     ScrapRepository scrap(*db);
     takeStatements();
@@ -366,7 +368,8 @@ TEST_F(WorkOrderRepositoryTest, ScrapQueuedDuringAFailingOrderTransactionStays)
         kinds << s.section(u' ', 0, 2);
     EXPECT_EQ(kinds,
               (QStringList{u"START TRANSACTION"_s, u"INSERT INTO workorders"_s, u"DELETE FROM workorder_machines"_s,
-                           u"INSERT INTO workorder_machines"_s, u"ROLLBACK"_s, u"INSERT INTO scrap"_s}));
+                           u"INSERT INTO workorder_machines"_s, u"ROLLBACK"_s, u"START TRANSACTION"_s,
+                           u"SELECT REASON FROM"_s, u"INSERT INTO scrap"_s, u"COMMIT"_s}));
     // The queue is free again.
     EXPECT_GT(run(repo->insert(newOrder(u"IE-2"_s, {u"M1"_s}), u"ayse"_s)), 0);
 }

@@ -222,9 +222,10 @@ UiTask LookupPanel::editTask(std::optional<LookupItem> entry)
 
 UiTask LookupPanel::removeTask(LookupItem entry)
 {
-    // A used entry is refused before any statement is sent.
+    // A used entry is refused before any statement is sent; the delete counts again, as records may have come in
+    // since the list was read.
     if (entry.used > 0) {
-        m_context.showMessage(u"\"%1\" %2 kayıtta kullanılıyor, silinemez."_s.arg(entry.name).arg(entry.used));
+        m_context.showMessage(lookupInUseText(entry.name, entry.used));
         co_return;
     }
     const bool confirmed =
@@ -233,7 +234,8 @@ UiTask LookupPanel::removeTask(LookupItem entry)
         co_return;
     LookupRepository repo = m_context.repository<LookupRepository>();
     const LookupList list = m_list;
-    // The friendly text alone, also when the tab went meanwhile (its page closed as the connection dropped).
+    // The friendly text alone, also when the tab went meanwhile (its page closed as the connection dropped). The list
+    // is read again either way: a refusal brings the count of now.
     QCoro::Task<bool> removing = writeAndTell(repo.remove(list, entry.name), QString(), &m_context.messages());
     co_await removing;
     co_await loadTask();

@@ -292,6 +292,38 @@ TEST_F(ScrapPageTest, AnEditOfARecordAnotherClientDeletedFailsAndTheListCatchesU
     EXPECT_EQ(p.recordsPanel()->title(), u"Fire kayıtları (1)"_s);
 }
 
+// Another client deletes the reason while this one enters scrap with it: the save is refused and writes nothing,
+// the dialog stays with every input, and another reason saves.
+TEST_F(ScrapPageTest, AnAdditionWithAReasonAnotherClientDeletedKeepsTheDialogWithItsInput)
+{
+    ScrapPage& p = open();
+    p.setDay(QDate(2026, 12, 10));
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.day() == QDate(2026, 12, 10); }));
+    auto adding = p.add();
+    const QPointer<ScrapDialog> d = waitDialog<ScrapDialog>();
+    ASSERT_TRUE(d);
+    d->amountEdit()->setText(u"10"_s);
+    d->chooseReason(u"Çapak"_s);
+    d->noteEdit()->setText(u"kenar"_s);
+    admin.exec(u"DELETE FROM scrap_reasons WHERE REASON = 'Çapak'"_s);
+    d->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !d || d->writeFailed().has_value(); }));
+    ASSERT_TRUE(d) << "closed as if saved";
+    EXPECT_EQ(*d->writeFailed(), u"Fire kaydedilemedi: Fire nedeni \"Çapak\" listede yok; silinmiş olabilir."_s);
+    EXPECT_EQ(d->errorLabel()->text(), *d->writeFailed());
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->amountEdit()->text(), u"10"_s);
+    EXPECT_EQ(d->noteEdit()->text(), u"kenar"_s);
+    EXPECT_EQ(records(), u"- / log 0"_s);
+
+    d->chooseReason(u"Ölçü"_s);
+    d->saveButton()->click();
+    run(std::move(adding));
+    EXPECT_EQ(admin.rows(u"SELECT VARDIYA_NAME, ADET, REASON, NOTE FROM scrap ORDER BY ID"_s),
+              (std::vector<std::vector<QString>>{{u"A"_s, u"5.0000"_s, u"Ölçü"_s, u"kenar"_s},
+                                                 {u"Gece"_s, u"5.0000"_s, u"Ölçü"_s, u"kenar"_s}}));
+}
+
 // The connection cut while a change of several statements is on the server: the held statement still ends there
 // once the lock is free, and its earlier ones had ended before. The records stay as they were all the same, the
 // user reads why, and the same change made again once connected goes in once.
@@ -327,6 +359,35 @@ TEST_F(ScrapPageTest, ACutInsideAnAdditionKeepsTheDialogWithItsInputAndWritesNot
     d->saveButton()->click();
     run(std::move(adding));
     EXPECT_EQ(records(), u"A 5.0000,Gece 5.0000 / log 0"_s);
+}
+
+// The connection cut inside a change, once the reasons and the record are locked: the record stays as it was, the
+// dialog keeps the input and says why, and the same "Kaydet" once connected writes the change.
+TEST_F(ScrapPageTest, ACutInsideAChangeKeepsTheRecordAsItWas)
+{
+    admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) VALUES "
+               "('M1', 'P1', '2026-12-10', 'A', 5, 'Çapak', 'U')"_s);
+    CutPage cut(admin);
+    ScrapPage& p = *cut.page;
+    auto editing = p.edit(0);
+    ScrapDialog* d = waitDialog<ScrapDialog>();
+    ASSERT_TRUE(d);
+    d->amountEdit()->setText(u"7"_s);
+    d->chooseReason(u"Ölçü"_s);
+    const auto record = [&] { return admin.scalar(u"SELECT CONCAT_WS(' ', ADET, REASON) FROM scrap"_s); };
+    cut.holdAt(u"UPDATE ON scrap FOR EACH ROW IF TRUE"_s);
+    d->saveButton()->click();
+    ASSERT_TRUE(cut.connection.waitForUserLock(admin));
+    cut.cutAndRelease();
+    ASSERT_TRUE(spinUntil([&] { return d->writeFailed().has_value(); }));
+    EXPECT_EQ(*d->writeFailed(), u"Fire düzenlenemedi: "_s + kCutText);
+    EXPECT_EQ(d->amountEdit()->text(), u"7"_s);
+    EXPECT_EQ(record(), u"5.0000 Çapak"_s);
+
+    cut.connection.open(u"2026-12-11 10:00:00"_s);
+    d->saveButton()->click();
+    run(std::move(editing));
+    EXPECT_EQ(record(), u"7.0000 Ölçü"_s);
 }
 
 TEST_F(ScrapPageTest, ACutInsideADeletionLeavesTheRecordAndItsLogAsTheyWere)

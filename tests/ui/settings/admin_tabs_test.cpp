@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -424,6 +425,36 @@ TEST_F(AdminTest, LookupRenameAsksForAUsedEntryAndAUsedDeleteIsRefusedBeforeAnyS
     run(std::move(renaming));
     EXPECT_EQ(admin.scalar(u"SELECT REASON FROM stopnotes"_s), u"ARIZA"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM stop_reasons"_s), u"Ayar,ARIZA,Mola"_s);
+}
+
+// "Probe Neden 0 kayıtta kullanılıyor" when the list was read; another client records scrap with it before "Sil":
+// the delete is refused with the count of now, and the list shows that count.
+TEST_F(AdminTest, LookupDeleteOfAnEntryUsedSinceTheListWasReadIsRefusedAndTheListCatchesUp)
+{
+    admin.exec(u"INSERT INTO scrap_reasons VALUES ('Çapak', 10), ('Probe Neden', 20)"_s);
+    auto& tab = open<ListsTab>();
+    LookupPanel* scrap = tab.panel(1);
+    ASSERT_TRUE(spinUntil([&] { return scrap->items() && scrap->items()->size() == 2; }));
+    const auto detail = [&] {
+        QWidget* row = scrap->findChild<QWidget*>(u"entry:Probe Neden"_s);
+        QLabel* label = row ? row->findChild<QLabel*>(u"detail"_s) : nullptr;
+        return label ? label->text() : QString();
+    };
+    ASSERT_EQ(detail(), u"0 kayıtta kullanılıyor"_s);
+
+    AdminConnection other;
+    other.exec(u"INSERT INTO scrap (MACHINEID, TARIH, ADET, REASON) VALUES ('M9', '2024-03-05', 2, 'Probe Neden')"_s);
+    auto* del = scrap->findChild<QWidget*>(u"entry:Probe Neden"_s)->findChild<QToolButton*>(u"delete"_s);
+    ASSERT_NE(del, nullptr);
+    del->click();
+    auto* confirm = shownDialog<ConfirmDialog>();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->textLabel()->text(), u"\"Probe Neden\" listeden silinecek."_s);
+    confirm->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !env->messages.isEmpty() && detail() == u"1 kayıtta kullanılıyor"_s; }))
+        << env->messages.join(u"; "_s).toStdString() << " / " << detail().toStdString();
+    EXPECT_EQ(env->messages, QStringList{u"\"Probe Neden\" 1 kayıtta kullanılıyor, silinemez."_s});
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM scrap_reasons"_s), u"Çapak,Probe Neden"_s);
 }
 
 TEST_F(AdminTest, UnitsShowDecimalsAndAnEmptyListStartsAtTen)

@@ -228,6 +228,34 @@ TEST_F(CutTest, LookupRenameCutBeforeItsCommitKeepsTheOldNameEverywhere)
     EXPECT_EQ(stops->items()->first().name, u"Makine arızası"_s) << "the list is read again";
 }
 
+// The connection cut inside the delete's transaction, once the entry is locked and its uses counted: the entry
+// stays, the user reads why, and the same "Sil" once connected deletes it.
+TEST_F(CutTest, LookupDeleteCutBeforeItsCommitKeepsTheEntry)
+{
+    admin.exec(u"INSERT INTO stop_reasons VALUES ('Arıza', 10), ('Mola', 35)"_s);
+    auto& tab = open<ListsTab>();
+    LookupPanel* stops = tab.panel(0);
+    ASSERT_TRUE(spinUntil([&] { return stops->items() && stops->items()->size() == 2; }));
+    const LookupItem unused = stops->items()->last();
+    ASSERT_EQ(unused.name, u"Mola"_s);
+    const auto reasons = [&] { return admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM stop_reasons"_s); };
+
+    holdAt(admin, u"DELETE"_s, u"stop_reasons"_s);
+    auto removing = stops->remove(unused);
+    confirmShown();
+    cutWhileHeld();
+    run(std::move(removing));
+    EXPECT_EQ(env->messages, QStringList{kCut});
+    EXPECT_EQ(reasons(), u"Arıza,Mola"_s) << "told as failed, kept";
+
+    reconnect();
+    auto again = stops->remove(unused);
+    confirmShown();
+    run(std::move(again));
+    EXPECT_EQ(reasons(), u"Arıza"_s);
+    EXPECT_EQ(env->messages, QStringList{kCut});
+}
+
 TEST_F(CutTest, PublicationCutInAPartOrBeforeItsReleaseRowKeepsThePreviousRelease)
 {
     // The release in force: what every client downloads until a new one is complete.
