@@ -671,6 +671,8 @@ TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
         EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
         EXPECT_TRUE(run(std::move(assigning)));
         admin.exec(u"DROP TRIGGER test_hold_write"_s); // once no transaction that fired it is open
+        // The undo's session took the test's lock when the trigger let it go on: the next case needs it back.
+        run(db->query(u"SELECT RELEASE_ALL_LOCKS() AS R"_s));
         const QStringList rows = journal();
         EXPECT_EQ(rows.size(), 5);
         EXPECT_TRUE(rows.contains(c.written)) << rows.join(u'\n').toStdString();
