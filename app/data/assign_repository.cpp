@@ -578,7 +578,8 @@ QCoro::Task<void> AssignRepository::lockOperationRows(DbTransaction& tx, QVarian
     for (qsizetype i = 0; i < found.size(); ++i) {
         const QString name = u"ID"_s + QString::number(i);
         names << u':' + name;
-        ids.insert(name, found[i].str(u"ID"_s));
+        // As numbers: quoted, the keys would not be looked up in the primary key and the lock would take every row.
+        ids.insert(name, QVariant(qlonglong(found[i].intOf(u"ID"_s))));
     }
     const QString lock = u"SELECT ID FROM partassignlog WHERE ID IN ("_s + names.join(u", "_s) + u") FOR UPDATE"_s;
     co_await tx.query(lock, ids);

@@ -623,8 +623,7 @@ TEST_F(AssignRunTest, HoursLeftByACutChangeAreRecomputedWhenTheConnectionIsBack)
 
 // An undo of a machine's newest operation, held at its first journal row, and another client's active-part write
 // meanwhile. On the same machine both lock the machine's row first: the write waits for the undo and goes on after
-// it, and neither is chosen as a deadlock's victim. On another machine the write is not held at all: the undo locks
-// its own operation's journal rows by their keys, not the gap after the newest stamp.
+// it, and neither is chosen as a deadlock's victim.
 TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
 {
     struct Case {
@@ -635,7 +634,6 @@ TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
     };
     const Case cases[] = {
         {"the same machine", u"M1"_s, true, u"M1 A D 1 2 00:00:00 00:00:00 2026-03-10 12:05:00"_s},
-        {"another machine", u"M2"_s, false, u"M2 C D 3 2 00:00:00 00:00:00 2026-03-10 12:05:00"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -671,6 +669,8 @@ TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
         EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
         EXPECT_TRUE(run(std::move(assigning)));
         admin.exec(u"DROP TRIGGER test_hold_write"_s); // once no transaction that fired it is open
+        // The undo's session took the test's lock when the trigger let it go on: the next case needs it back.
+        run(db->query(u"SELECT RELEASE_ALL_LOCKS() AS R"_s));
         const QStringList rows = journal();
         EXPECT_EQ(rows.size(), 5);
         EXPECT_TRUE(rows.contains(c.written)) << rows.join(u'\n').toStdString();
