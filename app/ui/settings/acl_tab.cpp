@@ -1,6 +1,7 @@
 #include "ui/settings/acl_tab.h"
 
 #include "core/friendly_error.h"
+#include "core/log.h"
 #include "core/turkish.h"
 #include "data/session.h"
 #include "ui/settings/screen_machines.h"
@@ -43,6 +44,22 @@ void sortByName(QList<AclUser>& users)
 void removeByName(QList<AclUser>& users, const QString& name)
 {
     users.removeIf([&name](const AclUser& u) { return u.userName == name; });
+}
+
+bool listsName(const QList<AclUser>& users, const QString& name)
+{
+    return std::any_of(users.cbegin(), users.cend(), [&name](const AclUser& u) { return u.userName == name; });
+}
+
+// The session's names follow what another client added or deleted, as the tab's own add and delete do.
+void followNames(UserSession& session, const QList<AclUser>& before, const QList<AclUser>& now)
+{
+    for (const AclUser& user : before)
+        if (!listsName(now, user.userName))
+            session.removeUserName(user.userName);
+    for (const AclUser& user : now)
+        if (!listsName(before, user.userName))
+            session.addUserName(user.userName);
 }
 
 // The repository calls of add, copy and delete with the session's list of names kept current: the session outlives
@@ -277,6 +294,8 @@ UiTask AclTab::saveTask()
         writeAndTell(repo.save(name, rights), u"Yetkiler kaydedilemedi"_s, &m_context.messages());
     const bool ok = co_await saving;
     m_busy = false;
+    if (!ok)
+        co_await reloadUsers(); // the refusal may say the user is gone
     if (ok) {
         // The saved copy is the stored state of this user only; another may be shown by now.
         if (m_selected && m_selected->userName == name)
@@ -303,6 +322,8 @@ UiTask AclTab::addTask()
                        u"Kullanıcı eklenemedi"_s});
     dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
+    if (dialog && answer != QDialog::Accepted && dialog->writeTried())
+        co_await reloadUsers();
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
     const AclUser user = dialog->result()->user;
@@ -332,6 +353,8 @@ UiTask AclTab::copyTask()
                        u"Kullanıcı kopyalanamadı"_s});
     dialog->setNoticeWhenGone(m_context.messages());
     const int answer = co_await openAndWait(dialog.get());
+    if (dialog && answer != QDialog::Accepted && dialog->writeTried())
+        co_await reloadUsers();
     if (!dialog || answer != QDialog::Accepted || !dialog->result())
         co_return;
     const AclUser user = dialog->result()->user;
@@ -349,6 +372,30 @@ UiTask AclTab::copyTask()
                      user.userName + u", "_s + source.userName + u" kullanıcısının yetkileriyle eklendi."_s);
     if (!readFailure.isEmpty())
         m_context.showMessage(readFailure);
+}
+
+UiTask AclTab::reloadUsers()
+{
+    // Quiet: the refusal that calls for it stays the last thing told.
+    AclRepository repo = m_context.repository<AclRepository>();
+    std::optional<QList<AclUser>> users;
+    try {
+        users = co_await repo.users();
+    } catch (const std::exception& e) {
+        qCDebug(lcTalvoro).noquote() << u"users reload failed: "_s + friendlyError(e);
+    }
+    if (!users)
+        co_return;
+    followNames(m_context.session(), m_users, *users);
+    m_users = *users;
+    if (m_selected && !listsName(m_users, m_selected->userName)) {
+        m_selected.reset();
+        m_stored.reset();
+        m_edited.reset();
+        buildEditor();
+    }
+    buildUsers();
+    sync();
 }
 
 UiTask AclTab::welcome(AclUser user, std::optional<UserAcl> rights, QString notice)

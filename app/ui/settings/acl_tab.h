@@ -61,6 +61,9 @@ private:
     UiTask addTask();
     UiTask copyTask();
     UiTask deleteTask();
+    // Reads the users again after a refusal: one deleted elsewhere leaves the list (and the editor), one added
+    // elsewhere joins it.
+    UiTask reloadUsers();
     // A new user joins the list, is selected when its rights were read, and its SETTINGS.INI lines are shown before
     // the notice.
     UiTask welcome(AclUser user, std::optional<UserAcl> rights, QString notice);
