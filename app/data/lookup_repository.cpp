@@ -159,9 +159,9 @@ QString lookupInUseText(const QString& name, qint64 used)
 
 QString lookupEntryMissing(const LookupList& list, const QString& name)
 {
-    const QString what = list.table == LookupList::units().table         ? u"Birim"_s
-                         : list.table == LookupList::stopReasons().table ? u"Duruş nedeni"_s
-                                                                         : u"Fire nedeni"_s;
+    const QString what = list.table == LookupList::units().table ? u"Birim"_s
+        : list.table == LookupList::stopReasons().table          ? u"Duruş nedeni"_s
+                                                                 : u"Fire nedeni"_s;
     return u"%1 \"%2\" listede yok; silinmiş olabilir."_s.arg(what, name);
 }
 
@@ -192,7 +192,7 @@ QCoro::Task<void> lockLookupUser(DbTransaction& tx, LookupList list, LookupUser 
     }
     const Rows stored = co_await tx.query(read + u" FOR UPDATE"_s, key);
     if (stored.isEmpty())
-        throw AppError(row.missing);
+        throw RowGone(row.missing); // the caller's list is stale there
     if (!listed && !(keepLeft && optionalStr(stored.first(), list.column) == wanted))
         throw AppError(lookupEntryMissing(list, *wanted));
 }

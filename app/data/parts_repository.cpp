@@ -296,7 +296,7 @@ QCoro::Task<void> PartsRepository::addAttachment(QString partId, AttachmentType 
     try {
         const Rows part = co_await tx.query(lock.sql, lock.params);
         if (part.isEmpty())
-            throw AppError(lock.noRowError);
+            throw RowGone(lock.noRowError);
         const Rows listed = co_await tx.query(
             u"SELECT FILETYPE FROM partdetails WHERE PARTID=:PARTID AND PARTFILE IS NOT NULL"_s, code);
         int held = 0;

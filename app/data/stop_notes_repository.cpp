@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/lookup_repository.h"
+#include "data/row_read.h"
 #include "data/row_time.h"
 #include "data/transaction_helpers.h"
 
@@ -24,6 +25,19 @@ QVariant timeOrNull(const std::optional<QDateTime>& t)
 QVariant textOrNull(const std::optional<QString>& t)
 {
     return t ? QVariant(*t) : QVariant();
+}
+
+const QString kNoteGone = u"Açıklama bulunamadı; silinmiş olabilir."_s;
+
+// Who deleted the note first and when, as far as the row tells.
+QString alreadyDeletedText(const RowValues& row)
+{
+    QString text = u"Bu açıklama"_s;
+    if (const std::optional<QDateTime> at = optionalDateTimeOf(row, u"UPDATED_AT"_s))
+        text += u" "_s + at->toString(u"dd.MM.yyyy HH:mm"_s) + u" tarihinde"_s;
+    if (const std::optional<QString> by = optionalStr(row, u"UPDATED_BY"_s); by && !by->isEmpty())
+        text += u" "_s + *by + u" tarafından"_s;
+    return text + u" silinmiş."_s;
 }
 
 } // namespace
@@ -91,8 +105,7 @@ QCoro::Task<void> StopNotesRepository::update(StopNote note, QString editedBy)
                         {u"ID"_s, note.id ? QVariant(*note.id) : QVariant()}};
     // Another client may have deleted the note since it was listed: saved into the deleted row, the text would be
     // gone without a word. A reason newly chosen must still be in the list; the note's own may have left it.
-    const LookupUser row{u"stopnotes"_s, u"ID"_s, p.value(u"ID"_s), u"Açıklama bulunamadı; silinmiş olabilir."_s,
-                         u"DELETED = 0"_s};
+    const LookupUser row{u"stopnotes"_s, u"ID"_s, p.value(u"ID"_s), kNoteGone, u"DELETED = 0"_s};
     const QList<TxStatement> change{{u"UPDATE stopnotes SET STARTTIME =:STARTTIME, ENDTIME =:ENDTIME, REASON =:REASON, "
                                      "NOTE =:NOTE, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s,
                                      p}};
@@ -101,9 +114,26 @@ QCoro::Task<void> StopNotesRepository::update(StopNote note, QString editedBy)
 
 QCoro::Task<void> StopNotesRepository::remove(qint64 id, QString deletedBy)
 {
+    const QVariantMap key{{u"ID"_s, id}};
     const QVariantMap p{{u"UPDATED_BY"_s, deletedBy}, {u"ID"_s, id}};
-    co_await m_db.execute(
-        u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s, p);
+    DbTransaction tx = co_await m_db.transaction();
+    std::exception_ptr failure;
+    try {
+        // Deleted by another client since the list was read: the first delete keeps its user and time.
+        const Rows stored =
+            co_await tx.query(u"SELECT DELETED, UPDATED_BY, UPDATED_AT FROM stopnotes WHERE ID =:ID FOR UPDATE"_s, key);
+        if (stored.isEmpty())
+            throw RowGone(kNoteGone);
+        if (isOne(stored[0], u"DELETED"_s))
+            throw RowGone(alreadyDeletedText(stored[0]));
+        co_await tx.execute(
+            u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s, p);
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
 }
 
 QCoro::Task<QStringList> StopNotesRepository::reasons()

@@ -38,7 +38,8 @@ public:
     QCoro::Task<QList<StopNote>> forDay(QDateTime dayStart);
     QCoro::Task<void> insert(StopNote note);
     QCoro::Task<void> update(StopNote note, QString editedBy);
-    // A soft delete: the row stays, marked deleted.
+    // A soft delete: the row stays, marked deleted. A note that is deleted already (or no longer there) is refused
+    // with RowGone, saying who deleted it and when; that first delete's user and time stay.
     QCoro::Task<void> remove(qint64 id, QString deletedBy);
     QCoro::Task<QStringList> reasons();
 

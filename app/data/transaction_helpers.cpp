@@ -36,7 +36,7 @@ QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> state
         for (const TxStatement& statement : statements) {
             const ExecResult result = co_await tx.execute(statement.sql, statement.params);
             if (!statement.noRowError.isEmpty() && result.affectedRows == 0)
-                throw AppError(statement.noRowError);
+                throw RowGone(statement.noRowError);
         }
         co_await tx.commit();
     } catch (...) {

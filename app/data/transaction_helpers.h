@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors.h"
 #include "data/database.h"
 
 #include <QList>
@@ -21,8 +22,15 @@ namespace talvoro {
 //   if (failure) co_await rollbackAndRethrow(tx, failure);
 QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure);
 
+// The row a change stands on is gone (another client deleted it since it was read): the caller's list is stale
+// there, and the text says so to the user.
+class RowGone : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // One statement of a transaction. When `noRowError` is set, a statement that affects no row fails the transaction
-// with an AppError of that text.
+// with a RowGone of that text.
 struct TxStatement {
     TxStatement(QString sql, QVariantMap params, QString noRowError = {})
         : sql(std::move(sql)), params(std::move(params)), noRowError(std::move(noRowError))

@@ -155,7 +155,7 @@ TEST_F(StopNotesRepositoryTest, AnEditSavesOnlyIntoANoteNotDeletedMeanwhile)
         const char* name;
         QString otherClient; // run on the other connection, :ID the note
         bool saved;
-        QString row;         // NOTE|DELETED|UPDATED_BY afterwards ('-' when the row is gone)
+        QString row; // NOTE|DELETED|UPDATED_BY afterwards ('-' when the row is gone)
     };
     const Case cases[] = {
         {"deleted by the other client", u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY = 'veli' WHERE ID = :ID"_s,
@@ -234,6 +234,50 @@ TEST_F(StopNotesRepositoryTest, AReasonDeletedSinceTheListWasReadIsRefused)
         EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT_WS(' ', MACHINEID, REASON, NOTE)) FROM stopnotes"_s),
                   c.after);
     }
+}
+
+// A delete of a note the other client deleted first (or removed) is refused with who did it and when, and keeps
+// that first delete's user and time.
+TEST_F(StopNotesRepositoryTest, ASecondDeleteKeepsTheFirstAndSaysWhoDeletedIt)
+{
+    struct Case {
+        const char* name;
+        QString otherClient; // run on the other connection, :ID the note
+        QString refusal;     // none: deleted here
+        QString row;         // DELETED|UPDATED_BY|UPDATED_AT afterwards ('-' when the row is gone)
+    };
+    const Case cases[] = {
+        {"deleted by the other client",
+         u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY = 'veli', UPDATED_AT = '2024-03-05 12:30:00' WHERE ID = :ID"_s,
+         u"Bu açıklama 05.03.2024 12:30 tarihinde veli tarafından silinmiş."_s, u"1|veli|2024-03-05 12:30:00"_s},
+        {"deleted without a name", u"UPDATE stopnotes SET DELETED = 1 WHERE ID = :ID"_s, u"Bu açıklama silinmiş."_s,
+         u"1"_s},
+        {"removed from the table", u"DELETE FROM stopnotes WHERE ID = :ID"_s,
+         u"Açıklama bulunamadı; silinmiş olabilir."_s, u"-"_s},
+        {"changed by the other client", u"UPDATE stopnotes SET REASON = 'Mola' WHERE ID = :ID"_s, QString(),
+         u"1|ali|2024-03-05 13:00:00"_s},
+    };
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    run(db->execute(u"SET timestamp = UNIX_TIMESTAMP('2024-03-05 13:00:00')"_s));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM stopnotes"_s);
+        run(repo->insert(note(u"M1"_s, u"2024-03-05 10:00:00"_s, u"2024-03-05 10:30:00"_s)));
+        const StopNote listed = run(repo->forDay(at(u"2024-03-05 00:00:00"_s))).first();
+        run(otherDb->execute(c.otherClient, {{u"ID"_s, *listed.id}}));
+
+        QString refusal;
+        try {
+            run(repo->remove(*listed.id, u"ali"_s));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        const QString row = admin.scalar(u"SELECT CONCAT_WS('|', DELETED, UPDATED_BY, UPDATED_AT) FROM stopnotes"_s);
+        EXPECT_EQ(row.isEmpty() ? u"-"_s : row, c.row);
+    }
+    run(otherDb->close());
 }
 
 } // namespace

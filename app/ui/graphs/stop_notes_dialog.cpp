@@ -5,6 +5,7 @@
 #include "core/friendly_error.h"
 #include "data/session.h"
 #include "data/stop_notes_repository.h"
+#include "data/transaction_helpers.h"
 #include "ui/graphs/timeline_logic.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
@@ -474,6 +475,7 @@ UiTask StopNoteEditor::saveNote()
         co_await writing;
     } catch (const std::exception& e) {
         failure = writeFailureText(e, prefix);
+        m_noteGone = dynamic_cast<const RowGone*>(&e) != nullptr;
     }
     setSaving(false);
     if (failure) {
@@ -505,6 +507,7 @@ StopNotesList::StopNotesList(PageContext context, QString machineId, QString mac
     outer->addWidget(m_subtitle);
 
     auto* list = new QWidget();
+    m_tileBody = list;
     auto* lv = new QVBoxLayout(list);
     lv->setContentsMargins(0, 0, 4, 0);
     lv->setSpacing(8);
@@ -526,6 +529,7 @@ StopNotesList::StopNotesList(PageContext context, QString machineId, QString mac
     scroll->setFixedHeight(std::min(contentHeight, 420));
     scroll->setMinimumWidth(480);
     outer->addWidget(scroll);
+    m_tileScroll = scroll;
 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
@@ -553,6 +557,23 @@ bool StopNotesList::canEdit(const StopNote& note) const
 QString StopNotesList::timeText(const QDateTime& t) const
 {
     return t.date() == m_day.date() ? t.toString(u"HH:mm"_s) : t.toString(u"dd.MM HH:mm"_s);
+}
+
+void StopNotesList::dropNote(qint64 id)
+{
+    m_foundGone = true;
+    for (qsizetype i = 0; i < m_matches.size(); ++i) {
+        if (m_matches[i].note.id != id)
+            continue;
+        QWidget* tile = m_tiles.takeAt(i);
+        m_matches.removeAt(i);
+        m_tileBody->layout()->removeWidget(tile);
+        tile->hide();
+        tile->deleteLater();
+        break;
+    }
+    m_tileScroll->setFixedHeight(std::min(m_tileBody->sizeHint().height(), 420));
+    adjustSize();
 }
 
 QWidget* StopNotesList::buildTile(const NoteMatch& match)
@@ -663,6 +684,7 @@ UiTask StopNotesList::editNote(NoteMatch match)
     if (m_pending)
         co_return;
     const std::optional<SegmentSpan> span = match.span;
+    const std::optional<qint64> id = match.note.id;
     DialogHandle<StopNoteEditor> editor(
         new StopNoteEditor(m_context, m_machineId, m_machineText, m_day, span, std::move(match), this));
     m_pending = editor.get();
@@ -670,6 +692,8 @@ UiTask StopNotesList::editNote(NoteMatch match)
     m_pending = nullptr;
     if (result == QDialog::Accepted)
         accept();
+    else if (editor && editor->noteGone() && id)
+        dropNote(*id);
 }
 
 UiTask StopNotesList::removeNote(StopNote note)
@@ -685,6 +709,7 @@ UiTask StopNotesList::removeNote(StopNote note)
     // When a cut connection closes the page and this list under the removal, the notice tells its failure.
     const QString prefix = u"Açıklama silinemedi"_s;
     std::optional<QString> failure;
+    bool gone = false;
     setBusy(true);
     QCoro::Task<void> write =
         removeStoredNote(m_context.repository<StopNotesRepository>(), *note.id, m_context.session().userName());
@@ -693,10 +718,14 @@ UiTask StopNotesList::removeNote(StopNote note)
         co_await writing;
     } catch (const std::exception& e) {
         failure = writeFailureText(e, prefix);
+        gone = dynamic_cast<const RowGone*>(&e) != nullptr;
     }
     setBusy(false);
     if (failure) {
         m_context.showMessage(*failure);
+        // Deleted elsewhere meanwhile: the list no longer offers it.
+        if (gone)
+            dropNote(*note.id);
         co_return;
     }
     accept();
@@ -716,7 +745,7 @@ QCoro::Task<bool> showStopNotes(PageContext context, QWidget* host, QDateTime da
     DialogHandle<StopNotesList> list(
         new StopNotesList(context, machineId, machineText, day, span, std::move(matches), host));
     const int result = co_await openAndWait(list.get());
-    co_return result == QDialog::Accepted;
+    co_return result == QDialog::Accepted || (list && list->foundGone());
 }
 
 } // namespace talvoro

@@ -66,6 +66,8 @@ public:
     int startSeconds() const { return m_start; }
     int endSeconds() const { return m_end; }
     bool saving() const { return m_saving; }
+    // The last save was refused because the note is gone (another client deleted it meanwhile).
+    bool noteGone() const { return m_noteGone; }
     bool reasonsLoaded() const { return m_reasonsLoaded; }
     QString errorText() const;
     std::optional<QString> reason() const { return m_reason; }
@@ -122,6 +124,7 @@ private:
     QStringList m_reasons;
     bool m_reasonsLoaded = false;
     bool m_saving = false;
+    bool m_noteGone = false;
     std::optional<QString> m_error;
 
     QLabel* m_subtitle = nullptr;
@@ -145,6 +148,9 @@ public:
 
     bool canEdit(const StopNote& note) const;
     QLabel* subtitle() const { return m_subtitle; }
+    // A note of the list turned out to be gone (another client deleted it): its tile went, and whoever shows the
+    // notes reads them again.
+    bool foundGone() const { return m_foundGone; }
     QPushButton* addButton() const { return m_add; }
     QPushButton* closeButton() const { return m_close; }
     QList<QWidget*> tiles() const { return m_tiles; }
@@ -161,6 +167,8 @@ private:
     UiTask removeNote(StopNote note);
     QWidget* buildTile(const NoteMatch& match);
     QString timeText(const QDateTime& t) const;
+    // Takes the tile of a note that a refusal found gone out of the list.
+    void dropNote(qint64 id);
 
     PageContext m_context;
     QString m_machineId;
@@ -170,13 +178,16 @@ private:
     QList<NoteMatch> m_matches;
     QList<QWidget*> m_tiles;
     QPointer<QDialog> m_pending;
+    bool m_foundGone = false;
+    QWidget* m_tileBody = nullptr;
+    QWidget* m_tileScroll = nullptr;
     QLabel* m_subtitle = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_add = nullptr;
 };
 
 // Opens the notes of a stop span: the list when there are notes (or no span), else the editor of a new note.
-// True when a note was added, changed or deleted.
+// True when a note was added, changed or deleted, also when a refusal found one another client had deleted.
 QCoro::Task<bool> showStopNotes(PageContext context, QWidget* host, QDateTime day, QString machineId,
                                 QString machineText, QList<NoteMatch> matches, std::optional<SegmentSpan> span);
 

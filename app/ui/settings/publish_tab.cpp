@@ -231,13 +231,14 @@ QCoro::Task<void> PublishTab::publish()
     return m_context.run(this, {}, publishTask());
 }
 
-UiTask PublishTab::loadCurrentTask()
+UiTask PublishTab::loadCurrentTask(bool quiet)
 {
     UpdateRepository repo = m_context.repository<UpdateRepository>();
     try {
         m_current = co_await repo.latest();
     } catch (const std::exception& e) {
-        setMessage(u"Sunucudaki paket okunamadı: "_s + friendlyError(e));
+        if (!quiet)
+            setMessage(u"Sunucudaki paket okunamadı: "_s + friendlyError(e));
     }
     m_loaded = true;
     sync();
@@ -345,6 +346,9 @@ UiTask PublishTab::publishTask()
     } else {
         setMessage(error);
         sync();
+        // Another publish may have gone live meanwhile (a refusal says so): the server's release is read again, and
+        // the refusal stays the message.
+        co_await loadCurrentTask(true);
     }
 }
 

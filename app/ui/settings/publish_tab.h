@@ -52,7 +52,8 @@ public:
     void setProgress(double share);
 
 private:
-    UiTask loadCurrentTask();
+    // Reads the server's release; a failure is the message unless `quiet`.
+    UiTask loadCurrentTask(bool quiet = false);
     UiTask publishTask();
     void setMessage(const QString& text);
     void sync();

@@ -75,45 +75,23 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
     auto* icon = new QLabel(this);
     setThemedPixmap(icon, u"system_update"_s, u"@primary"_s, 36);
     column->addWidget(icon);
-    auto* title = new QLabel(mandatory ? u"Güncelleme zorunlu"_s : u"Yeni sürüm mevcut"_s, this);
-    title->setObjectName(u"title"_s);
-    QFont tf = title->font();
+    m_title = new QLabel(this);
+    m_title->setObjectName(u"title"_s);
+    QFont tf = m_title->font();
     tf.setPixelSize(20);
     tf.setWeight(QFont::Bold);
-    title->setFont(tf);
-    column->addWidget(title);
-    if (mandatory) {
-        auto* why =
-            new QLabel(u"Kullandığınız sürüm artık desteklenmiyor. Devam etmek için uygulamayı güncelleyin."_s, this);
-        why->setWordWrap(true);
-        QFont wf = why->font();
-        wf.setWeight(QFont::DemiBold);
-        why->setFont(wf);
-        column->addWidget(why);
-    }
+    m_title->setFont(tf);
+    column->addWidget(m_title);
+    m_why = new QLabel(u"Kullandığınız sürüm artık desteklenmiyor. Devam etmek için uygulamayı güncelleyin."_s, this);
+    m_why->setWordWrap(true);
+    QFont wf = m_why->font();
+    wf.setWeight(QFont::DemiBold);
+    m_why->setFont(wf);
+    column->addWidget(m_why);
     m_versions = new QLabel(versionsText(), this);
     m_versions->setObjectName(u"versions"_s);
     column->addWidget(m_versions);
-    if (m_release && m_release->notes && !m_release->notes->trimmed().isEmpty()) {
-        // Long notes scroll within a few lines' height: the dialog never grows past a small screen, and its
-        // buttons stay on it.
-        auto* scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
-        auto* notes = new QLabel(*m_release->notes, scroll);
-        m_notes = notes;
-        notes->setObjectName(u"notes"_s);
-        notes->setWordWrap(true);
-        notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setThemedStyleSheet(notes, u"color: @secondaryText;"_s);
-        scroll->setWidget(notes);
-        const int room = width() - column->contentsMargins().left() - column->contentsMargins().right();
-        scroll->setFixedHeight(std::min(notes->heightForWidth(room), kNotesHeight));
-        column->addWidget(scroll);
-        m_notesArea = scroll;
-    }
+    showNotes();
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 1000);
     m_bar->setTextVisible(false);
@@ -133,7 +111,7 @@ UpdateDialog::UpdateDialog(UpdateRepository& repository, std::optional<AppReleas
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    m_later = new QPushButton(mandatory ? u"Çıkış"_s : u"Sonra"_s, this);
+    m_later = new QPushButton(this);
     m_later->setFlat(true);
     m_later->setAutoDefault(false);
     buttons->addWidget(m_later);
@@ -165,20 +143,62 @@ QString UpdateDialog::versionsText() const
     return versions;
 }
 
-void UpdateDialog::takeRelease(const AppRelease& release)
+void UpdateDialog::showNotes()
 {
-    m_release = release;
-    m_versions->setText(versionsText());
-    // Notes of the release before would describe another version.
-    if (m_notes) {
-        const bool blank = !release.notes || release.notes->trimmed().isEmpty();
-        m_notes->setText(blank ? QString() : *release.notes);
-        m_notesArea->setVisible(!blank);
+    const std::optional<QString> notes = m_release ? m_release->notes : std::nullopt;
+    const bool blank = !notes || notes->trimmed().isEmpty();
+    if (blank) {
+        if (m_notesArea)
+            m_notesArea->hide();
+        return;
     }
+    if (!m_notesArea) {
+        // Long notes scroll within a few lines' height: the dialog never grows past a small screen, and its
+        // buttons stay on it.
+        auto* scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+        m_notes = new QLabel(scroll);
+        m_notes->setObjectName(u"notes"_s);
+        m_notes->setWordWrap(true);
+        m_notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setThemedStyleSheet(m_notes, u"color: @secondaryText;"_s);
+        scroll->setWidget(m_notes);
+        auto* column = static_cast<QVBoxLayout*>(layout());
+        column->insertWidget(column->indexOf(m_versions) + 1, scroll);
+        m_notesArea = scroll;
+    }
+    m_notes->setText(*notes);
+    const QMargins margins = layout()->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    m_notesArea->setFixedHeight(std::min(m_notes->heightForWidth(room), kNotesHeight));
+    m_notesArea->show();
+}
+
+void UpdateDialog::takeServerAnswer(const std::optional<AppRelease>& latest, const std::optional<QString>& minimum)
+{
+    // The rule of the check that opened the dialog: only a release above the running version is installed, and
+    // the minimum on the server now says whether the update may be put off.
+    const UpdateDecision decision = decideUpdate(m_appVersion, latest, minimum, true);
+    m_mandatory = decision.mandatory;
+    m_release = decision.newer ? latest : std::nullopt;
+    if (latest && !decision.newer)
+        m_error = notNewerText(latest->version);
+    m_versions->setText(versionsText());
+    showNotes();
+}
+
+QString UpdateDialog::notNewerText(const QString& serverVersion)
+{
+    return u"Sunucudaki sürüm ("_s + displayVersion(serverVersion) + u") kurulu sürümden yeni değil; kurulmadı."_s;
 }
 
 QString UpdateDialog::statusText() const
 {
+    if (!m_release && !m_mandatory)
+        return u"Güncel sürümü kullanıyorsunuz."_s;
     if (!m_release)
         return u"Sunucuda kurulacak paket yok. Sistem yöneticinize başvurun."_s;
     if (m_busy)
@@ -188,14 +208,19 @@ QString UpdateDialog::statusText() const
 
 void UpdateDialog::refresh()
 {
+    m_title->setText(m_mandatory ? u"Güncelleme zorunlu"_s : m_release ? u"Yeni sürüm mevcut"_s : u"Yeni sürüm yok"_s);
+    m_why->setVisible(m_mandatory);
+    m_later->setText(m_mandatory ? u"Çıkış"_s : u"Sonra"_s);
     m_status->setText(statusText());
     m_bar->setVisible(m_release && m_busy);
     m_bar->setValue(int(std::lround(m_fraction.value_or(0) * 1000)));
     m_errorLabel->setVisible(!m_error.isEmpty());
     m_errorLabel->setText(m_error);
     m_later->setEnabled(!m_busy);
-    if (m_install)
+    if (m_install) {
+        m_install->setVisible(m_release.has_value());
         m_install->setEnabled(!m_busy);
+    }
     adjustSize();
 }
 
@@ -268,10 +293,14 @@ UiTask UpdateDialog::installBody()
     }
     qCDebug(lcTalvoro).noquote() << u"update download failed: "_s + failure;
     std::optional<AppRelease> latest;
+    std::optional<QString> minimum;
+    bool reread = false;
     if (partsMissing) {
-        // A newer publish removed this release's parts: the next try takes the release on the server now.
+        // A later publish removed this release's parts: the next try takes what the server offers now, if anything.
         try {
             latest = co_await m_repository.latest();
+            minimum = co_await m_repository.minVersion();
+            reread = true;
         } catch (const std::exception&) {
             qCDebug(lcTalvoro).noquote() << u"update release read failed: "_s
                     + failureText(std::current_exception());
@@ -281,8 +310,8 @@ UiTask UpdateDialog::installBody()
         co_return;
     m_busy = false;
     m_error = failureMessage();
-    if (latest)
-        takeRelease(*latest);
+    if (reread)
+        takeServerAnswer(latest, minimum);
     refresh();
 }
 

@@ -62,8 +62,12 @@ public:
 private:
     void refresh();
     QString versionsText() const;
-    // Shows the release the next try downloads.
-    void takeRelease(const AppRelease& release);
+    // The notes of the release on offer, when it has any that are not blank.
+    void showNotes();
+    // The server's release and minimum read again after a failed try: the release is kept for the next try only
+    // when it is above the running version, and the update is mandatory again only when the minimum says so.
+    void takeServerAnswer(const std::optional<AppRelease>& latest, const std::optional<QString>& minimum);
+    static QString notNewerText(const QString& serverVersion);
     UiTask installBody();
 
     UpdateRepository& m_repository;
@@ -74,9 +78,11 @@ private:
     bool m_busy = false;
     QString m_error;
 
+    QLabel* m_title = nullptr;
+    QLabel* m_why = nullptr;
     QLabel* m_versions = nullptr;
     QLabel* m_notes = nullptr;
-    QWidget* m_notesArea = nullptr;
+    QWidget* m_notesArea = nullptr; // made when a release with notes is first shown
     QLabel* m_status = nullptr;
     QProgressBar* m_bar = nullptr;
     QLabel* m_errorLabel = nullptr;

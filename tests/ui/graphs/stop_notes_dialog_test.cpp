@@ -470,3 +470,64 @@ TEST_F(StopNotesDialogTest, AddingFromTheListClosesItWithAChange)
     EXPECT_TRUE(run(std::move(shown)));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stopnotes WHERE USERNAME = 'ali' AND REASON = 'Ayar'"_s), u"1"_s);
 }
+
+// Another client deleted a listed note before this user's delete or edit of it: the refusal says so (the delete's in
+// the notice, the edit's in the editor until it is closed), the first delete keeps its user and time, the list drops
+// the note and keeps the other, and the caller is told to read the notes again.
+TEST_F(StopNotesDialogTest, ANoteDeletedElsewhereLeavesTheListAfterTheRefusal)
+{
+    login(u"mudur"_s);
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "edit" : "delete");
+        admin.exec(u"DELETE FROM stopnotes"_s);
+        env->messages.clear();
+        const qint64 gone = insertNote(u"2024-03-05 10:10:00"_s, u"2024-03-05 10:20:00"_s, u"ali"_s, u"Arıza"_s,
+                                       u"'2024-03-05 10:00:00', '2024-03-05 11:00:00'"_s);
+        insertNote(u"2024-03-05 10:30:00"_s, u"2024-03-05 10:40:00"_s, u"ali"_s, u"Mola"_s,
+                   u"'2024-03-05 10:00:00', '2024-03-05 11:00:00'"_s);
+        const QList<NoteMatch> matches = matchesOfDay();
+        ASSERT_EQ(matches.size(), 2);
+        auto shown = showStopNotes(env->context(), nullptr, kDay, u"M1"_s, u"Torna 1"_s, matches, matches[0].span);
+        QPointer<StopNotesList> list;
+        ASSERT_TRUE(spinUntil([&] {
+            list = qobject_cast<StopNotesList*>(QApplication::activeModalWidget());
+            return list != nullptr;
+        }));
+        ASSERT_EQ(list->tiles().size(), 2);
+        // The other client's delete, after the list was read.
+        admin.exec(u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY = 'veli', UPDATED_AT = '2024-03-05 12:30:00' "
+                   "WHERE ID = %1"_s.arg(gone));
+
+        const int index = matches[0].note.id == gone ? 0 : 1;
+        QTest::mouseClick(list->tiles()[index]->findChild<QToolButton*>(editing ? u"editNote"_s : u"deleteNote"_s),
+                          Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return list->pendingDialog() != nullptr; }));
+        if (editing) {
+            QPointer<StopNoteEditor> e = qobject_cast<StopNoteEditor*>(list->pendingDialog());
+            ASSERT_TRUE(e);
+            ASSERT_TRUE(spinUntil([&] { return e->reasonsLoaded(); }));
+            e->noteEdit()->setPlainText(u"yeni metin"_s);
+            QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return !e->saving() && !e->errorText().isEmpty(); }));
+            EXPECT_EQ(e->errorText(), u"Açıklama kaydedilemedi: Açıklama bulunamadı; silinmiş olabilir."_s);
+            EXPECT_EQ(list->tiles().size(), 2) << "the refusal stands in the editor until it is closed";
+            QTest::mouseClick(e->cancelButton(), Qt::LeftButton);
+        } else {
+            list->pendingDialog()->accept();
+            ASSERT_TRUE(spinUntil([&] { return !env->messages.isEmpty(); }));
+            EXPECT_EQ(env->messages.join(u" | "_s),
+                      u"Açıklama silinemedi: Bu açıklama 05.03.2024 12:30 tarihinde veli tarafından silinmiş."_s);
+        }
+        ASSERT_TRUE(spinUntil([&] { return !list->pendingDialog() && list->tiles().size() == 1; }));
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_FALSE(list->busy());
+        QStringList left;
+        for (const QLabel* label : list->tiles()[0]->findChildren<QLabel*>())
+            left << label->text();
+        EXPECT_TRUE(left.contains(u"Mola"_s)) << left.join(u" | "_s).toStdString();
+        EXPECT_EQ(row(u"DELETED, UPDATED_BY, UPDATED_AT, NOTE"_s, gone), u"1|veli|2024-03-05 12:30:00|eski metin"_s)
+            << "the first delete keeps its user and time";
+        QTest::mouseClick(list->closeButton(), Qt::LeftButton);
+        EXPECT_TRUE(run(std::move(shown))) << "the caller reads the notes again";
+    }
+}

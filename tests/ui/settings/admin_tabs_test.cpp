@@ -28,6 +28,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -370,6 +371,91 @@ TEST_F(AdminTest, DeleteAsksOnlyItsQuestionAndKeepsTheActivityLog)
     EXPECT_FALSE(session->allUserNames().contains(u"ALI"_s));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM userlogs WHERE USERNAME = 'ALI'"_s), u"1"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar WHERE USERID = 'ALI'"_s), u"0"_s);
+}
+
+// Another client deleted the shown user (or the source of a copy), or took the name being added, between the list's
+// read and the action here: the refusal is told and stays to be read, and the list reads the users again: a user that
+// is gone leaves the list and the editor, a name taken joins the list.
+TEST_F(AdminTest, ARefusalAboutAUserChangedElsewhereReadsTheUsersAgain)
+{
+    enum class Action { save, copy, add };
+    struct Case {
+        const char* name;
+        Action action;
+        QString otherClient;
+        QString refusal;
+        QStringList listed;
+        bool aliShown;
+    };
+    const QString deleteAli = u"DELETE FROM users WHERE USERNAME = 'ALI'"_s;
+    const Case cases[] = {
+        {"save of a deleted user",
+         Action::save,
+         deleteAli,
+         u"Yetkiler kaydedilemedi: ALI kullanıcısı bulunamadı; silinmiş olabilir."_s,
+         {u"VELI"_s},
+         false},
+        {"copy of a deleted user",
+         Action::copy,
+         deleteAli,
+         u"Kullanıcı kopyalanamadı: ALI kullanıcısı tanımlı değil."_s,
+         {u"VELI"_s},
+         false},
+        {"add of a name taken meanwhile",
+         Action::add,
+         u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('AYSE', 'OPERATOR')"_s,
+         u"AYSE kullanıcısı zaten var."_s,
+         {u"ALI"_s, u"AYSE"_s, u"VELI"_s},
+         true},
+    };
+    addLoginUser(admin, u"VELI"_s, u"BIRIM AMIRI"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM users WHERE USERNAME IN ('ALI', 'AYSE')"_s);
+        admin.exec(u"INSERT INTO users (USERNAME, YETKIKODU) VALUES ('ALI', 'BIRIM AMIRI')"_s);
+        env->messages.clear();
+        auto& tab = open<AclTab>();
+        ASSERT_TRUE(spinUntil([&] { return !tab.loading(); }));
+        ASSERT_EQ(tab.users().size(), 2);
+        run(tab.select(tab.users().first()));
+        ASSERT_EQ(tab.selected()->userName, u"ALI"_s);
+        admin.exec(c.otherClient);
+
+        QPointer<AddUserDialog> dialog;
+        if (c.action == Action::save) {
+            tab.tagSwitch(1000)->click();
+            auto saving = tab.save();
+            auto* confirm = shownDialog<ConfirmDialog>();
+            ASSERT_NE(confirm, nullptr);
+            confirm->confirmButton()->click();
+            run(std::move(saving));
+            EXPECT_EQ(env->messages.join(u" | "_s), c.refusal) << "the refusal is the last word";
+        } else {
+            auto writing = c.action == Action::copy ? tab.copyUser() : tab.addUser();
+            dialog = shownDialog<AddUserDialog>();
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->nameField(), u"ayse"_s);
+            dialog->submit();
+            ASSERT_TRUE(spinUntil([&] { return dialog->writeFailed().has_value(); }));
+            EXPECT_EQ(dialog->error(), c.refusal);
+            EXPECT_EQ(tab.users().size(), 2) << "the refusal stands in the dialog until it is closed";
+            dialog->cancelButton()->click();
+            run(std::move(writing));
+        }
+        QStringList listed;
+        for (const AclUser& user : tab.users())
+            listed << user.userName;
+        EXPECT_EQ(listed, c.listed);
+        for (const QString& name : {u"ALI"_s, u"AYSE"_s, u"VELI"_s})
+            EXPECT_EQ(tab.findChild<QWidget*>(u"user:"_s + name) != nullptr, c.listed.contains(name)) << name;
+        EXPECT_EQ(tab.selected().has_value(), c.aliShown);
+        EXPECT_EQ(tab.saveButton()->isVisible(), c.aliShown);
+        if (!c.aliShown) {
+            EXPECT_FALSE(session->allUserNames().contains(u"ALI"_s)) << "the session's names follow";
+        }
+        EXPECT_EQ(session->allUserNames().contains(u"AYSE"_s), c.listed.contains(u"AYSE"_s));
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM aclblocks WHERE USERNAME = 'AYSE'"_s), u"0"_s);
+    }
 }
 
 // --- lookup lists -------------------------------------------------------------------------------------------

@@ -190,3 +190,40 @@ TEST_F(PublishTest, PartsClearedByAnotherPublishAreToldAsNotPublished)
     EXPECT_TRUE(tab.fileText().startsWith(u"talvoro-setup-2.0.2.exe"_s)) << "the file stays for another try";
 }
 
+
+// Another computer published 2.0.3 while this tab sent 2.0.2, and its clean-up took this one's parts: the refusal
+// stays the message, the server's release is read again, and the next confirmation names the one to be replaced.
+TEST_F(PublishTest, ARefusedPublishReadsTheServersReleaseAgain)
+{
+    auto& tab = open<PublishTab>();
+    ASSERT_NO_FATAL_FAILURE(publishFirstRelease(tab));
+    ASSERT_EQ(tab.statusText(), u"Sunucudaki sürüm: 2.0.1 (talvoro-setup-2.0.1.exe)"_s);
+
+    bool published = false;
+    const auto hook = QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+        if (published || sql != u"START TRANSACTION"_s)
+            return;
+        published = true;
+        // The other's switch and clean-up.
+        gui.exec(u"UPDATE app_releases SET VERSION = '2.0.3', FILE_NAME = 'talvoro-setup-2.0.3.exe'"_s);
+        gui.exec(u"DELETE FROM app_release_chunks WHERE VERSION <> '2.0.3'"_s);
+    });
+    choose(tab, installer(u"talvoro-setup-2.0.2.exe"_s, 2000));
+    publish(tab);
+    QObject::disconnect(hook);
+    ASSERT_TRUE(published);
+    const QString refusal = u"Paket yayınlanamadı: Yüklenen parçalar eksik ya da değişmiş; başka bir yayın aynı anda "
+                            "sürmüş olabilir. Tekrar deneyin."_s;
+    EXPECT_EQ(tab.message(), refusal);
+    EXPECT_TRUE(spinUntil([&] { return tab.statusText() == u"Sunucudaki sürüm: 2.0.3 (talvoro-setup-2.0.3.exe)"_s; }))
+        << tab.statusText();
+    EXPECT_EQ(tab.message(), refusal) << "the refusal stays";
+    const auto* shown = tab.findChild<QLabel*>(u"message"_s);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), refusal);
+
+    publish(tab);
+    EXPECT_TRUE(lastConfirmation.contains(u"Sunucudaki 2.0.3 sürümü silinecek. "_s)) << lastConfirmation;
+    EXPECT_EQ(tab.message(), u"2.0.2 sürümü yayınlandı."_s);
+    EXPECT_EQ(tab.statusText(), u"Sunucudaki sürüm: 2.0.2 (talvoro-setup-2.0.2.exe)"_s);
+}

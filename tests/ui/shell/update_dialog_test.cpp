@@ -15,6 +15,7 @@
 
 using namespace talvoro;
 using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -217,4 +218,107 @@ TEST_F(UpdateDialogTest, AfterAMissingPackageTheNextTryTakesTheReleaseOnTheServe
     ASSERT_TRUE(spinUntil([&] { return !fakes.process->started.isEmpty(); })) << d.errorText().toStdString();
     EXPECT_EQ(fakes.process->exits, QList<int>{0});
     QFile::remove(fakes.process->started.first().first());
+}
+
+// The release the dialog opened with lost its parts to a publish from another computer. The failed try reads the
+// server again and keeps to the rule of the check: a release no newer than the running one is not installed and the
+// dialog says so; the minimum in force now decides whether the update may be put off; the new notes are shown.
+TEST_F(UpdateDialogTest, AfterAMissingPackageTheServersReleaseIsTakenOnlyWhenNewer)
+{
+    struct Case {
+        const char* name;
+        bool openedMandatory;
+        const char* openedNotes; // null: none
+        const char* otherVersion;
+        const char* otherNotes;
+        const char* otherMinimum;
+        bool offered;
+        QString title;
+        QString versions;
+        QString error;
+        QString status;
+        QString later;
+    };
+    const QString failed = UpdateDialog::failureMessage();
+    const QString ready = u"Güncelleme indirilip kurulacak. Uygulama kapanır, kurulum bitince yeniden açılır."_s;
+    const Case cases[] = {
+        {"an older release", false, "Eski notlar", "2.0.29.1", "Geri dönüş", nullptr, false, u"Yeni sürüm yok"_s,
+         u"Kurulu sürüm: 2.0.30"_s, u"Sunucudaki sürüm (2.0.29) kurulu sürümden yeni değil; kurulmadı."_s,
+         u"Güncel sürümü kullanıyorsunuz."_s, u"Sonra"_s},
+        {"the installed version", false, nullptr, "2.0.30.31", "Aynı sürüm", nullptr, false, u"Yeni sürüm yok"_s,
+         u"Kurulu sürüm: 2.0.30"_s, u"Sunucudaki sürüm (2.0.30) kurulu sürümden yeni değil; kurulmadı."_s,
+         u"Güncel sürümü kullanıyorsunuz."_s, u"Sonra"_s},
+        {"an older release while mandatory", true, nullptr, "2.0.29.1", nullptr, "2.0.31", false,
+         u"Güncelleme zorunlu"_s, u"Kurulu sürüm: 2.0.30"_s,
+         u"Sunucudaki sürüm (2.0.29) kurulu sürümden yeni değil; kurulmadı."_s,
+         u"Sunucuda kurulacak paket yok. Sistem yöneticinize başvurun."_s, u"Çıkış"_s},
+        {"a release that became mandatory", false, nullptr, "2.0.32.4", nullptr, "2.0.31", true,
+         u"Güncelleme zorunlu"_s, u"Kurulu sürüm: 2.0.30\nYeni sürüm: 2.0.32"_s, failed, ready, u"Çıkış"_s},
+        {"a newer release with notes", false, nullptr, "2.0.32.4", "Yeni notlar", nullptr, true, u"Yeni sürüm mevcut"_s,
+         u"Kurulu sürüm: 2.0.30\nYeni sürüm: 2.0.32"_s, failed, ready, u"Sonra"_s},
+    };
+    const QString why = u"Kullandığınız sürüm artık desteklenmiyor. Devam etmek için uygulamayı güncelleyin."_s;
+    AdminConnection gui{u"Talvoro_GUI"_s};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui.exec(u"DELETE FROM app_releases"_s); // a publish without a minimum keeps the one before
+        fakes.process->started.clear();
+        fakes.process->exits.clear();
+        const std::optional<QString> openedNotes =
+            c.openedNotes ? std::optional<QString>(QString::fromUtf8(c.openedNotes)) : std::nullopt;
+        const std::optional<QString> openedMinimum =
+            c.openedMandatory ? std::optional<QString>(u"2.0.31"_s) : std::nullopt;
+        run(repo->publish(u"2.0.31.1"_s, u"Talvoro_Setup.exe"_s, QByteArray(5000, 'x'), openedNotes, openedMinimum));
+        const AppRelease opened = *run(repo->latest());
+        UpdateDialog d(*repo, opened, u"2.0.30.31"_s, c.openedMandatory);
+        d.show();
+        {
+            TempFolder otherFolder;
+            std::unique_ptr<AppDatabase> other = openTestDatabase(otherFolder);
+            UpdateRepository otherRepo(*other);
+            const auto text = [](const char* t) {
+                return t ? std::optional<QString>(QString::fromUtf8(t)) : std::nullopt;
+            };
+            run(otherRepo.publish(QString::fromUtf8(c.otherVersion), u"Talvoro_Setup.exe"_s, QByteArray(7000, 'y'),
+                                  text(c.otherNotes), text(c.otherMinimum)));
+            run(other->close());
+        }
+
+        run(d.install());
+        EXPECT_TRUE(fakes.process->started.isEmpty());
+        EXPECT_FALSE(d.busy());
+        const QStringList shown = labelTexts(d);
+        const std::string said = shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.contains(c.title)) << said;
+        EXPECT_TRUE(shown.contains(c.versions)) << said;
+        EXPECT_EQ(d.errorText(), c.error);
+        EXPECT_TRUE(shown.contains(c.error)) << said;
+        EXPECT_EQ(d.statusText(), c.status);
+        EXPECT_EQ(shown.contains(why), c.title == u"Güncelleme zorunlu"_s) << said;
+        EXPECT_EQ(d.laterButton()->text(), c.later);
+        if (c.openedNotes) {
+            EXPECT_FALSE(shown.contains(QString::fromUtf8(c.openedNotes))) << said;
+        }
+        if (c.otherNotes) {
+            EXPECT_EQ(shown.contains(QString::fromUtf8(c.otherNotes)), c.offered) << said;
+        }
+        QTest::keyClick(&d, Qt::Key_Escape);
+        EXPECT_EQ(d.isVisible(), c.later == u"Çıkış"_s) << "Escape puts off only an update that is not mandatory";
+        d.show();
+
+        ASSERT_NE(d.installButton(), nullptr);
+        EXPECT_EQ(d.installButton()->isVisible(), c.offered);
+        if (!c.offered) {
+            run(d.install());
+            EXPECT_TRUE(fakes.process->started.isEmpty()) << "the server's release is not installed";
+            EXPECT_EQ(d.errorText(), c.error);
+            continue;
+        }
+        d.installButton()->click();
+        ASSERT_TRUE(spinUntil([&] { return !fakes.process->started.isEmpty(); })) << d.errorText().toStdString();
+        const QString installer = fakes.process->started.first().first();
+        EXPECT_EQ(QFileInfo(installer).size(), 7000) << "the release read again is the one installed";
+        EXPECT_EQ(fakes.process->exits, QList<int>{0});
+        QFile::remove(installer);
+    }
 }
