@@ -6,7 +6,8 @@
 #   gallery-screenshots.sh BUILD_DIR DB_DIR OUT_DIR
 #
 # BUILD_DIR is a build with the tools and the test-built galleries (build/test); DB_DIR is a database started with
-# scripts/testdb.sh and loaded with db/demo.sql (the assignment-dialogs gallery adds its machines GAL1 and GAL2).
+# scripts/testdb.sh and loaded with db/demo.sql, which the run leaves as it was: the assignment-dialogs gallery writes
+# machines and operations of its own and gets a throwaway server of its own for them.
 # Writes OUT_DIR/<size>/{pages,fresh,switched,screen}/… and prints the number of pictures. Needs Xvfb, ImageMagick
 # (import) and xdotool, as the scripts it runs.
 set -euo pipefail
@@ -24,7 +25,15 @@ source "$DB_DIR/env.sh"
 # shellcheck source=scripts/demo-settings.sh
 source "$HERE/demo-settings.sh"
 RUN="$(mktemp -d)"
-trap 'rm -rf "$RUN"' EXIT
+# shellcheck disable=SC2317  # called from the trap
+cleanup() {
+  bash "$HERE/testdb.sh" stop "$RUN/db" || echo "gallery: could not stop the server in $RUN/db" >&2
+  rm -rf "$RUN"
+}
+trap cleanup EXIT
+# Signals end the run through the EXIT trap, which stops the server.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 printf '[Installation]\nserviceuser=SERVIS\ndefaultdbpass=\n' >"$RUN/INSTALL.INI"
 cp "$BUILD/tools/talvoro_assign_gallery" "$RUN/"
 write_demo_settings "$BUILD/tools" "$RUN/SETTINGS.INI" DEMO
@@ -36,6 +45,17 @@ step() {
 }
 failed=0
 
+# The throwaway server of the assignment-dialogs gallery, with the schema only.
+if ! { bash "$HERE/testdb.sh" start "$RUN/db" && bash "$HERE/testdb.sh" load "$RUN/db"; } >"$RUN/db.log" 2>&1; then
+  cat "$RUN/db.log" >&2
+  echo "gallery: the assignment-dialogs gallery's server did not start" >&2
+  exit 1
+fi
+own_db() { # command...
+  # shellcheck source=/dev/null
+  ( source "$RUN/db/env.sh" && "$@" )
+}
+
 # The galleries that draw offscreen, in both sets; TALVORO_GALLERY_SWITCH and TALVORO_GALLERY_SIZE are set by the
 # caller.
 offscreen() { # out
@@ -46,7 +66,7 @@ offscreen() { # out
     [ "$theme" = acik ] && bright=light
     step env -C "$RUN" QT_QPA_PLATFORM=offscreen ./talvoro_assign_gallery "$theme" "$out" >>"$out/run.log" 2>&1
     step env QT_QPA_PLATFORM=offscreen "$BUILD/tools/talvoro_controls_gallery" "$out" "$theme" >>"$out/run.log" 2>&1
-    step env QT_QPA_PLATFORM=offscreen "$BUILD/tests/talvoro_assign_dialogs_gallery" "$out" "$bright" \
+    step own_db env QT_QPA_PLATFORM=offscreen "$BUILD/tests/talvoro_assign_dialogs_gallery" "$out" "$bright" \
       >>"$out/run.log" 2>&1
     step env QT_QPA_PLATFORM=offscreen "$BUILD/tests/talvoro_personel_timeline_gallery" "$out" "$bright" M01 \
       >>"$out/run.log" 2>&1

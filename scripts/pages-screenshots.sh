@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every page of the program (Ctrl+1 … Ctrl+8 and "Ayarlar") on the demo floor, from a fresh start in a colour set and again
-# after a live change to the other set through the user card's palette menu, dark first and light first.
+# after a live change to the other set through the user card's palette menu, dark first and light first: the dark
+# set is the first one of the menu ("Gece Mavisi"), the light one the first light set ("Açık").
 #
 #   pages-screenshots.sh BUILD_DIR DB_DIR OUT_DIR
 #
@@ -38,8 +39,9 @@ for first in dark light; do
   tour "$first" fresh
   # The palette button of the user card, at the sidebar's foot; the menu lists the sets, the current one marked.
   xdo mousemove 205 $((height - 55)) click 1; sleep 1; shot "theme-menu-$first.png"
-  # Dark sets first, then the light ones: from the first dark set down to "Açık", or up from it to a dark one.
-  if [ "$first" = dark ]; then keys=(Down Down Down Down Down Down Down); else keys=(Up Up Up Up Up Up Up); fi
+  # The menu lists the dark sets first, then the light ones; the first Down highlights its top entry. Seven down to
+  # "Açık", the first light set; or one, to the first dark set.
+  if [ "$first" = dark ]; then keys=(Down Down Down Down Down Down Down); else keys=(Down); fi
   for k in "${keys[@]}"; do xdo key "$k"; done
   xdo key Return; sleep 3
   tour "$other" switched

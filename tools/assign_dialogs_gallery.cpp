@@ -1,6 +1,7 @@
 // The assignment dialogs, the undo progress and the history tab on the test server, as PNG files.
 //   talvoro_assign_dialogs_gallery OUT_DIR [light|dark]
-// Needs the test database's env.sh; it writes its own sample records of the machines GAL1 and GAL2.
+// Needs the env.sh of a test database (scripts/testdb.sh start DIR, then load DIR): it writes machines GAL1 and GAL2,
+// their records and operations, a user and parts of its own, so it refuses the demo's database.
 #include "data/assign_repository.h"
 #include "data/parts_repository.h"
 #include "data/session.h"
@@ -74,6 +75,13 @@ int main(int argc, char** argv)
     const QString suffix = dark ? u"-dark"_s : u"-light"_s;
 
     AdminConnection admin;
+    if (admin.scalar(u"SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+                     "AND TABLE_NAME = 'demo_floor'"_s)
+        != u"0"_s) {
+        std::cerr << "talvoro_assign_dialogs_gallery: this is the demo's database; the gallery writes records of its "
+                     "own and needs a test database of its own (scripts/testdb.sh start DIR, then load DIR)\n";
+        return 1;
+    }
     seed(admin);
     if (admin.scalar(u"SELECT COUNT(*) FROM users WHERE USERNAME='GALERI'"_s) == u"0"_s)
         addLoginUser(admin, u"GALERI"_s, u"YONETICI"_s);

@@ -1,11 +1,12 @@
-// Draws the shared data grid in its states and the date-time input with its pickers into PNG files, for looking
-// at them in a colour set:  talvoro_controls_gallery OUT_DIR [THEME_ID]
+// Draws the shared data grid in its states, the date-time input with its pickers, the chart and the notice into PNG
+// files, for looking at them in a colour set:  talvoro_controls_gallery OUT_DIR [THEME_ID]
 #include "ui/graphs/production_chart.h"
 #include "ui/graphs/stat_tile.h"
 #include "gallery_support.h"
 #include "ui/theme.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
+#include "ui/widgets/toast.h"
 #include "ui/widgets/icons.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace talvoro;
 using namespace Qt::Literals::StringLiterals;
@@ -227,7 +230,29 @@ int main(int argc, char** argv)
     charts.resize(1400, 1100);
     charts.show();
 
+    // The notice: a short one, and a long path in a wide and in a narrow window.
+    QWidget notices;
+    notices.setObjectName(u"notices"_s);
+    setThemedStyleSheet(&notices, u"QWidget#notices { background: @pageBackground; }"_s);
+    auto* nl = new QVBoxLayout(&notices);
+    const QString saved = u"Dosya kaydedildi ama açılamadı: "_s;
+    const QString path =
+        saved + u"/home/operator/Belgeler/Raporlar/Mart/Makina_Genel_Raporu_Haftalik_16_03_2026.xlsx"_s;
+    const QString windowsPath =
+        saved + u"C:\\Users\\operator\\Belgeler\\Raporlar\\Mart\\Makina_Genel_Raporu_Haftalik_16_03_2026.xlsx"_s;
+    for (const auto& [width, text] : {std::pair{1000, u"Kaydedildi."_s}, std::pair{1000, path},
+                                      std::pair{1000, windowsPath}, std::pair{420, path}}) {
+        auto* holder = new QWidget;
+        holder->setFixedSize(width, 150);
+        nl->addWidget(holder);
+        auto* toast = new Toast(holder);
+        holder->show();
+        toast->showText(text);
+    }
+    notices.show();
+
     QTimer::singleShot(400, &app, [&] {
+        gallery::save(&notices, out + u"/toast-"_s + suffix + u".png"_s);
         gallery::save(&charts, out + u"/chart-sample-"_s + suffix + u".png"_s);
         gallery::save(&grids, out + u"/grid-states-"_s + suffix + u".png"_s);
         gallery::save(&inputs, out + u"/date-time-input-"_s + suffix + u".png"_s);

@@ -200,6 +200,10 @@ QStringList staleInks(QWidget* w, const QString& where, const QSet<QRgb>& stale)
     for (const QAction* action : w->actions())
         if (iconHasInkOf(action->icon(), stale))
             found << where + u": icon of action "_s + action->text();
+    if (auto* tabs = qobject_cast<QTabBar*>(w))
+        for (int i = 0; i < tabs->count(); ++i)
+            if (iconHasInkOf(tabs->tabIcon(i), stale))
+                found << where + u": icon of tab "_s + tabs->tabText(i);
     if (auto* grid = qobject_cast<DataGrid*>(w); grid && grid->bodyState() == GridBodyState::Rows) {
         const DataGridConfig& config = grid->config();
         for (int row = 0; row < std::min(config.rowCount, 200); ++row) {

@@ -74,10 +74,9 @@ PartAssignPage::PartAssignPage(PageContext context, QWidget* parent)
     tabColumn->setSpacing(12);
     m_tabBar = new QTabBar;
     styleFlatTabBar(m_tabBar);
-    const QColor muted = AppColors::of().mutedText;
-    m_tabBar->addTab(materialIcon(u"precision_manufacturing"_s, muted, 18), u"Makinalar"_s);
-    m_tabBar->addTab(materialIcon(u"list"_s, muted, 18), u"İş Kodları"_s);
-    m_tabBar->addTab(materialIcon(u"history"_s, muted, 18), u"Atama Geçmişi"_s);
+    setThemedTabIcon(m_tabBar, m_tabBar->addTab(u"Makinalar"_s), u"precision_manufacturing"_s, u"@mutedText"_s);
+    setThemedTabIcon(m_tabBar, m_tabBar->addTab(u"İş Kodları"_s), u"list"_s, u"@mutedText"_s);
+    setThemedTabIcon(m_tabBar, m_tabBar->addTab(u"Atama Geçmişi"_s), u"history"_s, u"@mutedText"_s);
     tabColumn->addWidget(m_tabBar, 0, Qt::AlignLeft);
     m_tabStack = new QStackedWidget;
     m_machinesTab = new MachinesTab(m_context, &m_data);

@@ -292,9 +292,13 @@ void TimelineLaneView::paintEvent(QPaintEvent*)
 
 namespace {
 
+// Draws the colour its legend holds now for its entry.
 class Swatch : public QWidget {
 public:
-    Swatch(QColor colour, QWidget* parent) : QWidget(parent), m_colour(std::move(colour)) { setFixedSize(12, 12); }
+    Swatch(TimelineLegend* legend, qsizetype index) : QWidget(legend), m_legend(legend), m_index(index)
+    {
+        setFixedSize(12, 12);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -302,17 +306,19 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
+        p.setBrush(m_legend->entries().value(m_index).colour);
         p.drawRoundedRect(QRectF(rect()), 3, 3);
     }
 
 private:
-    QColor m_colour;
+    const TimelineLegend* m_legend;
+    qsizetype m_index;
 };
 
 } // namespace
 
-TimelineLegend::TimelineLegend(QList<Entry> entries, QWidget* parent) : QWidget(parent), m_entries(std::move(entries))
+TimelineLegend::TimelineLegend(Entries entries, QWidget* parent)
+    : QWidget(parent), m_make(std::move(entries)), m_entries(m_make(AppColors::of(this)))
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -320,20 +326,27 @@ TimelineLegend::TimelineLegend(QList<Entry> entries, QWidget* parent) : QWidget(
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         if (i > 0)
             row->addSpacing(12);
-        row->addWidget(new Swatch(m_entries[i].colour, this));
+        row->addWidget(new Swatch(this, i));
         auto* label = new QLabel(m_entries[i].label, this);
         label->setFont(pixelFont(12));
         setThemedStyleSheet(label, u"color: @secondaryText;"_s);
         row->addWidget(label);
     }
     row->addStretch(1);
+    connect(&AppThemes::instance(), &AppThemes::applied, this, &TimelineLegend::recolour);
+}
+
+void TimelineLegend::recolour()
+{
+    m_entries = m_make(AppColors::of(this));
+    for (QWidget* swatch : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        swatch->update();
 }
 
 // ---- chart ----
 
 TimelineGantt::TimelineGantt(QWidget* parent) : QWidget(parent)
 {
-    const AppColors colors = AppColors::of(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -372,10 +385,14 @@ TimelineGantt::TimelineGantt(QWidget* parent) : QWidget(parent)
     setThemedStyleSheet(title, u"color: @text;"_s);
     title->setFixedWidth(kLabelWidth);
     heading->addWidget(title);
-    QList<TimelineLegend::Entry> states;
-    for (WorkState s : {WorkState::gray, WorkState::green, WorkState::red, WorkState::yellow})
-        states.append({workStateLabel(s), workStateColor(s, colors)});
-    m_stateLegend = new TimelineLegend(states, this);
+    m_stateLegend = new TimelineLegend(
+        [](const AppColors& colors) {
+            QList<TimelineLegend::Entry> states;
+            for (WorkState s : {WorkState::gray, WorkState::green, WorkState::red, WorkState::yellow})
+                states.append({workStateLabel(s), workStateColor(s, colors)});
+            return states;
+        },
+        this);
     heading->addWidget(m_stateLegend, 1);
     column->addLayout(heading);
     column->addSpacing(4);
@@ -483,7 +500,6 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
     m_start = start;
     const QString heading = machineText + u"  •  Personel zaman çizelgesi"_s;
     setWindowTitle(heading);
-    const AppColors colors = AppColors::of(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
@@ -528,15 +544,19 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
     header->addWidget(m_close);
     layout->addLayout(header);
 
-    QList<TimelineLegend::Entry> legend;
-    const QList<std::pair<QString, QString>> roles{{u"Operatör"_s, u"operatör"_s},
-                                                   {u"Ayarcı"_s, u"ayarcı"_s},
-                                                   {u"Bakım"_s, u"bakım"_s},
-                                                   {u"Kalite"_s, u"kalite"_s}};
-    for (const auto& [label, duty] : roles)
-        legend.append({label, personel::roleColor(duty, colors.primary, colors.mutedText)});
-    legend.append({u"Makinada kimse yok"_s, timelineGapColor(colors)});
-    m_dutyLegend = new TimelineLegend(legend, this);
+    m_dutyLegend = new TimelineLegend(
+        [](const AppColors& colors) {
+            QList<TimelineLegend::Entry> legend;
+            const QList<std::pair<QString, QString>> roles{{u"Operatör"_s, u"operatör"_s},
+                                                           {u"Ayarcı"_s, u"ayarcı"_s},
+                                                           {u"Bakım"_s, u"bakım"_s},
+                                                           {u"Kalite"_s, u"kalite"_s}};
+            for (const auto& [label, duty] : roles)
+                legend.append({label, personel::roleColor(duty, colors.primary, colors.mutedText)});
+            legend.append({u"Makinada kimse yok"_s, timelineGapColor(colors)});
+            return legend;
+        },
+        this);
     layout->addWidget(m_dutyLegend);
 
     m_body = new QStackedWidget(this);
@@ -569,6 +589,11 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
         resize(std::max(900, parent->window()->width() * 9 / 10), std::max(520, parent->window()->height() * 9 / 10));
     else
         resize(1280, 760);
+    // The bars take their colours when the chart is drawn: a change of set draws it again.
+    connect(&AppThemes::instance(), &AppThemes::applied, this, [this] {
+        if (m_body->currentWidget() == m_gantt)
+            redrawChart();
+    });
     refresh();
     startLoad();
 }

@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -116,7 +117,7 @@ private:
     QList<std::pair<qint64, qint64>> m_offsets; // each bar in seconds from the period's start
 };
 
-// Rounded swatches with their labels in one row.
+// Rounded swatches with their labels in one row, in the colours of the set in effect.
 class TimelineLegend : public QWidget {
     Q_OBJECT
 public:
@@ -124,10 +125,15 @@ public:
         QString label;
         QColor colour;
     };
-    TimelineLegend(QList<Entry> entries, QWidget* parent = nullptr);
+    // The entries in the colours of a set; asked again at every change of set.
+    using Entries = std::function<QList<Entry>(const AppColors&)>;
+    TimelineLegend(Entries entries, QWidget* parent = nullptr);
     const QList<Entry>& entries() const { return m_entries; }
 
 private:
+    void recolour();
+
+    Entries m_make;
     QList<Entry> m_entries;
 };
 

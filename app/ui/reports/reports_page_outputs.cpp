@@ -4,7 +4,6 @@
 #include "core/app_settings.h"
 #include "core/calendar.h"
 #include "core/clock.h"
-#include "core/errors.h"
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "core/turkish.h"
@@ -289,8 +288,9 @@ QCoro::Task<void> ReportsPage::saveExcel(PageContext context, QWidget* parent, Q
         co_return;
     const QString path = withExtension(*chosen, u".xlsx"_s);
     saveFileAtomically(path, bytes);
+    // The report was made: where no program takes it, the user learns where it lies, not that it failed.
     if (!context.urls().openUrl(QUrl::fromLocalFile(path)))
-        throw AppError(u"Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(path));
+        context.showMessage(u"Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(path));
 }
 
 } // namespace talvoro

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTabBar>
 
 #include <algorithm>
 #include <cmath>
@@ -239,10 +240,36 @@ constexpr char kIconRole[] = "talvoroThemedIconRole";
 constexpr char kIconSize[] = "talvoroThemedIconSize";
 constexpr char kIconSet[] = "talvoroThemedIconSet";
 
+QIcon iconInRole(const QString& name, const QString& role, int pixelSize)
+{
+    return materialIcon(name, QColor(themedStyleSheet(role, AppColors::of())), pixelSize);
+}
+
 QIcon themedIcon(const QObject* owner)
 {
-    const QColor colour(themedStyleSheet(owner->property(kIconRole).toString(), AppColors::of()));
-    return materialIcon(owner->property(kIconName).toString(), colour, owner->property(kIconSize).toInt());
+    return iconInRole(owner->property(kIconName).toString(), owner->property(kIconRole).toString(),
+                      owner->property(kIconSize).toInt());
+}
+
+// A tab bar's themed tabs: the index as text, then the icon's name, role, size and the picture last set.
+constexpr char kTabIcons[] = "talvoroThemedTabIcons";
+
+// Draws the themed tab icons again, or only the one at `only`, which is drawn whatever the tab shows.
+void paintTabIcons(QTabBar* bar, int only)
+{
+    QVariantMap icons = bar->property(kTabIcons).toMap();
+    for (auto it = icons.begin(); it != icons.end(); ++it) {
+        const int index = it.key().toInt();
+        QVariantList entry = it.value().toList();
+        // A tab gone, or given another icon since by other means, is left as it is.
+        if (index >= bar->count() || (only >= 0 && index != only)
+            || (only < 0 && bar->tabIcon(index).cacheKey() != entry[3].toLongLong()))
+            continue;
+        bar->setTabIcon(index, iconInRole(entry[0].toString(), entry[1].toString(), entry[2].toInt()));
+        entry[3] = bar->tabIcon(index).cacheKey();
+        it.value() = entry;
+    }
+    bar->setProperty(kTabIcons, icons);
 }
 
 // Remembers what to draw and draws it; the first time also follows every change of set. `shown` tells the picture
@@ -293,6 +320,17 @@ void setThemedPixmap(QLabel* label, const QString& name, const QString& role, in
             l->setPixmap(themedIcon(l).pixmap(size, size));
         },
         [](const QLabel* l) { return l->pixmap().cacheKey(); });
+}
+
+void setThemedTabIcon(QTabBar* bar, int index, const QString& name, const QString& role, int pixelSize)
+{
+    const bool followed = bar->property(kTabIcons).isValid();
+    QVariantMap icons = bar->property(kTabIcons).toMap();
+    icons.insert(QString::number(index), QVariantList{name, role, pixelSize, qint64(0)});
+    bar->setProperty(kTabIcons, icons);
+    paintTabIcons(bar, index);
+    if (!followed)
+        QObject::connect(&AppThemes::instance(), &AppThemes::applied, bar, [bar] { paintTabIcons(bar, -1); });
 }
 
 QAction* addSearchIcon(QLineEdit* field, int pixelSize)

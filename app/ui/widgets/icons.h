@@ -9,6 +9,7 @@ class QAbstractButton;
 class QAction;
 class QLabel;
 class QLineEdit;
+class QTabBar;
 
 namespace talvoro {
 
@@ -30,6 +31,8 @@ QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize = 20
 void setThemedIcon(QAbstractButton* button, const QString& name, const QString& role, int pixelSize = 20);
 void setThemedIcon(QAction* action, const QString& name, const QString& role, int pixelSize = 20);
 void setThemedPixmap(QLabel* label, const QString& name, const QString& role, int pixelSize = 20);
+// The same for the tab at `index` (the program's tab bars keep their tabs where they were added).
+void setThemedTabIcon(QTabBar* bar, int index, const QString& name, const QString& role, int pixelSize = 18);
 // The magnifier at the start of a search field, in the muted text colour of the set in effect.
 QAction* addSearchIcon(QLineEdit* field, int pixelSize = 18);
 

@@ -1,6 +1,7 @@
 // DB: the assignment timeline opened from the real assignment tab over the real repositories: lanes, idle
 // stretches, working states, part runs, shift tints and the geometry of the bars by day and by week.
 #include "personel_page_fixture.h"
+#include "ui/graphs/working_timeline.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/assignment_timeline.h"
 #include "ui/personel/personel_widgets.h"
@@ -11,6 +12,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -437,4 +439,45 @@ TEST_F(AssignmentTimelineTest, AMomentInTheNightPartOfAShiftOpensTheDayThatShift
     ASSERT_TRUE(waitLoaded(dialog));
     EXPECT_EQ(dialog->periodLabel()->text(), u"08.03.2024 Cuma"_s);
     EXPECT_EQ(dialog->state().period().from, t(8, 7));
+}
+
+// A change of colour set while it is open: the bars, both legends and what is painted take the new set's colours,
+// as a dialog opened in that set would have them.
+TEST_F(AssignmentTimelineTest, LanesAndLegendsFollowAChangeOfSet)
+{
+    AssignTab& tab = openTab();
+    TimelineDialog* dialog = openTimeline(tab);
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->previousButton(), Qt::LeftButton); // the 5th: persons, idle stretches, work, runs
+    ASSERT_TRUE(waitLoaded(dialog));
+    TimelineGantt* g = dialog->gantt();
+    ASSERT_EQ(g->personLanes().size(), 2);
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g->personLanes()[0]->lane().bars[0].colour, set.mutedText); // AYARCI: no known duty
+        EXPECT_EQ(g->personLanes()[1]->lane().bars[1].colour, set.primary);   // Operatör
+        EXPECT_EQ(g->gapLane()->lane().bars[0].colour, timelineGapColor(set));
+        EXPECT_EQ(g->workLane()->lane().bars.last().colour, set.danger);
+        EXPECT_EQ(g->partLane()->lane().bars[1].colour, set.border); // a run without a code
+        TimelineLaneView* ayse = g->personLanes()[1];
+        EXPECT_EQ(pixel(ayse, ayse->barRect(1).center()), set.primary);
+
+        const QList<TimelineLegend::Entry>& duties = dialog->dutyLegend()->entries();
+        ASSERT_EQ(duties.size(), 5);
+        EXPECT_EQ(duties[0].label, u"Operatör"_s);
+        EXPECT_EQ(duties[0].colour, set.primary);
+        EXPECT_EQ(duties[4].label, u"Makinada kimse yok"_s);
+        EXPECT_EQ(duties[4].colour, timelineGapColor(set));
+        const QList<TimelineLegend::Entry>& states = g->stateLegend()->entries();
+        ASSERT_EQ(states.size(), 4);
+        EXPECT_EQ(states[0].colour, workStateColor(WorkState::gray, set));
+        EXPECT_EQ(states[2].colour, set.danger);
+        // The swatch of "Operatör" is painted in it.
+        QWidget* swatch = dialog->dutyLegend()->childAt(QPoint(6, dialog->dutyLegend()->height() / 2));
+        ASSERT_NE(swatch, nullptr);
+        EXPECT_EQ(pixel(swatch, QPointF(6, 6)), set.primary);
+    }
 }

@@ -209,16 +209,14 @@ TEST_F(ReportsPageTest, PdfOpensThePreviewAndExcelSavesTheChosenFile)
     EXPECT_EQ(fakes.urls->opened.size(), 1);
     EXPECT_TRUE(env->messages.isEmpty());
 
-    // Saved, but no program opens it: the user learns where the file is.
+    // Saved, but no program opens it: the user learns where the file is, and is not told the report failed.
     fakes.files->answer = dir.filePath(u"acilmayan"_s);
     fakes.urls->succeeds = false;
     p.excelButton()->click();
     ASSERT_TRUE(spinUntil([&] { return p.finishedRuns() == 4; }));
     const QString saved = dir.filePath(u"acilmayan.xlsx"_s);
     EXPECT_TRUE(QFile::exists(saved));
-    EXPECT_EQ(
-        env->messages,
-        QStringList{u"Rapor oluşturulamadı: Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(saved)});
+    EXPECT_EQ(env->messages, QStringList{u"Dosya kaydedildi ama açılamadı: "_s + QDir::toNativeSeparators(saved)});
     EXPECT_TRUE(p.excelButton()->isEnabled());
 }
 

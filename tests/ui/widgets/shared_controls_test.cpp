@@ -1,10 +1,14 @@
+#include "icon_ink.h"
+#include "ui/theme.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/rolling_number.h"
 #include "ui/widgets/screen_groups.h"
 
 #include <QCursor>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -225,5 +229,29 @@ TEST(MaterialIcon, TheSameIconAskedAgainIsThePictureMadeBefore)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(c.icon.pixmap(18, 18).cacheKey() == drawn, c.same);
+    }
+}
+
+// A tab's icon follows each change of set in its colour role, unless the tab was given another icon since.
+TEST(ThemedTabIcon, FollowsTheSetUnlessTheTabGotAnotherIcon)
+{
+    loadBundledFonts();
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    QTabBar bar;
+    setThemedTabIcon(&bar, bar.addTab(QStringLiteral("Geçmiş")), QStringLiteral("history"),
+                     QStringLiteral("@mutedText"));
+    setThemedTabIcon(&bar, bar.addTab(QStringLiteral("Makinalar")), QStringLiteral("precision_manufacturing"),
+                     QStringLiteral("@primary"));
+    const QIcon own = materialIcon(QStringLiteral("precision_manufacturing"), Qt::magenta, 18);
+    for (const AppColors& set : AppThemes::all()) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        EXPECT_TRUE(test::iconHasInk(bar.tabIcon(0), set.mutedText));
+        if (set.id == AppThemes::defaultSet().id) {
+            EXPECT_TRUE(test::iconHasInk(bar.tabIcon(1), set.primary));
+            bar.setTabIcon(1, own); // the tab's own icon from now on
+        } else {
+            EXPECT_TRUE(test::iconHasInk(bar.tabIcon(1), Qt::magenta));
+        }
     }
 }
