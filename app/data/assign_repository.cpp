@@ -366,9 +366,8 @@ QCoro::Task<ActivePart> AssignRepository::lockMachine(DbTransaction& tx, QString
 
 QCoro::Task<void> AssignRepository::requirePart(DbTransaction& tx, QString partId)
 {
-    // A column outside the code's index: the row itself is locked, not only its index entry, so a deletion waits
-    // at its first lock (it locks the row by its key) instead of after its use check, which would hold the gap the
-    // re-coded records go into.
+    // A column outside the code's index: the row itself is locked, so a deletion waits at its first lock, not after
+    // its use check, which would hold the gap the re-coded records go into.
     const QVariantMap p{{u"PARTID"_s, partId}};
     const Rows rows =
         co_await tx.query(u"SELECT PARTID, PARTTEXT FROM parts WHERE PARTID=:PARTID LOCK IN SHARE MODE"_s, p);
