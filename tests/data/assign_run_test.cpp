@@ -762,3 +762,40 @@ TEST_F(AssignRunTest, ADeletionDuringAnAssignmentWaitsAndFindsThePartInUse)
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Dx1:10"_s);
     run(otherDb->close());
 }
+
+// An undo held on one machine (here at a record another client holds) holds no write of another machine: it locks
+// its own operation's journal rows by their keys, not the gap after the newest stamp that every machine's next
+// journal row goes into.
+TEST_F(AssignRunTest, AnUndoHeldOnOneMachineDoesNotHoldAnotherMachinesWrite)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    AssignRepository repo(*db);
+    run(repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                         at(u"2026-03-10 11:00:00"_s), u"ali"_s));
+    const AssignHistory listed = run(repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+    ASSERT_EQ(listed.size(), 1u);
+
+    // A third client holds the machine's records: the undo waits at its re-coding, its journal locks taken.
+    TempFolder holderFolder;
+    const std::unique_ptr<AppDatabase> holderDb = openTestDatabase(holderFolder);
+    DbTransaction holding = run(holderDb->transaction());
+    run(holding.query(u"SELECT INDEXALANI FROM mylog WHERE MACHINEID='M1' FOR UPDATE"_s));
+    const QString first = connectionId(*db);
+    QCoro::Task<QList<QDateTime>> undoing = repo.undo(*listed[0], at(u"2026-03-10 12:00:00"_s), u"veli"_s);
+    ASSERT_TRUE(spinUntil([&] { return waitsFor(first, u"row"_s); }));
+
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    AssignRepository other(*otherDb);
+    QCoro::Task<bool> assigning =
+        other.assignActivePart(u"M2"_s, u"D"_s, 1.0, false, at(u"2026-03-10 12:05:00"_s), u"mehmet"_s);
+    EXPECT_TRUE(spinUntil([&] { return assigning.isReady(); }));
+    EXPECT_TRUE(waitsFor(first, u"row"_s)); // the undo is still held
+    run(holding.rollback());
+    EXPECT_TRUE(run(std::move(assigning)));
+    EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+    EXPECT_EQ(active(u"M2"_s), u"Dx1"_s);
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
+    run(otherDb->close());
+    run(holderDb->close());
+}
