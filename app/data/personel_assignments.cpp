@@ -1,6 +1,7 @@
 // PersonelRepository: the intervals of persons on machines, entered by hand.
 #include "data/personel_repository.h"
 
+#include "core/errors.h"
 #include "data/personel_rows.h"
 #include "data/row_read.h"
 #include "data/sql_params.h"
@@ -42,6 +43,17 @@ QList<TxStatement> loggedDelete(const QString& condition, const QVariantMap& par
             {u"DELETE FROM personelmachines WHERE "_s + condition, params}};
 }
 
+QCoro::Task<void> requireActivePerson(DbTransaction& tx, qint64 personelId)
+{
+    const QVariantMap p{{u"ID"_s, personelId}};
+    const Rows rows =
+        co_await tx.query(u"SELECT ADSOYAD, AKTIF FROM personel WHERE PERSONELID =:ID LOCK IN SHARE MODE"_s, p);
+    if (rows.isEmpty())
+        throw RowGone(u"Personel bulunamadı; silinmiş olabilir."_s);
+    if (!isOne(rows.first(), u"AKTIF"_s))
+        throw AppError(u"%1 pasif yapılmış; pasif personele atama yapılamaz."_s.arg(rows.first().str(u"ADSOYAD"_s)));
+}
+
 QCoro::Task<QList<PersonelAssignment>> PersonelRepository::machineHistory(QString machineId)
 {
     const QVariantMap p{{u"MACHINEID"_s, machineId}};
@@ -79,19 +91,28 @@ QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelI
     // The check and the rows are one change for the close of the window.
     const WriteHold hold = m_db.holdWrites();
     co_await checkConflicts(personelId, machineId, openRanges(ranges), std::nullopt);
-    // The rows of one assignment go in together: a retry after a failure half-way would meet its own first rows.
-    QList<TxStatement> rows;
-    for (const TimeRange& r : ranges) {
-        const QVariantMap p{{u"PERSONELID"_s, personelId},
-                            {u"MACHINEID"_s, machineId},
-                            {u"START"_s, sqlDateTime(r.start)},
-                            {u"END"_s, sqlDateTime(r.end)},
-                            {u"USER"_s, user}};
-        rows.append({u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
-                     "VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
-                     p});
+    // The rows of one assignment go in together, behind the person: a retry after a failure half-way would meet its
+    // own first rows, and a person made inactive meanwhile would get them.
+    DbTransaction tx = co_await m_db.transaction();
+    std::exception_ptr failure;
+    try {
+        co_await requireActivePerson(tx, personelId);
+        for (const TimeRange& r : ranges) {
+            const QVariantMap p{{u"PERSONELID"_s, personelId},
+                                {u"MACHINEID"_s, machineId},
+                                {u"START"_s, sqlDateTime(r.start)},
+                                {u"END"_s, sqlDateTime(r.end)},
+                                {u"USER"_s, user}};
+            co_await tx.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, "
+                                "ENDED_BY) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
+                                p);
+        }
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
     }
-    co_await executeTogether(m_db, rows);
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
 }
 
 QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime start, QDateTime end, QString user)

@@ -80,15 +80,15 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
     const QString insertPlan = u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
                                "ENDTIME, FILLED_UNTIL, USERNAME) VALUES (:PERSONELID, :MACHINEID, :VARDIYA, "
                                ":HAFTASONU, :START, :END, :FILLED, :USER)"_s;
-    if (intervals.isEmpty()) {
-        co_await m_db.execute(insertPlan, p);
-    } else {
-        // The plan and its intervals go in together, the intervals under the id the insert produced: reading
-        // it back could pick another plan of the same person, machine, start and user.
-        DbTransaction tx = co_await m_db.transaction();
+    // The plan and its intervals go in together behind the person, the intervals under the id the insert produced:
+    // reading it back could pick another plan of the same person, machine, start and user.
+    DbTransaction tx = co_await m_db.transaction();
+    std::exception_ptr failure;
+    try {
+        co_await requireActivePerson(tx, personelId);
         const ExecResult r = co_await tx.execute(insertPlan, p);
         const qint64 planId = qint64(r.insertId);
-        if (planId <= 0)
+        if (!intervals.isEmpty() && planId <= 0)
             throw AppError(u"Plan kaydedilemedi: yeni kaydın numarası alınamadı."_s);
         for (const TimeRange& range : intervals) {
             const QVariantMap q{
@@ -100,7 +100,11 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
                                 q);
         }
         co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
     co_await fillAfterCommit(m_db);
 }
 

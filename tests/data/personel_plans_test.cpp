@@ -1,5 +1,6 @@
 // DB: shift plans and their intervals on the test server.
 #include "data/report_repository.h"
+#include "data/transaction_helpers.h"
 #include "core/friendly_error.h"
 #include "cut_session.h"
 #include "personel_fixture.h"
@@ -29,10 +30,14 @@ TEST_F(PersonelPlansTest, CreateWithoutIntervalsWritesOnlyThePlan)
 {
     PersonelRepository repo(*db);
     run(repo.createPlan(at(14, 8), std::nullopt, std::nullopt, u"M1"_s, 7, {}, u"Sabah"_s, false, u"ahmet"_s));
-    ASSERT_EQ(statements.size(), 3);
+    // The plan goes in behind its person, read shared in the same transaction.
+    ASSERT_EQ(statements.size(), 6) << statements.join(u"\n"_s).toStdString();
     EXPECT_TRUE(statements[0].startsWith(u"SELECT A.ID"_s));
-    EXPECT_TRUE(statements[1].startsWith(u"INSERT INTO personel_plan"_s));
-    EXPECT_EQ(statements[2], u"CALL PERSONEL_PLAN_FILL()"_s);
+    EXPECT_EQ(statements[1], u"START TRANSACTION"_s);
+    EXPECT_TRUE(statements[2].startsWith(u"SELECT ADSOYAD, AKTIF FROM personel"_s));
+    EXPECT_TRUE(statements[3].startsWith(u"INSERT INTO personel_plan"_s));
+    EXPECT_EQ(statements[4], u"COMMIT"_s);
+    EXPECT_EQ(statements[5], u"CALL PERSONEL_PLAN_FILL()"_s);
     EXPECT_EQ(admin.rows(u"SELECT PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, IFNULL(ENDTIME, '-'), "
                          "IFNULL(FILLED_UNTIL, '-'), USERNAME FROM personel_plan"_s),
               (std::vector<std::vector<QString>>{
@@ -611,4 +616,112 @@ TEST_F(PersonelPlansTest, DeletingOrEndingAPlanWaitsForAFillUnderWay)
                   c.rowsAfter);
         EXPECT_EQ(admin.scalar(u"SELECT IS_FREE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s), u"1"_s);
     }
+}
+
+// Another client makes the person inactive, or deletes them, before this client's assignment of them writes: a plan,
+// a plan with its first intervals and a one-off interval are all refused, and nothing is written.
+TEST_F(PersonelPlansTest, AnAssignmentOfAPersonAnotherClientMadeInactiveOrDeletedIsRefused)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    PersonelRepository other(*otherDb);
+    using Write = std::function<QCoro::Task<void>()>;
+    const struct {
+        const char* name;
+        Write write;
+    } writes[] = {
+        {"a plan", [&] { return repo.createPlan(at(15, 8), std::nullopt, std::nullopt, u"M1"_s, 7, {}, u"Sabah"_s,
+                                                false, u"mehmet"_s); }},
+        {"a plan with its first intervals",
+         [&] {
+             return repo.createPlan(at(13, 8), std::nullopt, QDate(2026, 12, 13), u"M1"_s, 7, {{at(13, 8), at(13, 16)}},
+                                    u"Sabah"_s, false, u"mehmet"_s);
+         }},
+        {"a one-off interval", [&] { return repo.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"mehmet"_s); }},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> otherClient;
+        QString refusal;
+        bool gone;
+    } others[] = {
+        {"made inactive", [&] { run(other.setActive(7, false, u"ayse"_s)); },
+         u"Ayşe Yılmaz pasif yapılmış; pasif personele atama yapılamaz."_s, false},
+        {"deleted", [&] { admin.exec(u"DELETE FROM personel WHERE PERSONELID = 7"_s); },
+         u"Personel bulunamadı; silinmiş olabilir."_s, true},
+    };
+    for (const auto& o : others) {
+        for (const auto& w : writes) {
+            SCOPED_TRACE(std::string(o.name) + ", " + w.name);
+            admin.exec(u"DELETE FROM personelmachines"_s);
+            admin.exec(u"DELETE FROM personel_plan"_s);
+            admin.exec(u"DELETE FROM personel WHERE PERSONELID = 7"_s);
+            admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, SICILNO) VALUES (7, 'Ayşe Yılmaz', '100')"_s);
+            o.otherClient();
+            try {
+                run(w.write());
+                ADD_FAILURE() << "assigned";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.message(), o.refusal);
+                EXPECT_EQ(dynamic_cast<const RowGone*>(&e) != nullptr, o.gone);
+            }
+            EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
+            EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
+        }
+    }
+    // Making a person inactive whom another client deleted is refused too, rather than told as done.
+    try {
+        run(other.setActive(7, false, u"ayse"_s));
+        ADD_FAILURE() << "told as done";
+    } catch (const RowGone& e) {
+        EXPECT_EQ(e.message(), u"Personel bulunamadı; silinmiş olabilir."_s);
+    }
+    settle(*otherDb);
+    run(otherDb->close());
+}
+
+// This client's plan holds its person when another client makes them inactive: the inactivation waits for the plan
+// and then ends it with the person's other plans, instead of passing before it and leaving a plan without end for a
+// person who is no longer active.
+TEST_F(PersonelPlansTest, AnInactivationWaitsForAPlanOfItsPersonUnderWayAndEndsIt)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    PersonelRepository other(*otherDb);
+    const QString theirs = run(otherDb->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+
+    // The plan's transaction has read its person and stops at its insert.
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_plan', 0)"_s), u"1"_s);
+    const auto cleanUp = qScopeGuard([&] {
+        admin.exec(u"DO RELEASE_LOCK('talvoro_plan')"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
+    });
+    admin.exec(u"CREATE TRIGGER personel_test_hold BEFORE INSERT ON personel_plan FOR EACH ROW "
+               "BEGIN DO GET_LOCK('talvoro_plan', 60); DO RELEASE_LOCK('talvoro_plan'); END"_s);
+    QCoro::Task<void> creating = repo.createPlan(at(13, 8), std::nullopt, QDate(2026, 12, 13), u"M1"_s, 7,
+                                                 {{at(13, 8), at(13, 16)}}, u"Sabah"_s, false, u"mehmet"_s);
+    ASSERT_TRUE(spinUntil([&] {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' AND ID = "_s
+                            + mine)
+            == u"1"_s;
+    }));
+    QCoro::Task<void> deactivating = other.setActive(7, false, u"ayse"_s);
+    EXPECT_TRUE(spinUntil([&] { return deactivating.isReady() || waitsForRowLock(admin, theirs); }));
+    EXPECT_FALSE(deactivating.isReady()) << "the inactivation passed the plan under way";
+
+    admin.exec(u"DO RELEASE_LOCK('talvoro_plan')"_s);
+    run(std::move(creating));
+    run(std::move(deactivating));
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 7"_s), u"0"_s);
+    EXPECT_EQ(admin.rows(u"SELECT IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-14 12:00:00"_s, u"ayse"_s}}));
+    settle(*otherDb);
+    run(otherDb->close());
 }
