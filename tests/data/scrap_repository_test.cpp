@@ -24,6 +24,17 @@ protected:
         admin.exec(u"DROP TRIGGER IF EXISTS scrap_test_hold"_s);
         DbFixture::TearDown();
     }
+    // The reasons 'Ölçü' and 'Probe' and one record of shift V1 with `reason`, as this client lists it.
+    ScrapEntry listedRecord(const QString& reason)
+    {
+        admin.exec(u"DELETE FROM scrap"_s);
+        admin.exec(u"DELETE FROM scrap_reasons"_s);
+        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Ölçü', 1), ('Probe', 2)"_s);
+        admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) "
+                   "VALUES ('M1', 'P1', '2026-12-14', 'V1', 3, '%1', 'ahmet')"_s.arg(reason));
+        ScrapRepository repo(*db);
+        return run(repo.forDay(QDate(2026, 12, 14))).first();
+    }
 };
 
 } // namespace
@@ -132,14 +143,9 @@ TEST_F(ScrapRepositoryTest, AReasonDeletedSinceTheListWasReadIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        admin.exec(u"DELETE FROM scrap"_s);
-        admin.exec(u"DELETE FROM scrap_reasons"_s);
-        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Ölçü', 1), ('Probe', 2)"_s);
-        admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) "
-                   "VALUES ('M1', 'P1', '2026-12-14', 'V1', 3, 'Ölçü', 'ahmet')"_s);
+        const ScrapEntry listed = listedRecord(u"Ölçü"_s);
         ScrapRepository repo(*db);
         ASSERT_TRUE(run(repo.reasons()).contains(u"Probe"_s));
-        const ScrapEntry listed = run(repo.forDay(QDate(2026, 12, 14))).first();
         admin.exec(u"DELETE FROM scrap_reasons WHERE REASON = 'Probe'"_s);
         try {
             run(c.write(repo, listed));
@@ -250,14 +256,9 @@ TEST_F(ScrapRepositoryTest, AnEditThatLeavesItsReasonAloneKeepsTheNameAnotherCli
     const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        admin.exec(u"DELETE FROM scrap"_s);
-        admin.exec(u"DELETE FROM scrap_reasons"_s);
-        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Ölçü', 1), ('Probe', 2)"_s);
-        admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) "
-                   "VALUES ('M1', 'P1', '2026-12-14', 'V1', 3, 'Probe', 'ahmet')"_s);
-        ScrapRepository repo(*db);
-        const ScrapEntry listed = run(repo.forDay(QDate(2026, 12, 14))).first();
+        const ScrapEntry listed = listedRecord(u"Probe"_s);
         ASSERT_EQ(listed.reason, u"Probe"_s);
+        ScrapRepository repo(*db);
         if (!c.underWay) {
             run(lists.update(LookupList::scrapReasons(), u"Probe"_s, {u"Probe 2"_s, 2, 0, 0}));
             run(repo.update(listed, 5, c.reason, std::nullopt, u"zeynep"_s));
