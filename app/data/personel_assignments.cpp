@@ -7,6 +7,8 @@
 #include "data/sql_params.h"
 #include "data/transaction_helpers.h"
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -58,6 +60,21 @@ QCoro::Task<void> requireActivePerson(DbTransaction& tx, qint64 personelId)
         throw AppError(u"%1 pasif yapılmış; pasif personele atama yapılamaz."_s.arg(rows.first().str(u"ADSOYAD"_s)));
 }
 
+QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
+{
+    DbTransaction tx = co_await db.transaction();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> changing = change(tx);
+        co_await changing;
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+}
+
 QCoro::Task<void> requireNoOverlap(DbTransaction& tx, qint64 personelId, QString machineId, QList<OpenRange> ranges,
                                    std::optional<qint64> exceptId)
 {
@@ -104,9 +121,7 @@ QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelI
     // The test and the rows of one assignment go in together, behind the person: a retry after a failure half-way
     // would meet its own first rows, a person made inactive meanwhile would get them, and another client's overlapping
     // interval written between the test and the rows would stand beside them.
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
+    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
         co_await requireActivePerson(tx, personelId);
         co_await requireNoOverlap(tx, personelId, machineId, openRanges(ranges), std::nullopt);
         for (const TimeRange& r : ranges) {
@@ -119,12 +134,7 @@ QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelI
                                 "ENDED_BY) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
                                 p);
         }
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    });
 }
 
 QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime start, QDateTime end, QString user)
@@ -135,11 +145,8 @@ QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime s
         {u"START"_s, sqlDateTime(start)}, {u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, row.id}};
     // The person's row first, as in every write that tests for overlaps, then the row itself: another client may
     // have deleted it since it was listed, or closed it (who closed it is taken from the stored row).
-    const TxStatement guard =
-        lockRow(u"personelmachines", u"ID", row.id, u"Kayıt bulunamadı; silinmiş olabilir."_s);
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
+    const TxStatement guard = lockRow(u"personelmachines", u"ID", row.id, u"Kayıt bulunamadı; silinmiş olabilir."_s);
+    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
         co_await lockPerson(tx, row.personelId);
         const ExecResult held = co_await tx.execute(guard.sql, guard.params);
         if (held.affectedRows == 0)
@@ -148,12 +155,7 @@ QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime s
         co_await tx.execute(u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = "
                             "IFNULL(ENDED_BY, :USER) WHERE ID =:ID"_s,
                             p);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    });
 }
 
 QCoro::Task<void> PersonelRepository::deleteOne(qint64 id, QString user)

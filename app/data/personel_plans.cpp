@@ -81,9 +81,7 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
                                ":HAFTASONU, :START, :END, :FILLED, :USER)"_s;
     // The plan and its intervals go in together behind the person and the overlap test, the intervals under the id
     // the insert produced: reading it back could pick another plan of the same person, machine, start and user.
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
+    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
         co_await requireActivePerson(tx, personelId);
         co_await requireNoOverlap(tx, personelId, machineId, openRanges(intervals), std::nullopt);
         const ExecResult r = co_await tx.execute(insertPlan, p);
@@ -99,12 +97,7 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
                                 ":USER, :PLANID)"_s,
                                 q);
         }
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    });
     co_await fillAfterCommit(m_db);
 }
 

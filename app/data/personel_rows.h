@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -28,6 +29,9 @@ QCoro::Task<Rows> lockPerson(DbTransaction& tx, qint64 personelId);
 // lockPerson for a write that assigns the person (a plan with its first intervals, a one-off interval): refuses a
 // person another client deleted (RowGone) or made inactive.
 QCoro::Task<void> requireActivePerson(DbTransaction& tx, qint64 personelId);
+
+// Runs `change` in one transaction and commits it; any failure rolls all of it back and is raised again.
+QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change);
 
 // The overlap test, after lockPerson in the same transaction: reads the person's intervals on the machine as last
 // committed and raises AssignmentConflict with the first that overlaps a range (leaving out `exceptId`).

@@ -25,6 +25,27 @@ PersonelPlan planOf(qint64 id)
     return p;
 }
 
+QString connectionIdOf(AppDatabase& db)
+{
+    return run(db.query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+}
+
+// Another client on its own connection, its clock frozen at 14.12 12:00 as the tests freeze the server's.
+std::unique_ptr<AppDatabase> openOtherClient(TempFolder& folder)
+{
+    std::unique_ptr<AppDatabase> other = openTestDatabase(folder);
+    run(other->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    return other;
+}
+
+// The connection's statement stops in a trigger that waits for a user lock.
+bool waitsInUserLock(AdminConnection& admin, const QString& connectionId)
+{
+    return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' AND ID = "_s
+                        + connectionId)
+        == u"1"_s;
+}
+
 } // namespace
 
 TEST_F(PersonelPlansTest, CreateWithoutIntervalsWritesOnlyThePlan)
@@ -556,8 +577,7 @@ TEST_F(PersonelPlansTest, AnEndFromAStaleListDoesNotReplaceAnotherClientsEnd)
     ASSERT_EQ(ours.size(), 1);
 
     TempFolder otherFolder;
-    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
-    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
     PersonelRepository other(*otherDb);
     const QList<PersonelPlan> theirs = run(other.openPlans());
     ASSERT_EQ(theirs.size(), 1);
@@ -632,8 +652,7 @@ TEST_F(PersonelPlansTest, AnAssignmentOfAPersonAnotherClientMadeInactiveOrDelete
     freezeServerClock(at(14, 12));
     PersonelRepository repo(*db);
     TempFolder otherFolder;
-    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
-    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
     PersonelRepository other(*otherDb);
     using Write = std::function<QCoro::Task<void>()>;
     const struct {
@@ -698,11 +717,10 @@ TEST_F(PersonelPlansTest, AnInactivationWaitsForAPlanOfItsPersonUnderWayAndEndsI
     freezeServerClock(at(14, 12));
     PersonelRepository repo(*db);
     TempFolder otherFolder;
-    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
-    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
     PersonelRepository other(*otherDb);
-    const QString theirs = run(otherDb->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
-    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    const QString theirs = connectionIdOf(*otherDb);
+    const QString mine = connectionIdOf(*db);
 
     // The plan's transaction has read its person and stops at its insert.
     ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_plan', 0)"_s), u"1"_s);
@@ -714,11 +732,7 @@ TEST_F(PersonelPlansTest, AnInactivationWaitsForAPlanOfItsPersonUnderWayAndEndsI
                "BEGIN DO GET_LOCK('talvoro_plan', 60); DO RELEASE_LOCK('talvoro_plan'); END"_s);
     QCoro::Task<void> creating = repo.createPlan(at(13, 8), std::nullopt, QDate(2026, 12, 13), u"M1"_s, 7,
                                                  {{at(13, 8), at(13, 16)}}, u"Sabah"_s, false, u"mehmet"_s);
-    ASSERT_TRUE(spinUntil([&] {
-        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' AND ID = "_s
-                            + mine)
-            == u"1"_s;
-    }));
+    ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, mine); }));
     QCoro::Task<void> deactivating = other.setActive(7, false, u"ayse"_s);
     EXPECT_TRUE(spinUntil([&] { return deactivating.isReady() || waitsForRowLock(admin, theirs); }));
     EXPECT_FALSE(deactivating.isReady()) << "the inactivation passed the plan under way";
@@ -741,11 +755,10 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
     freezeServerClock(at(14, 12));
     PersonelRepository repo(*db);
     TempFolder otherFolder;
-    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
-    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
     PersonelRepository other(*otherDb);
-    const QString theirs = run(otherDb->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
-    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    const QString theirs = connectionIdOf(*otherDb);
+    const QString mine = connectionIdOf(*db);
     const auto cleanUp = qScopeGuard([&] {
         admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
         admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
@@ -768,13 +781,18 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
         Write write;
     } writes[] = {
         {"a one-off interval",
-         [&](QString machine) { return repo.assign(machine, 7, {{at(13, 10), at(13, 12)}}, u"mehmet"_s); }},
+         [&](QString machine) {
+             return repo.assign(machine, 7, {{at(13, 10), at(13, 12)}}, u"mehmet"_s);
+         }},
         {"a plan with its first intervals",
          [&](QString machine) {
              return repo.createPlan(at(13, 10), std::nullopt, QDate(2026, 12, 13), machine, 7,
                                     {{at(13, 10), at(13, 12)}}, u"Sabah"_s, false, u"mehmet"_s);
          }},
-        {"an edit", [&](QString machine) { return repo.update(storedRow(machine), at(13, 10), at(13, 12), u"mehmet"_s); }},
+        {"an edit",
+         [&](QString machine) {
+             return repo.update(storedRow(machine), at(13, 10), at(13, 12), u"mehmet"_s);
+         }},
     };
     for (const auto& w : writes) {
         SCOPED_TRACE(w.name);
@@ -786,12 +804,7 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
         const PersonelAssignment before = storedRow(u"M1"_s);
         ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
         QCoro::Task<void> first = other.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"ayse"_s);
-        ASSERT_TRUE(spinUntil([&] {
-            return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
-                                "AND ID = "_s
-                                + theirs)
-                == u"1"_s;
-        }));
+        ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, theirs); }));
         QCoro::Task<void> second = w.write(u"M1"_s);
         EXPECT_TRUE(spinUntil([&] { return second.isReady() || waitsForRowLock(admin, mine); }));
         EXPECT_FALSE(second.isReady()) << "the second write passed the first under way";
@@ -809,11 +822,11 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
             EXPECT_EQ(e.existing().userName, u"ayse"_s);
         }
         // Nothing of the refused write: the first's row and this client's own row as they were.
-        EXPECT_EQ(admin.rows(u"SELECT STARTTIME, ENDTIME, USERNAME FROM personelmachines WHERE MACHINEID = 'M1' "
-                             "ORDER BY STARTTIME"_s),
-                  (std::vector<std::vector<QString>>{
-                      {u"2026-12-13 08:00:00"_s, u"2026-12-13 16:00:00"_s, u"ayse"_s},
-                      {sqlDateTime(before.start), sqlDateTime(*before.end), u"mehmet"_s}}));
+        EXPECT_EQ(
+            admin.rows(u"SELECT STARTTIME, ENDTIME, USERNAME FROM personelmachines WHERE MACHINEID = 'M1' "
+                       "ORDER BY STARTTIME"_s),
+            (std::vector<std::vector<QString>>{{u"2026-12-13 08:00:00"_s, u"2026-12-13 16:00:00"_s, u"ayse"_s},
+                                               {sqlDateTime(before.start), sqlDateTime(*before.end), u"mehmet"_s}}));
         EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
 
         // The same person at the same time on another machine is no overlap.
