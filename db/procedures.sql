@@ -547,9 +547,13 @@ END$$
 -- * POWERON and KIRMIZI belong to the machine's day: powered-on time, and
 --   powered-on time less all its parts' cycle time (negative when the
 --   cycles exceed it). They repeat on each part row of that machine and day.
--- * VERIM: target time of the records against their cycle time, in percent.
---   A record earns the part's target once whatever its coefficient: a
---   coefficient changes the pieces a record counts for, not the efficiency.
+-- * VERIM: target time of the pieces against their cycle time, in percent:
+--   100 × HEDEF × ADET2 / cycle seconds, the row's HEDEF / ORTALAMA and the
+--   OEE report's performance alike. A machine counted ×k makes k pieces in a
+--   cycle of k targets, so a coefficient applied to past records changes the
+--   pieces and this efficiency with them. "Verim değişmez" in the coefficient
+--   dialogs speaks of the live card's efficiency (the shift's cycle time
+--   against its elapsed time), which no coefficient moves.
 CREATE OR REPLACE PROCEDURE REPORT_SHIFT(IN p_startdate DATE, IN p_enddate DATE, IN p_starttime VARCHAR(16),
                                          IN p_endtime VARCHAR(16))
   MODIFIES SQL DATA
@@ -562,8 +566,8 @@ BEGIN
   DROP TEMPORARY TABLE IF EXISTS report_shift_rows;
   CREATE TEMPORARY TABLE report_shift_rows (
     MACHINEID VARCHAR(32), MAKINA VARCHAR(100), MACHINETYPE VARCHAR(50), D DATE, PARTID VARCHAR(50),
-    PARCA VARCHAR(255), ADET BIGINT, ADET2 DECIMAL(16,4), ORTALAMA DECIMAL(12,2), HEDEF DECIMAL(12,4),
-    PON BIGINT, YES BIGINT, MYES BIGINT);
+    PARCA VARCHAR(255), ADET2 DECIMAL(16,4), ORTALAMA DECIMAL(12,2), HEDEF DECIMAL(12,4), PON BIGINT,
+    YES BIGINT, MYES BIGINT);
   INSERT INTO report_shift_rows
   WITH RECURSIVE
     days (D) AS (SELECT p_startdate UNION ALL SELECT D + INTERVAL 1 DAY FROM days WHERE D < p_enddate),
@@ -579,16 +583,15 @@ BEGIN
     machine_day AS (
       SELECT D, MACHINEID, SUM(POWERON_SN) AS PON, SUM(YESIL_SN) AS YES FROM hours GROUP BY D, MACHINEID),
     part_day AS (
-      SELECT D, MACHINEID, PARTID, SUM(ADET) AS ADET, SUM(ADET2) AS ADET2, SUM(ADET * ORTALAMA_SURE) AS SURE,
-             SUM(YESIL_SN) AS YES
+      SELECT D, MACHINEID, PARTID, SUM(ADET2) AS ADET2, SUM(ADET * ORTALAMA_SURE) AS SURE, SUM(YESIL_SN) AS YES
       FROM hours WHERE PARTID IS NOT NULL AND PARTID <> '' AND ADET > 0
       GROUP BY D, MACHINEID, PARTID)
   SELECT M.MACHINEID, IFNULL(M.MACHINETEXT, M.MACHINEID), M.MACHINETYPE, X.D, X.PARTID,
-         IF(X.PARTID IS NULL, NULL, IFNULL(P.PARTTEXT, X.PARTID)), X.ADET, X.ADET2,
+         IF(X.PARTID IS NULL, NULL, IFNULL(P.PARTTEXT, X.PARTID)), X.ADET2,
          IF(X.ADET2 > 0, ROUND(X.SURE / X.ADET2, 2), NULL), P.TARGETDURATION, Y.PON, X.YES, Y.YES
-  FROM (SELECT D, MACHINEID, PARTID, ADET, ADET2, SURE, YES FROM part_day
+  FROM (SELECT D, MACHINEID, PARTID, ADET2, SURE, YES FROM part_day
         UNION ALL
-        SELECT Y.D, Y.MACHINEID, NULL, NULL, NULL, NULL, NULL FROM machine_day Y
+        SELECT Y.D, Y.MACHINEID, NULL, NULL, NULL, NULL FROM machine_day Y
         WHERE Y.PON > 0 AND NOT EXISTS (SELECT 1 FROM part_day Q WHERE Q.D = Y.D AND Q.MACHINEID = Y.MACHINEID)) X
   JOIN machine_day Y ON Y.D = X.D AND Y.MACHINEID = X.MACHINEID
   JOIN machines M ON M.MACHINEID = X.MACHINEID
@@ -602,7 +605,7 @@ BEGIN
          ELT(WEEKDAY(D) + 1, 'Pazartesi', 'Salı', 'Çarşamba', 'Perşembe', 'Cuma', 'Cumartesi', 'Pazar') AS GUNLER,
          PARTID, PARCA, ADET2, ORTALAMA, HEDEF, report_hms(PON) AS POWERON,
          IF(YES IS NULL, NULL, report_hms(YES)) AS YESIL, report_hms(PON - MYES) AS KIRMIZI,
-         IF(HEDEF > 0 AND YES > 0, ROUND(HEDEF * ADET / YES * 100, 1), NULL) AS VERIM
+         IF(HEDEF > 0 AND YES > 0, ROUND(HEDEF * ADET2 / YES * 100, 1), NULL) AS VERIM
   FROM report_shift_rows
   ORDER BY MAKINA, MACHINEID, D, PARCA IS NULL, PARCA, PARTID;
   DROP TEMPORARY TABLE report_shift_rows;

@@ -96,7 +96,11 @@ QCoro::Task<void> LookupRepository::update(LookupList list, QString oldName, Loo
         // The entry before the records that name it, as a deletion takes them: a record written meanwhile with the
         // old name waits for the rename and is then refused, instead of keeping a name that has left the list.
         const QString lockOld = u"SELECT %2 FROM %1 WHERE %2 = :OLD FOR UPDATE"_s.arg(list.table, list.column);
-        co_await tx.query(lockOld, p);
+        const Rows old = co_await tx.query(lockOld, p);
+        // Gone: another client deleted or renamed it meanwhile, its records went with that, and a new entry under
+        // this name would stand empty or bring a deleted one back.
+        if (old.isEmpty())
+            throw RowGone(lookupEntryMissing(list, oldName));
         // Names that the server holds equal (letter case, trailing blanks, accents) are one key: inserting the new
         // one would collide with the entry itself, and deleting the old one would take the new one along. The
         // connection's collation is the columns' (utf8mb4_general_ci).
@@ -180,12 +184,14 @@ QCoro::Task<void> lockLookupUser(DbTransaction& tx, LookupList list, LookupUser 
     // What the row names now is read unlocked, so that its entry is held before the row, in the order of a deletion.
     const Rows before = co_await tx.query(read, key);
     const std::optional<QString> current = before.isEmpty() ? std::nullopt : optionalStr(before.first(), list.column);
-    if (current && current != wanted) {
+    // A change that keeps the row's entry asks nothing of the list: the row keeps what it names when locked.
+    const bool keep = row.keepsStored(wanted);
+    if (current && (keep || current != wanted)) {
         const QVariantMap entry{{u"KEY"_s, *current}};
         co_await tx.query(hold, entry);
     }
     bool listed = true;
-    if (wanted) {
+    if (wanted && !keep) {
         const QVariantMap entry{{u"KEY"_s, *wanted}};
         const Rows held = co_await tx.query(hold, entry);
         listed = !held.isEmpty();

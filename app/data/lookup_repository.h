@@ -47,7 +47,8 @@ public:
     QCoro::Task<void> insert(LookupList list, LookupItem item);
     // Changes order and decimals, or renames the entry and carries the records that use it along, in one
     // transaction. A new name equal to the old one under the column's collation (letter case, trailing blanks,
-    // accents) is changed in place.
+    // accents) is changed in place. A rename of an entry another client deleted or renamed meanwhile is refused
+    // (RowGone with lookupEntryMissing).
     QCoro::Task<void> update(LookupList list, QString oldName, LookupItem item);
     // Refused with lookupInUseText, deleting nothing, while a record names the entry (counted at the delete, not
     // from a list read earlier). An entry already gone is left so.
@@ -79,12 +80,18 @@ struct LookupUser {
     QVariant key;
     QString missing; // what a change is refused with when the row is gone
     QString alive;   // what the row must also meet to count (a soft-deleted row is gone); may be empty
+    // The entry the row named in the caller's list. A change that names it again leaves the row's entry alone: the
+    // row keeps the entry it names when locked (another client may have renamed it since), whether listed or not.
+    std::optional<QString> listed = std::nullopt;
+
+    bool keepsStored(const std::optional<QString>& wanted) const { return listed && listed == wanted; }
 };
 
 // The start of a change of a stored row to name `wanted` (none: no entry), inside the writer's transaction: holds the
 // entry the row names now and `wanted`, then locks the row. Refuses with the row's `missing` text when it is gone, and
 // with lookupEntryMissing when the list does not hold `wanted`, unless `keepLeft` and the row names it already (a
-// record may keep an entry that has left the list).
+// record may keep an entry that has left the list). When the row keeps its entry (LookupUser::keepsStored), only the
+// entry it names now is held, and the change must leave the column as stored.
 QCoro::Task<void> lockLookupUser(DbTransaction& tx, LookupList list, LookupUser row, std::optional<QString> wanted,
                                  bool keepLeft);
 

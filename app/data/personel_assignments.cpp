@@ -1,10 +1,13 @@
 // PersonelRepository: the intervals of persons on machines, entered by hand.
 #include "data/personel_repository.h"
 
+#include "core/errors.h"
 #include "data/personel_rows.h"
 #include "data/row_read.h"
 #include "data/sql_params.h"
 #include "data/transaction_helpers.h"
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,6 +45,55 @@ QList<TxStatement> loggedDelete(const QString& condition, const QVariantMap& par
             {u"DELETE FROM personelmachines WHERE "_s + condition, params}};
 }
 
+QCoro::Task<Rows> lockPerson(DbTransaction& tx, qint64 personelId)
+{
+    const QVariantMap p{{u"ID"_s, personelId}};
+    co_return co_await tx.query(u"SELECT ADSOYAD, AKTIF FROM personel WHERE PERSONELID =:ID FOR UPDATE"_s, p);
+}
+
+QCoro::Task<void> requireActivePerson(DbTransaction& tx, qint64 personelId)
+{
+    const Rows rows = co_await lockPerson(tx, personelId);
+    if (rows.isEmpty())
+        throw RowGone(u"Personel bulunamadı; silinmiş olabilir."_s);
+    if (!isOne(rows.first(), u"AKTIF"_s))
+        throw AppError(u"%1 pasif yapılmış; pasif personele atama yapılamaz."_s.arg(rows.first().str(u"ADSOYAD"_s)));
+}
+
+QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
+{
+    DbTransaction tx = co_await db.transaction();
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<void> changing = change(tx);
+        co_await changing;
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+}
+
+QCoro::Task<void> requireNoOverlap(DbTransaction& tx, qint64 personelId, QString machineId, QList<OpenRange> ranges,
+                                   std::optional<qint64> exceptId)
+{
+    // The locking read sees what the last writer of this person committed, not the transaction's snapshot; it locks
+    // the intervals alone (a join would hold the machine's and the plans' rows as well).
+    const QVariantMap p{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId}};
+    const Rows rows = co_await tx.query(u"SELECT ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, "
+                                        "PLANID FROM personelmachines WHERE PERSONELID =:PERSONELID AND MACHINEID "
+                                        "=:MACHINEID ORDER BY STARTTIME LOCK IN SHARE MODE"_s,
+                                        p);
+    std::optional<PersonelAssignment> hit = findConflict(recordsOf<PersonelAssignment>(rows), ranges, exceptId);
+    if (!hit)
+        co_return;
+    // The names for the message; the row itself is held, so this first plain read of the transaction finds it.
+    const QVariantMap q{{u"ID"_s, hit->id}};
+    const Rows named = co_await tx.query(kAssignmentSelect + u" WHERE A.ID =:ID"_s, q);
+    throw AssignmentConflict(named.isEmpty() ? std::move(*hit) : PersonelAssignment::fromRow(named.first()));
+}
+
 QCoro::Task<QList<PersonelAssignment>> PersonelRepository::machineHistory(QString machineId)
 {
     const QVariantMap p{{u"MACHINEID"_s, machineId}};
@@ -62,52 +114,48 @@ QCoro::Task<QList<PersonelAssignment>> PersonelRepository::machineAssignments(QS
     co_return recordsOf<PersonelAssignment>(rows);
 }
 
-QCoro::Task<void> PersonelRepository::checkConflicts(qint64 personelId, QString machineId, QList<OpenRange> ranges,
-                                                     std::optional<qint64> exceptId)
-{
-    const QVariantMap p{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId}};
-    const Rows rows = co_await m_db.query(
-        kAssignmentSelect + u" WHERE A.PERSONELID =:PERSONELID AND A.MACHINEID =:MACHINEID ORDER BY A.STARTTIME"_s, p);
-    std::optional<PersonelAssignment> hit = findConflict(recordsOf<PersonelAssignment>(rows), ranges, exceptId);
-    if (hit)
-        throw AssignmentConflict(std::move(*hit));
-}
-
 QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelId, QList<TimeRange> ranges,
                                              QString user)
 {
-    // The check and the rows are one change for the close of the window.
     const WriteHold hold = m_db.holdWrites();
-    co_await checkConflicts(personelId, machineId, openRanges(ranges), std::nullopt);
-    // The rows of one assignment go in together: a retry after a failure half-way would meet its own first rows.
-    QList<TxStatement> rows;
-    for (const TimeRange& r : ranges) {
-        const QVariantMap p{{u"PERSONELID"_s, personelId},
-                            {u"MACHINEID"_s, machineId},
-                            {u"START"_s, sqlDateTime(r.start)},
-                            {u"END"_s, sqlDateTime(r.end)},
-                            {u"USER"_s, user}};
-        rows.append({u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
-                     "VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
-                     p});
-    }
-    co_await executeTogether(m_db, rows);
+    // The test and the rows of one assignment go in together, behind the person: a retry after a failure half-way
+    // would meet its own first rows, a person made inactive meanwhile would get them, and another client's overlapping
+    // interval written between the test and the rows would stand beside them.
+    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
+        co_await requireActivePerson(tx, personelId);
+        co_await requireNoOverlap(tx, personelId, machineId, openRanges(ranges), std::nullopt);
+        for (const TimeRange& r : ranges) {
+            const QVariantMap p{{u"PERSONELID"_s, personelId},
+                                {u"MACHINEID"_s, machineId},
+                                {u"START"_s, sqlDateTime(r.start)},
+                                {u"END"_s, sqlDateTime(r.end)},
+                                {u"USER"_s, user}};
+            co_await tx.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, "
+                                "ENDED_BY) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
+                                p);
+        }
+    });
 }
 
 QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime start, QDateTime end, QString user)
 {
     const WriteHold hold = m_db.holdWrites();
     const QList<OpenRange> ranges{{start, end}};
-    co_await checkConflicts(row.personelId, row.machineId, ranges, row.id);
     const QVariantMap p{
         {u"START"_s, sqlDateTime(start)}, {u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, row.id}};
-    // Who closed the row is taken from the stored row: another client may have closed it since it was listed.
-    const QList<TxStatement> change{
-        lockRow(u"personelmachines", u"ID", row.id, u"Kayıt bulunamadı; silinmiş olabilir."_s),
-        {u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = IFNULL(ENDED_BY, :USER) "
-         "WHERE ID =:ID"_s,
-         p}};
-    co_await executeInTransaction(m_db, change);
+    // The person's row first, as in every write that tests for overlaps, then the row itself: another client may
+    // have deleted it since it was listed, or closed it (who closed it is taken from the stored row).
+    const TxStatement guard = lockRow(u"personelmachines", u"ID", row.id, u"Kayıt bulunamadı; silinmiş olabilir."_s);
+    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
+        co_await lockPerson(tx, row.personelId);
+        const ExecResult held = co_await tx.execute(guard.sql, guard.params);
+        if (held.affectedRows == 0)
+            throw RowGone(guard.noRowError);
+        co_await requireNoOverlap(tx, row.personelId, row.machineId, ranges, row.id);
+        co_await tx.execute(u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = "
+                            "IFNULL(ENDED_BY, :USER) WHERE ID =:ID"_s,
+                            p);
+    });
 }
 
 QCoro::Task<void> PersonelRepository::deleteOne(qint64 id, QString user)

@@ -68,7 +68,6 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
                                                  QString user)
 {
     const WriteHold hold = m_db.holdWrites();
-    co_await checkConflicts(personelId, machineId, openRanges(intervals), std::nullopt);
     const QVariantMap p{{u"PERSONELID"_s, personelId},
                         {u"MACHINEID"_s, machineId},
                         {u"VARDIYA"_s, shiftName},
@@ -80,15 +79,14 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
     const QString insertPlan = u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, "
                                "ENDTIME, FILLED_UNTIL, USERNAME) VALUES (:PERSONELID, :MACHINEID, :VARDIYA, "
                                ":HAFTASONU, :START, :END, :FILLED, :USER)"_s;
-    if (intervals.isEmpty()) {
-        co_await m_db.execute(insertPlan, p);
-    } else {
-        // The plan and its intervals go in together, the intervals under the id the insert produced: reading
-        // it back could pick another plan of the same person, machine, start and user.
-        DbTransaction tx = co_await m_db.transaction();
+    // The plan and its intervals go in together behind the person and the overlap test, the intervals under the id
+    // the insert produced: reading it back could pick another plan of the same person, machine, start and user.
+    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
+        co_await requireActivePerson(tx, personelId);
+        co_await requireNoOverlap(tx, personelId, machineId, openRanges(intervals), std::nullopt);
         const ExecResult r = co_await tx.execute(insertPlan, p);
         const qint64 planId = qint64(r.insertId);
-        if (planId <= 0)
+        if (!intervals.isEmpty() && planId <= 0)
             throw AppError(u"Plan kaydedilemedi: yeni kaydın numarası alınamadı."_s);
         for (const TimeRange& range : intervals) {
             const QVariantMap q{
@@ -99,8 +97,7 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
                                 ":USER, :PLANID)"_s,
                                 q);
         }
-        co_await tx.commit();
-    }
+    });
     co_await fillAfterCommit(m_db);
 }
 

@@ -130,17 +130,20 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
         co_return;
     }
     // The flag and the ends go together: an inactive person with a plan still running would go on being given
-    // intervals. What has not started yet ends at its own start (empty), never before it. The close of the window
-    // waits for the fill as well.
+    // intervals. What has not started yet ends at its own start (empty), never before it. The person's row comes
+    // first, as in every assigning write: a plan written meanwhile is waited for and ended with the rest. The close
+    // of the window waits for the fill as well.
     const WriteHold hold = m_db.holdWrites();
     const QVariantMap q{{u"USER"_s, user}, {u"ID"_s, personelId}};
-    const QList<TxStatement> change{{flag, p},
-                                    {u"UPDATE personelmachines SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY "
-                                     "=:USER WHERE PERSONELID =:ID AND ENDTIME IS NULL"_s,
-                                     q},
-                                    {u"UPDATE personel_plan SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
-                                     "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
-                                     q}};
+    const QList<TxStatement> change{
+        lockRow(u"personel", u"PERSONELID", personelId, u"Personel bulunamadı; silinmiş olabilir."_s),
+        {flag, p},
+        {u"UPDATE personelmachines SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY "
+         "=:USER WHERE PERSONELID =:ID AND ENDTIME IS NULL"_s,
+         q},
+        {u"UPDATE personel_plan SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
+         "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
+         q}};
     co_await executeInTransaction(m_db, change);
     co_await fillAfterCommit(m_db);
 }

@@ -180,8 +180,6 @@ private:
         QVariantList personIds;
     };
     QCoro::Task<std::optional<MatchingRows>> matchingRows(AssignmentFilter filter);
-    QCoro::Task<void> checkConflicts(qint64 personelId, QString machineId, QList<OpenRange> ranges,
-                                     std::optional<qint64> exceptId);
 
     AppDatabase& m_db;
     static qint64 s_reverseWalkFrom;

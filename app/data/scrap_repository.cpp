@@ -105,10 +105,13 @@ QCoro::Task<void> ScrapRepository::update(ScrapEntry entry, double quantity, std
                         {u"USER"_s, user},
                         {u"ID"_s, entry.id}};
     // Another client may have deleted the record since it was listed (an update of no row is no save), or the
-    // reason chosen from the list read earlier.
-    const LookupUser row{u"scrap"_s, u"ID"_s, entry.id, u"Fire kaydı bulunamadı; silinmiş olabilir."_s, {}};
-    const QList<TxStatement> change{{u"UPDATE scrap SET ADET =:ADET, REASON =:REASON, NOTE =:NOTE, UPDATED_BY =:USER, "
-                                     "UPDATED_AT = NOW() WHERE ID =:ID"_s,
+    // reason chosen from the list read earlier. A reason left as listed is the record's stored one: another client
+    // may have renamed it meanwhile, and the record follows that name.
+    const QString gone = u"Fire kaydı bulunamadı; silinmiş olabilir."_s;
+    const LookupUser row{u"scrap"_s, u"ID"_s, entry.id, gone, {}, entry.reason};
+    const QString setReason = row.keepsStored(reason) ? QString() : u"REASON =:REASON, "_s;
+    const QList<TxStatement> change{{u"UPDATE scrap SET ADET =:ADET, "_s + setReason
+                                         + u"NOTE =:NOTE, UPDATED_BY =:USER, UPDATED_AT = NOW() WHERE ID =:ID"_s,
                                      p}};
     co_await changeLookupUser(m_db, LookupList::scrapReasons(), row, reason, true, change);
 }

@@ -253,3 +253,74 @@ TEST_F(LookupRepositoryTest, ADeleteWaitsForAUseOnItsWayAndIsRefused)
     }
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap_reasons WHERE REASON = 'Probe'"_s), u"1"_s);
 }
+
+// This client's list still shows an entry that another client has deleted or renamed: renaming it is refused as
+// gone, and nothing is written (no new entry standing empty, no deleted entry back under the new name).
+TEST_F(LookupRepositoryTest, ARenameOfAnEntryAnotherClientDeletedOrRenamedIsRefused)
+{
+    struct Case {
+        const char* name;
+        QString otherClient;
+        Table after; // the entries and what the records name
+    };
+    const std::vector<Case> cases{
+        {"deleted", u"DELETE FROM scrap_reasons WHERE REASON = 'Probe'"_s, Table{{u"Çapak"_s, u"3"_s}}},
+        {"renamed", u"-"_s, Table{{u"Çapak"_s, u"3"_s}, {u"Probe A"_s, u"1"_s}}},
+    };
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    LookupRepository theirs(*otherDb);
+    LookupRepository repo(*db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM scrap WHERE REASON <> 'Çapak'"_s);
+        admin.exec(u"DELETE FROM scrap_reasons WHERE REASON <> 'Çapak'"_s);
+        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Probe', 5)"_s);
+        if (c.otherClient == u"-"_s) {
+            admin.exec(u"INSERT INTO scrap (MACHINEID, TARIH, ADET, REASON) VALUES ('M3', '2026-01-03', 1, 'Probe')"_s);
+            run(theirs.update(LookupList::scrapReasons(), u"Probe"_s, {u"Probe A"_s, 5, 0, 0}));
+        } else {
+            admin.exec(c.otherClient);
+        }
+        try {
+            run(repo.update(LookupList::scrapReasons(), u"Probe"_s, {u"Probe B"_s, 5, 0, 0}));
+            ADD_FAILURE() << "told as saved";
+        } catch (const RowGone& e) {
+            EXPECT_EQ(e.message(), u"Fire nedeni \"Probe\" listede yok; silinmiş olabilir."_s);
+        }
+        EXPECT_EQ(admin.rows(u"SELECT L.REASON, (SELECT COUNT(*) FROM scrap R WHERE R.REASON = L.REASON) "
+                             "FROM scrap_reasons L ORDER BY L.REASON"_s),
+                  c.after);
+    }
+    run(otherDb->close());
+}
+
+// Two clients rename the same entry at once: the second waits for the first, then finds the entry gone and is
+// refused; the records stay with the first one's name and no empty entry is left under the second one's.
+TEST_F(LookupRepositoryTest, TwoRenamesOfOneEntryAtOnceLeaveTheFirstAndRefuseTheSecond)
+{
+    admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Probe', 5)"_s);
+    admin.exec(u"INSERT INTO scrap (MACHINEID, TARIH, ADET, REASON) VALUES ('M3', '2026-01-03', 1, 'Probe'), "
+               "('M3', '2026-01-04', 1, 'Probe')"_s);
+    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    // The first client's rename, under way as the second's comes.
+    AdminConnection other;
+    other.exec(u"START TRANSACTION"_s);
+    other.exec(u"SELECT REASON FROM scrap_reasons WHERE REASON = 'Probe' FOR UPDATE"_s);
+    other.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Probe A', 5)"_s);
+    other.exec(u"UPDATE scrap SET REASON = 'Probe A' WHERE REASON = 'Probe'"_s);
+    other.exec(u"DELETE FROM scrap_reasons WHERE REASON = 'Probe'"_s);
+    LookupRepository repo(*db);
+    QCoro::Task<void> renaming = repo.update(LookupList::scrapReasons(), u"Probe"_s, {u"Probe B"_s, 5, 0, 0});
+    EXPECT_TRUE(spinUntil([&] { return renaming.isReady() || waitsForRowLock(admin, mine); }));
+    other.exec(u"COMMIT"_s);
+    try {
+        run(std::move(renaming));
+        ADD_FAILURE() << "told as saved";
+    } catch (const RowGone& e) {
+        EXPECT_EQ(e.message(), u"Fire nedeni \"Probe\" listede yok; silinmiş olabilir."_s);
+    }
+    EXPECT_EQ(admin.rows(u"SELECT L.REASON, (SELECT COUNT(*) FROM scrap R WHERE R.REASON = L.REASON) "
+                         "FROM scrap_reasons L ORDER BY L.REASON"_s),
+              (Table{{u"Çapak"_s, u"3"_s}, {u"Probe A"_s, u"2"_s}}));
+}

@@ -1,5 +1,7 @@
 // DB: shift plans and their intervals on the test server.
 #include "data/report_repository.h"
+#include "data/sql_params.h"
+#include "data/transaction_helpers.h"
 #include "core/friendly_error.h"
 #include "cut_session.h"
 #include "personel_fixture.h"
@@ -23,16 +25,47 @@ PersonelPlan planOf(qint64 id)
     return p;
 }
 
+QString connectionIdOf(AppDatabase& db)
+{
+    return run(db.query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+}
+
+// Another client on its own connection, its clock frozen at 14.12 12:00 as the tests freeze the server's.
+std::unique_ptr<AppDatabase> openOtherClient(TempFolder& folder)
+{
+    std::unique_ptr<AppDatabase> other = openTestDatabase(folder);
+    run(other->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    return other;
+}
+
+// The connection's statement stops in a trigger that waits for a user lock.
+bool waitsInUserLock(AdminConnection& admin, const QString& connectionId)
+{
+    return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' AND ID = "_s
+                        + connectionId)
+        == u"1"_s;
+}
+
 } // namespace
 
 TEST_F(PersonelPlansTest, CreateWithoutIntervalsWritesOnlyThePlan)
 {
+    // An open interval of the same person and machine does not stop a plan without intervals.
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, USERNAME) "
+               "VALUES (7, 'M1', '2026-12-10 08:00:00', 'ahmet')"_s);
     PersonelRepository repo(*db);
+    statements.clear();
     run(repo.createPlan(at(14, 8), std::nullopt, std::nullopt, u"M1"_s, 7, {}, u"Sabah"_s, false, u"ahmet"_s));
-    ASSERT_EQ(statements.size(), 3);
-    EXPECT_TRUE(statements[0].startsWith(u"SELECT A.ID"_s));
-    EXPECT_TRUE(statements[1].startsWith(u"INSERT INTO personel_plan"_s));
-    EXPECT_EQ(statements[2], u"CALL PERSONEL_PLAN_FILL()"_s);
+    // The plan goes in behind its person, locked in the same transaction, and the overlap test read after it.
+    ASSERT_EQ(statements.size(), 6) << statements.join(u"\n"_s).toStdString();
+    EXPECT_EQ(statements[0], u"START TRANSACTION"_s);
+    EXPECT_TRUE(statements[1].startsWith(u"SELECT ADSOYAD, AKTIF FROM personel"_s));
+    EXPECT_TRUE(statements[1].endsWith(u"FOR UPDATE"_s));
+    EXPECT_TRUE(statements[2].contains(u"FROM personelmachines WHERE PERSONELID"_s));
+    EXPECT_TRUE(statements[2].endsWith(u"LOCK IN SHARE MODE"_s));
+    EXPECT_TRUE(statements[3].startsWith(u"INSERT INTO personel_plan"_s));
+    EXPECT_EQ(statements[4], u"COMMIT"_s);
+    EXPECT_EQ(statements[5], u"CALL PERSONEL_PLAN_FILL()"_s);
     EXPECT_EQ(admin.rows(u"SELECT PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, IFNULL(ENDTIME, '-'), "
                          "IFNULL(FILLED_UNTIL, '-'), USERNAME FROM personel_plan"_s),
               (std::vector<std::vector<QString>>{
@@ -544,8 +577,7 @@ TEST_F(PersonelPlansTest, AnEndFromAStaleListDoesNotReplaceAnotherClientsEnd)
     ASSERT_EQ(ours.size(), 1);
 
     TempFolder otherFolder;
-    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
-    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
     PersonelRepository other(*otherDb);
     const QList<PersonelPlan> theirs = run(other.openPlans());
     ASSERT_EQ(theirs.size(), 1);
@@ -611,4 +643,198 @@ TEST_F(PersonelPlansTest, DeletingOrEndingAPlanWaitsForAFillUnderWay)
                   c.rowsAfter);
         EXPECT_EQ(admin.scalar(u"SELECT IS_FREE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s), u"1"_s);
     }
+}
+
+// Another client makes the person inactive, or deletes them, before this client's assignment of them writes: a plan,
+// a plan with its first intervals and a one-off interval are all refused, and nothing is written.
+TEST_F(PersonelPlansTest, AnAssignmentOfAPersonAnotherClientMadeInactiveOrDeletedIsRefused)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
+    PersonelRepository other(*otherDb);
+    using Write = std::function<QCoro::Task<void>()>;
+    const struct {
+        const char* name;
+        Write write;
+    } writes[] = {
+        {"a plan", [&] { return repo.createPlan(at(15, 8), std::nullopt, std::nullopt, u"M1"_s, 7, {}, u"Sabah"_s,
+                                                false, u"mehmet"_s); }},
+        {"a plan with its first intervals",
+         [&] {
+             return repo.createPlan(at(13, 8), std::nullopt, QDate(2026, 12, 13), u"M1"_s, 7, {{at(13, 8), at(13, 16)}},
+                                    u"Sabah"_s, false, u"mehmet"_s);
+         }},
+        {"a one-off interval", [&] { return repo.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"mehmet"_s); }},
+    };
+    const struct {
+        const char* name;
+        std::function<void()> otherClient;
+        QString refusal;
+        bool gone;
+    } others[] = {
+        {"made inactive", [&] { run(other.setActive(7, false, u"ayse"_s)); },
+         u"Ayşe Yılmaz pasif yapılmış; pasif personele atama yapılamaz."_s, false},
+        {"deleted", [&] { admin.exec(u"DELETE FROM personel WHERE PERSONELID = 7"_s); },
+         u"Personel bulunamadı; silinmiş olabilir."_s, true},
+    };
+    for (const auto& o : others) {
+        for (const auto& w : writes) {
+            SCOPED_TRACE(std::string(o.name) + ", " + w.name);
+            admin.exec(u"DELETE FROM personelmachines"_s);
+            admin.exec(u"DELETE FROM personel_plan"_s);
+            admin.exec(u"DELETE FROM personel WHERE PERSONELID = 7"_s);
+            admin.exec(u"INSERT INTO personel (PERSONELID, ADSOYAD, SICILNO) VALUES (7, 'Ayşe Yılmaz', '100')"_s);
+            o.otherClient();
+            try {
+                run(w.write());
+                ADD_FAILURE() << "assigned";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.message(), o.refusal);
+                EXPECT_EQ(dynamic_cast<const RowGone*>(&e) != nullptr, o.gone);
+            }
+            EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
+            EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
+        }
+    }
+    // Making a person inactive whom another client deleted is refused too, rather than told as done.
+    try {
+        run(other.setActive(7, false, u"ayse"_s));
+        ADD_FAILURE() << "told as done";
+    } catch (const RowGone& e) {
+        EXPECT_EQ(e.message(), u"Personel bulunamadı; silinmiş olabilir."_s);
+    }
+    settle(*otherDb);
+    run(otherDb->close());
+}
+
+// This client's plan holds its person when another client makes them inactive: the inactivation waits for the plan
+// and then ends it with the person's other plans, instead of passing before it and leaving a plan without end for a
+// person who is no longer active.
+TEST_F(PersonelPlansTest, AnInactivationWaitsForAPlanOfItsPersonUnderWayAndEndsIt)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
+    PersonelRepository other(*otherDb);
+    const QString theirs = connectionIdOf(*otherDb);
+    const QString mine = connectionIdOf(*db);
+
+    // The plan's transaction has read its person and stops at its insert.
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_plan', 0)"_s), u"1"_s);
+    const auto cleanUp = qScopeGuard([&] {
+        admin.exec(u"DO RELEASE_LOCK('talvoro_plan')"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
+    });
+    admin.exec(u"CREATE TRIGGER personel_test_hold BEFORE INSERT ON personel_plan FOR EACH ROW "
+               "BEGIN DO GET_LOCK('talvoro_plan', 60); DO RELEASE_LOCK('talvoro_plan'); END"_s);
+    QCoro::Task<void> creating = repo.createPlan(at(13, 8), std::nullopt, QDate(2026, 12, 13), u"M1"_s, 7,
+                                                 {{at(13, 8), at(13, 16)}}, u"Sabah"_s, false, u"mehmet"_s);
+    ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, mine); }));
+    QCoro::Task<void> deactivating = other.setActive(7, false, u"ayse"_s);
+    EXPECT_TRUE(spinUntil([&] { return deactivating.isReady() || waitsForRowLock(admin, theirs); }));
+    EXPECT_FALSE(deactivating.isReady()) << "the inactivation passed the plan under way";
+
+    admin.exec(u"DO RELEASE_LOCK('talvoro_plan')"_s);
+    run(std::move(creating));
+    run(std::move(deactivating));
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 7"_s), u"0"_s);
+    EXPECT_EQ(admin.rows(u"SELECT IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personel_plan"_s),
+              (std::vector<std::vector<QString>>{{u"2026-12-14 12:00:00"_s, u"ayse"_s}}));
+    settle(*otherDb);
+    run(otherDb->close());
+}
+
+// Two clients put the same person on the same machine at overlapping times. The second write arrives while the
+// first holds its transaction: it waits for the first and is then refused with the first's row, instead of passing
+// a test that could not see that row yet and writing beside it. The same write on another machine passes.
+TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
+    PersonelRepository other(*otherDb);
+    const QString theirs = connectionIdOf(*otherDb);
+    const QString mine = connectionIdOf(*db);
+    const auto cleanUp = qScopeGuard([&] {
+        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
+    });
+    // The other client's rows stop in their transaction, after their insert.
+    admin.exec(u"CREATE TRIGGER personel_test_hold AFTER INSERT ON personelmachines FOR EACH ROW "
+               "BEGIN IF NEW.USERNAME = 'ayse' THEN DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); "
+               "END IF; END"_s);
+    // This client's row on each machine, for the edit: 13.12 18:00-20:00, moved into 10:00-12:00.
+    const auto storedRow = [&](const QString& machine) {
+        for (const PersonelAssignment& a : run(repo.machineHistory(machine)))
+            if (a.userName == u"mehmet"_s)
+                return a;
+        ADD_FAILURE() << "no row of this client on " << machine.toStdString();
+        return PersonelAssignment{};
+    };
+    using Write = std::function<QCoro::Task<void>(QString)>;
+    const struct {
+        const char* name;
+        Write write;
+    } writes[] = {
+        {"a one-off interval",
+         [&](QString machine) {
+             return repo.assign(machine, 7, {{at(13, 10), at(13, 12)}}, u"mehmet"_s);
+         }},
+        {"a plan with its first intervals",
+         [&](QString machine) {
+             return repo.createPlan(at(13, 10), std::nullopt, QDate(2026, 12, 13), machine, 7,
+                                    {{at(13, 10), at(13, 12)}}, u"Sabah"_s, false, u"mehmet"_s);
+         }},
+        {"an edit",
+         [&](QString machine) {
+             return repo.update(storedRow(machine), at(13, 10), at(13, 12), u"mehmet"_s);
+         }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"DELETE FROM personel_plan"_s);
+        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
+                   "VALUES (7, 'M1', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet'), "
+                   "(7, 'M2', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet')"_s);
+        const PersonelAssignment before = storedRow(u"M1"_s);
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+        QCoro::Task<void> first = other.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"ayse"_s);
+        ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, theirs); }));
+        QCoro::Task<void> second = w.write(u"M1"_s);
+        EXPECT_TRUE(spinUntil([&] { return second.isReady() || waitsForRowLock(admin, mine); }));
+        EXPECT_FALSE(second.isReady()) << "the second write passed the first under way";
+        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+        run(std::move(first));
+        const QString firstId =
+            admin.scalar(u"SELECT ID FROM personelmachines WHERE USERNAME = 'ayse' AND MACHINEID = 'M1'"_s);
+        try {
+            run(std::move(second));
+            ADD_FAILURE() << "no conflict";
+        } catch (const AssignmentConflict& e) {
+            EXPECT_EQ(QString::number(e.existing().id), firstId);
+            EXPECT_EQ(e.existing().name, u"Ayşe Yılmaz"_s);
+            EXPECT_EQ(e.existing().machineText, u"Pres 1"_s);
+            EXPECT_EQ(e.existing().userName, u"ayse"_s);
+        }
+        // Nothing of the refused write: the first's row and this client's own row as they were.
+        EXPECT_EQ(
+            admin.rows(u"SELECT STARTTIME, ENDTIME, USERNAME FROM personelmachines WHERE MACHINEID = 'M1' "
+                       "ORDER BY STARTTIME"_s),
+            (std::vector<std::vector<QString>>{{u"2026-12-13 08:00:00"_s, u"2026-12-13 16:00:00"_s, u"ayse"_s},
+                                               {sqlDateTime(before.start), sqlDateTime(*before.end), u"mehmet"_s}}));
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
+
+        // The same person at the same time on another machine is no overlap.
+        run(w.write(u"M2"_s));
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M2' AND STARTTIME = "
+                               "'2026-12-13 10:00:00' AND ENDTIME = '2026-12-13 12:00:00'"_s),
+                  u"1"_s);
+    }
+    settle(*otherDb);
+    run(otherDb->close());
 }

@@ -196,13 +196,35 @@ TEST_F(ReportRepositoryTest, DailyReportKeepsExactlyTheUnitAndDefaultsUnknownPar
     EXPECT_EQ(pres[0].format, CountFormat(2, u"kg"_s));
     EXPECT_EQ(pres[0].format.withUnit(*pres[0].count), u"12,50 kg"_s);
     EXPECT_EQ(pres[0].dayName, u"Salı"_s);
-    // 8 s target × 10 records in 80 s of cutting, whatever the 12,5 kg they count for
-    EXPECT_DOUBLE_EQ(*pres[0].efficiency, 100.0);
+    // 8 s target × 12,5 kg in 80 s of cutting
+    EXPECT_DOUBLE_EQ(*pres[0].efficiency, 125.0);
 }
 
-// Both coefficient dialogs promise that the efficiency stays: a record earns its target once, however many pieces
-// it counts for. The records are re-coded and their hours recomputed as the dialogs do it.
-TEST_F(ReportRepositoryTest, ACoefficientChangesTheCountButNotTheEfficiency)
+namespace {
+
+// VERIM is the row's target over its cycle time per piece: 100 × HEDEF / ORTALAMA, within the rounding of both (the
+// average to 2 decimals, the efficiency to 1).
+void expectEfficiencyIsTargetOverAverage(const QList<ReportRow>& rows)
+{
+    for (const ReportRow& r : rows) {
+        SCOPED_TRACE(r.machineId.toStdString() + " " + r.part.toStdString());
+        if (!r.target || !r.average || *r.average <= 0)
+            continue;
+        ASSERT_TRUE(r.efficiency);
+        const double slowest = 100 * *r.target / (*r.average + 0.005);
+        const double fastest = 100 * *r.target / (*r.average - 0.005);
+        EXPECT_GE(*r.efficiency, slowest - 0.05);
+        EXPECT_LE(*r.efficiency, fastest + 0.05);
+    }
+}
+
+} // namespace
+
+// A machine counted ×k makes k pieces per cycle of k targets: a coefficient applied to past records changes the
+// pieces and the efficiency with them, as the same row's target over its average and the OEE report's performance
+// read it. The records are re-coded and their hours recomputed as the coefficient dialogs do it; the day's report and
+// a week's (the weekly and monthly summaries call the same procedure over their range) read it alike.
+TEST_F(ReportRepositoryTest, ACoefficientScalesTheEfficiencyWithThePiecesAsTargetOverAverage)
 {
     freezeServer(u"2026-12-01 12:00:00"_s);
     AssignRepository assign(*db);
@@ -211,8 +233,9 @@ TEST_F(ReportRepositoryTest, ACoefficientChangesTheCountButNotTheEfficiency)
     struct Case {
         double coeff;
         const char* count;
+        double efficiency;
     };
-    const Case cases[] = {{2, "12 adet"}, {0.5, "3 adet"}};
+    const Case cases[] = {{2, "12 adet", 166.7}, {0.5, "3 adet", 41.7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.coeff);
         for (const char* t : {"mylog", "partassignlog", "combinedlog"})
@@ -226,6 +249,8 @@ TEST_F(ReportRepositoryTest, ACoefficientChangesTheCountButNotTheEfficiency)
                    "('A1', '2026-12-01', '2026-12-01 09:10:00', 'P1', 1, 12), "
                    "('A1', '2026-12-01', '2026-12-01 09:20:00', 'P1', 1, 12), "
                    "('A1', '2026-12-01', '2026-12-01 09:30:00', 'P1', 1, 12)"_s);
+        // the day before, which the coefficient does not reach
+        hour(u"A1"_s, u"2026-11-30"_s, 8, u"P1"_s, 100, 100, 12.5, 3600, 1250);
         run(assign.combine(hours, {}));
         const QList<ReportRow> before =
             run(repo->dailyReport(QDate(2026, 12, 1), QDate(2026, 12, 1), 0, 1440, u"CNC"_s));
@@ -233,6 +258,7 @@ TEST_F(ReportRepositoryTest, ACoefficientChangesTheCountButNotTheEfficiency)
         EXPECT_EQ(before[0].format.withUnit(*before[0].count), u"6 adet"_s);
         ASSERT_TRUE(before[0].efficiency);
         EXPECT_DOUBLE_EQ(*before[0].efficiency, 83.3);
+        expectEfficiencyIsTargetOverAverage(before);
 
         const QList<QDateTime> touched =
             run(assign.setActiveCoeff(u"A1"_s, u"P1"_s, QDateTime(QDate(2026, 12, 1), QTime(0, 0)), c.coeff, u"ali"_s));
@@ -242,8 +268,18 @@ TEST_F(ReportRepositoryTest, ACoefficientChangesTheCountButNotTheEfficiency)
         ASSERT_EQ(after.size(), 1);
         EXPECT_EQ(after[0].format.withUnit(*after[0].count), QString::fromUtf8(c.count));
         ASSERT_TRUE(after[0].efficiency);
-        EXPECT_DOUBLE_EQ(*after[0].efficiency, 83.3);
+        EXPECT_DOUBLE_EQ(*after[0].efficiency, c.efficiency);
+        EXPECT_NEAR(*after[0].efficiency / *before[0].efficiency, c.coeff, 0.002);
         EXPECT_EQ(after[0].processing, before[0].processing);
+        expectEfficiencyIsTargetOverAverage(after);
+
+        const QList<ReportRow> week =
+            run(repo->dailyReport(QDate(2026, 11, 30), QDate(2026, 12, 6), 0, 1440, u"CNC"_s));
+        ASSERT_EQ(week.size(), 2);
+        ASSERT_TRUE(week[0].efficiency && week[1].efficiency);
+        EXPECT_DOUBLE_EQ(*week[0].efficiency, 80.0); // 10 s × 100 pieces in 1 250 s
+        EXPECT_DOUBLE_EQ(*week[1].efficiency, c.efficiency);
+        expectEfficiencyIsTargetOverAverage(week);
     }
 }
 

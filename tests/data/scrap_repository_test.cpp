@@ -24,6 +24,17 @@ protected:
         admin.exec(u"DROP TRIGGER IF EXISTS scrap_test_hold"_s);
         DbFixture::TearDown();
     }
+    // The reasons 'Ölçü' and 'Probe' and one record of shift V1 with `reason`, as this client lists it.
+    ScrapEntry listedRecord(const QString& reason)
+    {
+        admin.exec(u"DELETE FROM scrap"_s);
+        admin.exec(u"DELETE FROM scrap_reasons"_s);
+        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Ölçü', 1), ('Probe', 2)"_s);
+        admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) "
+                   "VALUES ('M1', 'P1', '2026-12-14', 'V1', 3, '%1', 'ahmet')"_s.arg(reason));
+        ScrapRepository repo(*db);
+        return run(repo.forDay(QDate(2026, 12, 14))).first();
+    }
 };
 
 } // namespace
@@ -132,14 +143,9 @@ TEST_F(ScrapRepositoryTest, AReasonDeletedSinceTheListWasReadIsRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        admin.exec(u"DELETE FROM scrap"_s);
-        admin.exec(u"DELETE FROM scrap_reasons"_s);
-        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Ölçü', 1), ('Probe', 2)"_s);
-        admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) "
-                   "VALUES ('M1', 'P1', '2026-12-14', 'V1', 3, 'Ölçü', 'ahmet')"_s);
+        const ScrapEntry listed = listedRecord(u"Ölçü"_s);
         ScrapRepository repo(*db);
         ASSERT_TRUE(run(repo.reasons()).contains(u"Probe"_s));
-        const ScrapEntry listed = run(repo.forDay(QDate(2026, 12, 14))).first();
         admin.exec(u"DELETE FROM scrap_reasons WHERE REASON = 'Probe'"_s);
         try {
             run(c.write(repo, listed));
@@ -224,6 +230,52 @@ TEST_F(ScrapRepositoryTest, ARecordAndTheDeletionOfItsReasonAtOnce)
     EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', VARDIYA_NAME, ADET, REASON) FROM scrap"_s), u"V1 2.0000 Probe"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM scrap_reasons"_s), u"1"_s);
     admin.exec(u"DROP TRIGGER scrap_test_hold"_s);
+    settle(*otherDb);
+    run(otherDb->close());
+}
+
+// Another client renamed the record's reason after this client listed the record: an edit that leaves the reason as
+// listed saves with the record's stored reason (the new name), also when the rename is still under way as the edit
+// comes; a reason chosen anew is written as chosen.
+TEST_F(ScrapRepositoryTest, AnEditThatLeavesItsReasonAloneKeepsTheNameAnotherClientRenamedItTo)
+{
+    struct Case {
+        const char* name;
+        bool underWay; // the rename is held open on another connection while the edit runs
+        std::optional<QString> reason;
+        QString after;
+    };
+    const std::vector<Case> cases{
+        {"renamed before, left alone", false, u"Probe"_s, u"V1 5.0000 Probe 2"_s},
+        {"renamed before, another chosen", false, u"Ölçü"_s, u"V1 5.0000 Ölçü"_s},
+        {"renamed meanwhile, left alone", true, u"Probe"_s, u"V1 5.0000 Probe 2"_s},
+    };
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    LookupRepository lists(*otherDb);
+    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScrapEntry listed = listedRecord(u"Probe"_s);
+        ASSERT_EQ(listed.reason, u"Probe"_s);
+        ScrapRepository repo(*db);
+        if (!c.underWay) {
+            run(lists.update(LookupList::scrapReasons(), u"Probe"_s, {u"Probe 2"_s, 2, 0, 0}));
+            run(repo.update(listed, 5, c.reason, std::nullopt, u"zeynep"_s));
+        } else {
+            AdminConnection other;
+            other.exec(u"START TRANSACTION"_s);
+            other.exec(u"SELECT REASON FROM scrap_reasons WHERE REASON = 'Probe' FOR UPDATE"_s);
+            other.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Probe 2', 2)"_s);
+            other.exec(u"UPDATE scrap SET REASON = 'Probe 2' WHERE REASON = 'Probe'"_s);
+            other.exec(u"DELETE FROM scrap_reasons WHERE REASON = 'Probe'"_s);
+            QCoro::Task<void> editing = repo.update(listed, 5, c.reason, std::nullopt, u"zeynep"_s);
+            EXPECT_TRUE(spinUntil([&] { return editing.isReady() || waitsForRowLock(admin, mine); }));
+            other.exec(u"COMMIT"_s);
+            run(std::move(editing));
+        }
+        EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', VARDIYA_NAME, ADET, REASON) FROM scrap"_s), c.after);
+    }
     settle(*otherDb);
     run(otherDb->close());
 }

@@ -3,6 +3,7 @@
 #include "core/calendar.h"
 #include "core/count_coeff.h"
 #include "core/friendly_error.h"
+#include "core/log.h"
 #include "data/session.h"
 #include "data/stop_notes_repository.h"
 #include "data/transaction_helpers.h"
@@ -296,7 +297,7 @@ void StopNoteEditor::chooseReason(const std::optional<QString>& reason)
     m_reasonCard->setValue(reason);
 }
 
-UiTask StopNoteEditor::loadReasons()
+UiTask StopNoteEditor::loadReasons(bool quiet)
 {
     StopNotesRepository repo = m_context.repository<StopNotesRepository>();
     try {
@@ -305,7 +306,11 @@ UiTask StopNoteEditor::loadReasons()
         m_reasonsLoaded = true;
         fillReasons();
     } catch (const std::exception& e) {
-        setError(u"Duruş nedenleri okunamadı: "_s + friendlyError(e));
+        const QString text = u"Duruş nedenleri okunamadı: "_s + friendlyError(e);
+        if (quiet)
+            qCDebug(lcTalvoro).noquote() << text;
+        else
+            setError(text);
     }
     Q_EMIT reasonsFinished();
 }
@@ -480,6 +485,8 @@ UiTask StopNoteEditor::saveNote()
     setSaving(false);
     if (failure) {
         setError(failure);
+        // The refusal may come of a reason list another client changed: it is read again, the refusal kept.
+        co_await loadReasons(true);
         co_return;
     }
     accept();

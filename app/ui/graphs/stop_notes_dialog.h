@@ -95,7 +95,8 @@ Q_SIGNALS:
     void reasonsFinished();
 
 private:
-    UiTask loadReasons();
+    // Quiet: a failure is only logged, so that what the editor says stays (after a refused save).
+    UiTask loadReasons(bool quiet = false);
     UiTask saveNote();
     UiTask pickTime(bool endField);
     void startEdited(std::optional<int> seconds);

@@ -171,6 +171,19 @@ void ScrapDialog::chooseReason(const std::optional<QString>& reason)
     refresh();
 }
 
+void ScrapDialog::setReasons(QStringList reasons)
+{
+    m_reasons = std::move(reasons);
+    refresh();
+}
+
+void ScrapDialog::writeStateChanged()
+{
+    refresh();
+    if (!busy() && writeFailed())
+        Q_EMIT writeRefused();
+}
+
 void ScrapDialog::refresh()
 {
     const CountFormat format = partFormat();

@@ -36,6 +36,9 @@ public:
                 QWidget* parent = nullptr);
 
     void setWriter(Writer writer) { m_writer = std::move(writer); }
+    // The reasons offered, read anew; the chosen one stays.
+    void setReasons(QStringList reasons);
+    const QStringList& reasons() const { return m_reasons; }
     // The record to write after "Kaydet".
     std::optional<NewScrap> result() const { return m_result; }
 
@@ -59,13 +62,17 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* cancelButton() const { return m_cancel; }
 
+Q_SIGNALS:
+    // A save was refused or failed; the dialog stays open with its input.
+    void writeRefused();
+
 private:
     const PartDay& part() const;
     CountFormat partFormat() const;
     std::optional<double> value() const;
     void refresh();
     void save();
-    void writeStateChanged() override { refresh(); }
+    void writeStateChanged() override;
 
     QList<PartDay> m_parts;
     QList<Shift> m_shifts;

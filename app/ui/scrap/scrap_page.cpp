@@ -396,10 +396,27 @@ UiTask ScrapPage::addBody()
     // The dialog writes and stays open when that fails, so the typed record is not lost; when a dropped connection
     // closes the page under the write, the notice says it was not stored.
     dialog->setWriter(adding(m_context, m_day, *m_machine));
+    followRefusals(dialog.get());
     dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (dialog && dialog->writeTried()) // stored, or the user left after a failure
         co_await reload();
+}
+
+void ScrapPage::followRefusals(ScrapDialog* dialog)
+{
+    connect(dialog, &ScrapDialog::writeRefused, this,
+            [this, dialog] { m_context.run(this, {}, readReasons(QPointer<ScrapDialog>(dialog))); });
+}
+
+UiTask ScrapPage::readReasons(QPointer<ScrapDialog> dialog)
+{
+    // Quietly: the refusal stays the last thing the user was told (a failure here only goes to the log).
+    ScrapRepository scrap = m_context.repository<ScrapRepository>();
+    const QStringList reasons = co_await scrap.reasons();
+    m_reasons = reasons;
+    if (dialog)
+        dialog->setReasons(m_reasons);
 }
 
 UiTask ScrapPage::editBody(ScrapEntry entry)
@@ -411,6 +428,7 @@ UiTask ScrapPage::editBody(ScrapEntry entry)
             shifts.append(s);
     DialogHandle<ScrapDialog> dialog(new ScrapDialog(parts, shifts, m_reasons, formatLookup(), entry, this));
     dialog->setWriter(editing(m_context, entry));
+    followRefusals(dialog.get());
     dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     // Stored, or left after a failure: a record another client deleted meanwhile leaves the list.

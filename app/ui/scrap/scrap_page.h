@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -22,6 +23,7 @@ namespace talvoro {
 
 class DataGrid;
 class MomentWatch;
+class ScrapDialog;
 class TitledPanel;
 
 // One day and one machine: the day's production per part and shift beside the day's scrap records, which the
@@ -59,6 +61,8 @@ public:
     const QList<Shift>& shifts() const { return m_shifts; }
     const DayProduction& production() const { return m_production; }
     const QList<ScrapEntry>& entries() const { return m_entries; }
+    // The scrap reasons the page offers its dialogs.
+    const QStringList& reasons() const { return m_reasons; }
     QList<ScrapEntry> machineEntries() const;
     QString machineLineOf(const QString& machineId) const;
 
@@ -82,6 +86,9 @@ private:
     UiTask editBody(ScrapEntry entry);
     UiTask removeBody(ScrapEntry entry);
     UiTask pickDayBody();
+    // After a refused save the list may be stale there: the reasons are read again for the page and the dialog.
+    void followRefusals(ScrapDialog* dialog);
+    UiTask readReasons(QPointer<ScrapDialog> dialog);
     UiTask recordMenu(int row, QPoint windowPoint);
     std::function<CountFormat(const QString&)> formatLookup() const;
     CountFormat format(const QString& partId) const;

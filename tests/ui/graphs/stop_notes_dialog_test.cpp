@@ -531,3 +531,28 @@ TEST_F(StopNotesDialogTest, ANoteDeletedElsewhereLeavesTheListAfterTheRefusal)
         EXPECT_TRUE(run(std::move(shown))) << "the caller reads the notes again";
     }
 }
+
+// Another client renamed the reason the editor offers: the save is refused, and the editor reads its reasons again,
+// quietly (the refusal stays what it says), so that the new name can be chosen and saved.
+TEST_F(StopNotesDialogTest, ARefusedReasonIsReadAgainAndTheRefusalStays)
+{
+    auto e = editor();
+    e->chooseReason(u"Mola"_s);
+    admin.exec(u"INSERT INTO stop_reasons (REASON, SIRA) VALUES ('Çay molası', 2)"_s);
+    admin.exec(u"DELETE FROM stop_reasons WHERE REASON = 'Mola'"_s);
+    bool read = false;
+    QObject::connect(e.get(), &StopNoteEditor::reasonsFinished, e.get(), [&] { read = true; });
+    run(e->save());
+    const QString refused = u"Açıklama kaydedilemedi: Duruş nedeni \"Mola\" listede yok; silinmiş olabilir."_s;
+    ASSERT_TRUE(spinUntil([&] { return read; })) << "the reasons are read again";
+    EXPECT_EQ(e->errorText(), refused);
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(e->reasonItems(), (QStringList{u"Seçilmedi"_s, u"Arıza"_s, u"Ayar"_s, u"Çay molası"_s, u"Mola"_s}));
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM stopnotes"_s), u"0"_s);
+
+    e->chooseReason(u"Çay molası"_s);
+    run(e->save());
+    EXPECT_EQ(e->result(), QDialog::Accepted);
+    EXPECT_EQ(admin.scalar(u"SELECT REASON FROM stopnotes"_s), u"Çay molası"_s);
+}

@@ -47,6 +47,8 @@ protected:
     void assignPastPeriod(AssignTab& tab, const QStringList& personIds);
     // The same up to the preview of the card's machine, which is left open.
     PersonelAssignDialog* previewPastPeriod(AssignTab& tab, int card, const QStringList& personIds);
+    // The same with its start typed as tomorrow 08:00 and that day's shifts read: a plan from tomorrow on.
+    PersonelAssignDialog* planFromTomorrow(AssignTab& tab);
     // The assignment dialog of the tab's first machine, its shifts read, with Ayşe Kaya ticked.
     PersonelAssignDialog* openWithAyseTicked(AssignTab& tab)
     {
@@ -88,6 +90,22 @@ PersonelAssignDialog* PersonelAssignTabTest::previewPastPeriod(AssignTab& tab, i
     dialog->confirm();
     EXPECT_NE(dialog->preview(), nullptr);
     return dialog->preview() ? dialog : nullptr;
+}
+
+PersonelAssignDialog* PersonelAssignTabTest::planFromTomorrow(AssignTab& tab)
+{
+    PersonelAssignDialog* dialog = openWithAyseTicked(tab);
+    EXPECT_NE(dialog, nullptr);
+    if (!dialog)
+        return nullptr;
+    int loads = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(dialog, &PersonelAssignDialog::shiftsLoaded, dialog, [&] { ++loads; });
+    type(dialog->startField(), u"yarın 08:00"_s);
+    const bool read = spinUntil([&] { return loads == 1; });
+    QObject::disconnect(counting);
+    EXPECT_TRUE(read) << "tomorrow's shifts are read";
+    return read ? dialog : nullptr;
 }
 
 void PersonelAssignTabTest::assignPastPeriod(AssignTab& tab, const QStringList& personIds)
@@ -458,12 +476,8 @@ TEST_F(PersonelAssignTabTest, APlanStartingTomorrowIsMadeThroughTheRealDialogs)
     AssignTab& tab = open();
     bool done = false;
     QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
-    PersonelAssignDialog* dialog = openWithAyseTicked(tab);
+    PersonelAssignDialog* dialog = planFromTomorrow(tab);
     ASSERT_NE(dialog, nullptr);
-    int loads = 0;
-    QObject::connect(dialog, &PersonelAssignDialog::shiftsLoaded, dialog, [&] { ++loads; });
-    type(dialog->startField(), u"yarın 08:00"_s);
-    ASSERT_TRUE(spinUntil([&] { return loads == 1; })) << "tomorrow's shifts are read";
     EXPECT_FALSE(dialog->problemLabel()->isVisibleTo(dialog)) << dialog->problemLabel()->text().toStdString();
     ASSERT_TRUE(dialog->form().shift.has_value());
     EXPECT_EQ(dialog->form().shift->name, u"Sabah"_s);
@@ -742,4 +756,44 @@ TEST_F(PersonelAssignTabTest, ADeletedPlanKeepsNoShiftOfAFillUnderWay)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log WHERE DELETED_BY = 'U'"_s), u"2"_s);
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+}
+
+// "Personel ata" stood open while another client made the ticked person inactive: "Onayla ve ata" is refused in the
+// preview, no plan is written, and every choice stays for the user to change.
+TEST_F(PersonelAssignTabTest, APersonMadeInactiveWhileTheDialogStoodOpenIsRefusedAndTheInputStays)
+{
+    admin.exec(u"INSERT INTO vardiya (VARDIYA_NAME, VARDIYA_START, VARDIYA_END, BASLAMA_TARIHI) VALUES "
+               "('Sabah', '08:00', '16:00', '2026-01-01')"_s);
+    AssignTab& tab = open();
+    bool done = false;
+    QObject::connect(&tab, &AssignTab::changeFinished, &tab, [&] { done = true; });
+    PersonelAssignDialog* dialog = planFromTomorrow(tab);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->assignButton()->isEnabled()) << dialog->problemLabel()->text().toStdString();
+
+    const QString typed = dialog->startField()->editor()->text();
+    admin.exec(u"UPDATE personel SET AKTIF = 0 WHERE PERSONELID = 1"_s);
+    dialog->confirm();
+    QPointer<PreviewDialog> preview = dialog->preview();
+    ASSERT_FALSE(preview.isNull());
+    preview->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !preview || preview->writeFailed().has_value(); }));
+    ASSERT_FALSE(preview.isNull()) << "the preview stays";
+    const QString refused = u"Atama yapılamadı: Ayşe Kaya pasif yapılmış; pasif personele atama yapılamaz."_s;
+    EXPECT_EQ(*preview->writeFailed(), refused);
+    EXPECT_EQ(preview->errorLabel()->text(), refused);
+    EXPECT_TRUE(preview->errorLabel()->isVisibleTo(preview));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->selectedIds(), QStringList{u"1"_s});
+    EXPECT_EQ(dialog->startField()->editor()->text(), typed);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines"_s), u"0"_s);
+
+    // Back in the form, the user leaves it; the tab reads the persons again and no chip appears.
+    preview->backButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !dialog->preview(); }));
+    dialog->reject();
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_TRUE(tab.cards()[0]->chips().isEmpty());
 }

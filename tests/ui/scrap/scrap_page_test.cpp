@@ -491,3 +491,59 @@ TEST_F(ScrapPageTest, TheDayRowsIconsFollowAChangeOfSet)
         EXPECT_TRUE(iconHasInk(p.dayButton()->icon(), set.text));
     }
 }
+
+// Another client renames the reasons while this page stands open with the old list. An edit that leaves the record's
+// reason alone saves with the new name the record now holds; an addition with a renamed reason is refused, and the
+// page and its open dialog read the reasons again, quietly, so the new name can be chosen.
+TEST_F(ScrapPageTest, RenamedReasonsAreKeptByAnEditAndReadAgainAfterARefusal)
+{
+    admin.exec(u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, REASON, USERNAME) VALUES "
+               "('M1', 'P1', '2026-12-10', 'A', 5, 'Çapak', 'U')"_s);
+    ScrapPage& p = open();
+    p.setDay(QDate(2026, 12, 10));
+    ASSERT_TRUE(spinUntil([&] { return !p.loading() && p.day() == QDate(2026, 12, 10); }));
+    const auto renameByAnotherClient = [&](const QString& from, const QString& to) {
+        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) SELECT '%2', SIRA FROM scrap_reasons WHERE REASON = '%1'"_s
+                       .arg(from, to));
+        admin.exec(u"UPDATE scrap SET REASON = '%2' WHERE REASON = '%1'"_s.arg(from, to));
+        admin.exec(u"DELETE FROM scrap_reasons WHERE REASON = '%1'"_s.arg(from));
+    };
+    renameByAnotherClient(u"Çapak"_s, u"Çapak izi"_s);
+
+    auto editing = p.edit(0);
+    QPointer<ScrapDialog> d = waitDialog<ScrapDialog>();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->reasonCard()->value(), std::optional<QString>(u"Çapak"_s));
+    d->amountEdit()->setText(u"7"_s);
+    d->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !d || d->writeFailed().has_value(); }));
+    ASSERT_FALSE(d) << "refused: " << d->writeFailed()->toStdString();
+    run(std::move(editing));
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+    EXPECT_EQ(admin.rows(u"SELECT ADET, REASON FROM scrap"_s),
+              (std::vector<std::vector<QString>>{{u"7.0000"_s, u"Çapak izi"_s}}));
+
+    auto adding = p.add();
+    d = waitDialog<ScrapDialog>();
+    ASSERT_TRUE(d);
+    d->amountEdit()->setText(u"10"_s);
+    d->chooseReason(u"Ölçü"_s);
+    renameByAnotherClient(u"Ölçü"_s, u"Ölçü hatası"_s);
+    d->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !d || d->writeFailed().has_value(); }));
+    ASSERT_TRUE(d) << "closed as if saved";
+    const QString refused = u"Fire kaydedilemedi: Fire nedeni \"Ölçü\" listede yok; silinmiş olabilir."_s;
+    EXPECT_EQ(*d->writeFailed(), refused);
+    const QStringList now{u"Çapak izi"_s, u"Ölçü hatası"_s};
+    ASSERT_TRUE(spinUntil([&] { return d && d->reasons() == now; })) << "the dialog's reasons are read again";
+    EXPECT_EQ(p.reasons(), now);
+    EXPECT_EQ(d->errorLabel()->text(), refused);
+    EXPECT_EQ(d->amountEdit()->text(), u"10"_s);
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+
+    d->chooseReason(u"Ölçü hatası"_s);
+    d->saveButton()->click();
+    run(std::move(adding));
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY ID SEPARATOR ', ') FROM scrap"_s),
+              u"Çapak izi, Ölçü hatası, Ölçü hatası"_s);
+}
