@@ -130,14 +130,56 @@ std::optional<QString> AppSettings::readValue(const QString& key)
 
 void AppSettings::writeValue(const QString& key, const QString& value)
 {
-    QMutexLocker lock(&writeMutex());
-    const std::optional<QString> path = findSettingsFile();
-    if (!path)
-        return;
-    const QByteArray bytes = setIniValue(readTextFile(*path), key, value).toUtf8();
+    if (const std::optional<QString> path = findSettingsFile())
+        writeValueAt(*path, key, value);
+}
 
-    if (const std::optional<QString> error = replaceFileWhole(*path, bytes))
-        throw Failure(QStringLiteral("cannot write %1: %2").arg(*path, *error));
+std::optional<QString> AppSettings::readValueAt(const QString& path, const QString& key)
+{
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return iniValue(parseIni(readTextFile(path), kSettingsSection), iniLower(key));
+}
+
+void AppSettings::writeValueAt(const QString& path, const QString& key, const std::optional<QString>& value)
+{
+    QMutexLocker lock(&writeMutex());
+    if (!QFileInfo::exists(path))
+        return;
+    const QString text = readTextFile(path);
+    const QString changed = value ? setIniValue(text, key, *value) : removeIniValue(text, key);
+    if (!value && changed == text)
+        return; // nothing to remove: the file is left alone
+    if (const std::optional<QString> error = replaceFileWhole(path, changed.toUtf8()))
+        throw Failure(QStringLiteral("cannot write %1: %2").arg(path, *error));
+}
+
+QString AppSettings::removeIniValue(const QString& text, const QString& key)
+{
+    const QString wanted = iniLower(key);
+    // Split after each LF so that every line keeps its own break.
+    QStringList lines;
+    qsizetype from = 0;
+    while (from < text.size()) {
+        const qsizetype lf = text.indexOf(u'\n', from);
+        const qsizetype end = lf < 0 ? text.size() : lf + 1;
+        lines.append(text.mid(from, end - from));
+        from = end;
+    }
+    std::optional<QString> current;
+    QString out;
+    for (const QString& raw : lines) {
+        const QString line = iniTrimmed(raw);
+        if (isSectionHeader(line)) {
+            current = sectionName(line);
+        } else if (current == kSettingsSection && !line.startsWith(u';')) {
+            const std::optional<QString> lineKey = entryKey(line);
+            if (lineKey && iniLower(*lineKey) == wanted)
+                continue;
+        }
+        out += raw;
+    }
+    return out;
 }
 
 QString AppSettings::setIniValue(const QString& text, const QString& key, const QString& value)

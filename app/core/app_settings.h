@@ -39,8 +39,15 @@ public:
     // serialised across threads. Throws Failure when the file cannot be read, decoded or written.
     static void writeValue(const QString& key, const QString& value);
 
+    // Like readValue and writeValue, on the file at `path` (the one the program started with, so that what it
+    // keeps there stays with that file); a missing file reads none and is not made. Writing none removes the key.
+    static std::optional<QString> readValueAt(const QString& path, const QString& key);
+    static void writeValueAt(const QString& path, const QString& key, const std::optional<QString>& value);
+
     // The text with the key set in [Settings] (see writeValue); line ends of the input are kept.
     static QString setIniValue(const QString& text, const QString& key, const QString& value);
+    // The text without the key's lines in [Settings]; everything else as it was.
+    static QString removeIniValue(const QString& text, const QString& key);
 
     // The settings file to use, or none.
     static std::optional<QString> findSettingsFile();

@@ -1,5 +1,6 @@
 #include "data/assign_log.h"
 
+#include "core/hour_list.h"
 #include "data/row_read.h"
 #include "data/row_time.h"
 
@@ -133,9 +134,7 @@ QList<QDateTime> hoursOf(const QList<std::pair<QDateTime, QDateTime>>& ranges)
         QDateTime h(start.date(), QTime(start.time().hour(), 0));
         while (h <= end) {
             hours.insert(h);
-            // By calendar, so the next hour of the wall clock.
-            const int next = h.time().hour() + 1;
-            h = next == 24 ? QDateTime(h.date().addDays(1), QTime(0, 0)) : QDateTime(h.date(), QTime(next, 0));
+            h = nextWallHour(h); // by calendar, so the next hour of the wall clock
         }
     }
     return QList<QDateTime>(hours.cbegin(), hours.cend());

@@ -76,6 +76,12 @@ QString doneText(ChangeKind kind, const ChangeAccount& a)
 
 } // namespace
 
+// When the waiting hours are recomputed: PendingSummaries retries them a few minutes after a failure with the
+// connection up, and at once when the connection or the program comes back.
+const QString kRecomputedLater =
+    u"bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır (program kapatılsa da "
+    "sonraki açılışta)."_s;
+
 QString changeNote(ChangeKind kind, const ChangeAccount& a, qsizetype hoursLeft)
 {
     QString note;
@@ -84,15 +90,33 @@ QString changeNote(ChangeKind kind, const ChangeAccount& a, qsizetype hoursLeft)
     if (a.uncertain)
         note += u" Bağlantı son adımın onayı gelmeden koptu; o adım kaydedilmiş olabilir."_s;
     if (hoursLeft > 0) {
-        const QString head = !a.complete ? u" "_s
-            : kind == ChangeKind::undo   ? u" Geri alma kaydedildi ama "_s
-                                         : u" Kayıtlar güncellendi ama "_s;
-        note += head + QString::number(hoursLeft)
-            + u" saatlik özet yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s;
+        note += u' ' + QString::number(hoursLeft) + u" saatlik özet yeniden hesaplanmadı; "_s + kRecomputedLater;
     } else if (!a.complete && a.groupsDone > 0) {
         note += u" Kaydedilenlerin saatlik özetleri yeniden hesaplandı."_s;
     }
     return note;
+}
+
+QString changeFailureText(ChangeKind kind, const QString& failed, const QString& reason, const ChangeAccount& a,
+                          qsizetype hoursLeft)
+{
+    if (!a.complete)
+        return failed + changeNote(kind, a, hoursLeft);
+    // Everything was written; what failed came after it: the recompute of the hours, the live row.
+    const QString stored = kind == ChangeKind::assignment ? u"Atama kaydedildi ama "_s
+        : kind == ChangeKind::coefficient                 ? u"Katsayı kaydedildi ama "_s
+                                                          : u"Geri alma kaydedildi ama "_s;
+    QStringList left;
+    if (hoursLeft > 0)
+        left << QString::number(hoursLeft) + u" saatlik özet yeniden hesaplanamadı"_s;
+    else if (!a.liveRowLeft)
+        left << u"bekleyen saatlik özetler yeniden hesaplanamadı"_s;
+    if (a.liveRowLeft)
+        left << u"makinanın canlı satırı yenilenemedi"_s;
+    QString text = stored + left.join(u" ve "_s) + u": "_s + reason;
+    if (hoursLeft > 0 || !a.liveRowLeft)
+        text += u" Özetler "_s + kRecomputedLater;
+    return text;
 }
 
 } // namespace talvoro

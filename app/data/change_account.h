@@ -20,6 +20,7 @@ struct ChangeAccount {
     int activeDone = 0;      // machines whose active part or coefficient was written
     bool uncertain = false;  // the last transaction's COMMIT went out, its answer did not come back
     bool complete = false;   // every write of the change was made
+    bool liveRowLeft = false; // the machine's live row was not rebuilt after the change
     QList<QDateTime> hours;  // of what committed or may have, ascending, each once
 
     bool wroteAny() const { return groupsDone > 0 || activeDone > 0; }
@@ -38,9 +39,14 @@ QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b);
 
 enum class ChangeKind { assignment, coefficient, undo };
 
-// What the user reads after a failed change, behind the failure's own text: how far it got, whether its last step
-// may stand, and how many of its hours still wait for their summaries (`hoursLeft`). Empty when the change wrote
-// nothing and nothing of it waits.
+// What the user reads after a change that did not get through, behind the failure's own text: how far it got,
+// whether its last step may stand, and how many of its hours still wait for their summaries (`hoursLeft`). Empty
+// when the change wrote nothing and nothing of it waits.
 QString changeNote(ChangeKind kind, const ChangeAccount& account, qsizetype hoursLeft);
+
+// The whole text after a failed change: `failed` (the page's prefix and the failure's text) and the note; a change
+// whose every write was made is told as stored instead, with what is left of it and why (`reason`).
+QString changeFailureText(ChangeKind kind, const QString& failed, const QString& reason, const ChangeAccount& account,
+                          qsizetype hoursLeft);
 
 } // namespace talvoro

@@ -52,15 +52,23 @@ QCoro::Task<void> CoeffChange::finish(QString machineId, bool refreshLive, std::
     // What was committed before a failure is recomputed all the same; the first failure is the one raised, so
     // the user reads why the change stopped (after a cut connection the recompute fails at once and its hours
     // wait for the connection's return).
+    // The live row does not depend on the summaries: it is rebuilt also when their recompute failed.
     PendingSummaries& pending = PendingSummaries::of(m_repo.database());
     std::exception_ptr first = failure;
     try {
         co_await pending.recomputeAfter(m_account.hours, std::exception_ptr(), progress);
-        if (refreshLive && (!failure || m_account.mayHaveWritten()))
-            co_await m_repo.refreshLiveRow(machineId);
     } catch (...) {
         if (!first)
             first = std::current_exception();
+    }
+    if (refreshLive && (!failure || m_account.mayHaveWritten())) {
+        try {
+            co_await m_repo.refreshLiveRow(machineId);
+        } catch (...) {
+            m_account.liveRowLeft = true;
+            if (!first)
+                first = std::current_exception();
+        }
     }
     if (first)
         std::rethrow_exception(first);

@@ -235,6 +235,51 @@ TEST(SetIniValue, LaterDuplicateStillWinsOnRead)
     EXPECT_EQ(AppSettings::iniValue(AppSettings::parseIni(text, "settings"), "theme"), std::optional<QString>("b"));
 }
 
+TEST(RemoveIniValue, DropsTheKeysLinesInSettingsOnly)
+{
+    struct Case {
+        const char* label;
+        QString text;
+        QString result;
+    };
+    const std::vector<Case> cases = {
+        {"a line in other letters, CR LF kept", "[Settings]\r\nServerIP=h\r\nKey_A=1\r\ntheme=x\r\n",
+         "[Settings]\r\nServerIP=h\r\ntheme=x\r\n"},
+        {"every duplicate", "[Settings]\nkey_a=1\nb=2\nKEY_A = 3\n", "[Settings]\nb=2\n"},
+        {"the last line without a break", "[Settings]\nb=2\nkey_a=1", "[Settings]\nb=2\n"},
+        {"another section and a longer key untouched", "[Other]\nkey_a=1\n[Settings]\nkey_ab=2\n",
+         "[Other]\nkey_a=1\n[Settings]\nkey_ab=2\n"},
+        {"a comment naming it stays", "[Settings]\n;key_a=1\n", "[Settings]\n;key_a=1\n"},
+        {"byte-order mark kept", QString(QChar(0xFEFF)) + "[Settings]\nkey_a=1\nb=2\n",
+         QString(QChar(0xFEFF)) + "[Settings]\nb=2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(AppSettings::removeIniValue(c.text, "KEY_A"), c.result);
+    }
+}
+
+// The file the program started with takes the key, whatever the search folders say; none removes it.
+TEST_F(SettingsFiles, WriteValueAtWritesAndRemovesInTheGivenFile)
+{
+    TempFolder started;
+    const QString path = started.file("SETTINGS.INI");
+    started.write("SETTINGS.INI", "[Settings]\r\nserverip=h\r\n");
+    exeDir.write("SETTINGS.INI", "[Settings]\n");
+    AppSettings::writeValueAt(path, "KEY_A", QString("1, 2"));
+    EXPECT_EQ(started.read("SETTINGS.INI"), QByteArray("[Settings]\r\nserverip=h\r\nKEY_A = 1, 2\r\n"));
+    EXPECT_EQ(AppSettings::readValueAt(path, "key_a"), std::optional<QString>("1, 2"));
+    EXPECT_EQ(exeDir.read("SETTINGS.INI"), QByteArray("[Settings]\n"));
+    AppSettings::writeValueAt(path, "KEY_A", std::nullopt);
+    EXPECT_EQ(started.read("SETTINGS.INI"), QByteArray("[Settings]\r\nserverip=h\r\n"));
+    EXPECT_EQ(AppSettings::readValueAt(path, "KEY_A"), std::nullopt);
+    // A file gone meanwhile is not made again.
+    QFile::remove(path);
+    AppSettings::writeValueAt(path, "KEY_A", QString("1"));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(AppSettings::readValueAt(path, "KEY_A"), std::nullopt);
+}
+
 TEST_F(SettingsFiles, WriteValueKeepsLineEndsAndByteOrderMark)
 {
     struct Case {

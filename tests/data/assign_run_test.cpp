@@ -494,7 +494,8 @@ TEST_F(AssignRunTest, ARunCutByTheConnectionAccountsForWhatCommittedOnly)
          false,
          {h8},
          u" İşlem yarıda kaldı; o ana kadar 1 kayıt grubu (10 kayıt) yeni iş koduna geçti. 1 saatlik özet yeniden "
-         "hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s},
+         "hesaplanmadı; bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
+         "(program kapatılsa da sonraki açılışta)."_s},
         {"cut after the first commit went out, its answer lost",
          Cut::firstCommitsAnswerLost,
          u"Cx1:10 Bx1:10"_s,
@@ -502,7 +503,8 @@ TEST_F(AssignRunTest, ARunCutByTheConnectionAccountsForWhatCommittedOnly)
          true,
          {h8},
          u" Bağlantı son adımın onayı gelmeden koptu; o adım kaydedilmiş olabilir. 1 saatlik özet yeniden "
-         "hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s},
+         "hesaplanmadı; bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
+         "(program kapatılsa da sonraki açılışta)."_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -583,7 +585,7 @@ TEST_F(AssignRunTest, HoursLeftByACutChangeAreRecomputedWhenTheConnectionIsBack)
                        "'2026-03-10 08:01:30', '2026-03-10 11:00:00')"_s);
         ProxiedConnection cut(u"2026-03-10 12:30:00"_s);
         holdRecompute();
-        QSignalSpy told(&PendingSummaries::of(cut.db), &PendingSummaries::recomputedOnReconnect);
+        QSignalSpy told(&PendingSummaries::of(cut.db), &PendingSummaries::waitingRecomputed);
         {
             AssignRun assignment(cut.db);
             CoeffChange coefficient(cut.db);

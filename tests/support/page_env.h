@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/pending_summaries.h"
 #include "ui/page_context.h"
 
 #include <QStringList>
@@ -20,9 +19,6 @@ public:
         services.openGraph = [this](const QString& machineId) {
             graphs << machineId;
         };
-        // As the shell does: the recompute of waiting hours on the connection's return is told.
-        QObject::connect(&PendingSummaries::of(db), &PendingSummaries::recomputedOnReconnect, &activeFlag,
-                         [this](int hours) { showMessage(recomputedNotice(hours)); });
     }
     PageEnv(const PageEnv&) = delete;
 

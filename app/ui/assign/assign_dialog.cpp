@@ -467,7 +467,7 @@ void AssignDialog::done(int result)
 
 QCoro::Task<std::optional<QDateTime>> showAssignDialog(QWidget* parent, PageContext context,
                                                        QList<AssignTarget> targets, QList<Part> parts, bool range,
-                                                       std::optional<PartRun> segment)
+                                                       std::optional<PartRun> segment, bool* wrote)
 {
     DialogHandle<AssignDialog> dialog(
         new AssignDialog(std::move(context), std::move(targets), std::move(parts), range, std::move(segment), parent));
@@ -475,6 +475,8 @@ QCoro::Task<std::optional<QDateTime>> showAssignDialog(QWidget* parent, PageCont
     std::optional<QDateTime> result;
     if (dialog)
         result = dialog->stamp();
+    if (wrote)
+        *wrote = dialog && (result || dialog->writeTried());
     co_return result;
 }
 

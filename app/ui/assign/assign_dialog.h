@@ -186,9 +186,12 @@ private:
     QPushButton* m_run = nullptr;
 };
 
-// Opens the dialog modally; the stamp of the operation when it ran to its end, none when the user left.
+// Opens the dialog modally; the stamp of the operation when it ran to its end, none when the user left. `wrote`
+// (when given) tells whether the dialog wrote anything, also when the user left after a failure that wrote part of
+// a change.
 QCoro::Task<std::optional<QDateTime>> showAssignDialog(QWidget* parent, PageContext context,
                                                        QList<AssignTarget> targets, QList<Part> parts, bool range,
-                                                       std::optional<PartRun> segment = std::nullopt);
+                                                       std::optional<PartRun> segment = std::nullopt,
+                                                       bool* wrote = nullptr);
 
 } // namespace talvoro

@@ -159,17 +159,25 @@ UiTask AssignDialog::runTask()
     const std::shared_ptr<AssignRun> writer = m_writer;
     std::optional<QDateTime> stamp;
     std::optional<WriteHold> hold(m_context.holdWrites()); // the note and the run are one change for the close
+    bool ran = false;
     try {
         if (saveTheNote) {
             PartsRepository parts = m_context.repository<PartsRepository>();
             Part part = *m_part;
             co_await parts.saveNote(part, m_note->toPlainText().trimmed());
             m_part = part;
+            markWriteTried();
         }
+        ran = true;
         stamp = co_await writer->run(req, progressTo(self));
     } catch (const std::exception& e) {
-        m_error = u"Atama yapılamadı: "_s + friendlyError(e)
-            + changeNote(ChangeKind::assignment, writer->account(), writer->hoursLeft());
+        // A note that failed leaves the last run's account behind: this press wrote none of it.
+        const ChangeAccount account = ran ? writer->account() : ChangeAccount();
+        const qsizetype left = ran ? writer->hoursLeft() : 0;
+        if (account.mayHaveWritten())
+            markWriteTried(); // "Vazgeç" then has the page read what stands
+        const QString reason = friendlyError(e);
+        m_error = changeFailureText(ChangeKind::assignment, u"Atama yapılamadı: "_s + reason, reason, account, left);
     }
     hold.reset();
     setBusy(false);

@@ -109,8 +109,9 @@ QCoro::Task<bool> undoAssignOps(QWidget* caller, PageContext context, std::share
     try {
         co_await writer->undo(undoable, user, progressTo(progressGuard));
     } catch (const std::exception& e) {
-        failure = u"Geri alınamadı: "_s + friendlyError(e)
-            + changeNote(ChangeKind::undo, writer->account(), writer->hoursLeft());
+        const QString reason = friendlyError(e);
+        failure = changeFailureText(ChangeKind::undo, u"Geri alınamadı: "_s + reason, reason, writer->account(),
+                                    writer->hoursLeft());
     }
     if (progressGuard)
         closeProgress(progressGuard);

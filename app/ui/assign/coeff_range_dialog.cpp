@@ -360,11 +360,13 @@ UiTask CoeffRangeDialog::runTask()
     try {
         co_await change->applyToBlocks(machine, part, s, e, rights, k, user, open, progress);
         done = true;
-    } catch (const AppError& ex) {
-        m_error = ex.message() + changeNote(ChangeKind::coefficient, change->account(), change->hoursLeft());
     } catch (const std::exception& ex) {
-        m_error = u"Katsayı uygulanamadı: "_s + friendlyError(ex)
-            + changeNote(ChangeKind::coefficient, change->account(), change->hoursLeft());
+        const AppError* refusal = dynamic_cast<const AppError*>(&ex);
+        const QString reason = refusal ? refusal->message() : friendlyError(ex);
+        const QString failed = refusal ? reason : u"Katsayı uygulanamadı: "_s + reason;
+        if (change->account().mayHaveWritten())
+            markWriteTried(); // "Vazgeç" then has the page read what stands
+        m_error = changeFailureText(ChangeKind::coefficient, failed, reason, change->account(), change->hoursLeft());
     }
     m_running = false;
     setBusy(false);
@@ -512,12 +514,15 @@ void CoeffRangeDialog::redraw()
 }
 
 QCoro::Task<bool> showCoeffRangeDialog(QWidget* parent, PageContext context, QString machineId, QString machineText,
-                                       QList<Part> parts)
+                                       QList<Part> parts, bool* wrote)
 {
     DialogHandle<CoeffRangeDialog> dialog(new CoeffRangeDialog(std::move(context), std::move(machineId),
                                                                std::move(machineText), std::move(parts), parent));
     co_await openAndWait(dialog.get());
-    co_return dialog && dialog->applied();
+    const bool applied = dialog && dialog->applied();
+    if (wrote)
+        *wrote = dialog && (applied || dialog->writeTried());
+    co_return applied;
 }
 
 } // namespace talvoro

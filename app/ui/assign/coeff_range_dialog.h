@@ -138,8 +138,9 @@ private:
     QPushButton* m_apply = nullptr;
 };
 
-// Opens the dialog modally; true only after a successful apply.
+// Opens the dialog modally; true only after a successful apply. `wrote` (when given) tells whether the dialog wrote
+// anything, also when the user left after a failure that wrote part of a change.
 QCoro::Task<bool> showCoeffRangeDialog(QWidget* parent, PageContext context, QString machineId, QString machineText,
-                                       QList<Part> parts);
+                                       QList<Part> parts, bool* wrote = nullptr);
 
 } // namespace talvoro

@@ -267,11 +267,15 @@ UiTask PartAssignPage::openAssign(QString machineId, bool range, std::optional<P
         AssignTarget{row->machineId, row->machineText, row->lastPart, coeffOfText(row->lastKatsayi).value_or(1.0)}};
     const QList<Part> parts = m_data.parts;
     // Arguments of awaited calls are named locals: GCC 12 may destroy temporaries of a co_await twice.
-    const std::optional<QDateTime> stamp = co_await showAssignDialog(this, m_context, targets, parts, range, segment);
-    if (!stamp)
-        co_return;
-    co_await refreshBody();
-    m_context.showMessage(u"Atama tamamlandı."_s);
+    bool wrote = false;
+    bool* wroteOut = &wrote;
+    const std::optional<QDateTime> stamp =
+        co_await showAssignDialog(this, m_context, targets, parts, range, segment, wroteOut);
+    // Left after a failure that wrote part of the change: the tiles show what the database holds now.
+    if (wrote)
+        co_await refreshBody();
+    if (stamp)
+        m_context.showMessage(u"Atama tamamlandı."_s);
 }
 
 UiTask PartAssignPage::openCoeffRange(QString machineId)
@@ -281,11 +285,14 @@ UiTask PartAssignPage::openCoeffRange(QString machineId)
         co_return;
     const QString machineText = row->machineText;
     const QList<Part> parts = m_data.parts;
-    const bool applied = co_await showCoeffRangeDialog(this, m_context, machineId, machineText, parts);
-    if (!applied)
-        co_return;
-    co_await refreshBody();
-    m_context.showMessage(u"Katsayı uygulandı."_s);
+    bool wrote = false;
+    bool* wroteOut = &wrote;
+    const bool applied = co_await showCoeffRangeDialog(this, m_context, machineId, machineText, parts, wroteOut);
+    // Left after a failure that wrote part of the change: the tiles show what the database holds now.
+    if (wrote)
+        co_await refreshBody();
+    if (applied)
+        m_context.showMessage(u"Katsayı uygulandı."_s);
 }
 
 void PartAssignPage::onActiveChanged(bool active)

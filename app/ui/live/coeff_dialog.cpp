@@ -302,8 +302,9 @@ UiTask CoeffDialog::apply()
         co_await change->apply(machineId, partId, rights, k, user, progressTo(self));
         done = true;
     } catch (const std::exception& e) {
-        m_error = u"Katsayı uygulanamadı: "_s + friendlyError(e)
-            + changeNote(ChangeKind::coefficient, change->account(), change->hoursLeft());
+        const QString reason = friendlyError(e);
+        m_error = changeFailureText(ChangeKind::coefficient, u"Katsayı uygulanamadı: "_s + reason, reason,
+                                    change->account(), change->hoursLeft());
     }
     setBusy(false);
     if (done) {

@@ -58,9 +58,9 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
     m_updates = new UpdateCheck(m_db, m_session, this, m_timings, this);
     m_connection =
         new ConnectionWatch(m_db, m_session, *m_updates, this, this, m_aboutText, m_timings, m_current, this);
-    // Hours that a cut change left without their summaries are recomputed when the connection is back; told here,
-    // as the page or dialog that wrote them may be long gone.
-    connect(&PendingSummaries::of(m_db), &PendingSummaries::recomputedOnReconnect, this,
+    // Hours that a change left without their summaries are recomputed on their own (the connection back, a start
+    // of the program, a retry); told here, as the page or dialog that wrote them may be long gone.
+    connect(&PendingSummaries::of(m_db), &PendingSummaries::waitingRecomputed, this,
             [this](int hours) { showMessage(recomputedNotice(hours)); });
 
     auto* row = new QHBoxLayout(this);

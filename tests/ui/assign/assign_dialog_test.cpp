@@ -10,8 +10,10 @@
 #include "cut_session.h"
 #include "test_values.h"
 #include "ui/assign/assign_dialog.h"
+#include "ui/assign/assign_machines_tab.h"
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/assign/coeff_range_dialog.h"
+#include "ui/assign/part_assign_page.h"
 #include "ui/theme.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
@@ -31,6 +33,7 @@
 #include <QScrollArea>
 #include <QTimeEdit>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -291,8 +294,9 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     d->runButton()->click();
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
     EXPECT_EQ(d->errorText(),
-              u"Atama yapılamadı: Beklenmeyen bir hata oluştu. Kayıtlar güncellendi ama 2 saatlik özet "
-              "yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s);
+              u"Atama kaydedildi ama 2 saatlik özet yeniden hesaplanamadı: Beklenmeyen bir hata oluştu. Özetler "
+              "bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır (program "
+              "kapatılsa da sonraki açılışta)."_s);
     EXPECT_EQ(lines.error->text(), d->errorText());
     EXPECT_TRUE(inView());
     EXPECT_TRUE(d->isVisible());
@@ -335,7 +339,8 @@ TEST_F(AssignDialogTest, ARunCutByTheConnectionTellsWhatCommittedAndItsHoursOutl
          u"NEW.OLDPARTID = 'B'"_s,
          u"Atama yapılamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. İşlem yarıda kaldı; o "
          "ana kadar 1 kayıt grubu (6 kayıt) yeni iş koduna geçti. 1 saatlik özet yeniden hesaplanmadı; bağlantı "
-         "dönünce ya da bir sonraki değişiklikte hesaplanır."_s,
+         "varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır (program kapatılsa da sonraki "
+         "açılışta)."_s,
          u"Cx1:6 Bx1:6 Ax1:6"_s,
          {u"2026-03-10 9"_s}},
     };
@@ -371,10 +376,11 @@ TEST_F(AssignDialogTest, ARunCutByTheConnectionTellsWhatCommittedAndItsHoursOutl
         d->cancelButton()->click();
         EXPECT_EQ(run(std::move(task)), std::nullopt);
         settle(viaProxy);
+        QSignalSpy recomputed(&PendingSummaries::of(viaProxy), &PendingSummaries::waitingRecomputed);
         cut.open(u"2026-03-10 12:30:00"_s);
         if (!c.recomputedOnReturn.isEmpty()) {
-            ASSERT_TRUE(spinUntil(
-                [&] { return proxyEnv.messages.value(proxyEnv.messages.size() - 1) == recomputedNotice(1); }));
+            ASSERT_TRUE(spinUntil([&] { return recomputed.size() == 1; }));
+            EXPECT_EQ(recomputed.first().first().toInt(), 1);
         }
         settle(viaProxy);
         EXPECT_EQ(combinedHours(admin), c.recomputedOnReturn);
@@ -709,7 +715,8 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     EXPECT_EQ(d->errorText(),
               u"Katsayı uygulanamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. İşlem yarıda "
               "kaldı; o ana kadar 1/3 kayıt grubu (10 kayıt) yeni katsayıyla kaydedildi. 1 saatlik özet yeniden "
-              "hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s);
+              "hesaplanmadı; bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
+              "(program kapatılsa da sonraki açılışta)."_s);
     EXPECT_EQ(d->hoursLeft(), 1);
     EXPECT_EQ(PendingSummaries::of(viaProxy).hours(), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
     ASSERT_TRUE(releaseCut(cut));
@@ -725,6 +732,126 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     parent.reset();
     settle(viaProxy);
     run(viaProxy.close());
+}
+
+// A change that wrote something and then failed, opened from the page's machine panel: the dialog says what is
+// stored, and "Vazgeç" has the page read the machines again, so the tile shows the active part and coefficient that
+// now stand. A change refused before it wrote leaves the page as it was.
+TEST_F(AssignDialogTest, LeavingAfterAFailureThatWroteReloadsThePage)
+{
+    enum class Dialog { assignment, coefficient };
+    struct Case {
+        const char* name;
+        Dialog dialog;
+        QString activePart; // of M1 as the page opens
+        QString failure;    // a trigger that makes the change fail
+        QString error;      // the dialog's text; a prefix when it ends in "…"
+        QString tile;       // M1's part line after "Vazgeç"
+        bool reloads;
+    };
+    const QString later = u"Özetler bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden "
+                          "hesaplanır (program kapatılsa da sonraki açılışta)."_s;
+    const Case cases[] = {
+        {"an assignment whose recompute failed", Dialog::assignment, u"A"_s,
+         u"BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = 'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, "
+         "'$[1]') = '10' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s,
+         u"Atama kaydedildi ama 2 saatlik özet yeniden hesaplanamadı: Beklenmeyen bir hata oluştu. "_s + later, u"C"_s,
+         true},
+        {"a coefficient change whose live row failed", Dialog::coefficient, u"X"_s,
+         u"BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = 'VCLEKRAN_PREPARE_VARDIYA' THEN SIGNAL "
+         "SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s,
+         u"Katsayı kaydedildi ama makinanın canlı satırı yenilenemedi: Beklenmeyen bir hata oluştu."_s, u"X ×3"_s,
+         true},
+        {"a coefficient change refused midway", Dialog::coefficient, u"X"_s,
+         u"BEFORE INSERT ON partassignlog FOR EACH ROW IF HOUR(NEW.STARTTIME) = 9 THEN SIGNAL SQLSTATE '45000' SET "
+         "MESSAGE_TEXT = 'injected'; END IF"_s,
+         u"Katsayı uygulanamadı: Beklenmeyen bir hata oluştu. İşlem yarıda kaldı; o ana kadar makinanın aktif "
+         "katsayısı değişti ve 1/3 kayıt grubu (10 kayıt) yeni katsayıyla kaydedildi. …"_s,
+         u"X ×3"_s, true},
+        {"an assignment refused before it wrote", Dialog::assignment, u"A"_s,
+         u"BEFORE INSERT ON partassignlog FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'"_s,
+         u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s, u"A"_s, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        admin.exec(u"UPDATE machines SET LASTPART='%1', LASTKATSAYI=1 WHERE MACHINEID='M1'"_s.arg(c.activePart));
+        if (c.dialog == Dialog::assignment) {
+            seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+            seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+            seedPartRecords(admin, u"M1"_s, u"2026-03-10 11:00:00"_s, 6, u"A"_s, u"1"_s);
+        } else {
+            seedThreeRunsOfX();
+        }
+        PartAssignPage page(env->context());
+        page.resize(1500, 850);
+        page.show();
+        ASSERT_TRUE(spinUntil([&] { return !page.loading(); }));
+        const auto tileOfM1 = [&page]() -> QString {
+            for (const MachineTile* t : page.machinesTab()->tiles())
+                if (t->machine().machineId == u"M1"_s)
+                    return t->partLine();
+            return {};
+        };
+        ASSERT_EQ(tileOfM1(), c.activePart);
+        page.machinesTab()->selectMachine(u"M1"_s);
+        ASSERT_TRUE(spinUntil([&] {
+            return page.machinesTab()->panel() && !page.machinesTab()->panel()->loading();
+        }));
+        admin.exec(u"CREATE TRIGGER test_fail_hour "_s + c.failure);
+        AppDialog* dialog = nullptr;
+        QPushButton* cancel = nullptr;
+        QString error;
+        if (c.dialog == Dialog::assignment) {
+            page.machinesTab()->panel()->pastButton()->click();
+            ASSERT_TRUE(spinUntil([&] {
+                auto* d = page.findChild<AssignDialog*>();
+                return d && d->initialized() && d->isVisible();
+            }));
+            auto* d = page.findChild<AssignDialog*>();
+            d->selectPart(u"C"_s);
+            ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+            ASSERT_TRUE(d->alsoActiveBox()->isChecked());
+            d->runButton()->click();
+            ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+            error = d->errorText();
+            dialog = d;
+            cancel = d->cancelButton();
+        } else {
+            page.machinesTab()->panel()->coeffButton()->click();
+            ASSERT_TRUE(spinUntil([&] {
+                auto* d = page.findChild<CoeffRangeDialog*>();
+                return d && d->initialized() && d->isVisible();
+            }));
+            auto* d = page.findChild<CoeffRangeDialog*>();
+            ASSERT_TRUE(chooseXTimesThree(d));
+            d->applyButton()->click();
+            ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+            error = d->errorText();
+            dialog = d;
+            cancel = d->cancelButton();
+        }
+        if (c.error.endsWith(u'…'))
+            EXPECT_TRUE(error.startsWith(c.error.chopped(1))) << error.toStdString();
+        else
+            EXPECT_EQ(error, c.error);
+        settle(*db);
+        EXPECT_EQ(tileOfM1(), c.activePart) << "the page is as it was while the dialog is open";
+        const int reloads = page.data().reloadCount;
+
+        const QPointer<AppDialog> open(dialog);
+        EXPECT_EQ(cancel->text(), u"Vazgeç"_s);
+        cancel->click();
+        ASSERT_TRUE(spinUntil([&] { return !open || !open->isVisible(); }));
+        if (c.reloads) {
+            EXPECT_TRUE(spinUntil([&] { return page.data().reloadCount == reloads + 1; }));
+        }
+        settle(*db);
+        EXPECT_EQ(page.data().reloadCount, reloads + (c.reloads ? 1 : 0));
+        EXPECT_EQ(tileOfM1(), c.tile);
+        admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+        page.close();
+    }
 }
 
 // The dialog over a period, with the machine's list, as the page opens it in the program's style and fonts, fits the

@@ -436,8 +436,9 @@ TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionTellsWhatStandsAndWhatWaits
         {"cut in the recompute after the commit",
          u"BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = 'COMBINEDLOG' THEN DO GET_LOCK('talvoro_cut', "
          "60); SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'held'; END IF"_s,
-         u"Geri alınamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. Geri alma kaydedildi ama 2 "
-         "saatlik özet yeniden hesaplanmadı; bağlantı dönünce ya da bir sonraki değişiklikte hesaplanır."_s,
+         u"Geri alma kaydedildi ama 2 saatlik özet yeniden hesaplanamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol "
+         "edip tekrar deneyin. Özetler bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden "
+         "hesaplanır (program kapatılsa da sonraki açılışta)."_s,
          u"Ax1:20"_s,
          {u"2026-03-10 9"_s, u"2026-03-10 10"_s}},
     };
@@ -489,10 +490,11 @@ TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionTellsWhatStandsAndWhatWaits
         page.reset();
         settle(viaProxy);
 
+        QSignalSpy recomputed(&PendingSummaries::of(viaProxy), &PendingSummaries::waitingRecomputed);
         cut.open(u"2026-03-10 12:30:00"_s);
         if (!c.recomputedOnReturn.isEmpty()) {
-            ASSERT_TRUE(spinUntil(
-                [&] { return proxyEnv.messages.last() == u"Bekleyen 2 saatlik özet yeniden hesaplandı."_s; }));
+            ASSERT_TRUE(spinUntil([&] { return recomputed.size() == 1; }));
+            EXPECT_EQ(recomputed.first().first().toInt(), 2);
         }
         settle(viaProxy);
         EXPECT_EQ(combinedHours(admin), c.recomputedOnReturn);

@@ -176,7 +176,9 @@ TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
     d.field()->setText(q("2"));
     run(d.run());
     EXPECT_FALSE(d.applied());
-    EXPECT_TRUE(d.errorText().startsWith(q("Katsayı uygulanamadı: "))) << d.errorText().toStdString();
+    // Every record was re-coded: the change is told as stored, with the hour that is left.
+    EXPECT_TRUE(d.errorText().startsWith(q("Katsayı kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: ")))
+        << d.errorText().toStdString();
     EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("0")) << "records stay re-coded";
     EXPECT_EQ(combineHours(), QStringList{hourAgo(3)});
     ASSERT_EQ(d.change().hoursLeft(), 1);
@@ -217,7 +219,7 @@ TEST_F(CoeffDialogTest, TheKeyboardStaysInTheField)
     ASSERT_TRUE(d.field()->hasFocus());
     QTest::keyClick(d.field(), Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return !d.busy(); }));
-    EXPECT_TRUE(d.errorText().startsWith(q("Katsayı uygulanamadı: "))) << d.errorText().toStdString();
+    EXPECT_TRUE(d.errorText().startsWith(q("Katsayı kaydedildi ama "))) << d.errorText().toStdString();
     EXPECT_TRUE(spinUntil([&] { return d.field()->hasFocus(); })) << "the focus is back in the field";
 }
 

@@ -1,5 +1,7 @@
 // DB: the shell watches a real connection that the test server kills.
+#include "assign_seed.h"
 #include "core/install_config.h"
+#include "data/pending_summaries.h"
 #include "shell_fixture.h"
 #include "ui/assign/part_assign_page.h"
 #include "ui/maintenance/maintenance_page.h"
@@ -268,4 +270,44 @@ TEST_F(ConnectionWatchTest, OnlyThePrivilegedAccountsCardSwitchesUsers)
     run(std::move(menu));
     ASSERT_TRUE(spinUntil([&] { return session->userName() == kPlain; }));
     EXPECT_TRUE(s.lastMessage().isEmpty());
+}
+
+// Hours whose summaries wait are recomputed on their own and the shell tells it, whether an earlier run of the
+// program left them in the settings file or they waited in this run when the connection dropped and came back.
+TEST_F(ConnectionWatchTest, HoursThatWaitAreRecomputedAndToldByTheShell)
+{
+    struct Case {
+        const char* name;
+        bool leftByAnEarlierRun;
+        QList<QDateTime> hours;
+    };
+    const QDateTime eight(QDate(2026, 3, 10), QTime(8, 0));
+    // The earlier run first: this connection has read no list of its own yet.
+    const Case cases[] = {
+        {"left by an earlier run of the program", true, {eight, eight.addSecs(3600)}},
+        {"waiting when the connection drops", false, {eight}},
+    };
+    AdminConnection admin;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.reset();
+        newSession();
+        admin.exec(QStringLiteral("DELETE FROM proc_calls"));
+        if (c.leftByAnEarlierRun) {
+            AppDatabase earlier(db->settings()); // the same settings file and server
+            PendingSummaries::of(earlier).add(c.hours);
+        }
+        MainShell& s = start(kPlain);
+        if (!c.leftByAnEarlierRun) {
+            ASSERT_TRUE(spinUntil([&] { return db->pending() == 0; }));
+            PendingSummaries::of(*db).add(c.hours);
+            kill();
+        }
+        const QString told = QString::number(c.hours.size());
+        ASSERT_TRUE(spinUntil([&] {
+            return s.lastMessage() == QStringLiteral("Bekleyen %1 saatlik özet yeniden hesaplandı.").arg(told);
+        }));
+        EXPECT_EQ(combinedHours(admin).size(), c.hours.size());
+        EXPECT_TRUE(PendingSummaries::of(*db).isEmpty());
+    }
 }
