@@ -2,9 +2,12 @@
 
 #include "core/errors.h"
 #include "data/assign_statements.h"
+#include "data/deadlock_retry.h"
 #include "data/transaction_helpers.h"
 
 #include <exception>
+#include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +30,13 @@ std::optional<QDateTime> undoneAt(const AssignHistory& since, const AssignOp& op
 QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stamp, QString userName,
                                                      ChangeAccount* account)
 {
+    return retryOnDeadlock(std::bind_front(&AssignRepository::undoOnce, this, std::move(op), std::move(stamp),
+                                           std::move(userName), account));
+}
+
+QCoro::Task<QList<QDateTime>> AssignRepository::undoOnce(AssignOp op, QDateTime stamp, QString userName,
+                                                         ChangeAccount* account)
+{
     if (const std::optional<QString> refusal = op.undoRefusal())
         throw AppError(*refusal); // before anything is written
     const QList<AssignLogRow> ranges = op.rangeRows();
@@ -41,7 +51,13 @@ QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stam
     DbTransaction tx = co_await m_db.transaction();
     std::exception_ptr failure;
     try {
-        const ActivePart now = co_await lockMachine(tx, op.machineId);
+        const LockedMachine machine = co_await lockMachine(tx, op.machineId);
+        const ActivePart& now = machine.active;
+        // The row is held since the first statement: the active part is still the one read here.
+        const bool givesActiveBack = a && now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff);
+        // Records may keep a code whose part is gone; the machine must not run one: such an undo is refused whole.
+        if (givesActiveBack && !a->oldPartId.isEmpty())
+            co_await requirePart(tx, a->oldPartId);
         co_await lockOperationRows(tx, key);
         const Rows since = co_await tx.query(
             u"SELECT ID, USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, ENDTIME, "
@@ -55,12 +71,11 @@ QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stam
             const QDateTime end = r.end.value_or(start);
             const CoeffMatch match(r.coeff);
             const quint64 n = co_await recodeIn(tx, op.machineId, start, end, r.partId, r.oldPartId, match, r.oldCoeff,
-                                                stamp, userName, false);
+                                                stamp, userName);
             records += n;
             spans.append({start, end});
         }
-        // The row is held since the first statement: the active part is still the one read then.
-        if (a && now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff))
+        if (givesActiveBack)
             co_await setActivePartIn(tx, op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp, userName);
     } catch (...) {
         failure = std::current_exception();
