@@ -150,7 +150,7 @@ CREATE PROCEDURE demo_tick()
   MODIFIES SQL DATA
 this_step: BEGIN
   DECLARE v_now DATETIME DEFAULT NOW();
-  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN DO RELEASE_LOCK('demo_floor'); RESIGNAL; END;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; DO RELEASE_LOCK('demo_floor'); RESIGNAL; END;
   IF IFNULL(GET_LOCK('demo_floor', 0), 0) = 0 THEN
     LEAVE this_step;
   END IF;
@@ -161,6 +161,12 @@ this_step: BEGIN
   INSERT INTO hellolog (MACHINEID, TARIH, TIMEID)
     SELECT MACHINEID, DATE(v_now), v_now FROM demo_floor WHERE MODE <> 'off';
   DROP TEMPORARY TABLE IF EXISTS demo_new;
+  -- The machines and their newest records are read as they stand, without locks (read committed): read shared, a
+  -- step would hold a machine's records while it waits for the machine's row, which a re-coding holds while it waits
+  -- for those records, and the two would meet in a deadlock. The writes below lock only the new records and the
+  -- machines' rows, one statement each.
+  SET TRANSACTION ISOLATION LEVEL READ COMMITTED;
+  START TRANSACTION;
   CREATE TEMPORARY TABLE demo_new AS
     SELECT F.MACHINEID, M.LASTPART AS PARTID, M.LASTKATSAYI AS KATSAYI,
            ROUND(F.CYCLE * (0.9 + RAND() * 0.25), 2) AS DURATION
@@ -169,6 +175,7 @@ this_step: BEGIN
       AND IFNULL((SELECT MAX(L.TIMEID) FROM mylog L
                   WHERE L.MACHINEID = F.MACHINEID AND L.TARIH >= DATE(v_now) - INTERVAL 1 DAY),
                  v_now - INTERVAL 1 DAY) <= v_now - INTERVAL F.CYCLE SECOND;
+  COMMIT;
   INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
     SELECT MACHINEID, DATE(v_now), v_now, PARTID, KATSAYI, DURATION FROM demo_new;
   INSERT INTO mylogdaily (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)

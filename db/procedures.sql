@@ -100,14 +100,23 @@ CREATE OR REPLACE PROCEDURE live_rows_fill(IN p_userid VARCHAR(255), IN p_ekrani
   MODIFIES SQL DATA
 BEGIN
   DECLARE v_now DATETIME DEFAULT NOW();
-  DECLARE v_shift DATETIME DEFAULT IFNULL(shift_start_at(v_now), TIMESTAMP(DATE(v_now)));
-  DECLARE v_elapsed BIGINT DEFAULT TIMESTAMPDIFF(SECOND, v_shift, v_now);
-  DECLARE v_min DECIMAL(10,3) DEFAULT IFNULL((SELECT MIN(DURATION_MIN) FROM ayarlar), 0);
+  DECLARE v_shift DATETIME;
+  DECLARE v_elapsed BIGINT;
+  DECLARE v_min DECIMAL(10,3);
   DECLARE v_hello DATETIME;
   DECLARE v_last BIGINT;
+  DECLARE v_last_duration DECIMAL(12,4);
+  DECLARE v_last_epoch BIGINT;
   DECLARE v_avg DECIMAL(16,4);
   DECLARE v_count DECIMAL(16,4);
   DECLARE v_work DECIMAL(20,4);
+
+  -- Every read is a plain SELECT (INTO), which takes the rows as they stand, without locks: read by a SET, a
+  -- DEFAULT or an INSERT ... SELECT, they would be locked shared, and a refresh would wait for any writer that holds
+  -- a machine's newest records (a re-coding, the collector), and every statement of its client behind it.
+  SELECT IFNULL(shift_start_at(v_now), TIMESTAMP(DATE(v_now))) INTO v_shift;
+  SELECT TIMESTAMPDIFF(SECOND, v_shift, v_now), IFNULL((SELECT MIN(DURATION_MIN) FROM ayarlar), 0)
+    INTO v_elapsed, v_min;
 
   DROP TEMPORARY TABLE IF EXISTS live_rows;
   CREATE TEMPORARY TABLE live_rows LIKE vclekran_vardiya;
@@ -123,19 +132,23 @@ BEGIN
   DO
     -- Read newest first along the (MACHINEID, TARIH, TIMEID) keys so that
     -- only the machine's latest rows are touched.
-    SET v_hello = (SELECT H.TIMEID FROM hellolog H
-                   WHERE H.MACHINEID = m.MACHINEID AND H.TARIH <= DATE(v_now) + INTERVAL 1 DAY
-                     AND H.TIMEID <= v_now
-                   ORDER BY H.TARIH DESC, H.TIMEID DESC LIMIT 1);
-    SET v_last = (SELECT L.INDEXALANI FROM mylog L
-                  WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY
-                    AND L.TIMEID <= v_now
-                  ORDER BY L.TARIH DESC, L.TIMEID DESC, L.INDEXALANI DESC LIMIT 1);
-    SET v_avg = (SELECT AVG(R.DURATION) FROM
-                   (SELECT L.DURATION FROM mylog L
-                    WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY
-                      AND L.TIMEID <= v_now AND L.DURATION >= v_min
-                    ORDER BY L.TARIH DESC, L.TIMEID DESC, L.INDEXALANI DESC LIMIT 10) R);
+    SELECT (SELECT H.TIMEID FROM hellolog H
+            WHERE H.MACHINEID = m.MACHINEID AND H.TARIH <= DATE(v_now) + INTERVAL 1 DAY
+              AND H.TIMEID <= v_now
+            ORDER BY H.TARIH DESC, H.TIMEID DESC LIMIT 1),
+           (SELECT L.INDEXALANI FROM mylog L
+            WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY
+              AND L.TIMEID <= v_now
+            ORDER BY L.TARIH DESC, L.TIMEID DESC, L.INDEXALANI DESC LIMIT 1),
+           (SELECT AVG(R.DURATION) FROM
+              (SELECT L.DURATION FROM mylog L
+               WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY
+                 AND L.TIMEID <= v_now AND L.DURATION >= v_min
+               ORDER BY L.TARIH DESC, L.TIMEID DESC, L.INDEXALANI DESC LIMIT 10) R)
+      INTO v_hello, v_last, v_avg;
+    SELECT (SELECT L.DURATION FROM mylog L WHERE L.INDEXALANI = v_last),
+           (SELECT UNIX_TIMESTAMP(L.TIMEID) FROM mylog L WHERE L.INDEXALANI = v_last)
+      INTO v_last_duration, v_last_epoch;
     SELECT IFNULL(SUM(IF(L.PARTID <=> m.LASTPART, IFNULL(L.KATSAYI, 1), 0)), 0),
            IFNULL(SUM(LEAST(GREATEST(IFNULL(L.DURATION, 0), 0), TIMESTAMPDIFF(SECOND, v_shift, L.TIMEID))), 0)
       INTO v_count, v_work
@@ -147,14 +160,11 @@ BEGIN
     INSERT INTO live_rows (MACHINEID, SERVER_IP, MACHINETEXT, PARTID, PARCA, YUZDELIK, ADET2, UNIT,
                            COUNTDECIMALS, KATSAYI, LASTDURATION, TARGETDURATION, ORTALAMA,
                            LASTHELLO_EPOCH, LASTPARTDATE_EPOCH, ZAMAN_EPOCH)
-    SELECT m.MACHINEID, m.SERVER_IP, m.MACHINETEXT, m.LASTPART, m.PARCA,
-           IF(v_elapsed > 0, ROUND(LEAST(100, v_work * 100 / v_elapsed), 2), 0),
-           v_count, m.UNIT, m.COUNTDECIMALS, m.LASTKATSAYI,
-           (SELECT L.DURATION FROM mylog L WHERE L.INDEXALANI = v_last),
-           m.TARGETDURATION, v_avg,
-           UNIX_TIMESTAMP(v_hello),
-           (SELECT UNIX_TIMESTAMP(L.TIMEID) FROM mylog L WHERE L.INDEXALANI = v_last),
-           UNIX_TIMESTAMP(v_now);
+    VALUES (m.MACHINEID, m.SERVER_IP, m.MACHINETEXT, m.LASTPART, m.PARCA,
+            IF(v_elapsed > 0, ROUND(LEAST(100, v_work * 100 / v_elapsed), 2), 0),
+            v_count, m.UNIT, m.COUNTDECIMALS, m.LASTKATSAYI, v_last_duration,
+            m.TARGETDURATION, v_avg,
+            UNIX_TIMESTAMP(v_hello), v_last_epoch, UNIX_TIMESTAMP(v_now));
   END FOR;
 END$$
 

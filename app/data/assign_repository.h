@@ -24,6 +24,12 @@ struct ActivePart {
     QString partId;
 };
 
+// A machine's row as a write finds it under its lock: the active part, and the name its messages give the machine.
+struct LockedMachine {
+    ActivePart active;
+    QString text; // MACHINETEXT, or the id when it has none
+};
+
 // Which records a re-coding touches by their coefficient: any (none given), exactly a value, or those
 // without a coefficient (NULL).
 struct CoeffMatch {
@@ -75,9 +81,10 @@ public:
     // Refuses with an AppError, writing nothing, when the machine's active part (or its coefficient, when
     // `oldCoeff` is given) is no longer the one the caller read.
     //
-    // Every write below locks in one order: the machine's row first, then the part's row (shared), then the
-    // journal rows of an undone operation by their keys, then the records. Two writers of one machine queue on its
-    // row and never hold one lock while waiting for another the other holds.
+    // Every write below locks in one order: the machine's row first, then the part's row (shared, by its key), then
+    // the journal rows of an undone operation by their keys, then the records. Two writers of one machine queue on
+    // its row. Each transaction that a foreign writer's other order makes a deadlock's victim is made again
+    // (retryOnDeadlock) before it fails.
     QCoro::Task<void> setActivePart(QString machineId, QString oldPartId, QString newPartId,
                                     std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
                                     QString userName);
@@ -128,19 +135,29 @@ public:
     QCoro::Task<QList<Shift>> shifts(QDate date);
 
 private:
+    // The transactions the public writes make again when a deadlock rolled them back (see retryOnDeadlock).
+    QCoro::Task<void> setActivePartOnce(QString machineId, QString oldPartId, QString newPartId,
+                                        std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
+                                        QString userName);
+    QCoro::Task<quint64> changeRangeOnce(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
+                                         QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
+                                         QDateTime stamp, QString userName, WriteChecks checks, ChangeAccount* account);
+    QCoro::Task<QList<QDateTime>> undoOnce(AssignOp op, QDateTime stamp, QString userName, ChangeAccount* account);
+    QCoro::Task<bool> writeActivePartOnce(QString machineId, QString partId, double coeff, ActivePartRule rule,
+                                          QDateTime stamp, QString userName, ChangeAccount* account);
+
     QCoro::Task<void> recodeRuns(QString machineId, QString partId, QList<PartRun> runs, double coeff, QDateTime stamp,
                                  QString userName, ChangeAccount* account);
-    // The statements of changeRange and setActivePart within the caller's transaction, which holds the machine's
-    // row already.
+    // The statements of changeRange and undo within the caller's transaction, which holds the machine's row
+    // already; returns how many mylog records changed.
     QCoro::Task<quint64> recodeIn(DbTransaction& tx, QString machineId, QDateTime start, QDateTime end,
                                   QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
-                                  std::optional<double> newCoeff, QDateTime stamp, QString userName,
-                                  bool recordsExpected);
+                                  std::optional<double> newCoeff, QDateTime stamp, QString userName);
     QCoro::Task<void> setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId, QString newPartId,
                                       std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
                                       QString userName);
     // The first lock of every write: the machine's row, with its active part.
-    QCoro::Task<ActivePart> lockMachine(DbTransaction& tx, QString machineId);
+    QCoro::Task<LockedMachine> lockMachine(DbTransaction& tx, QString machineId);
     // The part's row, shared until the transaction ends so that no deletion slips in before the commit; refuses
     // when another client has deleted it.
     QCoro::Task<void> requirePart(DbTransaction& tx, QString partId);

@@ -1,34 +1,18 @@
 #include "data/transaction_helpers.h"
 
 #include "core/errors.h"
+#include "data/deadlock_retry.h"
+
+#include <functional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
-QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure)
-{
-    if (tx.isOpen()) {
-        try {
-            co_await tx.rollback();
-        } catch (const DbStateError&) {
-            // The connection is gone: the server ends the transaction with the session, and the failure that cut
-            // it is the one to tell.
-        }
-    }
-    std::rethrow_exception(failure);
-}
+namespace {
 
-TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing,
-                    QStringView alive)
-{
-    const QString also = alive.isEmpty() ? QString() : u" AND "_s + alive.toString();
-    return {u"SELECT %2 FROM %1 WHERE %2 = :KEY%3 FOR UPDATE"_s.arg(table, keyColumn, also),
-            {{u"KEY"_s, key}},
-            std::move(missing)};
-}
-
-QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements)
+QCoro::Task<void> executeOnce(AppDatabase& db, QList<TxStatement> statements)
 {
     DbTransaction tx = co_await db.transaction();
     std::exception_ptr failure;
@@ -44,6 +28,34 @@ QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> state
     }
     if (failure)
         co_await rollbackAndRethrow(tx, failure);
+}
+
+} // namespace
+
+QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure)
+{
+    if (tx.isOpen()) {
+        try {
+            co_await tx.rollback();
+        } catch (const DbStateError&) {
+            // The connection is gone: the server ends the transaction with the session, and the failure that cut
+            // it is the one to tell.
+        }
+    }
+    std::rethrow_exception(failure);
+}
+
+TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing, QStringView alive)
+{
+    const QString also = alive.isEmpty() ? QString() : u" AND "_s + alive.toString();
+    return {u"SELECT %2 FROM %1 WHERE %2 = :KEY%3 FOR UPDATE"_s.arg(table, keyColumn, also),
+            {{u"KEY"_s, key}},
+            std::move(missing)};
+}
+
+QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements)
+{
+    return retryOnDeadlock(std::bind_front(executeOnce, std::ref(db), std::move(statements)));
 }
 
 QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements)

@@ -47,7 +47,8 @@ struct TxStatement {
 TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing,
                     QStringView alive = {});
 
-// Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back.
+// Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back. A
+// deadlock's victim is run again from the first statement (retryOnDeadlock).
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements);
 
 // Rows that belong together: a lone statement as it is, several in one transaction.

@@ -164,7 +164,7 @@ TEST_F(AssignRepositoryTest, SetActivePartRefusesAPartAssignedMeanwhile)
     } catch (const AppError& e) {
         refusal = e.message();
     }
-    EXPECT_EQ(refusal, u"M1 makinesinin aktif işi bu arada değişmiş (şimdi Q ×3). Aktif iş değiştirilmedi."_s);
+    EXPECT_EQ(refusal, u"Pres 1 makinasının aktif işi bu arada değişmiş (şimdi Q ×3). Aktif iş değiştirilmedi."_s);
     EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', LASTPART, LASTKATSAYI) FROM machines WHERE MACHINEID='M1'"_s),
               u"Q 3.0000"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(USERNAME, ' ', OLDPARTID, '>', PARTID)) FROM partassignlog"_s),
@@ -262,6 +262,8 @@ TEST_F(AssignRepositoryTest, ChangeRangeFailingMidwayLeavesNothingChanged)
 
 TEST_F(AssignRepositoryTest, HistoryUndoAndRedoRestoreExactly)
 {
+    // The parts an undo gives back to the machine are in the list (an undo refuses to give back a deleted one).
+    admin.exec(u"INSERT IGNORE INTO parts (PARTID) VALUES ('X'), ('Y')"_s);
     seed(admin,
          {{u"09:50:00"_s, u"X"_s, u"1"_s},
           {u"10:00:00"_s, u"X"_s, u"1"_s},

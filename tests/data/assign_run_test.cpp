@@ -65,6 +65,18 @@ protected:
                    "'held'; END IF"_s);
     }
     QList<QDateTime> waiting() { return PendingSummaries::of(*db).hours(); }
+    int deadlocks() { return admin.rows(u"SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"_s).at(0).at(1).toInt(); }
+    // Ali's operation at 11:00 over M1's records of 08:00–08:01:30 and its active part, A ×1 to C ×1, as listed.
+    std::shared_ptr<AssignOp> listedOperation(AssignRepository& repo)
+    {
+        const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
+        run(repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s, 1.0,
+                             1.0, s0, u"ali"_s));
+        run(repo.setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, s0, u"ali"_s));
+        const AssignHistory listed = run(repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
+        EXPECT_EQ(listed.size(), 1u);
+        return listed.empty() ? std::make_shared<AssignOp>() : listed.front();
+    }
     bool waitsFor(const QString& connection, const QString& what)
     {
         if (what == u"row"_s)
@@ -121,6 +133,15 @@ protected:
 QCoro::Task<void> runAssignment(AssignRun& writer, AssignRequest request)
 {
     co_await writer.run(request, {});
+}
+
+// Another client's write of M1's active part: D ×2 assigned, or ×2 applied to C, the part it showed.
+QCoro::Task<void> writeActivePartOfM1(AssignRepository& repo, bool coefficient)
+{
+    if (coefficient)
+        co_await repo.setActiveCoeff(u"M1"_s, u"C"_s, at(u"2026-03-10 08:00:00"_s), 2.0, u"mehmet"_s);
+    else
+        co_await repo.assignActivePart(u"M1"_s, u"D"_s, 2.0, false, at(u"2026-03-10 12:05:00"_s), u"mehmet"_s);
 }
 
 } // namespace
@@ -623,19 +644,23 @@ TEST_F(AssignRunTest, HoursLeftByACutChangeAreRecomputedWhenTheConnectionIsBack)
     }
 }
 
-// An undo of a machine's newest operation, held at its first journal row, and another client's active-part write
-// meanwhile. On the same machine both lock the machine's row first: the write waits for the undo and goes on after
-// it, and neither is chosen as a deadlock's victim.
+// An undo of a machine's newest operation, held at its first journal row, and another client's write of the same
+// machine's active part meanwhile: an assignment, or a coefficient applied to the part that client showed. Both lock
+// the machine's row first: the write waits for the undo, then goes on over the part the undo gave back (the
+// coefficient of a part no longer in force is refused), and neither is chosen as a deadlock's victim.
 TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
 {
     struct Case {
         const char* name;
-        QString machine;
-        bool waits;
-        QString written; // the write's journal row
+        bool coefficient;
+        std::optional<QString> refusal;
+        QString active; // M1's afterwards
+        int journalRows;
     };
     const Case cases[] = {
-        {"the same machine", u"M1"_s, true, u"M1 A D 1 2 00:00:00 00:00:00 2026-03-10 12:05:00"_s},
+        {"an assignment", false, {}, u"Dx2"_s, 5},
+        {"a coefficient of the part shown before the undo", true,
+         u"Torna makinasının aktif işi bu arada değişmiş (şimdi A ×1). Pencereyi kapatıp yeniden açın."_s, u"Ax1"_s, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -644,12 +669,8 @@ TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
                    "'M1', 1, 3)"_s);
         seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
         AssignRepository repo(*db);
-        const QDateTime s0 = at(u"2026-03-10 11:00:00"_s);
-        run(repo.changeRange(u"M1"_s, at(u"2026-03-10 08:00:00"_s), at(u"2026-03-10 08:01:30"_s), u"A"_s, u"C"_s, 1.0,
-                             1.0, s0, u"ali"_s));
-        run(repo.setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, s0, u"ali"_s));
-        const AssignHistory listed = run(repo.history(at(u"2026-03-10 00:00:00"_s), at(u"2026-03-11 00:00:00"_s)));
-        ASSERT_EQ(listed.size(), 1u);
+        const std::shared_ptr<AssignOp> listed = listedOperation(repo);
+        const int deadlocksBefore = deadlocks();
 
         TempFolder otherFolder;
         const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
@@ -657,30 +678,74 @@ TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
         const QString first = connectionId(*db);
         const QString second = connectionId(*otherDb);
         holdJournalRows(u"CONNECTION_ID() = "_s + first);
-        QCoro::Task<QList<QDateTime>> undoing = repo.undo(*listed[0], at(u"2026-03-10 12:00:00"_s), u"veli"_s);
+        QCoro::Task<QList<QDateTime>> undoing = repo.undo(*listed, at(u"2026-03-10 12:00:00"_s), u"veli"_s);
         ASSERT_TRUE(spinUntil([&] { return waitsFor(first, u"user lock"_s); }));
-        QCoro::Task<bool> assigning =
-            other.assignActivePart(c.machine, u"D"_s, 2.0, false, at(u"2026-03-10 12:05:00"_s), u"mehmet"_s);
-        if (c.waits) {
-            ASSERT_TRUE(spinUntil([&] { return waitsFor(second, u"row"_s); }));
-        } else {
-            EXPECT_TRUE(spinUntil([&] { return assigning.isReady(); }));
-            EXPECT_TRUE(waitsFor(first, u"user lock"_s)); // the undo is still held
-        }
+        QCoro::Task<void> writing = writeActivePartOfM1(other, c.coefficient);
+        ASSERT_TRUE(spinUntil([&] { return waitsFor(second, u"row"_s); }));
         release();
         EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
-        EXPECT_TRUE(run(std::move(assigning)));
+        std::optional<QString> refusal;
+        try {
+            run(std::move(writing));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
         admin.exec(u"DROP TRIGGER test_hold_write"_s); // once no transaction that fired it is open
         // The undo's session took the test's lock when the trigger let it go on: the next case needs it back.
         run(db->query(u"SELECT RELEASE_ALL_LOCKS() AS R"_s));
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(deadlocks(), deadlocksBefore);
         const QStringList rows = journal();
-        EXPECT_EQ(rows.size(), 5);
-        EXPECT_TRUE(rows.contains(c.written)) << rows.join(u'\n').toStdString();
-        // On the same machine the write came second: it replaced the part the undo gave back.
-        EXPECT_EQ(active(c.machine), u"Dx2"_s);
-        EXPECT_EQ(active(u"M1"_s), c.waits ? u"Dx2"_s : u"Ax1"_s);
+        EXPECT_EQ(rows.size(), c.journalRows) << rows.join(u'\n').toStdString();
+        EXPECT_EQ(active(u"M1"_s), c.active);
         EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
         run(otherDb->close());
+    }
+}
+
+// Another client has deleted the part an operation replaced. Its undo would make that part the machine's active part
+// again: the records may keep a code whose part is gone, the machine may not run one, so such an undo is refused whole
+// and writes nothing. Once the machine runs another part, the undo gives nothing back to it and re-codes the records.
+TEST_F(AssignRunTest, AnUndoThatWouldGiveTheMachineADeletedPartIsRefused)
+{
+    struct Case {
+        const char* name;
+        QString activeSince; // set by another client after the operation, or none
+        std::optional<QString> refusal;
+        QString records;
+        QString active;
+    };
+    const Case cases[] = {
+        {"the machine runs the operation's part", QString(), u"İş kodu bulunamadı; silinmiş olabilir."_s, u"Cx1:10"_s,
+         u"Cx1"_s},
+        {"the machine runs another part since", u"B"_s, {}, u"Ax1:10"_s, u"Bx1"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        admin.exec(u"INSERT IGNORE INTO parts (PARTID) VALUES ('A')"_s);
+        admin.exec(u"UPDATE machines SET LASTPART='A', LASTKATSAYI=1 WHERE MACHINEID='M1'"_s);
+        seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+        AssignRepository repo(*db);
+        const std::shared_ptr<AssignOp> listed = listedOperation(repo);
+        admin.exec(u"DELETE FROM parts WHERE PARTID='A'"_s);
+        if (!c.activeSince.isEmpty())
+            admin.exec(u"UPDATE machines SET LASTPART='%1' WHERE MACHINEID='M1'"_s.arg(c.activeSince));
+        admin.exec(u"DELETE FROM proc_calls"_s);
+
+        AssignUndoWriter writer(*db);
+        std::optional<QString> refusal;
+        try {
+            run(writer.undo({*listed}, u"veli"_s, {}));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(records(u"mylog"_s, u"M1"_s), c.records);
+        EXPECT_EQ(records(u"mylogdaily"_s, u"M1"_s), c.records);
+        EXPECT_EQ(active(u"M1"_s), c.active);
+        EXPECT_EQ(journal().size(), c.refusal ? 2 : 3);
+        EXPECT_EQ(writer.account().mayHaveWritten(), !c.refusal);
     }
 }
 
@@ -729,40 +794,85 @@ TEST_F(AssignRunTest, APartDeletedMeanwhileIsNotAssigned)
     }
 }
 
-// A deletion of the part while an assignment of it writes waits for the assignment (its shared lock on the part),
-// then finds the part in use and keeps it.
-TEST_F(AssignRunTest, ADeletionDuringAnAssignmentWaitsAndFindsThePartInUse)
+// A deletion of the part and an assignment of it meet in one order, whichever comes first: both lock the part's row
+// by its key. An assignment that writes holds the deletion (its shared lock), which then finds the part in use; a
+// deletion under way holds the assignment, which then finds the part gone. Neither is a deadlock's victim.
+TEST_F(AssignRunTest, APartDeletionAndAnAssignmentOfThePartMeetInOneOrder)
 {
-    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
-    AssignRequest r = request(AssignMode::range);
-    r.targets = {r.targets.first()};
-    r.partId = u"D"_s;
-    AssignRun writer(*db);
-    const QString first = connectionId(*db);
-    holdJournalRows(u"CONNECTION_ID() = "_s + first);
-    QCoro::Task<QDateTime> running = writer.run(r, {});
-    ASSERT_TRUE(spinUntil([&] { return waitsFor(first, u"user lock"_s); }));
+    struct Case {
+        const char* name;
+        bool deletionFirst;
+        std::optional<QString> assignmentRefusal;
+        std::optional<QString> deletionRefusal;
+        QString records;
+        QString partRows;
+    };
+    const Case cases[] = {
+        {"the assignment first", false, {}, u"D iş kodu daha önce kullanılmış, silinemez."_s, u"Dx1:10"_s, u"1"_s},
+        {"the deletion first", true, u"İş kodu bulunamadı; silinmiş olabilir."_s, {}, u"Ax1:10"_s, u"0"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        admin.exec(u"DELETE FROM partdetails"_s);
+        admin.exec(u"INSERT IGNORE INTO parts (PARTID) VALUES ('D')"_s);
+        seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+        const int deadlocksBefore = deadlocks();
+        AssignRequest r = request(AssignMode::range);
+        r.targets = {r.targets.first()};
+        r.partId = u"D"_s;
+        AssignRun writer(*db);
+        const QString first = connectionId(*db);
+        TempFolder otherFolder;
+        const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+        const QString second = connectionId(*otherDb);
+        PartsRepository parts(*otherDb);
+        const std::optional<Part> d = run(parts.byId(u"D"_s));
+        ASSERT_TRUE(d);
 
-    TempFolder otherFolder;
-    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
-    const QString second = connectionId(*otherDb);
-    PartsRepository parts(*otherDb);
-    const std::optional<Part> d = run(parts.byId(u"D"_s));
-    ASSERT_TRUE(d);
-    QCoro::Task<void> deleting = parts.remove(*d);
-    ASSERT_TRUE(spinUntil([&] { return waitsFor(second, u"row"_s); }));
-    release();
-    EXPECT_EQ(run(std::move(running)), kNow);
-    std::optional<QString> refusal;
-    try {
-        run(std::move(deleting));
-    } catch (const AppError& e) {
-        refusal = e.message();
+        std::optional<QCoro::Task<QDateTime>> running;
+        std::optional<QCoro::Task<void>> deleting;
+        if (c.deletionFirst) {
+            // The deletion stops at the part's attachment, its row locked; the assignment comes meanwhile.
+            ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+            admin.exec(u"INSERT INTO partdetails (PARTID) VALUES ('D')"_s);
+            admin.exec(u"CREATE TRIGGER test_hold_write BEFORE DELETE ON partdetails FOR EACH ROW IF CONNECTION_ID() = "
+                       "%1 THEN DO GET_LOCK('talvoro_hold', 60); END IF"_s.arg(second));
+            deleting.emplace(parts.remove(*d));
+            ASSERT_TRUE(spinUntil([&] { return waitsFor(second, u"user lock"_s); }));
+            running.emplace(writer.run(r, {}));
+            ASSERT_TRUE(spinUntil([&] { return waitsFor(first, u"row"_s); }));
+        } else {
+            holdJournalRows(u"CONNECTION_ID() = "_s + first);
+            running.emplace(writer.run(r, {}));
+            ASSERT_TRUE(spinUntil([&] { return waitsFor(first, u"user lock"_s); }));
+            deleting.emplace(parts.remove(*d));
+            ASSERT_TRUE(spinUntil([&] { return waitsFor(second, u"row"_s); }));
+        }
+        release();
+        std::optional<QString> assignmentRefusal;
+        try {
+            EXPECT_EQ(run(std::move(*running)), kNow);
+        } catch (const AppError& e) {
+            assignmentRefusal = e.message();
+        }
+        std::optional<QString> deletionRefusal;
+        try {
+            run(std::move(*deleting));
+        } catch (const AppError& e) {
+            deletionRefusal = e.message();
+        }
+        admin.exec(u"DROP TRIGGER IF EXISTS test_hold_write"_s);
+        // The held session took the test's lock when the trigger let it go on: the next case needs it back.
+        run(db->query(u"SELECT RELEASE_ALL_LOCKS() AS R"_s));
+        run(otherDb->query(u"SELECT RELEASE_ALL_LOCKS() AS R"_s));
+        EXPECT_EQ(assignmentRefusal, c.assignmentRefusal);
+        EXPECT_EQ(deletionRefusal, c.deletionRefusal);
+        EXPECT_EQ(deadlocks(), deadlocksBefore);
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID='D'"_s), c.partRows);
+        EXPECT_EQ(records(u"mylog"_s, u"M1"_s), c.records);
+        run(otherDb->close());
     }
-    EXPECT_EQ(refusal, u"D iş kodu daha önce kullanılmış, silinemez."_s);
-    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM parts WHERE PARTID='D'"_s), u"1"_s);
-    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Dx1:10"_s);
-    run(otherDb->close());
 }
 
 // An undo held on one machine (here at a record another client holds) holds no write of another machine: it locks

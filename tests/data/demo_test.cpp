@@ -284,3 +284,59 @@ TEST_F(DemoTest, EveryScreenHoldsAtMostTwentyMachines)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM ekranlar WHERE USERID = 'DEMO' AND EKRANID = 'Atölye'"_s),
               admin.scalar(u"SELECT COUNT(*) FROM machines WHERE ACTIVE = 1"_s));
 }
+
+// A re-coding of a machine holds the machine's row, then locks its records; the demo's collector reads the machines
+// and their newest records without locks, so a step of it meets the re-coding in a queue (at the machine's row it
+// writes last), never in a deadlock.
+TEST_F(DemoTest, TheCollectorsStepAndARecodingMeetWithoutADeadlock)
+{
+    admin.exec(u"UPDATE demo_floor SET MODE = 'work', NEXT_SWITCH = NOW() + INTERVAL 1 DAY WHERE MACHINEID = 'M01'"_s);
+    const auto newest = admin.rows(u"SELECT TIMEID, PARTID FROM mylog WHERE MACHINEID = 'M01' ORDER BY TARIH DESC, "
+                                   "TIMEID DESC LIMIT 1"_s);
+    ASSERT_EQ(newest.size(), 1u);
+    const QDateTime end = QDateTime::fromString(newest[0][0], u"yyyy-MM-dd HH:mm:ss"_s);
+    const QString part = newest[0][1];
+    const int deadlocksBefore = admin.rows(u"SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"_s).at(0).at(1).toInt();
+
+    // The re-coding stops at its journal row, the machine's row locked; the collector's step comes meanwhile.
+    const QString program = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER test_hold_journal BEFORE INSERT ON partassignlog FOR EACH ROW IF CONNECTION_ID() = %1 "
+               "THEN DO GET_LOCK('talvoro_hold', 60); END IF"_s.arg(program));
+    AssignRepository repo(*db);
+    QCoro::Task<quint64> recoding = repo.changeRange(u"M01"_s, end.addSecs(-1200), end, part, part, CoeffMatch(),
+                                                     std::nullopt, end.addSecs(60), u"DEMO"_s);
+    ASSERT_TRUE(spinUntil([&] {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = "
+                            "'User lock'"_s.arg(program))
+            == u"1"_s;
+    }));
+    AdminConnection collector;
+    const QString collectorId = collector.scalar(u"SELECT CONNECTION_ID()"_s);
+    // Its step comes a minute after the machine's newest record, so that the machine is due for its next one.
+    collector.exec(u"SET timestamp = GREATEST(UNIX_TIMESTAMP(), UNIX_TIMESTAMP('%1')) + 60"_s.arg(newest[0][0]));
+    std::atomic<bool> failed = false;
+    std::atomic<bool> done = false;
+    std::thread step([&] {
+        try {
+            collector.exec(u"CALL demo_tick()"_s);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        done = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return done || waitsForRowLock(admin, collectorId); }));
+    admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+    run(std::move(recoding));
+    step.join();
+    admin.exec(u"DROP TRIGGER test_hold_journal"_s);
+    run(db->query(u"SELECT RELEASE_ALL_LOCKS() AS R"_s));
+    admin.exec(u"DELETE FROM partassignlog WHERE USERNAME = 'DEMO' AND ZAMANDAMGASI = '%1'"_s.arg(
+        end.addSecs(60).toString(u"yyyy-MM-dd HH:mm:ss"_s)));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(admin.rows(u"SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"_s).at(0).at(1).toInt(), deadlocksBefore);
+    EXPECT_GT(admin.scalar(u"SELECT COUNT(*) FROM mylog WHERE MACHINEID = 'M01' AND TIMEID > '%1'"_s.arg(newest[0][0]))
+                  .toInt(),
+              0)
+        << "the step wrote the machine's next record";
+}

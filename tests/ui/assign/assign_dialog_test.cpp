@@ -482,7 +482,7 @@ TEST_F(AssignDialogTest, ARunRefusedMidwayIsToldAndTheRunBeforeItIsRecomputed)
     const auto unhook = qScopeGuard([&] { QObject::disconnect(hook); });
     d->runButton()->click();
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
-    EXPECT_TRUE(d->errorText().startsWith(u"Atama yapılamadı: M1 makinesinin "_s)) << d->errorText().toStdString();
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama yapılamadı: Torna makinasının "_s)) << d->errorText().toStdString();
     EXPECT_TRUE(d->errorText().contains(u"bu arada değişmiş"_s)) << d->errorText().toStdString();
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:6 Dx1:6"_s);

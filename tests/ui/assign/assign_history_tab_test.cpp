@@ -40,7 +40,7 @@ class AssignHistoryTabTest : public DbFixture {
 protected:
     AssignHistoryTabTest()
         : DbFixture({u"users"_s, u"aclblocks"_s, u"aclsections"_s, u"machines"_s, u"mylog"_s, u"mylogdaily"_s,
-                     u"partassignlog"_s, u"proc_calls"_s})
+                     u"partassignlog"_s, u"proc_calls"_s, u"parts"_s})
     {}
     void SetUp() override
     {
@@ -51,6 +51,8 @@ protected:
         addLoginUser(admin, u"U"_s, u"BIRIM AMIRI"_s);
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI) VALUES "
                    "('M1', 'Torna', 'CNC', 'A', 1)"_s);
+        // An undo gives a machine back only a part that is in the list.
+        admin.exec(u"INSERT INTO parts (PARTID) VALUES ('A'), ('B'), ('C'), ('D')"_s);
         session = std::make_unique<UserSession>(*db, u"2.0.0.1"_s);
         ASSERT_EQ(run(session->load(u"U"_s)), std::nullopt);
         env = std::make_unique<PageEnv>(*db, *session);

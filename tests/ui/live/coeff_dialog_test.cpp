@@ -267,7 +267,7 @@ TEST_F(CoeffDialogTest, APartAssignedMeanwhileByAnotherClientIsRefused)
     QTest::mouseClick(d.applyButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !d.busy(); }));
     EXPECT_EQ(d.errorText(),
-              q("Katsayı uygulanamadı: M1 makinesinin aktif işi bu arada değişmiş (şimdi Q-20 ×1). "
+              q("Katsayı uygulanamadı: Torna makinasının aktif işi bu arada değişmiş (şimdi Q-20 ×1). "
                 "Pencereyi kapatıp yeniden açın."));
     EXPECT_FALSE(d.applied());
     EXPECT_TRUE(d.isVisible());
