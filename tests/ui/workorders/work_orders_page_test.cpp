@@ -599,6 +599,13 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->problemLabel()->isVisibleTo(d));
     EXPECT_EQ(d->problemLabel()->text(), failed);
+    // Where the user sees it after "Kaydet": whole in the dialog, not below the fold of its scrolled form (the
+    // test screen is low, so the form scrolls).
+    const auto toldInView = [](OrderDialog* dialog) {
+        QLabel* told = dialog->problemLabel();
+        return spinUntil([told] { return told->visibleRegion().boundingRect() == told->rect(); });
+    };
+    EXPECT_TRUE(toldInView(d));
     EXPECT_EQ(d->orderNoEdit()->text(), u"IE-9"_s);
     EXPECT_EQ(d->partEdit()->text(), u"P2"_s);
     EXPECT_EQ(d->targetEdit()->text(), u"12,5"_s);
@@ -628,6 +635,7 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
     d->saveButton()->click();
     ASSERT_TRUE(spinUntil([&] { return d->writeFailed().has_value(); }));
     EXPECT_EQ(*d->writeFailed(), u"İş emri kaydedilemedi: İş emri tamamlandı; değiştirilemez."_s);
+    EXPECT_TRUE(toldInView(d));
     EXPECT_EQ(d->targetEdit()->text(), u"120"_s);
     d->cancelButton()->click();
     run(std::move(editing));
