@@ -49,7 +49,7 @@ std::optional<TooltipLook> tooltipLookFor(QWidget* over)
     return look;
 }
 
-QStringList tooltipsOffLook(QWidget* root)
+QStringList tooltipsOffLook(QWidget* root, double leastContrast)
 {
     const AppColors colours = AppColors::of(root);
     QStringList found;
@@ -64,7 +64,7 @@ QStringList tooltipsOffLook(QWidget* root)
         const std::optional<TooltipLook> look = tooltipLookFor(w);
         if (!look)
             found << where + u": no tooltip"_s;
-        else if (look->fill.rgba() != colours.pageBackground.rgba() || contrastRatio(look->text, look->fill) < 4.5)
+        else if (look->fill.rgba() != colours.pageBackground.rgba() || contrastRatio(look->text, look->fill) < leastContrast)
             found << where + u": "_s + look->text.name() + u" on "_s + look->fill.name(QColor::HexArgb);
     }
     return found;

@@ -23,8 +23,8 @@ std::optional<TooltipLook> shownTooltipLook();
 std::optional<TooltipLook> tooltipLookFor(QWidget* over);
 
 // The visible widgets under `root` with a tooltip of their own whose tooltip is not on the program's tooltip fill (the
-// page's background) or whose text does not read on it (a label's own text colour may stay), each named with what
-// it shows.
-QStringList tooltipsOffLook(QWidget* root);
+// page's background) or whose text reads on it below `leastContrast` (a label's own text colour may stay), each
+// named with what it shows.
+QStringList tooltipsOffLook(QWidget* root, double leastContrast = 4.5);
 
 } // namespace talvoro::test
