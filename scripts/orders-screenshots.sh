@@ -19,9 +19,17 @@ OUT="$(mkdir -p "$3" && cd "$3" && pwd)"
 source "$(dirname "${BASH_SOURCE[0]}")/screens-common.sh"
 cp "$BUILD/tools/talvoro_orders_gallery" "$RUN/"
 
+# A set whose gallery fails is named, the other set is still drawn, and the run fails.
+failed=0
 for theme in gece-mavisi acik; do
   settings DEMO "$TALVORO_TEST_DB_HOST"
   start ./talvoro_orders_gallery "$theme" "$OUT"
-  wait "$app" || true
+  status=0
+  wait "$app" || status=$?
   app=""
+  if [ "$status" != 0 ]; then
+    echo "orders screenshots: the gallery failed in $theme (exit $status); see $OUT/run.log" >&2
+    failed=1
+  fi
 done
+exit "$failed"

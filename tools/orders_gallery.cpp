@@ -50,13 +50,14 @@ QCoro::Task<void> until(std::function<bool()> done)
         co_await QCoro::sleepFor(100ms);
 }
 
-QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
+// False when the user is refused; a failure of the database throws.
+QCoro::Task<bool> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
 {
     co_await db.open();
     const std::optional<QString> refused = co_await session.load(db.settings().userid());
     if (refused) {
         std::cerr << refused->toStdString() << '\n';
-        co_return;
+        co_return false;
     }
 
     WorkOrdersPage orders(g.context);
@@ -207,16 +208,21 @@ QCoro::Task<void> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
             g.save(&dialog, u"scrap-dialog-edit"_s);
         }
     }
+    co_return true;
 }
 
+// Ends the program with 1 when the pictures could not be taken, so that the screenshot script counts it.
 QCoro::Task<void> main2(const Gallery& g, AppDatabase& db, UserSession& session)
 {
+    int code = 1;
     try {
-        co_await shoot(g, db, session);
+        const bool shot = co_await shoot(g, db, session);
+        if (shot)
+            code = 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
     }
-    QApplication::exit(0);
+    QApplication::exit(code);
 }
 
 } // namespace

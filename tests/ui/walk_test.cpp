@@ -13,6 +13,7 @@
 #include "run_task.h"
 #include "shown_dialog.h"
 #include "tcp_proxy.h"
+#include "tooltip_look.h"
 #include "data/import_workbook.h"
 #include "data/xlsx_writer.h"
 #include "ui/app_dialog.h"
@@ -954,10 +955,15 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
     for (const Stop& stop : kWalk) {
         SCOPED_TRACE(stop.name);
         ASSERT_NE(open(stop), nullptr) << "the page opens";
+        // Every tooltip shows on the program's tooltip fill, whatever sheet the widgets around its widget have. A
+        // label's own muted text colour still reaches its tooltip's text (4.3:1 in the light set): readable, so
+        // the text is held to 3:1 here (a transparent fill showed it at 1.2:1).
+        EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the dark set";
 
         // A change of set and back: nothing crashes and nothing visible keeps a colour of the set before.
         switchTo(light);
         EXPECT_EQ(staleColours(dark, light), QStringList()) << "after dark to light";
+        EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the light set";
         switchTo(dark);
         EXPECT_EQ(staleColours(light, dark), QStringList()) << "after light to dark";
 

@@ -106,6 +106,7 @@ Q_SIGNALS:
 
 protected:
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     UiTask init();
@@ -119,6 +120,8 @@ private:
     void rebuildHistory();
     void redraw();
     void fitToScreen();
+    // Taller by what the form's view hides, within the screen's room, once the form has grown.
+    void growToContent();
     void applyPreset(AssignPreset preset);
     void updateAlsoActive();
     void onRangeEdited();

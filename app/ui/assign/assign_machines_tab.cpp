@@ -539,7 +539,9 @@ MachinesTab::MachinesTab(PageContext context, AssignPageData* data, QWidget* par
     m_tileGrid = new QWidget;
     m_tileGrid->setAutoFillBackground(false);
     m_tileGrid->setAttribute(Qt::WA_TranslucentBackground);
-    m_tileGrid->setStyleSheet(u"background: transparent;"_s);
+    // Scoped to the grid: a sheet without a selector would reach the tiles' tooltips.
+    m_tileGrid->setObjectName(u"tileGrid"_s);
+    m_tileGrid->setStyleSheet(u"#tileGrid { background: transparent; }"_s);
     m_tileGrid->installEventFilter(this);
     m_tileScroll->setWidget(m_tileGrid);
     m_tileStack->addWidget(m_tileScroll);

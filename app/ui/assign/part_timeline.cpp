@@ -145,7 +145,9 @@ PartTimeline::PartTimeline(QList<RunDay> days, std::function<QColor(const QStrin
     m_scroll->viewport()->setAutoFillBackground(false);
     m_rows = new PartTimelineRows(this);
     m_rows->setFixedHeight(int(m_days.size()) * kRowHeight);
-    m_rows->setStyleSheet(u"background: transparent;"_s);
+    // Scoped to the rows: a sheet without a selector would reach the tooltips they show.
+    m_rows->setObjectName(u"partTimelineRows"_s);
+    m_rows->setStyleSheet(u"#partTimelineRows { background: transparent; }"_s);
     m_scroll->setWidget(m_rows);
     column->addWidget(m_scroll, 1);
 

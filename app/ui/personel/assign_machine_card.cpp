@@ -110,7 +110,7 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     QLabel* title = makeElidedLabel(m_machine.text, 15, QFont::Bold, TextRole::text, this);
     title->setMinimumWidth(20);
     m_assign = new QToolButton(this);
-    m_assign->setAutoRaise(true);
+    styleIconButton(m_assign);
     m_assign->setToolTip(u"Personel ata"_s);
     setThemedIcon(m_assign, u"person_add"_s, u"@primary"_s, 20);
     connect(m_assign, &QToolButton::clicked, this, &AssignMachineCard::assignRequested);
@@ -132,7 +132,8 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
     auto* host = new QWidget;
-    host->setStyleSheet(u"background: transparent;"_s);
+    host->setObjectName(u"planChips"_s);
+    host->setStyleSheet(u"#planChips { background: transparent; }"_s); // not the chips' tooltips
     auto* wrap = new WrapLayout(host, 6);
     wrap->setContentsMargins(0, 0, 0, 0);
     for (const PersonelPlan& plan : plans) {

@@ -60,14 +60,17 @@ QLabel* mutedLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// The panel's own surface shows through the scroll area and its content.
+// The panel's own surface shows through the scroll area and its content. The content's sheet names it alone: one
+// without a selector would reach every tooltip shown inside it.
 void clearBackground(QScrollArea* scroll)
 {
     scroll->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
     scroll->viewport()->setAutoFillBackground(false);
-    if (scroll->widget()) {
-        scroll->widget()->setAutoFillBackground(false);
-        scroll->widget()->setStyleSheet(u"background: transparent;"_s);
+    if (QWidget* content = scroll->widget()) {
+        content->setAutoFillBackground(false);
+        if (content->objectName().isEmpty())
+            content->setObjectName(u"scrollContent"_s);
+        content->setStyleSheet(u"#%1 { background: transparent; }"_s.arg(content->objectName()));
     }
 }
 
@@ -384,7 +387,7 @@ void AssignTab::rebuildPersons()
         texts->addWidget(sub);
         h->addLayout(texts, 1);
         auto* assign = new QToolButton(row);
-        assign->setAutoRaise(true);
+        styleIconButton(assign);
         assign->setToolTip(u"Makina ata"_s);
         setThemedIcon(assign, u"link"_s, u"@primary"_s, 20);
         const Personel p = person;
@@ -434,7 +437,7 @@ void AssignTab::rebuildHistory()
             h->addWidget(dot);
         }
         auto* menu = new QToolButton(row);
-        menu->setAutoRaise(true);
+        styleIconButton(menu);
         menu->setToolTip(u"İşlemler"_s);
         setThemedIcon(menu, u"more_vert"_s, u"@mutedText"_s, 20);
         const PersonelAssignment copy = a;

@@ -69,7 +69,8 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 
 void setLabelRole(QLabel* label, TextRole role)
 {
-    setThemedStyleSheet(label, u"color: %1; background: transparent;"_s.arg(roleName(role)));
+    // Not for the tooltip shown over the label: a window (a sheet without a selector would give it this look).
+    setThemedStyleSheet(label, u"QLabel:!window { color: %1; background: transparent; }"_s.arg(roleName(role)));
 }
 
 QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look)

@@ -186,11 +186,12 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     m_note = new QLineEdit(m_order ? m_order->note.value_or(QString()) : QString(), body);
     m_note->setMaxLength(500);
     column->addWidget(m_note);
-    m_problem = new QLabel(body);
-    m_problem->setWordWrap(true);
-    column->addWidget(m_problem);
     column->addStretch();
 
+    // By the buttons, not at the end of the scrolled form: a refused save is told where the user just pressed.
+    m_problem = new QLabel(this);
+    m_problem->setWordWrap(true);
+    outer->addWidget(m_problem);
     outer->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
     // Enter in a field saves (not while a problem disables it), rather than pressing the first button after it.
     m_save->setDefault(true);

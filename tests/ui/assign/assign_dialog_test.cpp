@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimeEdit>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -89,6 +90,21 @@ protected:
             d = parent->findChild<D*>();
             return d && d->initialized() && d->isVisible();
         }));
+        return d;
+    }
+    // The dialog over a period for the first machine, with its list, as the page opens it: in the program's style
+    // and fonts.
+    QCoro::Task<std::optional<QDateTime>> showPeriodDialog()
+    {
+        applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
+        loadBundledFonts();
+        return showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    }
+    // That dialog shown, its machine's list read.
+    AssignDialog* dialogWithList()
+    {
+        AssignDialog* d = openDialog<AssignDialog>();
+        EXPECT_TRUE(d && spinUntil([d] { return d->initialized() && d->history().has_value(); }));
         return d;
     }
     void failHour(int hour)
@@ -860,13 +876,9 @@ TEST_F(AssignDialogTest, LeavingAfterAFailureThatWroteReloadsThePage)
 TEST_F(AssignDialogTest, ALowScreenKeepsTheButtonsOnIt)
 {
     const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
-    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
-    loadBundledFonts();
-    QCoro::Task<std::optional<QDateTime>> task =
-        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
-    AssignDialog* d = openDialog<AssignDialog>();
+    QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
+    AssignDialog* d = dialogWithList();
     ASSERT_TRUE(d);
-    ASSERT_TRUE(spinUntil([d] { return d->initialized() && d->history().has_value(); }));
     ASSERT_TRUE(d->historyPanel());
     const std::optional<int> room = dialogRoomHeight(d);
     ASSERT_TRUE(room);
@@ -875,6 +887,38 @@ TEST_F(AssignDialogTest, ALowScreenKeepsTheButtonsOnIt)
     for (const QPushButton* b : {d->runButton(), d->cancelButton()})
         EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint()), b->size())));
     EXPECT_TRUE(d->historyPanel()->isVisible());
+    d->cancelButton()->click();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
+// Picking a part and a period makes the form longer than it was when the dialog opened: the dialog grows with it as
+// far as its screen has room. On a full-HD screen (this suite's own run on one) the form then shows whole, with the
+// note field; on the low test screen the dialog stays within the room with its buttons on the screen.
+TEST_F(AssignDialogTest, TheDialogGrowsWithItsFormWithinTheScreen)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
+    AssignDialog* d = dialogWithList();
+    ASSERT_TRUE(d);
+    const int opened = d->height();
+    const QRect screen = d->screen()->availableGeometry();
+    const int room = *dialogRoomHeight(d);
+    const bool fullHd = screen.height() >= 1000;
+
+    d->selectPart(u"C"_s);
+    d->presetButton(AssignPreset::today)->click();
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+    const QScrollArea* form = d->recomputeLines().scroll;
+    const auto formWhole = [form] { return form->verticalScrollBar()->maximum() == 0; };
+    if (fullHd) {
+        EXPECT_TRUE(spinUntil(formWhole)) << "the form scrolls in a dialog " << d->height() << " high, room " << room;
+        EXPECT_GT(d->height(), opened);
+        EXPECT_TRUE(screen.contains(d->frameGeometry())) << "grown, the dialog stays on its screen";
+    }
+    settle(*db);
+    EXPECT_LE(d->height(), room);
+    for (const QPushButton* b : {d->runButton(), d->cancelButton()})
+        EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint()), b->size())));
     d->cancelButton()->click();
     EXPECT_EQ(run(std::move(task)), std::nullopt);
 }

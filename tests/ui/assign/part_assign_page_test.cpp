@@ -9,6 +9,7 @@
 #include "page_env.h"
 #include "print_qt.h"
 #include "run_task.h"
+#include "tooltip_look.h"
 #include "ui/assign/assign_dialog.h"
 #include "ui/assign/assign_machines_tab.h"
 #include "ui/assign/coeff_range_dialog.h"
@@ -30,6 +31,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QLabel>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -125,11 +127,23 @@ protected:
     {
         return spinUntil([this] { return !page->data().states.isEmpty(); });
     }
+    // The selected machine's panel with its history; a timeline it shows is shown and laid out. The timeline is made
+    // as the history comes, and the toolkit shows and lays it out on later turns of the event loop: on a busy
+    // machine the wait for the history can end before those, with the timeline's geometry not yet what it draws.
     MachinePanel* panelLoaded()
     {
-        EXPECT_TRUE(
-            spinUntil([this] { return page->machinesTab()->panel() && !page->machinesTab()->panel()->loading(); }));
+        EXPECT_TRUE(spinUntil([this] {
+            const MachinePanel* panel = page->machinesTab()->panel();
+            return panel && !panel->loading() && (!panel->timeline() || timelineLaidOut(panel->timeline()));
+        }));
         return page->machinesTab()->panel();
+    }
+    // Shown, and its rows as wide as the view the scroll area gives them.
+    static bool timelineLaidOut(PartTimeline* timeline)
+    {
+        const QWidget* rows = timeline->rowsWidget();
+        return rows->isVisible() && rows->parentWidget() && rows->width() == rows->parentWidget()->width()
+            && rows->parentWidget()->width() > 0;
     }
 
     std::unique_ptr<UserSession> session;
@@ -300,9 +314,10 @@ TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
               u"P1 · Flanş\n14.12.2026 09:00:00 – 14.12.2026 09:00:10\n2 parça kaydı · katsayı ×1,5"_s);
 
     // A tap on a block selects its run, a second tap clears it.
+    // Where the block is drawn at the moment of each tap and move, as a user aims at it.
     PartTimeline* timeline = panel->timeline();
-    const QRect block = timeline->pieceRectAt(0, 1);
-    QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
+    const auto blockCentre = [timeline] { return timeline->pieceRectAt(0, 1).center(); };
+    QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, blockCentre());
     EXPECT_EQ(panel->selectedRun(), 1);
     EXPECT_EQ(panel->selectionText(), u"14.12.2026 09:00:00 – 14.12.2026 09:00:10 · 2 kayıt · ×1,5"_s);
     // The selected run's part, cut with an ellipsis in a narrow panel, is whole in its tooltip.
@@ -327,7 +342,7 @@ TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
         EXPECT_LT(distance(face, key) + 12, distance(around, key))
             << face.name().toStdString() << " around " << around.name().toStdString();
     }
-    QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, block.center());
+    QTest::mouseClick(timeline->rowsWidget(), Qt::LeftButton, {}, blockCentre());
     EXPECT_EQ(panel->selectedRun(), -1);
 
     // Hovering a block shows its tooltip once the 300 ms hover timer runs out (not after the style's longer
@@ -340,12 +355,12 @@ TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
     QTimer* hover = timeline->tooltipTimer();
     EXPECT_EQ(hover->interval(), 300);
     EXPECT_TRUE(hover->isSingleShot());
-    moveTo(block.center());
+    moveTo(blockCentre());
     EXPECT_TRUE(hover->isActive());
     EXPECT_FALSE(QToolTip::isVisible());
     ASSERT_TRUE(spinUntil([] { return QToolTip::isVisible(); }));
     EXPECT_EQ(QToolTip::text(), panel->runTooltip(panel->runs()[1]));
-    moveTo(block.center() + QPoint(1, 0)); // within the same block: no new wait
+    moveTo(blockCentre() + QPoint(1, 0)); // within the same block: no new wait
     EXPECT_FALSE(hover->isActive());
     EXPECT_TRUE(QToolTip::isVisible());
     moveTo(QPoint(2, 2)); // the day label
@@ -382,6 +397,32 @@ TEST_F(PartAssignPageTest, PanelSelectionAndItsActionsOpenTheDialogs)
     settle(*db);
     EXPECT_EQ(p.data().reloadCount, reloads);
     EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+}
+
+// In a light set, where a transparent fill shows as black behind the dark text: the tiles' state dots and the
+// timeline's blocks show their own tooltips (over the tile, over the timeline's rows), and every widget with a
+// tooltip of its own shows it in the program's look.
+TEST_F(PartAssignPageTest, TooltipsOnThePageHaveTheProgramsLook)
+{
+    record(u"M1"_s, kNow.addSecs(-3600), u"P1"_s, 1.5);
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    ASSERT_EQ(AppThemes::all().at(6).id, u"acik"_s);
+    applyAppTheme(buildAppTheme(AppThemes::all().at(6)));
+    PartAssignPage& p = open(u"SERVIS"_s);
+    p.machinesTab()->selectMachine(u"M1"_s);
+    MachinePanel* panel = panelLoaded();
+    ASSERT_TRUE(panel && panel->timeline());
+    panel->tapRun(0); // the selection box, with the run's part as a tooltip
+    const AppColors colours = AppColors::of(&p);
+    ASSERT_FALSE(p.machinesTab()->tiles().isEmpty());
+    for (QWidget* over : {static_cast<QWidget*>(p.machinesTab()->tiles().first()), panel->timeline()->rowsWidget()}) {
+        const std::optional<TooltipLook> look = tooltipLookFor(over);
+        ASSERT_TRUE(look);
+        EXPECT_EQ(look->fill.name(QColor::HexArgb), colours.pageBackground.name(QColor::HexArgb))
+            << over->metaObject()->className();
+        EXPECT_EQ(look->text.name(), colours.text.name()) << over->metaObject()->className();
+    }
+    EXPECT_EQ(tooltipsOffLook(&p), QStringList());
 }
 
 TEST_F(PartAssignPageTest, TileSelectionAnimatesOver200Ms)

@@ -3,6 +3,7 @@
 #include "cut_texts.h"
 #include "personel_page_fixture.h"
 #include "slow_server.h"
+#include "tooltip_look.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/personel_assign_dialog.h"
 #include "ui/personel/personel_dialogs.h"
@@ -11,6 +12,7 @@
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/page_types.h"
+#include "ui/theme.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 
@@ -22,6 +24,7 @@
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -150,6 +153,39 @@ TEST_F(PersonelAssignTabTest, CardsShowPlanChipsAndPersonsTheirMachines)
     tab.setSearch(u"VELİ"_s);
     ASSERT_EQ(tab.shownPersons().size(), 1);
     EXPECT_EQ(tab.shownPersons()[0].first.name, u"Ali Veli"_s);
+}
+
+// In a light set, where a transparent fill shows as black behind the dark text: the cards' buttons, titles and
+// chips, the person list's buttons and the panel's buttons show their tooltips in the program's look; and the
+// auto-raise "Personel ata" under the pointer shows a light tint of the card's surface behind its icon (it showed a
+// black square, then the base style's raised panel with its dark outline).
+TEST_F(PersonelAssignTabTest, TooltipsAndHoverOnTheCardsHaveTheProgramsLook)
+{
+    admin.exec(
+        u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, USERNAME) VALUES "
+        "(1, 'M1', 'Sabah', 0, '2026-12-01 08:00:00', 'U'), (2, 'M1', 'Gece', 1, '2026-12-15 00:00:00', 'U')"_s);
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    ASSERT_EQ(AppThemes::all().at(6).id, u"acik"_s);
+    applyAppTheme(buildAppTheme(AppThemes::all().at(6)));
+    AssignTab& tab = open();
+    ASSERT_FALSE(tab.cards().isEmpty());
+    ASSERT_FALSE(tab.cards()[0]->chips().isEmpty() && tab.cards()[1]->chips().isEmpty());
+    EXPECT_EQ(tooltipsOffLook(&tab), QStringList());
+
+    // Read off the window, whose fill is opaque (the card's own is a faint tint).
+    AssignMachineCard* card = tab.cards()[0];
+    QToolButton* add = card->assignButton();
+    QWidget* top = card->window();
+    const QPoint beside = add->mapTo(top, QPoint(2, add->height() / 2)); // off the icon's glyph
+    const QColor calm = top->grab().toImage().pixelColor(beside);
+    add->setAttribute(Qt::WA_UnderMouse, true);
+    const QColor hovered = top->grab().toImage().pixelColor(beside);
+    add->setAttribute(Qt::WA_UnderMouse, false);
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(distance(hovered, calm), 60) << hovered.name().toStdString() << " over " << calm.name().toStdString();
+    EXPECT_NE(hovered, calm) << "no hover look at all";
 }
 
 // A planned person's chip turns solid, with a running plan's tooltip, once the plan starts: on a tab that just

@@ -582,6 +582,8 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
     d->setDue(QDate(2026, 12, 31));
     d->noteEdit()->setText(u"acil"_s);
     ASSERT_TRUE(d->saveButton()->isEnabled()) << d->problemLabel()->text().toStdString();
+    // As low as the dialog goes (a low screen): its form scrolls.
+    d->resize(d->width(), d->minimumSizeHint().height());
     ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
     admin.exec(u"CREATE TRIGGER workorders_test_cut BEFORE INSERT ON workorders FOR EACH ROW "
                "DO GET_LOCK('talvoro_cut', 60)"_s);
@@ -599,6 +601,12 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(d->problemLabel()->isVisibleTo(d));
     EXPECT_EQ(d->problemLabel()->text(), failed);
+    // Where the user sees it after "Kaydet": whole in the dialog, not below the fold of its scrolled form.
+    const auto toldInView = [](OrderDialog* dialog) {
+        QLabel* told = dialog->problemLabel();
+        return spinUntil([told] { return told->visibleRegion().boundingRect() == told->rect(); });
+    };
+    EXPECT_TRUE(toldInView(d));
     EXPECT_EQ(d->orderNoEdit()->text(), u"IE-9"_s);
     EXPECT_EQ(d->partEdit()->text(), u"P2"_s);
     EXPECT_EQ(d->targetEdit()->text(), u"12,5"_s);
@@ -628,6 +636,7 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
     d->saveButton()->click();
     ASSERT_TRUE(spinUntil([&] { return d->writeFailed().has_value(); }));
     EXPECT_EQ(*d->writeFailed(), u"İş emri kaydedilemedi: İş emri tamamlandı; değiştirilemez."_s);
+    EXPECT_TRUE(toldInView(d));
     EXPECT_EQ(d->targetEdit()->text(), u"120"_s);
     d->cancelButton()->click();
     run(std::move(editing));

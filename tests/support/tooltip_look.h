@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+namespace talvoro::test {
+
+// How a tooltip looks as drawn: the fill beside its text (transparent where the tooltip paints none, which a
+// screen without a compositor shows black) and the colour of its text.
+struct TooltipLook {
+    QColor fill;
+    QColor text;
+};
+
+// The tooltip on screen now, if one is shown.
+std::optional<TooltipLook> shownTooltipLook();
+
+// A tooltip shown for `over` (as its own tooltip or a hover tooltip it shows itself would be), read and closed.
+std::optional<TooltipLook> tooltipLookFor(QWidget* over);
+
+// The visible widgets under `root` with a tooltip of their own whose tooltip is not on the program's tooltip fill (the
+// page's background) or whose text reads on it below `leastContrast` (a label's own text colour may stay), each
+// named with what it shows.
+QStringList tooltipsOffLook(QWidget* root, double leastContrast = 4.5);
+
+} // namespace talvoro::test
