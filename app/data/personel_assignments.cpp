@@ -2,6 +2,7 @@
 #include "data/personel_repository.h"
 
 #include "core/errors.h"
+#include "data/deadlock_retry.h"
 #include "data/personel_rows.h"
 #include "data/row_read.h"
 #include "data/sql_params.h"
@@ -60,7 +61,9 @@ QCoro::Task<void> requireActivePerson(DbTransaction& tx, qint64 personelId)
         throw AppError(u"%1 pasif yapılmış; pasif personele atama yapılamaz."_s.arg(rows.first().str(u"ADSOYAD"_s)));
 }
 
-QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
+namespace {
+
+QCoro::Task<void> transactionOnce(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
 {
     DbTransaction tx = co_await db.transaction();
     std::exception_ptr failure;
@@ -73,6 +76,46 @@ QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<vo
     }
     if (failure)
         co_await rollbackAndRethrow(tx, failure);
+}
+
+// The rows of one assignment, behind the person and the overlap test.
+QCoro::Task<void> assignIn(QString machineId, qint64 personelId, QList<TimeRange> ranges, QString user,
+                           DbTransaction& tx)
+{
+    co_await requireActivePerson(tx, personelId);
+    co_await requireNoOverlap(tx, personelId, machineId, openRanges(ranges), std::nullopt);
+    for (const TimeRange& r : ranges) {
+        const QVariantMap p{{u"PERSONELID"_s, personelId},
+                            {u"MACHINEID"_s, machineId},
+                            {u"START"_s, sqlDateTime(r.start)},
+                            {u"END"_s, sqlDateTime(r.end)},
+                            {u"USER"_s, user}};
+        co_await tx.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, "
+                            "ENDED_BY) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
+                            p);
+    }
+}
+
+// The change of one interval: the person's row, the interval's own row, the overlap test, the update.
+QCoro::Task<void> updateIn(PersonelAssignment row, QList<OpenRange> ranges, TxStatement guard, QVariantMap p,
+                           DbTransaction& tx)
+{
+    co_await lockPerson(tx, row.personelId);
+    const ExecResult held = co_await tx.execute(guard.sql, guard.params);
+    if (held.affectedRows == 0)
+        throw RowGone(guard.noRowError);
+    co_await requireNoOverlap(tx, row.personelId, row.machineId, ranges, row.id);
+    co_await tx.execute(u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = "
+                        "IFNULL(ENDED_BY, :USER) WHERE ID =:ID"_s,
+                        p);
+}
+
+} // namespace
+
+QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
+{
+    // A deadlock's victim wrote nothing: the whole transaction is made again from its first statement.
+    return retryOnDeadlock(std::bind_front(transactionOnce, std::ref(db), std::move(change)));
 }
 
 QCoro::Task<void> requireNoOverlap(DbTransaction& tx, qint64 personelId, QString machineId, QList<OpenRange> ranges,
@@ -121,20 +164,9 @@ QCoro::Task<void> PersonelRepository::assign(QString machineId, qint64 personelI
     // The test and the rows of one assignment go in together, behind the person: a retry after a failure half-way
     // would meet its own first rows, a person made inactive meanwhile would get them, and another client's overlapping
     // interval written between the test and the rows would stand beside them.
-    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
-        co_await requireActivePerson(tx, personelId);
-        co_await requireNoOverlap(tx, personelId, machineId, openRanges(ranges), std::nullopt);
-        for (const TimeRange& r : ranges) {
-            const QVariantMap p{{u"PERSONELID"_s, personelId},
-                                {u"MACHINEID"_s, machineId},
-                                {u"START"_s, sqlDateTime(r.start)},
-                                {u"END"_s, sqlDateTime(r.end)},
-                                {u"USER"_s, user}};
-            co_await tx.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, "
-                                "ENDED_BY) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, :USER)"_s,
-                                p);
-        }
-    });
+    const std::function<QCoro::Task<void>(DbTransaction&)> change =
+        std::bind_front(assignIn, machineId, personelId, ranges, user);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime start, QDateTime end, QString user)
@@ -146,16 +178,8 @@ QCoro::Task<void> PersonelRepository::update(PersonelAssignment row, QDateTime s
     // The person's row first, as in every write that tests for overlaps, then the row itself: another client may
     // have deleted it since it was listed, or closed it (who closed it is taken from the stored row).
     const TxStatement guard = lockRow(u"personelmachines", u"ID", row.id, u"Kayıt bulunamadı; silinmiş olabilir."_s);
-    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
-        co_await lockPerson(tx, row.personelId);
-        const ExecResult held = co_await tx.execute(guard.sql, guard.params);
-        if (held.affectedRows == 0)
-            throw RowGone(guard.noRowError);
-        co_await requireNoOverlap(tx, row.personelId, row.machineId, ranges, row.id);
-        co_await tx.execute(u"UPDATE personelmachines SET STARTTIME =:START, ENDTIME =:END, ENDED_BY = "
-                            "IFNULL(ENDED_BY, :USER) WHERE ID =:ID"_s,
-                            p);
-    });
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(updateIn, row, ranges, guard, p);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<void> PersonelRepository::deleteOne(qint64 id, QString user)

@@ -62,6 +62,31 @@ QCoro::Task<PlanRowsInfo> PersonelRepository::planRows(qint64 planId)
     co_return info;
 }
 
+namespace {
+
+// The plan and its first intervals, behind the person and the overlap test.
+QCoro::Task<void> createPlanIn(QString insertPlan, QVariantMap p, QString machineId, qint64 personelId,
+                               QList<TimeRange> intervals, QString user, DbTransaction& tx)
+{
+    co_await requireActivePerson(tx, personelId);
+    co_await requireNoOverlap(tx, personelId, machineId, openRanges(intervals), std::nullopt);
+    const ExecResult r = co_await tx.execute(insertPlan, p);
+    const qint64 planId = qint64(r.insertId);
+    if (!intervals.isEmpty() && planId <= 0)
+        throw AppError(u"Plan kaydedilemedi: yeni kaydın numarası alınamadı."_s);
+    for (const TimeRange& range : intervals) {
+        const QVariantMap q{
+            {u"PERSONELID"_s, personelId},      {u"MACHINEID"_s, machineId}, {u"START"_s, sqlDateTime(range.start)},
+            {u"END"_s, sqlDateTime(range.end)}, {u"USER"_s, user},           {u"PLANID"_s, planId}};
+        co_await tx.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, "
+                            "USERNAME, ENDED_BY, PLANID) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, "
+                            ":USER, :PLANID)"_s,
+                            q);
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<QDateTime> end,
                                                  std::optional<QDate> filledUntil, QString machineId, qint64 personelId,
                                                  QList<TimeRange> intervals, QString shiftName, bool weekends,
@@ -81,23 +106,9 @@ QCoro::Task<void> PersonelRepository::createPlan(QDateTime start, std::optional<
                                ":HAFTASONU, :START, :END, :FILLED, :USER)"_s;
     // The plan and its intervals go in together behind the person and the overlap test, the intervals under the id
     // the insert produced: reading it back could pick another plan of the same person, machine, start and user.
-    co_await inOneTransaction(m_db, [&](DbTransaction& tx) -> QCoro::Task<void> {
-        co_await requireActivePerson(tx, personelId);
-        co_await requireNoOverlap(tx, personelId, machineId, openRanges(intervals), std::nullopt);
-        const ExecResult r = co_await tx.execute(insertPlan, p);
-        const qint64 planId = qint64(r.insertId);
-        if (!intervals.isEmpty() && planId <= 0)
-            throw AppError(u"Plan kaydedilemedi: yeni kaydın numarası alınamadı."_s);
-        for (const TimeRange& range : intervals) {
-            const QVariantMap q{
-                {u"PERSONELID"_s, personelId},      {u"MACHINEID"_s, machineId}, {u"START"_s, sqlDateTime(range.start)},
-                {u"END"_s, sqlDateTime(range.end)}, {u"USER"_s, user},           {u"PLANID"_s, planId}};
-            co_await tx.execute(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, "
-                                "USERNAME, ENDED_BY, PLANID) VALUES (:PERSONELID, :MACHINEID, :START, :END, :USER, "
-                                ":USER, :PLANID)"_s,
-                                q);
-        }
-    });
+    const std::function<QCoro::Task<void>(DbTransaction&)> change =
+        std::bind_front(createPlanIn, insertPlan, p, machineId, personelId, intervals, user);
+    co_await inOneTransaction(m_db, change);
     co_await fillAfterCommit(m_db);
 }
 

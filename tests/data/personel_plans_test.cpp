@@ -659,14 +659,20 @@ TEST_F(PersonelPlansTest, AnAssignmentOfAPersonAnotherClientMadeInactiveOrDelete
         const char* name;
         Write write;
     } writes[] = {
-        {"a plan", [&] { return repo.createPlan(at(15, 8), std::nullopt, std::nullopt, u"M1"_s, 7, {}, u"Sabah"_s,
-                                                false, u"mehmet"_s); }},
+        {"a plan",
+         [&] {
+             return repo.createPlan(at(15, 8), std::nullopt, std::nullopt, u"M1"_s, 7, {}, u"Sabah"_s, false,
+                                    u"mehmet"_s);
+         }},
         {"a plan with its first intervals",
          [&] {
              return repo.createPlan(at(13, 8), std::nullopt, QDate(2026, 12, 13), u"M1"_s, 7, {{at(13, 8), at(13, 16)}},
                                     u"Sabah"_s, false, u"mehmet"_s);
          }},
-        {"a one-off interval", [&] { return repo.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"mehmet"_s); }},
+        {"a one-off interval",
+         [&] {
+             return repo.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"mehmet"_s);
+         }},
     };
     const struct {
         const char* name;
@@ -837,4 +843,42 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
     }
     settle(*otherDb);
     run(otherDb->close());
+}
+
+// Another writer (a collecting service of its own, say) holds the person's intervals and then asks for the person's
+// row: the server rolls the program's lighter transaction back as the deadlock's victim. The assignment is made again
+// from its first statement, waits for the other writer and stands once.
+TEST_F(PersonelPlansTest, AnAssignmentChosenAsADeadlocksVictimIsMadeAgainAndStandsOnce)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    const QString mine = connectionIdOf(*db);
+    const auto deadlocks = [this] {
+        return admin.rows(u"SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"_s).at(0).at(1).toInt();
+    };
+    admin.exec(u"DELETE FROM personelmachines"_s);
+    admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
+               "VALUES (7, 'M1', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet')"_s);
+    const int before = deadlocks();
+
+    AdminConnection foreign;
+    foreign.exec(u"START TRANSACTION"_s);
+    // Rows of its own first, so that the server picks the program's transaction as the victim.
+    foreign.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) WITH RECURSIVE s (I) AS (SELECT 0 UNION ALL "
+                 "SELECT I + 1 FROM s WHERE I < 199) SELECT 'X9', '2026-12-13', TIMESTAMP('2026-12-13') + "
+                 "INTERVAL I SECOND FROM s"_s);
+    foreign.exec(u"SELECT ID FROM personelmachines WHERE PERSONELID = 7 AND MACHINEID = 'M1' FOR UPDATE"_s);
+    QCoro::Task<void> writing = repo.assign(u"M1"_s, 7, {{at(13, 10), at(13, 12)}}, u"ayse"_s);
+    ASSERT_TRUE(spinUntil([&] { return waitsForRowLock(admin, mine); })); // at the overlap test, behind the person
+    foreign.exec(u"SELECT PERSONELID FROM personel WHERE PERSONELID = 7 FOR UPDATE"_s); // the deadlock
+    EXPECT_EQ(deadlocks(), before + 1);
+    // The second try waits at the person's row, which the other writer now holds.
+    ASSERT_TRUE(spinUntil([&] { return writing.isReady() || waitsForRowLock(admin, mine); }));
+    EXPECT_FALSE(writing.isReady());
+    foreign.exec(u"ROLLBACK"_s);
+    run(std::move(writing));
+    EXPECT_EQ(
+        admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(MACHINEID, ' ', STARTTIME, ' ', ENDTIME)) FROM personelmachines "
+                     "WHERE USERNAME = 'ayse'"_s),
+        u"M1 2026-12-13 10:00:00 2026-12-13 12:00:00"_s);
 }
