@@ -212,7 +212,10 @@ TEST_F(DemoTest, APauseOfTheFloorWaitsForTheStepUnderWayAndLeavesOutTheNext)
             failed = true;
         }
     });
-    EXPECT_TRUE(spinUntil([&] { return running(admin, u"SELECT GET_LOCK"_s); })) << "the pause waits for the step";
+    // The floor's lock, not the pause's own, which the pause takes at once: caught between the two, the pause would
+    // seem to wait and then not.
+    EXPECT_TRUE(spinUntil([&] { return running(admin, u"SELECT GET_LOCK(_demo_floor_"_s); }))
+        << "the pause waits for the step";
     EXPECT_FALSE(paused);
     holder.exec(u"COMMIT"_s);
     step.join();

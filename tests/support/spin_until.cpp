@@ -11,11 +11,15 @@ bool spinUntil(const std::function<bool()>& done, int limitMs)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < limitMs) {
+    // What was seen is the answer: asking again after a yes could meet a state that has moved on since.
+    for (;;) {
+        if (done())
+            return true;
+        if (t.elapsed() >= limitMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(1);
     }
-    return done();
 }
 
 } // namespace talvoro::test
