@@ -2,7 +2,6 @@
 #include "data/personel_repository.h"
 
 #include "core/errors.h"
-#include "data/deadlock_retry.h"
 #include "data/personel_rows.h"
 #include "data/row_read.h"
 #include "data/sql_params.h"
@@ -63,21 +62,6 @@ QCoro::Task<void> requireActivePerson(DbTransaction& tx, qint64 personelId)
 
 namespace {
 
-QCoro::Task<void> transactionOnce(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
-{
-    DbTransaction tx = co_await db.transaction();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> changing = change(tx);
-        co_await changing;
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
-}
-
 // The rows of one assignment, behind the person and the overlap test.
 QCoro::Task<void> assignIn(QString machineId, qint64 personelId, QList<TimeRange> ranges, QString user,
                            DbTransaction& tx)
@@ -111,12 +95,6 @@ QCoro::Task<void> updateIn(PersonelAssignment row, QList<OpenRange> ranges, TxSt
 }
 
 } // namespace
-
-QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
-{
-    // A deadlock's victim wrote nothing: the whole transaction is made again from its first statement.
-    return retryOnDeadlock(std::bind_front(transactionOnce, std::ref(db), std::move(change)));
-}
 
 QCoro::Task<void> requireNoOverlap(DbTransaction& tx, qint64 personelId, QString machineId, QList<OpenRange> ranges,
                                    std::optional<qint64> exceptId)

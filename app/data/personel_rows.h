@@ -30,11 +30,6 @@ QCoro::Task<Rows> lockPerson(DbTransaction& tx, qint64 personelId);
 // person another client deleted (RowGone) or made inactive.
 QCoro::Task<void> requireActivePerson(DbTransaction& tx, qint64 personelId);
 
-// Runs `change` in one transaction and commits it; any failure rolls all of it back and is raised again. A transaction
-// the server chose as a deadlock's victim is run again from its first statement (retryOnDeadlock), so `change` reads
-// everything it decides on inside the transaction.
-QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change);
-
 // The overlap test, after lockPerson in the same transaction: reads the person's intervals on the machine as last
 // committed and raises AssignmentConflict with the first that overlaps a range (leaving out `exceptId`).
 QCoro::Task<void> requireNoOverlap(DbTransaction& tx, qint64 personelId, QString machineId, QList<OpenRange> ranges,

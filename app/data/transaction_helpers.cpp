@@ -12,22 +12,28 @@ namespace talvoro {
 
 namespace {
 
-QCoro::Task<void> executeOnce(AppDatabase& db, QList<TxStatement> statements)
+QCoro::Task<void> transactionOnce(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
 {
     DbTransaction tx = co_await db.transaction();
     std::exception_ptr failure;
     try {
-        for (const TxStatement& statement : statements) {
-            const ExecResult result = co_await tx.execute(statement.sql, statement.params);
-            if (!statement.noRowError.isEmpty() && result.affectedRows == 0)
-                throw RowGone(statement.noRowError);
-        }
+        QCoro::Task<void> changing = change(tx);
+        co_await changing;
         co_await tx.commit();
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure)
         co_await rollbackAndRethrow(tx, failure);
+}
+
+QCoro::Task<void> executeStatements(QList<TxStatement> statements, DbTransaction& tx)
+{
+    for (const TxStatement& statement : statements) {
+        const ExecResult result = co_await tx.execute(statement.sql, statement.params);
+        if (!statement.noRowError.isEmpty() && result.affectedRows == 0)
+            throw RowGone(statement.noRowError);
+    }
 }
 
 } // namespace
@@ -53,9 +59,15 @@ TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& ke
             std::move(missing)};
 }
 
+QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
+{
+    // A deadlock's victim wrote nothing: the whole transaction is made again from its first statement.
+    return retryOnDeadlock(std::bind_front(transactionOnce, std::ref(db), std::move(change)));
+}
+
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements)
 {
-    return retryOnDeadlock(std::bind_front(executeOnce, std::ref(db), std::move(statements)));
+    return inOneTransaction(db, std::bind_front(executeStatements, std::move(statements)));
 }
 
 QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements)

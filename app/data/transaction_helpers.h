@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 
 namespace talvoro {
 
@@ -46,6 +47,11 @@ struct TxStatement {
 // Table, column and condition are the caller's own texts, never outside input.
 TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing,
                     QStringView alive = {});
+
+// Runs `change` in one transaction that holds the statement queue and commits it; any failure rolls all of it back and
+// is raised again. A transaction the server chose as a deadlock's victim is run again from its first statement
+// (retryOnDeadlock), so `change` reads everything it decides on inside the transaction.
+QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change);
 
 // Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back. A
 // deadlock's victim is run again from the first statement (retryOnDeadlock).
