@@ -144,7 +144,8 @@ void PendingSummaries::takeOverFromSettings(const QString& server, Server& state
         if (const QList<QDateTime> list = hourListOf(*text); !list.isEmpty())
             hours.insert(newHourMark(), list);
         kept = m_file.update(server, hours, {}, host, *text).has_value();
-        // Still in the settings file: recomputed in this run all the same, and not lost by a close.
+        // They stay in the settings file, so a close does not lose them, and wait in this run all the same (until a
+        // write of the program's file, which does not hold them, is read back).
         if (!kept)
             addMarked(state.all, hours);
     }
