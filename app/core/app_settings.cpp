@@ -12,6 +12,8 @@
 #include <QMutex>
 #include <QStringDecoder>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace talvoro {
 namespace {
 
@@ -144,8 +146,12 @@ std::optional<QString> AppSettings::readValueAt(const QString& path, const QStri
 void AppSettings::writeValueAt(const QString& path, const QString& key, const std::optional<QString>& value)
 {
     QMutexLocker lock(&writeMutex());
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
+        // A value for a file deleted meanwhile is not stored; a key to remove is gone with it.
+        if (value)
+            throw Failure(u"cannot write %1: the file is gone"_s.arg(path));
         return;
+    }
     const QString text = readTextFile(path);
     const QString changed = value ? setIniValue(text, key, *value) : removeIniValue(text, key);
     if (!value && changed == text)

@@ -40,7 +40,8 @@ public:
     static void writeValue(const QString& key, const QString& value);
 
     // Like readValue and writeValue, on the file at `path` (the one the program started with, so that what it
-    // keeps there stays with that file); a missing file reads none and is not made. Writing none removes the key.
+    // keeps there stays with that file); a missing file reads none and is not made: a value for it throws Failure,
+    // none finds nothing to remove. Writing none removes the key.
     static std::optional<QString> readValueAt(const QString& path, const QString& key);
     static void writeValueAt(const QString& path, const QString& key, const std::optional<QString>& value);
 

@@ -1,8 +1,13 @@
 #include "core/hour_list.h"
 
+#include "core/log.h"
+
+#include <QSet>
 #include <QStringList>
+#include <QTime>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,15 +16,60 @@ namespace talvoro {
 namespace {
 
 const QString kHourFormat = u"yyyy-MM-dd HH"_s;
-// A run longer than this is read as a damaged text, not as years of hours.
-constexpr int kMostFollowing = 24 * 366 * 5;
+
+// "2026-03-10 08" as a wall-clock hour, read field by field: a local QDateTime would lose the hour that summer
+// time skips.
+std::optional<QDateTime> hourOfText(const QString& text)
+{
+    const QStringList fields = text.split(u' ', Qt::SkipEmptyParts);
+    if (fields.size() != 2)
+        return std::nullopt;
+    const QDate date = QDate::fromString(fields[0], u"yyyy-MM-dd"_s);
+    const QTime time = QTime::fromString(fields[1], u"HH"_s);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return wallHour(date, time.hour());
+}
+
+void logDropped(const QString& piece, const QString& why)
+{
+    qCDebug(lcTalvoro).noquote() << u"Bekleyen saatlik özet atlandı (%1): %2"_s.arg(why, piece);
+}
 
 } // namespace
 
+QDateTime wallHour(const QDate& date, int hour)
+{
+    return QDateTime(date, QTime(hour, 0), Qt::UTC);
+}
+
+QDateTime wallHourOf(const QDateTime& time)
+{
+    return wallHour(time.date(), time.time().hour());
+}
+
 QDateTime nextWallHour(const QDateTime& hour)
 {
-    const int next = hour.time().hour() + 1;
-    return next == 24 ? QDateTime(hour.date().addDays(1), QTime(0, 0)) : QDateTime(hour.date(), QTime(next, 0));
+    return wallHourOf(hour).addSecs(3600);
+}
+
+QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b)
+{
+    a.append(b);
+    std::sort(a.begin(), a.end());
+    a.erase(std::unique(a.begin(), a.end()), a.end());
+    return a;
+}
+
+QList<QDateTime> withoutHours(const QList<QDateTime>& a, const QList<QDateTime>& b)
+{
+    const QSet<QDateTime> gone(b.cbegin(), b.cend());
+    QList<QDateTime> out;
+    for (const QDateTime& h : mergeHours(a, {})) {
+        if (!gone.contains(h))
+            out.append(h);
+    }
+    return out;
 }
 
 QString hourListText(const QList<QDateTime>& hours)
@@ -27,11 +77,12 @@ QString hourListText(const QList<QDateTime>& hours)
     QStringList pieces;
     qsizetype i = 0;
     while (i < hours.size()) {
-        const QDateTime first = hours[i];
+        const QDateTime first = wallHourOf(hours[i]);
         int following = 0;
         QDateTime last = first;
-        while (i + 1 < hours.size() && hours[i + 1] == nextWallHour(last)) {
-            last = hours[++i];
+        while (i + 1 < hours.size() && following + 1 < kMostHoursOfAChange
+               && wallHourOf(hours[i + 1]) == nextWallHour(last)) {
+            last = wallHourOf(hours[++i]);
             ++following;
         }
         QString piece = first.toString(kHourFormat);
@@ -47,23 +98,26 @@ QList<QDateTime> hourListOf(const QString& text)
 {
     QList<QDateTime> hours;
     for (const QString& raw : text.split(u',', Qt::SkipEmptyParts)) {
-        const QStringList parts = raw.trimmed().split(u'+');
-        if (parts.size() > 2)
-            continue;
-        const QDateTime first = QDateTime::fromString(parts[0].trimmed(), kHourFormat);
+        const QString piece = raw.trimmed();
+        const QStringList parts = piece.split(u'+');
+        const std::optional<QDateTime> first = parts.size() <= 2 ? hourOfText(parts[0]) : std::nullopt;
         bool ok = true;
         const int following = parts.size() == 2 ? parts[1].trimmed().toInt(&ok) : 0;
-        if (!first.isValid() || !ok || following < 0 || following > kMostFollowing)
+        if (!first || !ok || following < 0) {
+            logDropped(piece, u"okunamadı"_s);
             continue;
-        QDateTime h = first;
+        }
+        if (following >= kMostHoursOfAChange) {
+            logDropped(piece, u"bir değişikliğin saatlerinden uzun"_s);
+            continue;
+        }
+        QDateTime h = *first;
         for (int n = 0; n <= following; ++n) {
             hours.append(h);
             h = nextWallHour(h);
         }
     }
-    std::sort(hours.begin(), hours.end());
-    hours.erase(std::unique(hours.begin(), hours.end()), hours.end());
-    return hours;
+    return mergeHours(hours, {});
 }
 
 } // namespace talvoro

@@ -1,18 +1,39 @@
 #pragma once
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 namespace talvoro {
 
-// The next whole hour by the wall clock (the calendar, not 3600 seconds): the hours of the hourly summaries.
+// The hours of the hourly summaries are the server's wall clock (its TARIH and SAAT): a date and an hour of the day,
+// with no time zone between them. They are carried as QDateTime in UTC, which has no summer time, so an hour that a
+// local clock skips in spring or repeats in autumn is one hour like any other, neither lost nor doubled.
+QDateTime wallHour(const QDate& date, int hour);
+// The wall-clock hour a time falls in, from its date and hour as written, whatever its time spec (a local time in
+// the hour that summer time skips is not valid as a QDateTime but keeps both).
+QDateTime wallHourOf(const QDateTime& time);
+// The next wall-clock hour (the calendar's, not 3600 seconds of a local clock).
 QDateTime nextWallHour(const QDateTime& hour);
 
-// Whole hours as a short text to keep in the settings file: each run of consecutive hours as its first hour and how
-// many follow ("2026-03-10 08+2, 2026-03-11 23"). The hours are taken sorted, each once.
+// The most days back a change may re-code (the widest rights); see assignDaysBack.
+constexpr int kMostAssignDaysBack = 365;
+// The most hours one change touches: its range reaches the widest rights' first day, a day for a window left open
+// over midnight, and today. A longer run in a stored text is damage, not hours.
+constexpr int kMostHoursOfAChange = (kMostAssignDaysBack + 2) * 24;
+
+// The union of two hour lists, sorted, each hour once.
+QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b);
+// The hours of `a` that are not in `b`, sorted.
+QList<QDateTime> withoutHours(const QList<QDateTime>& a, const QList<QDateTime>& b);
+
+// Wall-clock hours as a short text to keep in a file: each run of consecutive hours as its first hour and how many
+// follow ("2026-03-10 08+2, 2026-03-11 23"); a run longer than kMostHoursOfAChange is written in pieces, so that
+// every text written reads back. The hours are taken sorted, each once.
 QString hourListText(const QList<QDateTime>& hours);
-// The hours of such a text, ascending, each once; a piece that cannot be read is left out.
+// The wall-clock hours of such a text, ascending, each once. A piece that cannot be an hour a change left (not
+// readable, a run longer than kMostHoursOfAChange) is left out with a line in the debug log.
 QList<QDateTime> hourListOf(const QString& text);
 
 } // namespace talvoro

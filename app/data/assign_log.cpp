@@ -131,11 +131,10 @@ QList<QDateTime> hoursOf(const QList<std::pair<QDateTime, QDateTime>>& ranges)
 {
     std::set<QDateTime> hours;
     for (const auto& [start, end] : ranges) {
-        QDateTime h(start.date(), QTime(start.time().hour(), 0));
-        while (h <= end) {
+        // By the wall clock, as the summaries are keyed: a local clock would skip an hour in spring.
+        const QDateTime last = wallHourOf(end);
+        for (QDateTime h = wallHourOf(start); h <= last; h = nextWallHour(h))
             hours.insert(h);
-            h = nextWallHour(h); // by calendar, so the next hour of the wall clock
-        }
     }
     return QList<QDateTime>(hours.cbegin(), hours.cend());
 }

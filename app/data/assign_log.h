@@ -54,7 +54,7 @@ using AssignHistory = std::vector<std::shared_ptr<AssignOp>>;
 // Why an operation is not undone again: a later one, stamped `undoneAt`, reversed it.
 QString undoneNotice(const QDateTime& undoneAt);
 
-// Distinct hours (on the hour, ascending) that the closed ranges touch.
+// Distinct wall-clock hours (core/hour_list.h), ascending, that the closed ranges touch.
 QList<QDateTime> hoursOf(const QList<std::pair<QDateTime, QDateTime>>& ranges);
 
 // Rows of the history statement (newest stamp first, then ID) grouped into linked operations.

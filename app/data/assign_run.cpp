@@ -23,9 +23,10 @@ PendingSummaries& AssignRun::pending() const
     return PendingSummaries::of(m_repo.database());
 }
 
-qsizetype AssignRun::hoursLeft() const
+HoursLeft AssignRun::hoursLeft() const
 {
-    return PendingSummaries::of(m_repo.database()).countOf(m_account.hours);
+    const PendingSummaries& pending = PendingSummaries::of(m_repo.database());
+    return {pending.countOf(m_account.hours), pending.allKept()};
 }
 
 QCoro::Task<QList<PartRun>> AssignRun::runsOf(AssignTarget target, AssignRequest request)

@@ -59,7 +59,7 @@ public:
     // What the last run wrote.
     const ChangeAccount& account() const { return m_account; }
     // How many of the last run's hours still wait for their summaries.
-    qsizetype hoursLeft() const;
+    HoursLeft hoursLeft() const;
     // The hours of any change that still wait (the next run recomputes them too).
     PendingSummaries& pending() const;
 

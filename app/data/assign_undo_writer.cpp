@@ -38,9 +38,10 @@ QCoro::Task<void> AssignUndoWriter::write(QList<AssignOp> ops, QString userName)
     m_account.complete = true;
 }
 
-qsizetype AssignUndoWriter::hoursLeft() const
+HoursLeft AssignUndoWriter::hoursLeft() const
 {
-    return PendingSummaries::of(m_repo.database()).countOf(m_account.hours);
+    const PendingSummaries& pending = PendingSummaries::of(m_repo.database());
+    return {pending.countOf(m_account.hours), pending.allKept()};
 }
 
 } // namespace talvoro

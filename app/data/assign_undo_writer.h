@@ -27,7 +27,7 @@ public:
 
     const ChangeAccount& account() const { return m_account; }
     // How many of the last undo's hours still wait for their summaries.
-    qsizetype hoursLeft() const;
+    HoursLeft hoursLeft() const;
     AssignRepository& repository() { return m_repo; }
 
 private:

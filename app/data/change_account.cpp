@@ -11,14 +11,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
-QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b)
-{
-    a.append(b);
-    std::sort(a.begin(), a.end());
-    a.erase(std::unique(a.begin(), a.end()), a.end());
-    return a;
-}
-
 QCoro::Task<void> commitInto(DbTransaction& tx, ChangeAccount* account, QList<QDateTime> hours)
 {
     bool answered = false;
@@ -74,23 +66,31 @@ QString doneText(ChangeKind kind, const ChangeAccount& a)
     return done.join(u" ve "_s);
 }
 
+// When the waiting hours are recomputed: PendingSummaries retries them a few minutes after a failure with the
+// connection up, and at once when the connection or the program comes back; the last only for hours it could keep
+// in its file.
+QString recomputedLater(bool kept)
+{
+    const QString when = u"bağlantı varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır"_s;
+    if (kept)
+        return when + u" (program kapatılsa da sonraki açılışta)."_s;
+    return when
+        + u". Bu saatler bilgisayarda saklanamadı: yalnızca program açık kaldıkça beklerler; "
+          "program daha önce kapatılırsa özetleri \"Bakım\" sayfasından yeniden hesaplatın."_s;
+}
+
 } // namespace
 
-// When the waiting hours are recomputed: PendingSummaries retries them a few minutes after a failure with the
-// connection up, and at once when the connection or the program comes back.
-const QString kRecomputedLater =
-    u"bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır (program kapatılsa da "
-    "sonraki açılışta)."_s;
-
-QString changeNote(ChangeKind kind, const ChangeAccount& a, qsizetype hoursLeft)
+QString changeNote(ChangeKind kind, const ChangeAccount& a, HoursLeft left)
 {
     QString note;
     if (!a.complete && a.wroteAny())
         note += u" İşlem yarıda kaldı; o ana kadar "_s + doneText(kind, a) + u'.';
     if (a.uncertain)
         note += u" Bağlantı son adımın onayı gelmeden koptu; o adım kaydedilmiş olabilir."_s;
-    if (hoursLeft > 0) {
-        note += u' ' + QString::number(hoursLeft) + u" saatlik özet yeniden hesaplanmadı; "_s + kRecomputedLater;
+    if (left.count > 0) {
+        note +=
+            u' ' + QString::number(left.count) + u" saatlik özet yeniden hesaplanmadı; "_s + recomputedLater(left.kept);
     } else if (!a.complete && a.groupsDone > 0) {
         note += u" Kaydedilenlerin saatlik özetleri yeniden hesaplandı."_s;
     }
@@ -98,24 +98,24 @@ QString changeNote(ChangeKind kind, const ChangeAccount& a, qsizetype hoursLeft)
 }
 
 QString changeFailureText(ChangeKind kind, const QString& failed, const QString& reason, const ChangeAccount& a,
-                          qsizetype hoursLeft)
+                          HoursLeft left)
 {
     if (!a.complete)
-        return failed + changeNote(kind, a, hoursLeft);
-    // Everything was written; what failed came after it: the recompute of the hours, the live row.
+        return failed + changeNote(kind, a, left);
+    // Everything was written; what failed came after it: the recompute of the hours, the live card.
     const QString stored = kind == ChangeKind::assignment ? u"Atama kaydedildi ama "_s
         : kind == ChangeKind::coefficient                 ? u"Katsayı kaydedildi ama "_s
                                                           : u"Geri alma kaydedildi ama "_s;
-    QStringList left;
-    if (hoursLeft > 0)
-        left << QString::number(hoursLeft) + u" saatlik özet yeniden hesaplanamadı"_s;
+    QStringList notDone;
+    if (left.count > 0)
+        notDone << QString::number(left.count) + u" saatlik özet yeniden hesaplanamadı"_s;
     else if (!a.liveRowLeft)
-        left << u"bekleyen saatlik özetler yeniden hesaplanamadı"_s;
+        notDone << u"bekleyen saatlik özetler yeniden hesaplanamadı"_s;
     if (a.liveRowLeft)
-        left << u"makinanın canlı satırı yenilenemedi"_s;
-    QString text = stored + left.join(u" ve "_s) + u": "_s + reason;
-    if (hoursLeft > 0 || !a.liveRowLeft)
-        text += u" Özetler "_s + kRecomputedLater;
+        notDone << u"makinanın canlı kartı yenilenemedi"_s;
+    QString text = stored + notDone.join(u" ve "_s) + u": "_s + reason;
+    if (left.count > 0 || !a.liveRowLeft)
+        text += u" Özetler "_s + recomputedLater(left.kept);
     return text;
 }
 

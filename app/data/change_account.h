@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hour_list.h"
 #include "data/database.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@ struct ChangeAccount {
     int activeDone = 0;      // machines whose active part or coefficient was written
     bool uncertain = false;  // the last transaction's COMMIT went out, its answer did not come back
     bool complete = false;   // every write of the change was made
-    bool liveRowLeft = false; // the machine's live row was not rebuilt after the change
+    bool liveRowLeft = false; // the machine's live row (its card on the live page) was not rebuilt after the change
     QList<QDateTime> hours;  // of what committed or may have, ascending, each once
 
     bool wroteAny() const { return groupsDone > 0 || activeDone > 0; }
@@ -34,19 +35,23 @@ struct ChangeAccount {
 // the transaction wrote once this returns. A failure before the COMMIT enters nothing: the server rolls it back.
 QCoro::Task<void> commitInto(DbTransaction& tx, ChangeAccount* account, QList<QDateTime> hours);
 
-// The union of two hour lists, sorted, each hour once.
-QList<QDateTime> mergeHours(QList<QDateTime> a, const QList<QDateTime>& b);
-
 enum class ChangeKind { assignment, coefficient, undo };
 
+// How many hours of a change still wait for their summaries, and whether the waiting hours are kept where a close of
+// the program does not lose them (PendingSummaries::allKept).
+struct HoursLeft {
+    qsizetype count = 0;
+    bool kept = true;
+};
+
 // What the user reads after a change that did not get through, behind the failure's own text: how far it got,
-// whether its last step may stand, and how many of its hours still wait for their summaries (`hoursLeft`). Empty
-// when the change wrote nothing and nothing of it waits.
-QString changeNote(ChangeKind kind, const ChangeAccount& account, qsizetype hoursLeft);
+// whether its last step may stand, and how many of its hours still wait for their summaries (`left`), and until
+// when. Empty when the change wrote nothing and nothing of it waits.
+QString changeNote(ChangeKind kind, const ChangeAccount& account, HoursLeft left);
 
 // The whole text after a failed change: `failed` (the page's prefix and the failure's text) and the note; a change
 // whose every write was made is told as stored instead, with what is left of it and why (`reason`).
 QString changeFailureText(ChangeKind kind, const QString& failed, const QString& reason, const ChangeAccount& account,
-                          qsizetype hoursLeft);
+                          HoursLeft left);
 
 } // namespace talvoro

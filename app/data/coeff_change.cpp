@@ -6,9 +6,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
-qsizetype CoeffChange::hoursLeft() const
+HoursLeft CoeffChange::hoursLeft() const
 {
-    return PendingSummaries::of(m_repo.database()).countOf(m_account.hours);
+    const PendingSummaries& pending = PendingSummaries::of(m_repo.database());
+    return {pending.countOf(m_account.hours), pending.allKept()};
 }
 
 QCoro::Task<void> CoeffChange::apply(QString machineId, QString partId, QString rightsCode, double coeff,

@@ -36,7 +36,7 @@ public:
 
     // What the last apply wrote, and how many of its hours still wait for their summaries.
     const ChangeAccount& account() const { return m_account; }
-    qsizetype hoursLeft() const;
+    HoursLeft hoursLeft() const;
     AssignRepository& repository() { return m_repo; }
 
 private:

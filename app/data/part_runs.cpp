@@ -1,5 +1,7 @@
 #include "data/part_runs.h"
 
+#include "core/hour_list.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -36,7 +38,7 @@ std::optional<QDateTime> shiftStart(const QDateTime& time, const QList<Shift>& s
 int assignDaysBack(const QString& rightsCode)
 {
     if (rightsCode == u"YONETICI"_s)
-        return 365;
+        return kMostAssignDaysBack;
     if (rightsCode == u"BIRIM AMIRI"_s)
         return 3;
     return 1;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/waiting_hours_file.h"
 #include "data/database.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
@@ -18,10 +18,12 @@
 namespace talvoro {
 
 // The hours whose summaries still wait for a recompute after a part-assignment change could not finish it (a cut
-// connection, a failing recompute). A list per server, kept by the connection and in the settings file the program
-// started with, so they outlive the page or dialog that wrote them and the program itself. They are recomputed when
-// the connection is (back) up, a while after a recompute failed with the connection up, and by the recompute of the
-// next change; they leave the file once done.
+// connection, a failing recompute): wall-clock hours (core/hour_list.h) per server, that is per address, port and
+// database. Kept by the connection and in the program's own file (WaitingHoursFile), so they outlive the page or
+// dialog that left them and the program itself; where that file cannot be written they are kept only while the
+// program runs, and allKept() says so. They are recomputed when the connection is (back) up, a while after a
+// recompute failed with the connection up (longer after each failure in a row), and by the recompute of the next
+// change; each hour on its own, so one that keeps failing holds back no other. They leave the file once done.
 class PendingSummaries : public QObject {
     Q_OBJECT
 public:
@@ -29,14 +31,18 @@ public:
     static PendingSummaries& of(AppDatabase& db);
 
     void add(const QList<QDateTime>& hours);
-    // Those of the server the connection is on now, ascending.
+    // Those of the server the connection is on now, ascending; not those a recompute has taken.
     QList<QDateTime> hours() const;
     bool isEmpty() const { return hours().isEmpty(); }
     // How many of these hours still wait.
     qsizetype countOf(const QList<QDateTime>& hours) const;
-    // Recomputes every hour waiting on the current server, ascending. `progress` gets 0 before the first hour and
-    // the share done after each, and is not called when none waits. An hour leaves the list when it is taken; the
-    // ones not done go back when one fails (and are tried again later), and the failure is raised.
+    // Whether every waiting hour (of every server) is in the file, where a close of the program does not lose it.
+    bool allKept() const { return unkeptCount() == 0; }
+    // How many waiting hours only this run of the program keeps: a close loses them.
+    int unkeptCount() const;
+    // Recomputes every hour waiting on the current server, ascending, each on its own. `progress` gets 0 before
+    // the first hour and the share tried after each, and is not called when none waits. An hour leaves the list
+    // when it is taken; those that failed go back (and are tried again later), and the first failure is raised.
     QCoro::Task<void> recompute(std::function<void(double)> progress = {});
     // After a change: adds its hours and recomputes all that wait, what was committed before a failure all the
     // same. Raises `failure` when it is set (the user reads why the change stopped), else the recompute's own;
@@ -44,32 +50,57 @@ public:
     QCoro::Task<void> recomputeAfter(QList<QDateTime> hours, std::exception_ptr failure,
                                      std::function<void(double)> progress);
 
-    // The wait before hours whose recompute failed are tried again on their own. Tests shorten it; a wait under way
-    // starts again with the new length.
+    // The wait before hours whose recompute failed are tried again on their own, after the first failure; each
+    // failure in a row doubles it, up to kMostDoublings times. Tests shorten it; a wait under way starts again.
     void setRetryDelay(std::chrono::milliseconds delay);
+    std::chrono::milliseconds retryDelay() const { return std::chrono::milliseconds(m_retry.interval()); }
     bool retryScheduled() const { return m_retry.isActive(); }
+    static constexpr int kMostDoublings = 5;
+
+    // The key of a server in the file: its address, port and database.
+    static QString serverKey(const QString& host, int port, const QString& database);
 
 Q_SIGNALS:
     void changed();
     // Hours that waited were recomputed on their own (the connection came back, the program started again, or the
-    // retry after a failure went through).
+    // retry after a failure went through); `hours` of them, others may still wait.
     void waitingRecomputed(int hours);
 
 private:
+    // What this run knows of one server's waiting hours.
+    struct Server {
+        bool read = false;     // the file was read for it
+        MarkedHours all;       // waiting: the file's as last read, with this run's changes
+        MarkedHours taken;     // by recomputes under way; still in `all` and in the file until done
+        MarkedHours unwritten; // added by this run and not yet in the file: a close would lose them
+        MarkedHours done;      // recomputed by this run and not yet taken out of the file
+    };
+    struct Outcome {
+        int done = 0;
+        std::exception_ptr failure;
+    };
+
     explicit PendingSummaries(AppDatabase& db);
     QString server() const;
-    QList<QDateTime>& listOf(const QString& server) const;
-    // Writes the server's waiting and running hours into the settings file; false when they are not kept there.
-    bool store(const QString& server);
+    Server& stateOf(const QString& server) const;
+    void takeOverFromSettings(const QString& server, Server& state) const;
+    // Reads what the file keeps for the server anew, with this run's changes not yet written.
+    void refresh(const QString& server);
+    // Writes this run's changes into the file, merged with what it keeps now.
+    void store(const QString& server);
+    void finishTaken(const QString& server, const MarkedHours& taken, const QList<QDateTime>& done);
+    void retryLater();
+    QCoro::Task<Outcome> recomputeTaken(std::function<void(double)> progress);
     void onConnectedChanged(bool connected);
     void runWaiting();
     QCoro::Task<void> recomputeWaiting();
 
     AppDatabase& m_db;
-    mutable QHash<QString, QList<QDateTime>> m_hours; // by server address; read from the file on first use
-    QHash<QString, QList<QList<QDateTime>>> m_running; // taken by recomputes under way, kept in the file meanwhile
-    QSet<QString> m_unstored;                          // servers whose hours the file could not take
+    mutable WaitingHoursFile m_file;
+    mutable QHash<QString, Server> m_servers; // by serverKey; read from the file on first use
     QTimer m_retry;
+    std::chrono::milliseconds m_firstDelay;
+    int m_failuresInARow = 0;
     bool m_waitingRuns = false; // a recompute of the waiting hours on their own runs
     bool m_again = false;       // the connection came back while it ran: run again if it fails
 };

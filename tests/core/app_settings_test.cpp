@@ -273,9 +273,10 @@ TEST_F(SettingsFiles, WriteValueAtWritesAndRemovesInTheGivenFile)
     AppSettings::writeValueAt(path, "KEY_A", std::nullopt);
     EXPECT_EQ(started.read("SETTINGS.INI"), QByteArray("[Settings]\r\nserverip=h\r\n"));
     EXPECT_EQ(AppSettings::readValueAt(path, "KEY_A"), std::nullopt);
-    // A file gone meanwhile is not made again.
+    // A file gone meanwhile is not made again, and a value for it is not told as stored; a key to remove is gone.
     QFile::remove(path);
-    AppSettings::writeValueAt(path, "KEY_A", QString("1"));
+    EXPECT_THROW(AppSettings::writeValueAt(path, "KEY_A", QString("1")), Failure);
+    EXPECT_NO_THROW(AppSettings::writeValueAt(path, "KEY_A", std::nullopt));
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(AppSettings::readValueAt(path, "KEY_A"), std::nullopt);
 }

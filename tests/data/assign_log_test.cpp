@@ -1,6 +1,7 @@
 #include "data/assign_log.h"
 #include "data/assign_repository.h"
 #include "data/part_runs.h"
+#include "test_env.h"
 #include "test_values.h"
 
 #include <gtest/gtest.h>
@@ -46,23 +47,42 @@ TEST(HoursOf, Ranges)
     const Case cases[] = {
         {"inside one hour",
          {{at(u"2024-03-05 10:15:00"_s), at(u"2024-03-05 10:15:00"_s)}},
-         {at(u"2024-03-05 10:00:00"_s)}},
+         {wallAt(u"2024-03-05 10:00:00"_s)}},
         {"ends on the hour",
          {{at(u"2024-03-05 10:59:59"_s), at(u"2024-03-05 11:00:00"_s)}},
-         {at(u"2024-03-05 10:00:00"_s), at(u"2024-03-05 11:00:00"_s)}},
+         {wallAt(u"2024-03-05 10:00:00"_s), wallAt(u"2024-03-05 11:00:00"_s)}},
         {"over midnight",
          {{at(u"2024-03-05 23:30:00"_s), at(u"2024-03-06 00:10:00"_s)}},
-         {at(u"2024-03-05 23:00:00"_s), at(u"2024-03-06 00:00:00"_s)}},
+         {wallAt(u"2024-03-05 23:00:00"_s), wallAt(u"2024-03-06 00:00:00"_s)}},
         {"overlapping ranges once each",
          {{at(u"2024-03-05 10:10:00"_s), at(u"2024-03-05 11:10:00"_s)},
           {at(u"2024-03-05 08:00:00"_s), at(u"2024-03-05 10:20:00"_s)}},
-         {at(u"2024-03-05 08:00:00"_s), at(u"2024-03-05 09:00:00"_s), at(u"2024-03-05 10:00:00"_s),
-          at(u"2024-03-05 11:00:00"_s)}},
+         {wallAt(u"2024-03-05 08:00:00"_s), wallAt(u"2024-03-05 09:00:00"_s), wallAt(u"2024-03-05 10:00:00"_s),
+          wallAt(u"2024-03-05 11:00:00"_s)}},
         {"none", {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(hoursOf(c.ranges), c.hours);
+    }
+}
+
+// The summaries are keyed by the server's wall clock: where the local clock has summer time, a range over the hour
+// it skips in spring touches that hour too, and one over the hour it repeats in autumn touches it once.
+TEST(HoursOf, SummerTimeNeitherLosesNorDoublesAnHour)
+{
+    const LocalZone berlin("Europe/Berlin");
+    struct Case {
+        const char* name;
+        QString day;
+    };
+    const Case cases[] = {{"spring", u"2026-03-29"_s}, {"autumn", u"2026-10-25"_s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<QDateTime> hours = hoursOf({{at(c.day + u" 01:30:00"_s), at(c.day + u" 03:10:00"_s)}});
+        EXPECT_EQ(hours,
+                  (QList<QDateTime>{wallAt(c.day + u" 01:00:00"_s), wallAt(c.day + u" 02:00:00"_s),
+                                    wallAt(c.day + u" 03:00:00"_s)}));
     }
 }
 

@@ -582,7 +582,7 @@ TEST_F(AssignRepositoryTest, SetBlockCoeffOnTheOpenBlockAlsoSetsTheActiveCoeffic
               (QStringList{u"07:00:00 [Z] 1"_s, u"08:00:00 [X] 1.5"_s, u"08:10:00 [X] 1.5"_s, u"08:20:00 [X] 1.5"_s,
                            u"09:10:00 [X] 1.5"_s}));
     EXPECT_EQ(dump(admin, u"mylogdaily"_s), dump(admin, u"mylog"_s));
-    EXPECT_EQ(hours, (QList<QDateTime>{at(u"2024-03-05 08:00:00"_s), at(u"2024-03-05 09:00:00"_s)}));
+    EXPECT_EQ(hours, (QList<QDateTime>{wallAt(u"2024-03-05 08:00:00"_s), wallAt(u"2024-03-05 09:00:00"_s)}));
     EXPECT_EQ(
         admin.scalar(
             u"SELECT TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM LASTKATSAYI)) FROM machines WHERE MACHINEID='M1'"_s),

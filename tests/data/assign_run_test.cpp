@@ -179,7 +179,7 @@ TEST_F(AssignRunTest, RangeRunOverTwoMachinesUnderOneStamp)
     EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s, u"2026-03-10 10 0"_s}));
     EXPECT_EQ(shares.first(), 0.0);
     EXPECT_EQ(shares.last(), 1.0);
-    EXPECT_EQ(writer.hoursLeft(), 0);
+    EXPECT_EQ(writer.hoursLeft().count, 0);
 }
 
 TEST_F(AssignRunTest, ActivePartSkipRules)
@@ -283,11 +283,11 @@ TEST_F(AssignRunTest, RecordsWithAnEmptyPartCodeAreRecodedByRangeAndSegment)
         const QString want = c.mode == AssignMode::range ? u"Cx1:12"_s : u"Ax1:6 Cx1:6"_s;
         EXPECT_EQ(records(u"mylog"_s, u"M1"_s), want);
         EXPECT_EQ(records(u"mylogdaily"_s, u"M1"_s), want);
-        EXPECT_EQ(writer.hoursLeft(), 0);
+        EXPECT_EQ(writer.hoursLeft().count, 0);
     }
 }
 
-TEST_F(AssignRunTest, RecomputeFailingAtHourKLeavesTheRestPendingForTheRetry)
+TEST_F(AssignRunTest, RecomputeFailingAtOneHourLeavesOnlyItPendingForTheRetry)
 {
     seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
     seed(u"M1"_s, u"09:00:00"_s, 10, u"B"_s, u"1"_s);
@@ -300,20 +300,20 @@ TEST_F(AssignRunTest, RecomputeFailingAtHourKLeavesTheRestPendingForTheRetry)
     r.end = at(u"2026-03-10 11:00:00"_s);
     AssignRun writer(*db);
     EXPECT_THROW(run(writer.run(r, {})), DbServerError);
-    // Every record is re-coded; hour 8 was recomputed, 9 and 10 were not.
+    // Every record is re-coded; hours 8 and 10 were recomputed, 9 was not: it holds back no other.
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:30"_s);
     EXPECT_EQ(journal().size(), 3);
-    EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
-    EXPECT_EQ(writer.hoursLeft(), 2);
-    EXPECT_EQ(waiting(), (QList<QDateTime>{at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 10:00:00"_s)}));
+    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 10 0"_s}));
+    EXPECT_EQ(writer.hoursLeft().count, 1);
+    EXPECT_EQ(waiting(), QList<QDateTime>{wallAt(u"2026-03-10 09:00:00"_s)});
 
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     admin.exec(u"DELETE FROM proc_calls"_s);
     const QDateTime retry = run(writer.run(r, {}));
     EXPECT_EQ(retry, kNow.addSecs(1)); // a new stamp
     EXPECT_EQ(journal().size(), 3);    // nothing left to re-code
-    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 9 0"_s, u"2026-03-10 10 0"_s}));
-    EXPECT_EQ(writer.hoursLeft(), 0);
+    EXPECT_EQ(hours(), QStringList{u"2026-03-10 9 0"_s});
+    EXPECT_EQ(writer.hoursLeft().count, 0);
 }
 
 TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
@@ -351,13 +351,13 @@ TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
     EXPECT_EQ(linked, 3);
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(DISTINCT ZAMANDAMGASI) FROM partassignlog WHERE USERNAME='veli'"_s), u"2"_s);
     EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
-    EXPECT_EQ(waiting(), QList<QDateTime>{at(u"2026-03-10 09:00:00"_s)});
+    EXPECT_EQ(waiting(), QList<QDateTime>{wallAt(u"2026-03-10 09:00:00"_s)});
 
     // The next undo (here of nothing) recomputes what was left.
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     run(writer.undo({}, u"veli"_s, {}));
     EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
-    EXPECT_EQ(writer.hoursLeft(), 0);
+    EXPECT_EQ(writer.hoursLeft().count, 0);
 }
 
 // Two clients undo the same operation at once: the one that comes second waits for the first, finds the operation
@@ -387,7 +387,7 @@ TEST_F(AssignRunTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal)
     QCoro::Task<QList<QDateTime>> secondUndo = other.undo(op, at(u"2026-03-10 12:05:00"_s), u"mehmet"_s);
     EXPECT_TRUE(spinUntil([&] { return secondUndo.isReady() || waitsFor(second, u"row"_s); }));
     release();
-    EXPECT_EQ(run(std::move(firstUndo)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+    EXPECT_EQ(run(std::move(firstUndo)), QList<QDateTime>{wallAt(u"2026-03-10 08:00:00"_s)});
     std::optional<QString> refusal;
     try {
         run(std::move(secondUndo));
@@ -481,7 +481,7 @@ TEST_F(AssignRunTest, ARunRefusedMidwayStillRecomputesWhatWasCommittedBeforeIt)
     EXPECT_TRUE(refusal->contains(u"bu arada değişmiş"_s)) << refusal->toStdString();
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Cx1:10 Dx1:10"_s);
     EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
-    EXPECT_EQ(writer.hoursLeft(), 0);
+    EXPECT_EQ(writer.hoursLeft().count, 0);
 }
 
 // A run cut by the connection tells from what committed: a change cut before its COMMIT was rolled back by the
@@ -499,7 +499,7 @@ TEST_F(AssignRunTest, ARunCutByTheConnectionAccountsForWhatCommittedOnly)
         QList<QDateTime> waiting;
         QString note;
     };
-    const QDateTime h8 = at(u"2026-03-10 08:00:00"_s);
+    const QDateTime h8 = wallAt(u"2026-03-10 08:00:00"_s);
     const Case cases[] = {
         {"cut while the first change waits before its commit",
          Cut::beforeTheFirstCommit,
@@ -515,7 +515,7 @@ TEST_F(AssignRunTest, ARunCutByTheConnectionAccountsForWhatCommittedOnly)
          false,
          {h8},
          u" İşlem yarıda kaldı; o ana kadar 1 kayıt grubu (10 kayıt) yeni iş koduna geçti. 1 saatlik özet yeniden "
-         "hesaplanmadı; bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
+         "hesaplanmadı; bağlantı varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
          "(program kapatılsa da sonraki açılışta)."_s},
         {"cut after the first commit went out, its answer lost",
          Cut::firstCommitsAnswerLost,
@@ -524,7 +524,7 @@ TEST_F(AssignRunTest, ARunCutByTheConnectionAccountsForWhatCommittedOnly)
          true,
          {h8},
          u" Bağlantı son adımın onayı gelmeden koptu; o adım kaydedilmiş olabilir. 1 saatlik özet yeniden "
-         "hesaplanmadı; bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
+         "hesaplanmadı; bağlantı varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
          "(program kapatılsa da sonraki açılışta)."_s},
     };
     for (const Case& c : cases) {
@@ -628,7 +628,7 @@ TEST_F(AssignRunTest, HoursLeftByACutChangeAreRecomputedWhenTheConnectionIsBack)
             cut.proxy.cut();
             EXPECT_ANY_THROW(run(std::move(running)));
         } // the writer goes, as with the dialog that held it
-        EXPECT_EQ(PendingSummaries::of(cut.db).hours(), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+        EXPECT_EQ(PendingSummaries::of(cut.db).hours(), QList<QDateTime>{wallAt(u"2026-03-10 08:00:00"_s)});
         release();
         ASSERT_TRUE(cut.waitForSessionEnd(admin));
         admin.exec(u"DROP TRIGGER test_hold_hour"_s);
@@ -683,7 +683,7 @@ TEST_F(AssignRunTest, AnUndoAndAnActivePartWriteMeetInOneOrder)
         QCoro::Task<void> writing = writeActivePartOfM1(other, c.coefficient);
         ASSERT_TRUE(spinUntil([&] { return waitsFor(second, u"row"_s); }));
         release();
-        EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+        EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{wallAt(u"2026-03-10 08:00:00"_s)});
         std::optional<QString> refusal;
         try {
             run(std::move(writing));
@@ -905,7 +905,7 @@ TEST_F(AssignRunTest, AnUndoHeldOnOneMachineDoesNotHoldAnotherMachinesWrite)
     EXPECT_TRUE(waitsFor(first, u"row"_s)); // the undo is still held
     run(holding.rollback());
     EXPECT_TRUE(run(std::move(assigning)));
-    EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+    EXPECT_EQ(run(std::move(undoing)), QList<QDateTime>{wallAt(u"2026-03-10 08:00:00"_s)});
     EXPECT_EQ(active(u"M2"_s), u"Dx1"_s);
     EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
     run(otherDb->close());

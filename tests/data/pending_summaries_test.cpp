@@ -1,5 +1,8 @@
 // DB: hours whose summaries wait outlive the program, stay with their server and are tried again on their own.
 #include "core/app_settings.h"
+#include "core/hour_list.h"
+#include "core/waiting_hours_file.h"
+#include "data/assign_log.h"
 #include "data/assign_run.h"
 #include "data/pending_summaries.h"
 #include "assign_seed.h"
@@ -9,6 +12,8 @@
 #include "tcp_proxy.h"
 #include "test_values.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -23,8 +28,11 @@ using namespace std::chrono_literals;
 namespace {
 
 const QDateTime kNow = at(u"2026-03-10 12:30:00"_s);
-const QDateTime kEight = at(u"2026-03-10 08:00:00"_s);
-const QDateTime kNine = at(u"2026-03-10 09:00:00"_s);
+const QDate kDay(2026, 3, 10);
+const QDateTime kSeven = wallHour(kDay, 7);
+const QDateTime kEight = wallHour(kDay, 8);
+const QDateTime kNine = wallHour(kDay, 9);
+const QDateTime kTen = wallHour(kDay, 10);
 
 class PendingSummariesTest : public DbFixture {
 protected:
@@ -53,6 +61,26 @@ protected:
         admin.exec(u"DROP TRIGGER IF EXISTS test_hold_hour"_s);
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
     }
+    // The recompute of that hour fails with a server error; the others go through.
+    void failHour(int hour)
+    {
+        admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+                   "'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = '%1' THEN SIGNAL SQLSTATE '45000' SET "
+                   "MESSAGE_TEXT = 'injected'; END IF"_s.arg(hour));
+    }
+    // Every recompute waits for the lock 'talvoro_hold' the test holds, then goes on.
+    void holdRecomputes()
+    {
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+        admin.exec(u"CREATE TRIGGER test_hold_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+                   "'COMBINEDLOG' THEN DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); END IF"_s);
+    }
+    // The program's data folder passes through a file: nothing can be stored there, whoever runs the program.
+    void blockTheStore()
+    {
+        folder.write(u"blocked"_s, "a file, not a folder");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.file(u"blocked/data"_s)));
+    }
     // C over the records of M1 from 08:00: one run, its hour 08:00.
     static AssignRequest assignC()
     {
@@ -60,7 +88,7 @@ protected:
         r.mode = AssignMode::range;
         r.targets = {{u"M1"_s, u"Torna"_s, u"A"_s, 1.0}};
         r.partId = u"C"_s;
-        r.start = kEight;
+        r.start = at(u"2026-03-10 08:00:00"_s);
         r.end = at(u"2026-03-10 10:00:00"_s);
         r.userName = u"ali"_s;
         r.rightsCode = u"BIRIM AMIRI"_s;
@@ -70,10 +98,14 @@ protected:
     {
         co_await writer.run(request, {});
     }
-    // The hours the settings file keeps for a server.
-    static std::optional<QString> stored(const AppSettings& settings, const QString& server)
+    static QString keyOf(const AppDatabase& on)
     {
-        return AppSettings::readValueAt(*settings.path(), u"BEKLEYEN_OZET_"_s + server);
+        return PendingSummaries::serverKey(on.host(), on.settings().dbport(), on.settings().dbname());
+    }
+    // The hours the program's file keeps for a server.
+    static QList<QDateTime> stored(const QString& server)
+    {
+        return allHours(WaitingHoursFile(WaitingHoursFile::defaultPath()).read(server).value_or(MarkedHours()));
     }
     static QString connectionId(AppDatabase& on)
     {
@@ -91,7 +123,7 @@ protected:
     }
 };
 
-// A change cut in its recompute, then the program closed: its hour waits in the settings file under its server, is
+// A change cut in its recompute, then the program closed: its hour waits in the program's file under its server, is
 // recomputed and told when the program connects to that server again, and leaves the file. Another server's hours
 // in the same file wait for that server.
 TEST_F(PendingSummariesTest, HoursLeftByACutChangeOutliveTheProgramAndStayWithTheirServer)
@@ -99,13 +131,15 @@ TEST_F(PendingSummariesTest, HoursLeftByACutChangeOutliveTheProgramAndStayWithTh
     TcpProxy proxy(quint16(TestDbInfo::get().port));
     TempFolder files;
     const AppSettings settings = makeTestSettings(files, u"dbport=%1"_s.arg(proxy.port()));
-    const QString server = settings.serverip();
     const QString other = u"localhost"_s; // the same test server under another address
-    ASSERT_NE(server, other);
+    ASSERT_NE(settings.serverip(), other);
+    QString server;
     {
         AppDatabase program(settings);
+        server = keyOf(program);
         run(program.open());
-        run(program.execute(u"SET timestamp = UNIX_TIMESTAMP(:T)"_s, {{u"T"_s, kNow.toString(u"yyyy-MM-dd HH:mm:ss"_s)}}));
+        run(program.execute(u"SET timestamp = UNIX_TIMESTAMP(:T)"_s,
+                            {{u"T"_s, kNow.toString(u"yyyy-MM-dd HH:mm:ss"_s)}}));
         const QString id = connectionId(program);
         ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
         admin.exec(u"CREATE TRIGGER test_hold_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
@@ -114,32 +148,37 @@ TEST_F(PendingSummariesTest, HoursLeftByACutChangeOutliveTheProgramAndStayWithTh
         AssignRun writer(program);
         QCoro::Task<void> running = runAssignment(writer, assignC());
         ASSERT_TRUE(waitsForUserLock(id));
+        EXPECT_EQ(stored(server), QList<QDateTime>{kEight}) << "in the file while it is recomputed";
         proxy.cut();
         EXPECT_ANY_THROW(run(std::move(running)));
         EXPECT_TRUE(writer.account().complete);
         EXPECT_EQ(PendingSummaries::of(program).hours(), QList<QDateTime>{kEight});
+        EXPECT_TRUE(PendingSummaries::of(program).allKept());
         admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
         admin.exec(u"DROP TRIGGER test_hold_hour"_s);
         settle(program);
     } // the program ends with the connection
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:10"_s);
     EXPECT_TRUE(combinedHours(admin).isEmpty());
-    EXPECT_TRUE(stored(settings, server).has_value());
+    EXPECT_EQ(stored(server), QList<QDateTime>{kEight});
+    QString otherServer;
     {
         // A run on the other server left an hour of its own.
         AppDatabase program(settings);
         program.setHost(other);
+        otherServer = keyOf(program);
         PendingSummaries::of(program).add({kNine});
     }
 
     struct Start {
         const char* name;
         QString host;
+        QString server;
         QStringList recomputed; // all so far
     };
     const Start starts[] = {
-        {"again on the first server", server, {u"2026-03-10 8"_s}},
-        {"on the other server", other, {u"2026-03-10 8"_s, u"2026-03-10 9"_s}},
+        {"again on the first server", settings.serverip(), server, {u"2026-03-10 8"_s}},
+        {"on the other server", other, otherServer, {u"2026-03-10 8"_s, u"2026-03-10 9"_s}},
     };
     for (const Start& s : starts) {
         SCOPED_TRACE(s.name);
@@ -151,38 +190,130 @@ TEST_F(PendingSummariesTest, HoursLeftByACutChangeOutliveTheProgramAndStayWithTh
         EXPECT_EQ(told.first().first().toInt(), 1);
         EXPECT_EQ(combinedHours(admin), s.recomputed);
         EXPECT_TRUE(PendingSummaries::of(program).isEmpty());
-        EXPECT_EQ(stored(settings, s.host), std::nullopt) << "done, the hours leave the file";
+        EXPECT_TRUE(stored(s.server).isEmpty()) << "done, the hours leave the file";
         settle(program);
     }
-    EXPECT_EQ(stored(settings, server), std::nullopt);
+    EXPECT_TRUE(stored(server).isEmpty());
 }
 
-// A recompute that fails with the connection up (a server error) is tried again on its own after a while: nothing
-// retries it at once, and once the wait is over it runs and is told.
-TEST_F(PendingSummariesTest, ARecomputeFailingWithTheConnectionUpIsTriedAgainOnItsOwn)
+// Two servers on one address, another port or another database: each keeps its own hours, so none is recomputed on
+// the wrong one and dropped there.
+TEST_F(PendingSummariesTest, TwoServersOnOneAddressKeepTheirOwnHours)
 {
-    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
-               "'COMBINEDLOG' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    struct Case {
+        const char* name;
+        QString lines;
+    };
+    const Case cases[] = {{"another port", u"dbport=3399"_s}, {"another database", u"dbname=Diger"_s}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder files;
+        const AppSettings first = makeTestSettings(files);
+        const AppSettings second = makeTestSettings(files, c.lines); // the same folder, the same file
+        {
+            AppDatabase a(first);
+            AppDatabase b(second);
+            ASSERT_EQ(a.host(), b.host());
+            PendingSummaries::of(a).add({kEight});
+            EXPECT_TRUE(PendingSummaries::of(b).isEmpty());
+            PendingSummaries::of(b).add({kNine});
+            EXPECT_EQ(PendingSummaries::of(a).hours(), QList<QDateTime>{kEight});
+        }
+        AppDatabase again(first);
+        EXPECT_EQ(PendingSummaries::of(again).hours(), QList<QDateTime>{kEight});
+        AppDatabase secondAgain(second);
+        EXPECT_EQ(PendingSummaries::of(secondAgain).hours(), QList<QDateTime>{kNine});
+    }
+}
+
+// Two copies of the program started from one folder: each write merges with what the file keeps, so neither drops
+// the other's hours. A recompute takes away only the hours it took: the same hour that the other copy left again
+// while it ran still waits.
+TEST_F(PendingSummariesTest, TwoCopiesKeepEachOthersHours)
+{
+    PendingSummaries& mine = PendingSummaries::of(*db);
+    AppDatabase copy(db->settings()); // the other copy, not connected
+    PendingSummaries& theirs = PendingSummaries::of(copy);
+    mine.add({kEight});
+    theirs.add({kNine});
+    EXPECT_EQ(theirs.hours(), (QList<QDateTime>{kEight, kNine}));
+    run(mine.recompute());
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    EXPECT_EQ(stored(keyOf(*db)), QList<QDateTime>{kNine});
+    EXPECT_EQ(mine.hours(), QList<QDateTime>{kNine}) << "read with the write";
+
+    admin.exec(u"DELETE FROM proc_calls"_s);
+    holdRecomputes();
+    const QString id = connectionId(*db);
+    QCoro::Task<void> recomputing = mine.recompute(); // hour 9, left by the other copy
+    ASSERT_TRUE(waitsForUserLock(id));
+    theirs.add({kNine}); // the other copy re-codes hour 9 again while this one recomputes it
+    admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+    run(std::move(recomputing));
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
+    EXPECT_EQ(stored(keyOf(*db)), QList<QDateTime>{kNine}) << "the other copy's new hour 9 waits";
+    EXPECT_EQ(mine.hours(), QList<QDateTime>{kNine});
+}
+
+// The file cannot be read at the first use (a folder stands where it must be): that is no empty list. Nothing is
+// written over it meanwhile, the hours of this run wait in memory and are told as such, and once the file can be
+// read again the next write keeps what it held and adds them.
+TEST_F(PendingSummariesTest, AFailedFirstReadDropsNoStoredHours)
+{
+    const QString path = WaitingHoursFile::defaultPath();
+    ASSERT_TRUE(QDir().mkpath(path));
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    EXPECT_TRUE(pending.isEmpty());
+    pending.add({kSeven});
+    EXPECT_EQ(pending.hours(), QList<QDateTime>{kSeven});
+    EXPECT_EQ(pending.unkeptCount(), 1);
+    EXPECT_FALSE(pending.allKept());
+
+    // Readable again, with an hour an earlier run stored.
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(WaitingHoursFile(path).update(keyOf(*db), {{u"earlier"_s, {kEight}}}, {}));
+    pending.add({kNine});
+    EXPECT_EQ(stored(keyOf(*db)), (QList<QDateTime>{kSeven, kEight, kNine}));
+    EXPECT_EQ(pending.hours(), (QList<QDateTime>{kSeven, kEight, kNine}));
+    EXPECT_TRUE(pending.allKept());
+}
+
+// An hour whose recompute keeps failing holds back no other, and is tried again later each time it fails again, up
+// to a longest wait; once it goes through it is told.
+TEST_F(PendingSummariesTest, AFailingHourHoldsBackNoOtherAndIsTriedLessOften)
+{
+    failHour(8);
     PendingSummaries& pending = PendingSummaries::of(*db);
     pending.setRetryDelay(1h);
     QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
-    AssignRun writer(*db);
-    EXPECT_ANY_THROW(run(runAssignment(writer, assignC())));
-    EXPECT_TRUE(writer.account().complete);
+    QSignalSpy changes(&pending, &PendingSummaries::changed);
+    pending.add({kEight, kNine, kTen});
+    EXPECT_ANY_THROW(run(pending.recompute()));
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
     EXPECT_EQ(pending.hours(), QList<QDateTime>{kEight});
-    EXPECT_TRUE(db->connected());
+    EXPECT_EQ(stored(keyOf(*db)), QList<QDateTime>{kEight});
     EXPECT_TRUE(pending.retryScheduled());
-    settle(*db);
+    EXPECT_EQ(pending.retryDelay(), 1h);
+
+    // Each run that fails again (here started by the connection's returns) waits twice as long, up to 32 times.
+    for (const std::chrono::hours wait : {2h, 4h, 8h, 16h, 32h, 32h}) {
+        changes.clear();
+        Q_EMIT db->connectedChanged(true);
+        ASSERT_TRUE(spinUntil([&] { return changes.size() == 2; })) << "taken and given back";
+        EXPECT_EQ(pending.retryDelay(), wait);
+        EXPECT_TRUE(pending.retryScheduled());
+    }
     EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(pending.hours(), QList<QDateTime>{kEight});
 
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     pending.setRetryDelay(0ms); // the wait is over
     ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
     EXPECT_EQ(told.first().first().toInt(), 1);
-    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    EXPECT_EQ(combinedHours(admin).last(), u"2026-03-10 8"_s);
     EXPECT_TRUE(pending.isEmpty());
     EXPECT_FALSE(pending.retryScheduled());
-    EXPECT_EQ(stored(db->settings(), db->host()), std::nullopt);
+    EXPECT_TRUE(stored(keyOf(*db)).isEmpty());
 }
 
 // The connection comes back while the recompute started by its last return still runs and then fails: that return
@@ -210,6 +341,99 @@ TEST_F(PendingSummariesTest, AReturnWhileTheLastReturnsRecomputeStillFailsRecomp
     ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
     EXPECT_EQ(told.first().first().toInt(), 1);
     EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    EXPECT_TRUE(pending.isEmpty());
+}
+
+// Where the program cannot keep the hours in its file, the notice says so (they wait only while the program runs),
+// and they are recomputed in this run all the same.
+TEST_F(PendingSummariesTest, HoursThatCannotBeStoredAreToldAsKeptOnlyWhileTheProgramRuns)
+{
+    blockTheStore();
+    failHour(8);
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(1h);
+    AssignRun writer(*db);
+    std::optional<QString> text;
+    try {
+        run(runAssignment(writer, assignC()));
+    } catch (const std::exception&) {
+        text = changeFailureText(ChangeKind::assignment, u"Atama yapılamadı"_s, u"Beklenmeyen bir hata oluştu."_s,
+                                 writer.account(), writer.hoursLeft());
+    }
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text,
+              u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: Beklenmeyen bir hata oluştu. "
+              "Özetler bağlantı varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır. "
+              "Bu saatler bilgisayarda saklanamadı: yalnızca program açık kaldıkça beklerler; program daha önce "
+              "kapatılırsa özetleri \"Bakım\" sayfasından yeniden hesaplatın."_s);
+    EXPECT_EQ(pending.unkeptCount(), 1);
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
+    pending.setRetryDelay(0ms);
+    ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    EXPECT_TRUE(pending.allKept());
+}
+
+// Hours the version before kept in the settings file (by address only) are taken into the program's file for the
+// server it starts on, what cannot be an hour left out, and leave the settings file once the program's file holds
+// them; taken once, also where the settings file keeps its line. Where the program's file cannot take them they
+// stay in the settings file and are recomputed in this run all the same.
+TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreTakenOverOnce)
+{
+    enum class Store { writable, takenBefore, blocked };
+    struct Case {
+        const char* name;
+        Store store;
+        QList<QDateTime> waiting;
+        bool leavesTheSettingsFile;
+    };
+    const Case cases[] = {
+        {"taken over", Store::writable, {kEight, kNine}, true},
+        {"taken over before", Store::takenBefore, {}, true},
+        {"the program's file cannot take them", Store::blocked, {kEight, kNine}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder files;
+        const QString text = u"2026-03-10 08+1, 2026-03-10 08+43920"_s;
+        const QString key = u"BEKLEYEN_OZET_"_s + TestDbInfo::get().host;
+        const AppSettings settings = makeTestSettings(files, key + u" = "_s + text);
+        AppDatabase program(settings);
+        if (c.store == Store::takenBefore) {
+            ASSERT_TRUE(
+                WaitingHoursFile(WaitingHoursFile::defaultPath()).update(keyOf(program), {}, {}, program.host(), text));
+        }
+        if (c.store == Store::blocked) {
+            files.write(u"blocked"_s, "a file");
+            qputenv("XDG_DATA_HOME", QFile::encodeName(files.file(u"blocked/data"_s)));
+        }
+        PendingSummaries& pending = PendingSummaries::of(program);
+        EXPECT_EQ(pending.hours(), c.waiting);
+        EXPECT_TRUE(pending.allKept());
+        EXPECT_EQ(stored(keyOf(program)), c.store == Store::writable ? c.waiting : QList<QDateTime>());
+        EXPECT_EQ(AppSettings::readValueAt(*settings.path(), key).has_value(), !c.leavesTheSettingsFile);
+    }
+}
+
+// The summaries are keyed by the server's wall clock: in a zone with summer time the hour the local clock skips in
+// spring is recomputed, and the one it repeats in autumn once, also after a stay in the file.
+TEST_F(PendingSummariesTest, SummerTimeNeitherLosesNorDoublesAnHour)
+{
+    const LocalZone berlin("Europe/Berlin");
+    const QList<QDateTime> hours = hoursOf({{at(u"2026-03-29 01:30:00"_s), at(u"2026-03-29 03:10:00"_s)},
+                                            {at(u"2026-10-25 01:30:00"_s), at(u"2026-10-25 03:10:00"_s)}});
+    {
+        AppDatabase earlier(db->settings());
+        PendingSummaries::of(earlier).add(hours);
+    }
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    EXPECT_EQ(pending.hours().size(), 6);
+    run(pending.recompute());
+    EXPECT_EQ(combinedHours(admin),
+              (QStringList{u"2026-03-29 1"_s, u"2026-03-29 2"_s, u"2026-03-29 3"_s, u"2026-10-25 1"_s,
+                           u"2026-10-25 2"_s, u"2026-10-25 3"_s}));
     EXPECT_TRUE(pending.isEmpty());
 }
 

@@ -99,6 +99,7 @@ AppSettings makeTestSettings(const TempFolder& folder, const QString& extraLines
             .arg(info.port)
             .arg(info.user, info.pass, extraLines);
     folder.write(QStringLiteral("SETTINGS.INI"), text.toUtf8());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.file(QStringLiteral("data"))));
     AppSettings::setSearchFoldersForTesting({folder.path()});
     AppSettings s = AppSettings::load();
     AppSettings::resetSearchFoldersForTesting();

@@ -30,7 +30,8 @@ struct TestDbInfo {
 // Drops and reloads both schemas from db/*.sql.
 void resetDatabase();
 
-// SETTINGS.INI in a temp folder pointing at the test server; extra lines go into [Settings].
+// SETTINGS.INI in a temp folder pointing at the test server; extra lines go into [Settings]. The program's own data
+// folder (where waiting summary hours are kept) moves into that folder too, so that each test keeps its own.
 AppSettings makeTestSettings(const TempFolder& folder, const QString& extraLines = {});
 
 // A plain blocking admin connection beside the program's, for setup, checks and KILL.

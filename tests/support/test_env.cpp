@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <stdexcept>
 
+#include <ctime>
+
 #include <unistd.h>
 
 namespace talvoro::test {
@@ -57,6 +59,21 @@ QByteArray TempFolder::read(const QString& name) const
     if (!f.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read test file");
     return f.readAll();
+}
+
+LocalZone::LocalZone(const char* zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_before(qgetenv("TZ"))
+{
+    qputenv("TZ", zone);
+    tzset();
+}
+
+LocalZone::~LocalZone()
+{
+    if (m_had)
+        qputenv("TZ", m_before);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
 
 } // namespace talvoro::test

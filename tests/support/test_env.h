@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,6 +28,20 @@ public:
 
 private:
     QTemporaryDir m_dir;
+};
+
+// The local time zone is `zone` (an IANA name such as "Europe/Berlin") while the object lives; the one before
+// afterwards.
+class LocalZone {
+public:
+    explicit LocalZone(const char* zone);
+    ~LocalZone();
+    LocalZone(const LocalZone&) = delete;
+    LocalZone& operator=(const LocalZone&) = delete;
+
+private:
+    bool m_had;
+    QByteArray m_before;
 };
 
 } // namespace talvoro::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/hour_list.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -17,6 +19,12 @@ namespace talvoro::test {
 inline QDateTime at(const QString& text)
 {
     return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// The wall-clock hour of the summaries (core/hour_list.h) that "yyyy-MM-dd HH:mm:ss" falls in.
+inline QDateTime wallAt(const QString& text)
+{
+    return wallHour(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), text.mid(11, 2).toInt());
 }
 
 } // namespace talvoro::test

@@ -1,12 +1,17 @@
 #include "fake_platform.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 // Widget tests need a QApplication (offscreen) and the fake platform services.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    // What the program keeps in the user's data folder stays out of the home folder of whoever runs the tests.
+    const QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -173,7 +173,7 @@ UiTask AssignDialog::runTask()
     } catch (const std::exception& e) {
         // A note that failed leaves the last run's account behind: this press wrote none of it.
         const ChangeAccount account = ran ? writer->account() : ChangeAccount();
-        const qsizetype left = ran ? writer->hoursLeft() : 0;
+        const HoursLeft left = ran ? writer->hoursLeft() : HoursLeft();
         if (account.mayHaveWritten())
             markWriteTried(); // "Vazgeç" then has the page read what stands
         const QString reason = friendlyError(e);

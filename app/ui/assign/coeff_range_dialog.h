@@ -56,7 +56,7 @@ public:
     QString summary() const;
     QString errorText() const { return m_error.value_or(QString()); }
     std::optional<double> progress() const { return m_progress; }
-    qsizetype hoursLeft() const { return m_change->hoursLeft(); }
+    qsizetype hoursLeft() const { return m_change->hoursLeft().count; }
     int loadsApplied() const { return m_loads; }
 
     void selectPreset(AssignPreset preset);

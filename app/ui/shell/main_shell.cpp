@@ -22,6 +22,7 @@
 #include "ui/theme.h"
 #include "ui/workorders/work_orders_page.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QShortcut>
@@ -257,6 +258,24 @@ void MainShell::showMessage(const QString& text)
         return;
     }
     m_toast->showText(text);
+    // A dialog open over the window would hide the notice, and it may be the one the notice is about (hours it left
+    // waiting, recomputed now): the notice is shown on top of it too.
+    if (QWidget* dialog = dialogOnTop()) {
+        auto* over = dialog->findChild<Toast*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!over)
+            over = new Toast(dialog);
+        over->showText(text);
+    }
+}
+
+QWidget* MainShell::dialogOnTop() const
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    for (QWidget* w = modal ? modal->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (w == window())
+            return modal;
+    }
+    return nullptr;
 }
 
 void MainShell::onDbChanged()

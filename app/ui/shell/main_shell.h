@@ -62,8 +62,10 @@ public:
     void openNth(int n);
     void refreshCurrent();
     void quickSearch();
-    // The floating notice; every page's messages come here.
+    // The floating notice; every page's messages come here. Shown on top of a dialog open over the window as well.
     void showMessage(const QString& text) override;
+    // The dialog that holds the window (a modal one opened over it), if any.
+    QWidget* dialogOnTop() const;
     // What a page (or a dialog the shell opens) gets from the shell.
     PageContext pageContext(ActiveFlag* active);
     // The live page's request to show a machine's graphs.

@@ -2,6 +2,7 @@
 
 #include "core/startup_values.h"
 #include "data/database.h"
+#include "data/pending_summaries.h"
 #include "data/session.h"
 #include "ui/shell/main_shell.h"
 #include "ui/platform.h"
@@ -119,14 +120,19 @@ TalvoroApp::~TalvoroApp()
 void TalvoroApp::closeEvent(QCloseEvent* event)
 {
     // A change the user already asked for is finished before the program ends (the process exit would cut it
-    // off): the close waits a few seconds for it, then asks.
-    if (m_closeNow || !m_db || m_db->pendingWrites() == 0) {
+    // off): the close waits a few seconds for it, then asks. Hours whose summaries wait and that no file keeps
+    // would be lost by the close as well: it asks for them at once, as waiting does not store them.
+    if (m_closeNow || nothingToLose()) {
         QWidget::closeEvent(event);
         return;
     }
     event->ignore();
     if (closeWaiting())
         return;
+    if (m_db->pendingWrites() == 0) {
+        (void)runUi(this, nullptr, {}, askCloseUnsaved());
+        return;
+    }
     if (m_shell)
         m_shell->showMessage(u"Kayıt tamamlanıyor; ardından program kapanacak."_s);
     startCloseWait();
@@ -150,10 +156,15 @@ bool TalvoroApp::closeWaiting() const
     return m_closeWait.isActive() || !m_unsavedQuestion.isNull();
 }
 
+bool TalvoroApp::nothingToLose() const
+{
+    return !m_db || (m_db->pendingWrites() == 0 && PendingSummaries::of(*m_db).allKept());
+}
+
 void TalvoroApp::onWritesSettled()
 {
     // Told from the event loop: a change that started meanwhile is waited for as well.
-    if (!m_db || m_db->pendingWrites() != 0)
+    if (!nothingToLose())
         return;
     if (m_unsavedQuestion) {
         m_unsavedQuestion->accept(); // nothing is left to lose
@@ -167,22 +178,28 @@ void TalvoroApp::onWritesSettled()
 
 UiTask TalvoroApp::askCloseUnsaved()
 {
-    if (!m_db || m_db->pendingWrites() == 0) {
+    if (nothingToLose()) {
         closeNow();
         co_return;
     }
     // A change of many statements may still be moving on: the server is then answering, only not done yet.
     const bool movingOn = m_db->finishedStatements() != m_finishedAtWait;
-    const QString text = movingOn ? u"Son değişiklik henüz tamamlanmadı: işlem sürüyor. Program şimdi kapanırsa "
-                                    u"değişiklik yarım kalabilir."_s
-                                  : u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi "
-                                    u"kapanırsa değişiklik kaydedilmeyebilir."_s;
-    DialogHandle<ConfirmDialog> dialog(
-        new ConfirmDialog(u"Kayıt tamamlanamadı"_s, text, u"Kaydetmeden kapat"_s, true, this, u"Bekle"_s));
+    QString title = u"Kayıt tamamlanamadı"_s;
+    QString text = movingOn ? u"Son değişiklik henüz tamamlanmadı: işlem sürüyor. Program şimdi kapanırsa "
+                              u"değişiklik yarım kalabilir."_s
+                            : u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi "
+                              u"kapanırsa değişiklik kaydedilmeyebilir."_s;
+    if (m_db->pendingWrites() == 0) {
+        title = u"Saatlik özetler bekliyor"_s;
+        text = u"%1 saatlik özet henüz yeniden hesaplanmadı ve bu saatler bilgisayarda saklanamadı. Program şimdi "
+               u"kapanırsa unutulurlar; özetleri sonra \"Bakım\" sayfasından yeniden hesaplatın."_s.arg(
+                   PendingSummaries::of(*m_db).unkeptCount());
+    }
+    DialogHandle<ConfirmDialog> dialog(new ConfirmDialog(title, text, u"Kaydetmeden kapat"_s, true, this, u"Bekle"_s));
     m_unsavedQuestion = dialog.get();
     const int result = co_await openAndWait(dialog.get());
     m_unsavedQuestion.clear();
-    if (result == QDialog::Accepted || !m_db || m_db->pendingWrites() == 0)
+    if (result == QDialog::Accepted || nothingToLose())
         closeNow();
     else
         startCloseWait();
@@ -237,6 +254,8 @@ void TalvoroApp::onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, 
     m_session = std::move(session);
     // Queued: the last change may end inside a statement's completion or a coroutine's unwinding.
     connect(m_db.get(), &AppDatabase::writesSettled, this, &TalvoroApp::onWritesSettled, Qt::QueuedConnection);
+    connect(&PendingSummaries::of(*m_db), &PendingSummaries::changed, this, &TalvoroApp::onWritesSettled,
+            Qt::QueuedConnection);
     WindowControl& window = Platform::window();
     window.setTitleBarHidden(false);
     window.setResizable(true);

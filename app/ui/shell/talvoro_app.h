@@ -44,7 +44,8 @@ public:
     // How long a close request waits for changes under way before it asks; tests shorten it (a wait under way
     // starts again with the new length).
     void setCloseWaitMs(int ms);
-    // A close request is waiting for changes under way (or asking what to do with them).
+    // A close request is waiting for changes under way (or asking what to do with them, or with hours whose
+    // summaries wait and that only this run keeps).
     bool closeWaiting() const;
 
 protected:
@@ -52,6 +53,8 @@ protected:
 
 private:
     void animateTo(const AppColors& colors);
+    // No change is under way and every hour whose summaries wait is kept where the next start finds it.
+    bool nothingToLose() const;
     void onWritesSettled();
     void startCloseWait();
     UiTask askCloseUnsaved();

@@ -310,8 +310,8 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     d->runButton()->click();
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
     EXPECT_EQ(d->errorText(),
-              u"Atama kaydedildi ama 2 saatlik özet yeniden hesaplanamadı: Beklenmeyen bir hata oluştu. Özetler "
-              "bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır (program "
+              u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: Beklenmeyen bir hata oluştu. Özetler "
+              "bağlantı varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır (program "
               "kapatılsa da sonraki açılışta)."_s);
     EXPECT_EQ(lines.error->text(), d->errorText());
     EXPECT_TRUE(inView());
@@ -320,7 +320,8 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     EXPECT_FALSE(lines.bar->isVisible());
     EXPECT_FALSE(lines.text->isVisible());
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:18"_s);
-    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 11"_s}))
+        << "the failing hour holds back no other";
 
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     EXPECT_TRUE(d->runButton()->isEnabled());
@@ -328,7 +329,7 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     const std::optional<QDateTime> stamp = run(std::move(task));
     ASSERT_TRUE(stamp);
     EXPECT_EQ(*stamp, kNow.addSecs(1));
-    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s, u"2026-03-10 11"_s}));
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 11"_s, u"2026-03-10 10"_s}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"3"_s);
 }
 
@@ -355,7 +356,7 @@ TEST_F(AssignDialogTest, ARunCutByTheConnectionTellsWhatCommittedAndItsHoursOutl
          u"NEW.OLDPARTID = 'B'"_s,
          u"Atama yapılamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. İşlem yarıda kaldı; o "
          "ana kadar 1 kayıt grubu (6 kayıt) yeni iş koduna geçti. 1 saatlik özet yeniden hesaplanmadı; bağlantı "
-         "varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır (program kapatılsa da sonraki "
+         "varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır (program kapatılsa da sonraki "
          "açılışta)."_s,
          u"Cx1:6 Bx1:6 Ax1:6"_s,
          {u"2026-03-10 9"_s}},
@@ -731,10 +732,10 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     EXPECT_EQ(d->errorText(),
               u"Katsayı uygulanamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin. İşlem yarıda "
               "kaldı; o ana kadar 1/3 kayıt grubu (10 kayıt) yeni katsayıyla kaydedildi. 1 saatlik özet yeniden "
-              "hesaplanmadı; bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
+              "hesaplanmadı; bağlantı varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden hesaplanır "
               "(program kapatılsa da sonraki açılışta)."_s);
     EXPECT_EQ(d->hoursLeft(), 1);
-    EXPECT_EQ(PendingSummaries::of(viaProxy).hours(), QList<QDateTime>{at(u"2026-03-10 08:00:00"_s)});
+    EXPECT_EQ(PendingSummaries::of(viaProxy).hours(), QList<QDateTime>{wallAt(u"2026-03-10 08:00:00"_s)});
     ASSERT_TRUE(releaseCut(cut));
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:10 Xx2:10 Xx1:10"_s);
     EXPECT_TRUE(combinedHours(admin).isEmpty());
@@ -765,19 +766,18 @@ TEST_F(AssignDialogTest, LeavingAfterAFailureThatWroteReloadsThePage)
         QString tile;       // M1's part line after "Vazgeç"
         bool reloads;
     };
-    const QString later = u"Özetler bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden "
+    const QString later = u"Özetler bağlantı varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden "
                           "hesaplanır (program kapatılsa da sonraki açılışta)."_s;
     const Case cases[] = {
         {"an assignment whose recompute failed", Dialog::assignment, u"A"_s,
          u"BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = 'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, "
          "'$[1]') = '10' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s,
-         u"Atama kaydedildi ama 2 saatlik özet yeniden hesaplanamadı: Beklenmeyen bir hata oluştu. "_s + later, u"C"_s,
+         u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: Beklenmeyen bir hata oluştu. "_s + later, u"C"_s,
          true},
         {"a coefficient change whose live row failed", Dialog::coefficient, u"X"_s,
          u"BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = 'VCLEKRAN_PREPARE_VARDIYA' THEN SIGNAL "
          "SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s,
-         u"Katsayı kaydedildi ama makinanın canlı satırı yenilenemedi: Beklenmeyen bir hata oluştu."_s, u"X ×3"_s,
-         true},
+         u"Katsayı kaydedildi ama makinanın canlı kartı yenilenemedi: Beklenmeyen bir hata oluştu."_s, u"X ×3"_s, true},
         {"a coefficient change refused midway", Dialog::coefficient, u"X"_s,
          u"BEFORE INSERT ON partassignlog FOR EACH ROW IF HOUR(NEW.STARTTIME) = 9 THEN SIGNAL SQLSTATE '45000' SET "
          "MESSAGE_TEXT = 'injected'; END IF"_s,

@@ -279,7 +279,7 @@ TEST_F(AssignHistoryTabTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal
     EXPECT_TRUE(spinUntil([&] { return !finished.isEmpty() || waitsForRowLock(admin, mine); }))
         << "this undo waits for the other one";
     admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
-    EXPECT_EQ(run(std::move(theirUndo)), QList<QDateTime>{at(u"2026-03-10 09:00:00"_s)});
+    EXPECT_EQ(run(std::move(theirUndo)), QList<QDateTime>{wallAt(u"2026-03-10 09:00:00"_s)});
     run(std::move(undoing));
 
     EXPECT_EQ(env->messages.last(), u"Geri alınamadı: Bu atama 10.03.2026 12:00 tarihinde geri alındı."_s);
@@ -439,7 +439,7 @@ TEST_F(AssignHistoryTabTest, AnUndoCutByTheConnectionTellsWhatStandsAndWhatWaits
          u"BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = 'COMBINEDLOG' THEN DO GET_LOCK('talvoro_cut', "
          "60); SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'held'; END IF"_s,
          u"Geri alma kaydedildi ama 2 saatlik özet yeniden hesaplanamadı: Sunucuya bağlanılamadı. Bağlantıyı kontrol "
-         "edip tekrar deneyin. Özetler bağlantı varken birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden "
+         "edip tekrar deneyin. Özetler bağlantı varsa birkaç dakika içinde, yoksa bağlantı dönünce kendiliğinden "
          "hesaplanır (program kapatılsa da sonraki açılışta)."_s,
          u"Ax1:20"_s,
          {u"2026-03-10 9"_s, u"2026-03-10 10"_s}},

@@ -181,7 +181,7 @@ TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
         << d.errorText().toStdString();
     EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("0")) << "records stay re-coded";
     EXPECT_EQ(combineHours(), QStringList{hourAgo(3)});
-    ASSERT_EQ(d.change().hoursLeft(), 1);
+    ASSERT_EQ(d.change().hoursLeft().count, 1);
     EXPECT_TRUE(d.applyButton()->isEnabled());
     EXPECT_TRUE(d.field()->isEnabled());
 
@@ -189,7 +189,7 @@ TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
     run(d.run()); // nothing is left to re-code, but the hour that failed is recomputed
     EXPECT_EQ(d.applied(), 2.0);
     EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
-    EXPECT_EQ(d.change().hoursLeft(), 0);
+    EXPECT_EQ(d.change().hoursLeft().count, 0);
 }
 
 // From the keyboard: once loaded the field has the focus (the form was hidden meanwhile), Enter on a focused
@@ -242,7 +242,7 @@ TEST_F(CoeffDialogTest, FailureAtALaterRunRecomputesWhatWasCommittedAndSaysHowFa
     EXPECT_EQ(admin.scalar(q("SELECT LASTKATSAYI FROM machines WHERE MACHINEID = 'M1'")), q("2.0000"));
     EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("30"));
     EXPECT_EQ(combineHours(), QStringList{hourAgo(3)}) << "the refused run wrote nothing to recompute";
-    EXPECT_EQ(d.change().hoursLeft(), 0);
+    EXPECT_EQ(d.change().hoursLeft().count, 0);
 
     admin.exec(q("DROP TRIGGER test_fail_combine"));
     admin.exec(q("DELETE FROM proc_calls"));

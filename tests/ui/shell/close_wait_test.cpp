@@ -1,6 +1,9 @@
 // DB: closing the window while a change the user asked for is still under way.
 #include "core/install_config.h"
+#include "core/hour_list.h"
+#include "core/waiting_hours_file.h"
 #include "data/database.h"
+#include "data/pending_summaries.h"
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
@@ -18,6 +21,7 @@
 #include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -105,6 +109,17 @@ protected:
         return spinUntil([&] { return database->pendingWrites() > 0 && waitsForRowLock(admin, connection); });
     }
     QString refresh() { return admin.scalar(u"SELECT TVSCREENREFRESHRATE FROM tvscreen WHERE TVSCREENID = 3"_s); }
+    // The close's question as the user reads it, answered "Bekle": true once it is gone and the window stays.
+    bool waitAfter(ConfirmDialog* dialog, const QString& title, const QString& text)
+    {
+        EXPECT_EQ(dialog->windowTitle(), title);
+        EXPECT_EQ(dialog->textLabel()->text(), text);
+        EXPECT_EQ(dialog->cancelButton()->text(), u"Bekle"_s);
+        EXPECT_EQ(dialog->confirmButton()->text(), u"Kaydetmeden kapat"_s);
+        QPointer<ConfirmDialog> asked = dialog;
+        dialog->cancelButton()->click();
+        return spinUntil([&] { return asked.isNull(); }) && root->isVisible();
+    }
     static ConfirmDialog* question()
     {
         ConfirmDialog* dialog = nullptr;
@@ -148,16 +163,10 @@ TEST_F(CloseWaitTest, SaveThatDoesNotEndInTimeIsAskedAbout)
     root->close();
     ConfirmDialog* dialog = question();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), u"Kayıt tamamlanamadı"_s);
-    EXPECT_EQ(dialog->textLabel()->text(),
-              u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi kapanırsa değişiklik "
-              u"kaydedilmeyebilir."_s);
-    EXPECT_EQ(dialog->cancelButton()->text(), u"Bekle"_s);
-    EXPECT_EQ(dialog->confirmButton()->text(), u"Kaydetmeden kapat"_s);
-    QPointer<ConfirmDialog> first = dialog;
-    dialog->cancelButton()->click();
-    ASSERT_TRUE(spinUntil([&] { return first.isNull(); }));
-    EXPECT_TRUE(root->isVisible()) << "waiting again";
+    EXPECT_TRUE(waitAfter(dialog, u"Kayıt tamamlanamadı"_s,
+                          u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi kapanırsa "
+                          u"değişiklik kaydedilmeyebilir."_s))
+        << "waiting again";
 
     // Asked again after the next wait: the user closes without the change.
     dialog = question();
@@ -179,6 +188,30 @@ TEST_F(CloseWaitTest, QuestionGoesWhenTheSaveEndsWhileItIsOpen)
     ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); }));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(refresh(), u"45000"_s);
+}
+
+// Hours whose summaries wait and that the program could not keep in its file (a folder stands where the file must
+// be, which stops root too) would be lost by the close: it asks at once, as for a change under way. "Bekle" keeps the
+// window until they are recomputed; then it closes by itself.
+TEST_F(CloseWaitTest, HoursThatNoFileKeepsAreAskedAboutAndWaitedFor)
+{
+    ASSERT_TRUE(QDir().mkpath(WaitingHoursFile::defaultPath()));
+    PendingSummaries& pending = PendingSummaries::of(*database);
+    pending.setRetryDelay(std::chrono::hours(1));
+    pending.add({wallHour(QDate(2026, 3, 10), 8), wallHour(QDate(2026, 3, 10), 9)});
+    ASSERT_EQ(pending.unkeptCount(), 2);
+
+    root->close();
+    ConfirmDialog* dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(waitAfter(dialog, u"Saatlik özetler bekliyor"_s,
+                          u"2 saatlik özet henüz yeniden hesaplanmadı ve bu saatler bilgisayarda saklanamadı. Program "
+                          u"şimdi kapanırsa unutulurlar; özetleri sonra \"Bakım\" sayfasından yeniden hesaplatın."_s));
+    EXPECT_TRUE(root->closeWaiting());
+
+    run(pending.recompute());
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once they were recomputed";
+    EXPECT_TRUE(pending.allKept());
 }
 
 // --- changes of several statements ----------------------------------------------------------------------------

@@ -1,8 +1,12 @@
 // DB: the shell watches a real connection that the test server kills.
 #include "assign_seed.h"
+#include "core/clock.h"
 #include "core/install_config.h"
+#include "data/parts_repository.h"
 #include "data/pending_summaries.h"
 #include "shell_fixture.h"
+#include "test_values.h"
+#include "ui/assign/assign_dialog.h"
 #include "ui/assign/part_assign_page.h"
 #include "ui/maintenance/maintenance_page.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -16,13 +20,17 @@
 #include "ui/widgets/toast.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
 using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -310,4 +318,58 @@ TEST_F(ConnectionWatchTest, HoursThatWaitAreRecomputedAndToldByTheShell)
         EXPECT_EQ(combinedHours(admin).size(), c.hours.size());
         EXPECT_TRUE(PendingSummaries::of(*db).isEmpty());
     }
+}
+
+// Hours a change left waiting are recomputed while the dialog that said so is still open: the shell's notice is shown
+// on top of that dialog, where the user looks, not under it where the dialog would still say they were not.
+TEST_F(ConnectionWatchTest, HoursRecomputedWhileTheirDialogIsOpenAreToldOnTopOfIt)
+{
+    const QDateTime now = at(u"2026-03-10 12:30:00"_s);
+    AdminConnection admin;
+    admin.exec(u"DELETE FROM proc_calls"_s);
+    admin.exec(u"DELETE FROM mylog WHERE MACHINEID = 'M1'"_s);
+    admin.exec(u"INSERT IGNORE INTO parts (PARTID, PARTTEXT) VALUES ('A', 'Flanş'), ('C', 'Kapak')"_s);
+    admin.exec(u"REPLACE INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI, SERVER_IP) "
+               "VALUES ('M1', 'Torna', 'CNC', 'A', 1, '')"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+               "'COMBINEDLOG' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    const auto cleanUp = qScopeGuard([&admin] {
+        admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        Clock::resetForTesting();
+    });
+    Clock::setForTesting([now] { return now; });
+    MainShell& s = start(kPlain);
+    run(db->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-03-10 12:30:00')"_s));
+    PendingSummaries::of(*db).setRetryDelay(1h);
+
+    ActiveFlag active(true);
+    const QList<Part> parts = run(PartsRepository(*db).all());
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(&s, s.pageContext(&active), {{u"M1"_s, u"Torna"_s, u"A"_s, 1.0}}, parts, true, std::nullopt);
+    AssignDialog* d = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (d = s.findChild<AssignDialog*>()) && d->initialized() && d->isVisible(); }));
+    d->selectPart(u"C"_s);
+    ASSERT_TRUE(waitFor([d] { return d->runButton()->isEnabled(); }));
+    d->alsoActiveBox()->setChecked(false);
+    d->runButton()->click();
+    ASSERT_TRUE(waitFor([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı"_s))
+        << d->errorText().toStdString();
+    EXPECT_EQ(s.dialogOnTop(), d);
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    PendingSummaries::of(*db).setRetryDelay(0ms); // the retry comes while the dialog is still open
+    const QString told = u"Bekleyen 1 saatlik özet yeniden hesaplandı."_s;
+    ASSERT_TRUE(waitFor([&] { return s.lastMessage() == told; }));
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
+    auto* notice = d->findChild<Toast*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(notice, nullptr) << "the notice is drawn on the dialog";
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), told);
+    EXPECT_TRUE(d->rect().contains(notice->geometry()));
+    EXPECT_TRUE(d->isVisible());
+
+    d->cancelButton()->click();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
 }

@@ -1,0 +1,185 @@
+#include "core/waiting_hours_file.h"
+
+#include "core/hour_list.h"
+#include "core/log.h"
+#include "core/save_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QLockFile>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace talvoro {
+
+namespace {
+
+const QString kServers = u"servers"_s;
+const QString kTakenFromSettings = u"takenFromSettings"_s;
+// Another copy holds the lock only while it reads and writes this small file.
+constexpr int kLockWaitMs = 3000;
+
+void logFailure(const QString& what)
+{
+    qCDebug(lcTalvoro).noquote() << u"Bekleyen saatlik özetler: "_s + what;
+}
+
+// The whole file: empty when there is none, none when it is there but cannot be read or is not ours to write over.
+std::optional<QJsonObject> readWhole(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return QJsonObject();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        logFailure(u"%1 okunamadı: %2"_s.arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        logFailure(u"%1 okunamadı: %2"_s.arg(path, file.errorString()));
+        return std::nullopt;
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        logFailure(u"%1 okunamadı: bozuk içerik"_s.arg(path));
+        return std::nullopt;
+    }
+    return doc.object();
+}
+
+MarkedHours serverHours(const QJsonObject& whole, const QString& server)
+{
+    const QJsonValue entry = whole.value(kServers).toObject().value(server);
+    if (entry.isUndefined())
+        return {};
+    if (!entry.isObject()) {
+        logFailure(u"%1 için kayıt okunamadı, atlandı"_s.arg(server));
+        return {};
+    }
+    MarkedHours hours;
+    const QJsonObject marks = entry.toObject();
+    for (auto it = marks.begin(); it != marks.end(); ++it) {
+        if (!it.value().isString()) {
+            logFailure(u"%1 için okunamayan kayıt atlandı: %2"_s.arg(server, it.key()));
+            continue;
+        }
+        if (const QList<QDateTime> list = hourListOf(it.value().toString()); !list.isEmpty())
+            hours.insert(it.key(), list);
+    }
+    return hours;
+}
+
+} // namespace
+
+QString newHourMark()
+{
+    return QString::number(QRandomGenerator::global()->generate64(), 16);
+}
+
+QList<QDateTime> allHours(const MarkedHours& hours)
+{
+    QList<QDateTime> all;
+    for (const QList<QDateTime>& list : hours)
+        all.append(list);
+    return mergeHours(all, {});
+}
+
+void addMarked(MarkedHours& to, const MarkedHours& more)
+{
+    for (auto it = more.begin(); it != more.end(); ++it)
+        to[it.key()] = mergeHours(to.value(it.key()), it.value());
+}
+
+void removeMarked(MarkedHours& from, const MarkedHours& gone)
+{
+    for (auto it = gone.begin(); it != gone.end(); ++it) {
+        const auto found = from.find(it.key());
+        if (found == from.end())
+            continue;
+        *found = withoutHours(*found, it.value());
+        if (found->isEmpty())
+            from.erase(found);
+    }
+}
+
+QString WaitingHoursFile::defaultPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(u"bekleyen_ozetler.json"_s);
+}
+
+std::optional<MarkedHours> WaitingHoursFile::read(const QString& server) const
+{
+    const std::optional<QJsonObject> whole = readWhole(m_path);
+    if (!whole)
+        return std::nullopt;
+    return serverHours(*whole, server);
+}
+
+std::optional<QString> WaitingHoursFile::takenFromSettings(const QString& host) const
+{
+    const std::optional<QJsonObject> whole = readWhole(m_path);
+    const QJsonValue taken = whole ? whole->value(kTakenFromSettings).toObject().value(host) : QJsonValue();
+    if (!taken.isString())
+        return std::nullopt;
+    return taken.toString();
+}
+
+std::optional<MarkedHours> WaitingHoursFile::update(const QString& server, const MarkedHours& add,
+                                                    const MarkedHours& remove, const QString& host,
+                                                    const std::optional<QString>& takenText)
+{
+    if (m_path.isEmpty()) {
+        logFailure(u"uygulama veri klasörü yok"_s);
+        return std::nullopt;
+    }
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        logFailure(u"%1 klasörü oluşturulamadı"_s.arg(folder));
+        return std::nullopt;
+    }
+    QLockFile lock(m_path + u".lock"_s);
+    if (!lock.tryLock(kLockWaitMs)) {
+        logFailure(u"%1 kilitlenemedi (%2)"_s.arg(m_path).arg(int(lock.error())));
+        return std::nullopt;
+    }
+    // Read again under the lock: what another copy wrote since is kept. A file that cannot be read is not written
+    // over, or its hours would be lost.
+    std::optional<QJsonObject> whole = readWhole(m_path);
+    if (!whole)
+        return std::nullopt;
+    MarkedHours hours = serverHours(*whole, server);
+    addMarked(hours, add);
+    removeMarked(hours, remove);
+
+    QJsonObject marks;
+    for (auto it = hours.begin(); it != hours.end(); ++it)
+        marks.insert(it.key(), hourListText(it.value()));
+    QJsonObject servers = whole->value(kServers).toObject();
+    if (marks.isEmpty())
+        servers.remove(server);
+    else
+        servers.insert(server, marks);
+    whole->insert(kServers, servers);
+    if (takenText) {
+        QJsonObject taken = whole->value(kTakenFromSettings).toObject();
+        taken.insert(host, *takenText);
+        whole->insert(kTakenFromSettings, taken);
+    }
+    if (const std::optional<QString> error =
+            replaceFileWhole(m_path, QJsonDocument(*whole).toJson(QJsonDocument::Indented))) {
+        logFailure(u"%1 yazılamadı: %2"_s.arg(m_path, *error));
+        return std::nullopt;
+    }
+    return hours;
+}
+
+} // namespace talvoro

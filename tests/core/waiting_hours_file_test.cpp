@@ -1,0 +1,166 @@
+#include "core/hour_list.h"
+#include "core/waiting_hours_file.h"
+
+#include "test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kServer = u"10.0.0.5:3306/Talvoro"_s;
+
+QDateTime hour(int h)
+{
+    return wallHour(QDate(2026, 3, 10), h);
+}
+
+QStringList captured;
+void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (QByteArray(context.category) == "talvoro")
+        captured.append(message);
+}
+
+class WaitingHoursFileTest : public ::testing::Test {
+protected:
+    QString path() const { return folder.file(u"veri/bekleyen_ozetler.json"_s); }
+
+    TempFolder folder;
+};
+
+// Two copies of the program on one file: each change reads what the other wrote and keeps it. A server is its
+// address, port and database: another port or database on the same address keeps a list of its own.
+TEST_F(WaitingHoursFileTest, CopiesMergeAndServersKeepTheirOwn)
+{
+    WaitingHoursFile first(path());
+    WaitingHoursFile second(path());
+    ASSERT_TRUE(first.update(kServer, {{u"m1"_s, {hour(8), hour(9)}}}, {}));
+    const std::optional<MarkedHours> both = second.update(kServer, {{u"m2"_s, {hour(10)}}}, {});
+    const MarkedHours expected{{u"m1"_s, {hour(8), hour(9)}}, {u"m2"_s, {hour(10)}}};
+    EXPECT_EQ(both, expected);
+    EXPECT_EQ(first.read(kServer), expected);
+
+    ASSERT_TRUE(first.update(u"10.0.0.5:3307/Talvoro"_s, {{u"m3"_s, {hour(8)}}}, {}));
+    EXPECT_EQ(second.read(u"10.0.0.5:3307/Talvoro"_s), (MarkedHours{{u"m3"_s, {hour(8)}}}));
+    EXPECT_EQ(second.read(u"10.0.0.5:3306/Deneme"_s), MarkedHours());
+    EXPECT_EQ(second.read(kServer), expected);
+}
+
+// A recompute takes away only the hours it took, under their marks: the same hour added again meanwhile by the other
+// copy stays; a mark left without hours goes, and a server without hours leaves the file.
+TEST_F(WaitingHoursFileTest, ARecomputeTakesAwayOnlyWhatItTook)
+{
+    WaitingHoursFile first(path());
+    WaitingHoursFile second(path());
+    ASSERT_TRUE(first.update(kServer, {{u"m1"_s, {hour(8), hour(9)}}}, {}));
+    ASSERT_TRUE(second.update(kServer, {{u"m2"_s, {hour(9)}}}, {}));
+    EXPECT_EQ(first.update(kServer, {}, {{u"m1"_s, {hour(8), hour(9)}}}), (MarkedHours{{u"m2"_s, {hour(9)}}}));
+    EXPECT_EQ(second.update(kServer, {}, {{u"m2"_s, {hour(9)}}}), MarkedHours());
+    EXPECT_FALSE(QString::fromUtf8(folder.read(u"veri/bekleyen_ozetler.json"_s)).contains(kServer));
+}
+
+// A file that is there but cannot be read is no empty list: nothing is written over it, so the hours in it stay
+// for a later read. The cases hold for root too, whom no file mode stops.
+TEST_F(WaitingHoursFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        bool folderInItsPlace;
+    };
+    const Case cases[] = {{"damaged content", false}, {"a folder where the file must be", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        const QString file = own.file(u"bekleyen_ozetler.json"_s);
+        const QByteArray damaged = R"({"servers": {"10.0.0.5:3306/Talvoro": {"m1": "2026-03-10 08")";
+        if (c.folderInItsPlace)
+            ASSERT_TRUE(QDir().mkpath(file));
+        else
+            own.write(u"bekleyen_ozetler.json"_s, damaged);
+        WaitingHoursFile store(file);
+        EXPECT_EQ(store.read(kServer), std::nullopt);
+        EXPECT_EQ(store.update(kServer, {{u"m2"_s, {hour(9)}}}, {}), std::nullopt);
+        EXPECT_EQ(store.update(kServer, {}, {{u"m1"_s, {hour(8)}}}), std::nullopt);
+        if (c.folderInItsPlace)
+            EXPECT_TRUE(QFileInfo(file).isDir());
+        else
+            EXPECT_EQ(own.read(u"bekleyen_ozetler.json"_s), damaged);
+    }
+}
+
+// Where no folder can be made (its path passes through a file) nothing is stored and the write says so; there is
+// nothing to read either.
+TEST_F(WaitingHoursFileTest, AFolderThatCannotBeMadeStoresNothing)
+{
+    folder.write(u"veri"_s, "a file, not a folder");
+    WaitingHoursFile store(path());
+    EXPECT_EQ(store.update(kServer, {{u"m1"_s, {hour(8)}}}, {}), std::nullopt);
+    EXPECT_EQ(store.read(kServer), MarkedHours());
+    EXPECT_EQ(WaitingHoursFile(QString()).update(kServer, {{u"m1"_s, {hour(8)}}}, {}), std::nullopt);
+}
+
+// Entries that cannot be hours a change left are left out with a line in the debug log; the rest is read.
+TEST_F(WaitingHoursFileTest, EntriesThatCannotBeHoursAreLeftOutWithALogLine)
+{
+    folder.write(u"bekleyen_ozetler.json"_s,
+                 R"({"servers": {"10.0.0.5:3306/Talvoro": {"m1": "2026-03-10 08+43920", "m2": 5,
+                     "m3": "2026-03-10 09, bozuk"}, "10.0.0.6:3306/Talvoro": "bozuk"}})");
+    captured.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    WaitingHoursFile store(folder.file(u"bekleyen_ozetler.json"_s));
+    const std::optional<MarkedHours> read = store.read(kServer);
+    const std::optional<MarkedHours> other = store.read(u"10.0.0.6:3306/Talvoro"_s);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(read, (MarkedHours{{u"m3"_s, {hour(9)}}}));
+    EXPECT_EQ(other, MarkedHours());
+    EXPECT_EQ(captured,
+              (QStringList{u"Bekleyen saatlik özet atlandı (bir değişikliğin saatlerinden uzun): 2026-03-10 08+43920"_s,
+                           u"Bekleyen saatlik özetler: 10.0.0.5:3306/Talvoro için okunamayan kayıt atlandı: m2"_s,
+                           u"Bekleyen saatlik özet atlandı (okunamadı): bozuk"_s,
+                           u"Bekleyen saatlik özetler: 10.0.0.6:3306/Talvoro için kayıt okunamadı, atlandı"_s}));
+}
+
+// The hours a local clock skips in spring and repeats in autumn are kept as the hours they are.
+TEST_F(WaitingHoursFileTest, SummerTimeHoursAreKeptAsTheyAre)
+{
+    const LocalZone berlin("Europe/Berlin");
+    QList<QDateTime> hours;
+    for (const QDate day : {QDate(2026, 3, 29), QDate(2026, 10, 25)}) {
+        for (int h = 1; h <= 3; ++h)
+            hours.append(wallHour(day, h));
+    }
+    WaitingHoursFile store(path());
+    ASSERT_TRUE(store.update(kServer, {{u"m1"_s, hours}}, {}));
+    EXPECT_EQ(WaitingHoursFile(path()).read(kServer), (MarkedHours{{u"m1"_s, hours}}));
+}
+
+// The record of the settings file's hours taken over, by address.
+TEST_F(WaitingHoursFileTest, TheTakeOverFromTheSettingsFileIsRecorded)
+{
+    WaitingHoursFile store(path());
+    EXPECT_EQ(store.takenFromSettings(u"10.0.0.5"_s), std::nullopt);
+    ASSERT_TRUE(store.update(kServer, {{u"m1"_s, {hour(8)}}}, {}, u"10.0.0.5"_s, u"2026-03-10 08"_s));
+    EXPECT_EQ(store.takenFromSettings(u"10.0.0.5"_s), std::optional<QString>(u"2026-03-10 08"_s));
+    EXPECT_EQ(store.takenFromSettings(u"10.0.0.6"_s), std::nullopt);
+    EXPECT_EQ(store.read(kServer), (MarkedHours{{u"m1"_s, {hour(8)}}}));
+}
+
+// The file lies in the user's application data folder.
+TEST_F(WaitingHoursFileTest, TheFileIsInTheApplicationDataFolder)
+{
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path()));
+    const QString path = WaitingHoursFile::defaultPath();
+    qputenv("XDG_DATA_HOME", before);
+    EXPECT_TRUE(path.startsWith(folder.path() + u'/')) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(u"/bekleyen_ozetler.json"_s)) << path.toStdString();
+}
+
+} // namespace
