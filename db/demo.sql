@@ -180,8 +180,11 @@ this_step: BEGIN
     SELECT MACHINEID, DATE(v_now), v_now, PARTID, KATSAYI, DURATION FROM demo_new;
   INSERT INTO mylogdaily (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
     SELECT MACHINEID, DATE(v_now), v_now, PARTID, KATSAYI, DURATION FROM demo_new;
-  UPDATE machines M JOIN demo_new N ON N.MACHINEID = M.MACHINEID
-     SET M.LASTDURATION = N.DURATION, M.LASTPARTDATE = v_now;
+  -- One machine a statement: behind a machine's row that a re-coding holds, one statement for all would keep the
+  -- rows it had reached, and another client's active-part change on those machines would wait for the re-coding.
+  FOR n IN (SELECT MACHINEID, DURATION FROM demo_new) DO
+    UPDATE machines SET LASTDURATION = n.DURATION, LASTPARTDATE = v_now WHERE MACHINEID = n.MACHINEID;
+  END FOR;
   DROP TEMPORARY TABLE demo_new;
   DO RELEASE_LOCK('demo_floor');
 END$$

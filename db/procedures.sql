@@ -215,6 +215,8 @@ END$$
 -- without it; recomputes of one hour take turns on a lock of that hour (two at once would each insert theirs), and
 -- read committed takes no gap locks, so recomputes of other hours and the collector's inserts go on meanwhile.
 -- Called inside a transaction of the caller, it works in that one (starting its own would commit the caller's).
+-- The records are reached through each machine's days (the machine, day and time keys): no key starts with the
+-- time, so a time range over the tables alone reads every record ever written, for every hour recomputed.
 -- DEBUG is accepted and has no effect; nothing is returned.
 CREATE OR REPLACE PROCEDURE COMBINEDLOG(IN p_tarih DATE, IN p_saat INT, IN p_debug BOOLEAN)
   MODIFIES SQL DATA
@@ -256,9 +258,10 @@ BEGIN
     hello AS (
       SELECT H.MACHINEID, H.TIMEID,
              LAG(H.TIMEID) OVER (PARTITION BY H.MACHINEID ORDER BY H.TIMEID, H.INDEXALANI) AS PREV
-      FROM hellolog H
-      WHERE H.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY
-        AND H.TIMEID BETWEEN v_from - INTERVAL 60 SECOND AND v_to + INTERVAL 60 SECOND),
+      FROM (SELECT DISTINCT TARIH, MACHINEID FROM hellolog
+            WHERE TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY) D
+      JOIN hellolog H ON H.MACHINEID = D.MACHINEID AND H.TARIH = D.TARIH
+       AND H.TIMEID BETWEEN v_from - INTERVAL 60 SECOND AND v_to + INTERVAL 60 SECOND),
     power AS (
       SELECT MACHINEID,
              SUM(GREATEST(0, TIMESTAMPDIFF(SECOND, GREATEST(PREV, v_from), LEAST(TIMEID, v_to)))) AS POWERON
@@ -268,9 +271,10 @@ BEGIN
     parts AS (
       SELECT L.MACHINEID, L.PARTID, COUNT(*) AS ADET, SUM(IFNULL(L.KATSAYI, 1)) AS ADET2,
              SUM(GREATEST(IFNULL(L.DURATION, 0), 0)) AS SURE
-      FROM mylog L
-      WHERE L.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY
-        AND L.TIMEID >= v_from AND L.TIMEID < v_to
+      FROM (SELECT DISTINCT TARIH, MACHINEID FROM mylog
+            WHERE TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY) D
+      JOIN mylog L ON L.MACHINEID = D.MACHINEID AND L.TARIH = D.TARIH
+       AND L.TIMEID >= v_from AND L.TIMEID < v_to
       GROUP BY L.MACHINEID, L.PARTID),
     shared AS (
       SELECT P.MACHINEID, P.PARTID, P.ADET, P.ADET2, P.SURE,

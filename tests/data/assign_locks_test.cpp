@@ -8,9 +8,13 @@
 #include "db_fixture.h"
 #include "test_values.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <stdexcept>
+#include <thread>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -39,6 +43,8 @@ protected:
         admin.exec(u"DROP TRIGGER IF EXISTS test_hold_daily"_s);
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_journal"_s);
         admin.scalar(u"SELECT RELEASE_LOCK('talvoro_hold')"_s);
+        admin.exec(u"DROP PROCEDURE IF EXISTS demo_tick"_s);
+        admin.exec(u"DROP TABLE IF EXISTS demo_floor"_s);
         DbFixture::TearDown();
     }
     static QString connectionId(AppDatabase& on)
@@ -65,6 +71,23 @@ protected:
     }
     int journalRows() { return admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s).toInt(); }
 };
+
+// The demo's collector (db/demo.sql): its floor and the procedure of one step, as the mariadb client sends them.
+void createDemoCollector(AdminConnection& admin)
+{
+    QFile f(sourcePath(u"db/demo.sql"_s));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the demo");
+    const QString text = QString::fromUtf8(f.readAll());
+    const qsizetype floor = text.indexOf(u"CREATE TABLE demo_floor"_s);
+    const qsizetype floorEnd = text.indexOf(u';', floor);
+    const qsizetype step = text.indexOf(u"CREATE PROCEDURE demo_tick()"_s);
+    const qsizetype stepEnd = text.indexOf(u"END$$"_s, step);
+    if (floor < 0 || floorEnd < 0 || step < 0 || stepEnd < 0)
+        throw std::runtime_error("no collector in the demo");
+    admin.exec(text.mid(floor, floorEnd - floor));
+    admin.exec(text.mid(step, stepEnd + 3 - step));
+}
 
 // A write as a test case starts it.
 using Write = std::function<QCoro::Task<void>(AppDatabase&)>;
@@ -209,13 +232,23 @@ TEST_F(AssignLocksTest, AFailureOtherThanADeadlockIsNotMadeAgain)
 }
 
 // A re-coding held on one machine (between its two tables) holds its own records only: another client's live refresh
-// of the machines, the collector's next record of the same machine and a write on another machine all go on.
+// of the machines, the collector's next record of the same machine and a write on another machine all go on, and so
+// does an active-part change on a machine whose row a step of the demo's collector updated before it came to the held
+// machine's row.
 TEST_F(AssignLocksTest, ARecodingHeldOnOneMachineHoldsOnlyItsOwnRecords)
 {
     seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s);
     seed(u"M1"_s, u"08:30:00"_s, 10, u"B"_s);
     seed(u"M1"_s, u"12:00:00"_s, 10, u"A"_s); // the newest, read by every live refresh
     seed(u"M2"_s, u"12:00:00"_s, 10, u"C"_s);
+    // M1 has a history, as a machine has: the gap before the re-coded range lies between records of its own.
+    seedPartRecords(admin, u"M1"_s, u"2026-03-09 20:00:00"_s, 1, u"D"_s, u"1"_s);
+    // M0 comes before M1 in the collector's step.
+    admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, LASTPART, LASTKATSAYI, SERVER_IP) VALUES "
+               "('M0', 'Freze', 'B', 1, '10.0.0.1')"_s);
+    createDemoCollector(admin);
+    admin.exec(u"INSERT INTO demo_floor (MACHINEID, MODE, CYCLE, NEXT_SWITCH) VALUES ('M0', 'work', 10, "
+               "'2026-03-11 00:00:00'), ('M1', 'work', 10, '2026-03-11 00:00:00')"_s);
     const QString program = connectionId(*db);
     ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
     admin.exec(u"CREATE TRIGGER test_hold_daily BEFORE UPDATE ON mylogdaily FOR EACH ROW IF CONNECTION_ID() = %1 "
@@ -225,6 +258,24 @@ TEST_F(AssignLocksTest, ARecodingHeldOnOneMachineHoldsOnlyItsOwnRecords)
         return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = "
                             "'User lock'"_s.arg(program))
             == u"1"_s;
+    }));
+
+    // The collector's step records a part on both machines, then stops at M1's row.
+    AdminConnection collector;
+    const QString collectorId = collector.scalar(u"SELECT CONNECTION_ID()"_s);
+    collector.exec(u"SET timestamp = UNIX_TIMESTAMP('2026-03-10 12:30:00')"_s);
+    std::atomic<bool> stepFailed = false;
+    std::atomic<bool> stepDone = false;
+    std::thread step([&] {
+        try {
+            collector.exec(u"CALL demo_tick()"_s);
+        } catch (const std::exception&) {
+            stepFailed = true;
+        }
+        stepDone = true;
+    });
+    EXPECT_TRUE(spinUntil([&] {
+        return stepDone || (runsStatement(collectorId, u"UPDATE machines"_s) && waitsForRowLock(admin, collectorId));
     }));
 
     TempFolder otherFolder;
@@ -238,19 +289,32 @@ TEST_F(AssignLocksTest, ARecodingHeldOnOneMachineHoldsOnlyItsOwnRecords)
                          "'2026-03-10', '2026-03-10 12:02:00', 'A', 1, 10)"_s);
     QCoro::Task<bool> assigning =
         other.assignActivePart(u"M2"_s, u"D"_s, 1.0, false, at(u"2026-03-10 12:05:00"_s), u"mehmet"_s);
-    EXPECT_TRUE(spinUntil([&] { return refreshing.isReady() && collecting.isReady() && assigning.isReady(); }));
+    QCoro::Task<bool> assigningCollected =
+        other.assignActivePart(u"M0"_s, u"C"_s, 1.0, false, at(u"2026-03-10 12:06:00"_s), u"mehmet"_s);
+    EXPECT_TRUE(spinUntil([&] {
+        return refreshing.isReady() && collecting.isReady() && assigning.isReady() && assigningCollected.isReady();
+    }));
     EXPECT_FALSE(recoding.isReady()); // still held
+    EXPECT_FALSE(stepDone);           // the step still waits for M1's row
     admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
     run(std::move(recoding));
     run(std::move(refreshing));
     EXPECT_EQ(run(std::move(collecting)).affectedRows, 1u);
     EXPECT_TRUE(run(std::move(assigning)));
+    EXPECT_TRUE(run(std::move(assigningCollected)));
+    step.join();
+    EXPECT_FALSE(stepFailed);
     admin.exec(u"DROP TRIGGER test_hold_daily"_s);
     run(db->query(u"SELECT RELEASE_ALL_LOCKS() AS R"_s));
-    EXPECT_EQ(records(u"M1"_s), u"Cx1:10 Bx1:10 Ax1:11"_s);
-    EXPECT_EQ(partRecords(admin, u"mylogdaily"_s, u"M1"_s), u"Cx1:10 Bx1:10 Ax1:10"_s);
+    EXPECT_EQ(records(u"M1"_s), u"Dx1:1 Cx1:10 Bx1:10 Ax1:12"_s);
+    EXPECT_EQ(partRecords(admin, u"mylogdaily"_s, u"M1"_s), u"Dx1:1 Cx1:10 Bx1:10 Ax1:11"_s);
+    EXPECT_EQ(records(u"M0"_s), u"Bx1:1"_s);
     EXPECT_EQ(admin.scalar(u"SELECT PARTID FROM vclekran_vardiya WHERE MACHINEID = 'M2'"_s), u"C"_s);
     EXPECT_EQ(active(u"M2"_s), u"D"_s);
+    EXPECT_EQ(active(u"M0"_s), u"C"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(LASTPARTDATE ORDER BY MACHINEID) FROM machines WHERE MACHINEID IN "
+                           "('M0', 'M1')"_s),
+              u"2026-03-10 12:30:00,2026-03-10 12:30:00"_s);
     run(otherDb->close());
 }
 

@@ -18,8 +18,8 @@ using namespace Qt::Literals::StringLiterals;
 
 using Parts = QList<QPair<QString, QByteArray>>;
 
-// A zip of the given parts, written by libzip the way a spreadsheet program would.
-inline QByteArray zipOf(const Parts& parts)
+// A zip of the given parts, written by libzip the way a spreadsheet program would (deflated), or stored.
+inline QByteArray zipOf(const Parts& parts, zip_int32_t method = ZIP_CM_DEFAULT)
 {
     TempFolder folder;
     const QByteArray path = folder.file(u"book.xlsx"_s).toLocal8Bit();
@@ -28,7 +28,9 @@ inline QByteArray zipOf(const Parts& parts)
     EXPECT_NE(z, nullptr);
     for (const auto& [name, data] : parts) {
         zip_source_t* src = zip_source_buffer(z, data.constData(), zip_uint64_t(data.size()), 0);
-        zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_file_add(z, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        if (method != ZIP_CM_DEFAULT)
+            zip_set_file_compression(z, zip_uint64_t(index), method, 0);
     }
     EXPECT_EQ(zip_close(z), 0);
     return folder.read(u"book.xlsx"_s);
@@ -105,19 +107,27 @@ inline QByteArray manyRows(int count)
 {
     QByteArray xml =
         R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
-    xml.reserve(count * 40);
-    for (int r = 1; r <= count; ++r)
-        xml += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r) + "\"><v>1</v></c></row>";
+    xml.reserve(count * 48);
+    // Appended piece by piece: a chain of + makes a whole new array for each piece.
+    for (int r = 1; r <= count; ++r) {
+        const QByteArray number = QByteArray::number(r);
+        xml += "<row r=\"";
+        xml += number;
+        xml += "\"><c r=\"A";
+        xml += number;
+        xml += "\"><v>1</v></c></row>";
+    }
     return xml + "</sheetData></worksheet>";
 }
 
-// A package of this many tiny parts besides its root relationships.
+// A package of this many tiny parts besides its root relationships. They are stored: a compressor set up for each
+// would take most of a suite's time, and the reader counts the parts before it reads one.
 inline QByteArray manyParts(int count)
 {
     Parts parts{{u"_rels/.rels"_s, kRootRels}};
     for (int i = 0; i < count; ++i)
         parts.append({u"x/%1.xml"_s.arg(i), "<a/>"});
-    return zipOf(parts);
+    return zipOf(parts, ZIP_CM_STORE);
 }
 
 inline QByteArray manySharedStrings(int count)

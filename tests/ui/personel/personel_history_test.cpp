@@ -312,9 +312,12 @@ TEST_F(PersonelHistoryTest, PlansPanelFiltersSearchesAndSortsWithItsOwnControls)
     EXPECT_EQ(endsOf(),
               (QStringList{u"10.12.2026 16:00"_s, u"14.12.2026 12:00"_s, u"devam ediyor"_s, u"devam ediyor"_s}));
 
-    // The source "Elle" matches no plan: the panel goes.
+    // The source "Elle" matches no plan: the panel goes once the change's own reload has come. A reload of the
+    // test's would race it: the later of the two drops the other, and the test might read the plans before either.
+    int finished = 0;
+    QObject::connect(&tab, &HistoryTab::reloadFinished, &tab, [&] { ++finished; });
     tab.setSource(AssignmentSource::manual);
-    run(tab.reload());
+    ASSERT_TRUE(spinUntil([&] { return finished > 0 && !tab.debounceTimer().isActive() && !tab.loading(); }));
     EXPECT_TRUE(tab.plans().isEmpty());
     EXPECT_FALSE(panel->isVisibleTo(&tab));
 }
