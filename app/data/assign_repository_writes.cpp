@@ -3,10 +3,8 @@
 #include "core/count_coeff.h"
 #include "core/errors.h"
 #include "data/assign_statements.h"
-#include "data/deadlock_retry.h"
 #include "data/transaction_helpers.h"
 
-#include <exception>
 #include <functional>
 #include <utility>
 
@@ -140,31 +138,23 @@ QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString old
                                                   std::optional<double> oldCoeff, std::optional<double> newCoeff,
                                                   QDateTime stamp, QString userName)
 {
-    return retryOnDeadlock(std::bind_front(&AssignRepository::setActivePartOnce, this, std::move(machineId),
-                                           std::move(oldPartId), std::move(newPartId), oldCoeff, newCoeff,
-                                           std::move(stamp), std::move(userName)));
+    return inOneTransaction(m_db,
+                            std::bind_front(&AssignRepository::replaceActivePartIn, this, std::move(machineId),
+                                            std::move(oldPartId), std::move(newPartId), oldCoeff, newCoeff,
+                                            std::move(stamp), std::move(userName)));
 }
 
-QCoro::Task<void> AssignRepository::setActivePartOnce(QString machineId, QString oldPartId, QString newPartId,
-                                                      std::optional<double> oldCoeff, std::optional<double> newCoeff,
-                                                      QDateTime stamp, QString userName)
+QCoro::Task<void> AssignRepository::replaceActivePartIn(QString machineId, QString oldPartId, QString newPartId,
+                                                        std::optional<double> oldCoeff, std::optional<double> newCoeff,
+                                                        QDateTime stamp, QString userName, DbTransaction& tx)
 {
     // The journal row and the change it records stand or fall together, and the row read under lock is the one
     // replaced: another client's assignment since the caller's read is refused, not reverted.
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
-        const LockedMachine machine = co_await lockMachine(tx, machineId);
-        const ActivePart& now = machine.active;
-        if (now.partId != oldPartId || (oldCoeff && now.coeff != *oldCoeff))
-            throw activePartChanged(machine, u"Aktif iş değiştirilmedi."_s);
-        co_await setActivePartIn(tx, machineId, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    const LockedMachine machine = co_await lockMachine(tx, machineId);
+    const ActivePart& now = machine.active;
+    if (now.partId != oldPartId || (oldCoeff && now.coeff != *oldCoeff))
+        throw activePartChanged(machine, u"Aktif iş değiştirilmedi."_s);
+    co_await setActivePartIn(tx, machineId, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
 }
 
 QCoro::Task<bool> AssignRepository::assignActivePart(QString machineId, QString partId, double coeff,
@@ -184,41 +174,30 @@ QCoro::Task<bool> AssignRepository::writeActivePart(QString machineId, QString p
                                                     ActivePartRule rule, QDateTime stamp, QString userName,
                                                     ChangeAccount* account)
 {
-    return retryOnDeadlock(std::bind_front(&AssignRepository::writeActivePartOnce, this, std::move(machineId),
-                                           std::move(partId), coeff, rule, std::move(stamp), std::move(userName),
-                                           account));
+    const std::function<QCoro::Task<TxWrites>(DbTransaction&)> change =
+        std::bind_front(&AssignRepository::writeActivePartIn, this, machineId, partId, coeff, rule, stamp, userName);
+    const TxCommit<TxWrites> commit = std::bind_front(commitWritesInto, account);
+    const TxWrites written = co_await inOneTransaction<TxWrites>(m_db, change, commit);
+    co_return written.active > 0;
 }
 
-QCoro::Task<bool> AssignRepository::writeActivePartOnce(QString machineId, QString partId, double coeff,
-                                                        ActivePartRule rule, QDateTime stamp, QString userName,
-                                                        ChangeAccount* account)
+QCoro::Task<TxWrites> AssignRepository::writeActivePartIn(QString machineId, QString partId, double coeff,
+                                                          ActivePartRule rule, QDateTime stamp, QString userName,
+                                                          DbTransaction& tx)
 {
     // Decided on the row locked for the write: the journal names the part and coefficient really replaced.
-    DbTransaction tx = co_await m_db.transaction();
-    bool written = false;
-    std::exception_ptr failure;
-    try {
-        const LockedMachine machine = co_await lockMachine(tx, machineId);
-        const ActivePart& now = machine.active;
-        if (writesActivePart(machine, partId, coeff, rule)) {
-            // A part assigned anew must still be one of the list: the collector would count under a code nobody
-            // can describe or give a target.
-            if (rule == ActivePartRule::assign || rule == ActivePartRule::assignKeepingCoeff)
-                co_await requirePart(tx, partId);
-            co_await setActivePartIn(tx, machineId, now.partId, partId, now.coeff, coeff, stamp, userName);
-            written = true;
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    const LockedMachine machine = co_await lockMachine(tx, machineId);
+    const ActivePart& now = machine.active;
+    TxWrites writes;
+    if (writesActivePart(machine, partId, coeff, rule)) {
+        // A part assigned anew must still be one of the list: the collector would count under a code nobody can
+        // describe or give a target.
+        if (rule == ActivePartRule::assign || rule == ActivePartRule::assignKeepingCoeff)
+            co_await requirePart(tx, partId);
+        co_await setActivePartIn(tx, machineId, now.partId, partId, now.coeff, coeff, stamp, userName);
+        writes.active = 1;
     }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
-    ChangeAccount* entered = written ? account : nullptr;
-    const QList<QDateTime> noHours;
-    co_await commitInto(tx, entered, noHours);
-    if (written && account)
-        ++account->activeDone;
-    co_return written;
+    co_return writes;
 }
 
 QCoro::Task<LockedMachine> AssignRepository::lockMachine(DbTransaction& tx, QString machineId)
@@ -268,39 +247,28 @@ QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime 
                                                    std::optional<double> newCoeff, QDateTime stamp, QString userName,
                                                    WriteChecks checks, ChangeAccount* account)
 {
-    return retryOnDeadlock(std::bind_front(&AssignRepository::changeRangeOnce, this, std::move(machineId),
-                                           std::move(start), std::move(end), std::move(oldPartId), std::move(newPartId),
-                                           oldCoeff, newCoeff, std::move(stamp), std::move(userName), checks, account));
+    const std::function<QCoro::Task<TxWrites>(DbTransaction&)> change =
+        std::bind_front(&AssignRepository::changeRangeIn, this, machineId, start, end, oldPartId, newPartId, oldCoeff,
+                        newCoeff, stamp, userName, checks);
+    const TxCommit<TxWrites> commit = std::bind_front(commitWritesInto, account);
+    const TxWrites written = co_await inOneTransaction<TxWrites>(m_db, change, commit);
+    co_return written.records;
 }
 
-QCoro::Task<quint64> AssignRepository::changeRangeOnce(QString machineId, QDateTime start, QDateTime end,
-                                                       QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
-                                                       std::optional<double> newCoeff, QDateTime stamp,
-                                                       QString userName, WriteChecks checks, ChangeAccount* account)
+QCoro::Task<TxWrites> AssignRepository::changeRangeIn(QString machineId, QDateTime start, QDateTime end,
+                                                      QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
+                                                      std::optional<double> newCoeff, QDateTime stamp, QString userName,
+                                                      WriteChecks checks, DbTransaction& tx)
 {
     // One unit: the two record tables never disagree and the journal holds no change that did not happen.
-    DbTransaction tx = co_await m_db.transaction();
-    quint64 n = 0;
-    std::exception_ptr failure;
-    try {
-        const LockedMachine machine = co_await lockMachine(tx, machineId);
-        if (checks.partExists)
-            co_await requirePart(tx, newPartId);
-        n = co_await recodeIn(tx, machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
-        if (checks.recordsExpected && n == 0)
-            throw recordsChanged(machine.text, start, end);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
-    const QList<QDateTime> hours = hoursOf({{start, end}});
-    co_await commitInto(tx, account, hours);
-    if (account) {
-        ++account->groupsDone;
-        account->recordsDone += n;
-    }
-    co_return n;
+    const LockedMachine machine = co_await lockMachine(tx, machineId);
+    if (checks.partExists)
+        co_await requirePart(tx, newPartId);
+    const quint64 n =
+        co_await recodeIn(tx, machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
+    if (checks.recordsExpected && n == 0)
+        throw recordsChanged(machine.text, start, end);
+    co_return TxWrites{1, n, 0, hoursOf({{start, end}})};
 }
 
 QCoro::Task<quint64> AssignRepository::recodeIn(DbTransaction& tx, QString machineId, QDateTime start, QDateTime end,

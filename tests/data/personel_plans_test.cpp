@@ -853,25 +853,18 @@ TEST_F(PersonelPlansTest, AnAssignmentChosenAsADeadlocksVictimIsMadeAgainAndStan
     freezeServerClock(at(14, 12));
     PersonelRepository repo(*db);
     const QString mine = connectionIdOf(*db);
-    const auto deadlocks = [this] {
-        return admin.rows(u"SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"_s).at(0).at(1).toInt();
-    };
     admin.exec(u"DELETE FROM personelmachines"_s);
     admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
                "VALUES (7, 'M1', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet')"_s);
-    const int before = deadlocks();
+    const int before = deadlocksSoFar(admin);
 
     AdminConnection foreign;
-    foreign.exec(u"START TRANSACTION"_s);
-    // Rows of its own first, so that the server picks the program's transaction as the victim.
-    foreign.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) WITH RECURSIVE s (I) AS (SELECT 0 UNION ALL "
-                 "SELECT I + 1 FROM s WHERE I < 199) SELECT 'X9', '2026-12-13', TIMESTAMP('2026-12-13') + "
-                 "INTERVAL I SECOND FROM s"_s);
+    startHeavierTransaction(foreign, u"2026-12-13"_s);
     foreign.exec(u"SELECT ID FROM personelmachines WHERE PERSONELID = 7 AND MACHINEID = 'M1' FOR UPDATE"_s);
     QCoro::Task<void> writing = repo.assign(u"M1"_s, 7, {{at(13, 10), at(13, 12)}}, u"ayse"_s);
     ASSERT_TRUE(spinUntil([&] { return waitsForRowLock(admin, mine); })); // at the overlap test, behind the person
     foreign.exec(u"SELECT PERSONELID FROM personel WHERE PERSONELID = 7 FOR UPDATE"_s); // the deadlock
-    EXPECT_EQ(deadlocks(), before + 1);
+    EXPECT_EQ(deadlocksSoFar(admin), before + 1);
     // The second try waits at the person's row, which the other writer now holds.
     ASSERT_TRUE(spinUntil([&] { return writing.isReady() || waitsForRowLock(admin, mine); }));
     EXPECT_FALSE(writing.isReady());
@@ -881,4 +874,99 @@ TEST_F(PersonelPlansTest, AnAssignmentChosenAsADeadlocksVictimIsMadeAgainAndStan
         admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(MACHINEID, ' ', STARTTIME, ' ', ENDTIME)) FROM personelmachines "
                      "WHERE USERNAME = 'ayse'"_s),
         u"M1 2026-12-13 10:00:00 2026-12-13 12:00:00"_s);
+}
+
+// A second copy of the program makes the person of a running plan inactive ("Pasif yap"), or gives the person a new
+// plan with first intervals on the same machine, while this copy ends the plan ("Çalışmayı bitir"): the other writer
+// holds the plan's intervals and then asks for what the end holds, and the server rolls the end back as the
+// deadlock's victim. The end is made again while it keeps the fill's lock (taken and let go once), waits for the
+// other writer and stands once.
+TEST_F(PersonelPlansTest, APlanEndChosenAsADeadlocksVictimIsMadeAgainAndStandsOnce)
+{
+    freezeServerClock(at(14, 12));
+    struct Case {
+        const char* name;
+        QStringList before;   // the other writer's statements before the end starts
+        QString waitsAt;      // the end's statement that they hold
+        QString deadlock;     // the other writer's statement that closes the circle
+        QString waitsAgainAt; // the second try's statement, held by the other writer's locks
+        QString finish;
+        QString otherPlans; // the plans besides the ended one afterwards
+    };
+    const Case cases[] = {
+        {"Pasif yap",
+         {u"SELECT PERSONELID FROM personel WHERE PERSONELID = 7 FOR UPDATE"_s,
+          u"UPDATE personel SET AKTIF = 0, UPDATED_BY = 'ayse', UPDATED_AT = NOW() WHERE PERSONELID = 7"_s,
+          // By the person's index, as the server reads it where many persons have open intervals.
+          u"UPDATE personelmachines FORCE INDEX (ix_personelmachines_person) SET ENDTIME = GREATEST('2026-12-14 "
+          "12:00:00', STARTTIME), ENDED_BY = 'ayse' WHERE PERSONELID = 7 AND ENDTIME IS NULL"_s},
+         u"INSERT INTO personelmachines_log"_s,
+         u"UPDATE personel_plan SET ENDTIME = GREATEST('2026-12-14 12:00:00', STARTTIME), ENDED_BY = 'ayse' WHERE "
+         "PERSONELID = 7 AND (ENDTIME IS NULL OR ENDTIME > '2026-12-14 12:00:00')"_s,
+         u"SELECT ENDTIME"_s,
+         u"ROLLBACK"_s,
+         u"-"_s},
+        {"a new plan with first intervals",
+         {u"SELECT ADSOYAD, AKTIF FROM personel WHERE PERSONELID = 7 FOR UPDATE"_s,
+          u"SELECT ID FROM personelmachines WHERE PERSONELID = 7 AND MACHINEID = 'M1' ORDER BY STARTTIME LOCK IN "
+          "SHARE MODE"_s,
+          u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) VALUES "
+          "(9, 7, 'M1', 'Akşam', '2026-12-14 16:00:00', 'ayse')"_s},
+         u"DELETE FROM personelmachines"_s,
+         u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, PLANID) "
+         "VALUES (7, 'M1', '2026-12-14 16:00:00', '2026-12-14 23:00:00', 'ayse', 'ayse', 9)"_s,
+         u"INSERT INTO personelmachines_log"_s,
+         u"COMMIT"_s,
+         u"9"_s},
+    };
+    PersonelRepository repo(*db);
+    const QString mine = connectionIdOf(*db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"DELETE FROM personelmachines_log"_s);
+        admin.exec(u"DELETE FROM personel_plan"_s);
+        admin.exec(u"DELETE FROM hellolog"_s);
+        admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, FILLED_UNTIL, "
+                   "USERNAME) VALUES (5, 7, 'M1', 'Sabah', '2026-12-13 08:00:00', '2026-12-16', 'ahmet')"_s);
+        for (int day = 13; day <= 16; ++day)
+            insertRow(7, u"M1"_s, at(day, 8), at(day, 16), u"5"_s);
+        const int deadlocksBefore = deadlocksSoFar(admin);
+        statements.clear();
+
+        AdminConnection foreign;
+        startHeavierTransaction(foreign, u"2026-12-14"_s);
+        for (const QString& statement : c.before)
+            foreign.exec(statement);
+        QCoro::Task<void> ending = repo.endPlan(planOf(5), at(15, 0), u"mehmet"_s);
+        ASSERT_TRUE(spinUntil([&] { return runsStatement(admin, mine, c.waitsAt) && waitsForRowLock(admin, mine); }));
+        foreign.exec(c.deadlock);
+        EXPECT_EQ(deadlocksSoFar(admin), deadlocksBefore + 1);
+        EXPECT_TRUE(spinUntil([&] {
+            return ending.isReady() || (runsStatement(admin, mine, c.waitsAgainAt) && waitsForRowLock(admin, mine));
+        }));
+        EXPECT_FALSE(ending.isReady()) << "not made again";
+        foreign.exec(c.finish);
+        try {
+            run(std::move(ending));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << friendlyError(e).toStdString();
+        }
+
+        EXPECT_EQ(statements.count(u"START TRANSACTION"_s), 2) << statements.join(u'\n').toStdString();
+        EXPECT_EQ(statements.filter(u"GET_LOCK("_s).size(), 1);
+        EXPECT_EQ(statements.filter(u"RELEASE_LOCK("_s).size(), 1);
+        EXPECT_EQ(admin.scalar(u"SELECT IS_FREE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s), u"1"_s);
+        EXPECT_EQ(admin.rows(u"SELECT ENDTIME, ENDED_BY FROM personel_plan WHERE PLANID = 5"_s),
+                  (std::vector<std::vector<QString>>{{u"2026-12-15 00:00:00"_s, u"mehmet"_s}}));
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(DAY(STARTTIME) ORDER BY STARTTIME) FROM personelmachines WHERE "
+                               "PLANID = 5"_s),
+                  u"13,14"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(DAY(STARTTIME) ORDER BY STARTTIME) FROM personelmachines_log"_s),
+                  u"15,16"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT IFNULL(GROUP_CONCAT(PLANID), '-') FROM personel_plan WHERE PLANID <> 5"_s),
+                  c.otherPlans);
+        EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 7"_s), u"1"_s);
+    }
+    admin.exec(u"DELETE FROM hellolog"_s);
 }
