@@ -5,6 +5,8 @@
 #include "data/assign_statements.h"
 #include "data/transaction_helpers.h"
 
+#include <QHash>
+
 #include <functional>
 #include <utility>
 
@@ -58,13 +60,31 @@ QCoro::Task<QList<QDate>> recordDays(DbTransaction& tx, QString machineId, QDate
     co_return days;
 }
 
+// The index each record table keeps on (MACHINEID, TARIH, TIMEID, ...), by table, found by its columns: a site's
+// database made by its collecting service names its indexes its own way. A table without one is left out.
+QCoro::Task<QHash<QString, QString>> machineTimeIndexes(DbTransaction& tx)
+{
+    const Rows rows = co_await tx.query(
+        u"SELECT TABLE_NAME, MIN(INDEX_NAME) AS INDEX_NAME FROM (SELECT TABLE_NAME, INDEX_NAME FROM "
+        "information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('mylog', 'mylogdaily') AND "
+        "((SEQ_IN_INDEX = 1 AND COLUMN_NAME = 'MACHINEID') OR (SEQ_IN_INDEX = 2 AND COLUMN_NAME = 'TARIH') OR "
+        "(SEQ_IN_INDEX = 3 AND COLUMN_NAME = 'TIMEID')) GROUP BY TABLE_NAME, INDEX_NAME HAVING COUNT(*) = 3) I "
+        "GROUP BY TABLE_NAME"_s);
+    QHash<QString, QString> indexes;
+    for (const RowValues& row : rows)
+        indexes.insert(row.str(u"TABLE_NAME"_s).toLower(), row.str(u"INDEX_NAME"_s));
+    co_return indexes;
+}
+
 // The re-coding of the range's records in `table`, on the days they carry, each named as an equality: the
-// (MACHINEID, TARIH, TIMEID) index is then read by day and time, and the statement locks the range's own records
-// (and the one after each day's part of the range), not every record of the machine in the days around it, nor the
-// gap after its newest record where the collector writes (which the probe of an empty next day would lock). The
-// index is named: on a small or freshly loaded table the server would rather scan, and lock, all of it.
-std::pair<QString, QVariantMap> recodeStatement(const QString& table, const QList<QDate>& recordDays,
-                                                const QString& oldPartId, const CoeffMatch& match)
+// (MACHINEID, TARIH, TIMEID) index is then read by day and time, and the statement locks the range's own records and
+// the next record after each day's part of the range, not every record of the machine in the days around it. Where
+// the range reaches the machine's newest record, that next-key lock takes the gap after it: the collector's next
+// record of the machine waits for the commit. The index is named (`index`, as machineTimeIndexes found it): on a small
+// or freshly loaded table the server would rather scan, and lock, all of it. Without one the statement goes unhinted.
+std::pair<QString, QVariantMap> recodeStatement(const QString& table, const QString& index,
+                                                const QList<QDate>& recordDays, const QString& oldPartId,
+                                                const CoeffMatch& match)
 {
     QStringList days;
     QVariantMap params;
@@ -73,7 +93,10 @@ std::pair<QString, QVariantMap> recodeStatement(const QString& table, const QLis
         days << u':' + name;
         params.insert(name, sqlDate(d));
     }
-    QString sql = u"UPDATE "_s + table + u" FORCE INDEX (ix_"_s + table + u"_machine_time)"_s
+    QString escaped = index;
+    escaped.replace(u'`', u"``"_s);
+    const QString hint = index.isEmpty() ? QString() : u" FORCE INDEX (`"_s + escaped + u"`)"_s;
+    QString sql = u"UPDATE "_s + table + hint
         + u" SET PARTID=:PARTID, KATSAYI=IFNULL(:KATSAYI, KATSAYI) WHERE MACHINEID=:MACHINEID AND TARIH IN ("_s
         + days.join(u", "_s) + u") AND TIMEID >= :STARTTIME AND TIMEID <= :ENDTIME"_s
         + (oldPartId.isEmpty() ? kNoOldPart : kOldPart);
@@ -286,8 +309,11 @@ QCoro::Task<quint64> AssignRepository::recodeIn(DbTransaction& tx, QString machi
     const QList<QDate> days = co_await recordDays(tx, machineId, start, end);
     if (days.isEmpty())
         co_return quint64(0); // no record in the range: nothing to re-code
-    const std::pair<QString, QVariantMap> mylog = recodeStatement(u"mylog"_s, days, oldPartId, oldCoeff);
-    const std::pair<QString, QVariantMap> daily = recodeStatement(u"mylogdaily"_s, days, oldPartId, oldCoeff);
+    const QHash<QString, QString> indexes = co_await machineTimeIndexes(tx);
+    const std::pair<QString, QVariantMap> mylog =
+        recodeStatement(u"mylog"_s, indexes.value(u"mylog"_s), days, oldPartId, oldCoeff);
+    const std::pair<QString, QVariantMap> daily =
+        recodeStatement(u"mylogdaily"_s, indexes.value(u"mylogdaily"_s), days, oldPartId, oldCoeff);
     QVariantMap recodeParams = mylog.second;
     recodeParams.insert(u"PARTID"_s, newPartId);
     recodeParams.insert(u"KATSAYI"_s, coeffOrNull(newCoeff));

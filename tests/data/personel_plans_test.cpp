@@ -38,6 +38,29 @@ std::unique_ptr<AppDatabase> openOtherClient(TempFolder& folder)
     return other;
 }
 
+// Another client beside the program, as openOtherClient opens it. When it goes, it lets go of the hold that the tests
+// stop a statement with (a trigger personel_test_hold waiting for the user lock talvoro_hold) and closes.
+struct OtherClient {
+    explicit OtherClient(AdminConnection& admin)
+        : admin(admin), db(openOtherClient(folder)), repo(*db), id(connectionIdOf(*db))
+    {}
+    ~OtherClient()
+    {
+        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
+        settle(*db);
+        run(db->close());
+    }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    AdminConnection& admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    PersonelRepository repo;
+    QString id;
+};
+
 // The connection's statement stops in a trigger that waits for a user lock.
 bool waitsInUserLock(AdminConnection& admin, const QString& connectionId)
 {
@@ -753,26 +776,22 @@ TEST_F(PersonelPlansTest, AnInactivationWaitsForAPlanOfItsPersonUnderWayAndEndsI
     run(otherDb->close());
 }
 
-// Two clients put the same person on the same machine at overlapping times. The second write arrives while the
-// first holds its transaction: it waits for the first and is then refused with the first's row, instead of passing
-// a test that could not see that row yet and writing beside it. The same write on another machine passes.
+// Two clients put the same person on the same machine at overlapping times; the later write waits for the earlier
+// one and is refused with its row, whichever comes first:
+// - the other client's write holds its transaction (its row written) as this client's write comes: this one is
+//   refused, instead of passing a test that could not see that row yet and writing beside it;
+// - this client's write has passed its overlap test and not written yet as the other client's comes: the other one
+//   is refused. A test made in a transaction of its own before the write would let the other write in between, and
+//   both rows would stand.
+// The same write on another machine passes.
 TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
 {
     freezeServerClock(at(14, 12));
     PersonelRepository repo(*db);
-    TempFolder otherFolder;
-    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
-    PersonelRepository other(*otherDb);
-    const QString theirs = connectionIdOf(*otherDb);
+    OtherClient client(admin);
+    PersonelRepository& other = client.repo;
+    const QString& theirs = client.id;
     const QString mine = connectionIdOf(*db);
-    const auto cleanUp = qScopeGuard([&] {
-        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
-        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
-    });
-    // The other client's rows stop in their transaction, after their insert.
-    admin.exec(u"CREATE TRIGGER personel_test_hold AFTER INSERT ON personelmachines FOR EACH ROW "
-               "BEGIN IF NEW.USERNAME = 'ayse' THEN DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); "
-               "END IF; END"_s);
     // This client's row on each machine, for the edit: 13.12 18:00-20:00, moved into 10:00-12:00.
     const auto storedRow = [&](const QString& machine) {
         for (const PersonelAssignment& a : run(repo.machineHistory(machine)))
@@ -800,40 +819,88 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
              return repo.update(storedRow(machine), at(13, 10), at(13, 12), u"mehmet"_s);
          }},
     };
+    const auto theirWrite = [&] {
+        return other.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"ayse"_s);
+    };
+    const auto rowsOnM1 = [&] {
+        return admin.rows(u"SELECT STARTTIME, ENDTIME, USERNAME FROM personelmachines WHERE MACHINEID = 'M1' "
+                          "ORDER BY STARTTIME"_s);
+    };
     for (const auto& w : writes) {
-        SCOPED_TRACE(w.name);
-        admin.exec(u"DELETE FROM personelmachines"_s);
-        admin.exec(u"DELETE FROM personel_plan"_s);
-        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
-                   "VALUES (7, 'M1', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet'), "
-                   "(7, 'M2', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet')"_s);
-        const PersonelAssignment before = storedRow(u"M1"_s);
-        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
-        QCoro::Task<void> first = other.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"ayse"_s);
-        ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, theirs); }));
-        QCoro::Task<void> second = w.write(u"M1"_s);
-        EXPECT_TRUE(spinUntil([&] { return second.isReady() || waitsForRowLock(admin, mine); }));
-        EXPECT_FALSE(second.isReady()) << "the second write passed the first under way";
-        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
-        run(std::move(first));
-        const QString firstId =
-            admin.scalar(u"SELECT ID FROM personelmachines WHERE USERNAME = 'ayse' AND MACHINEID = 'M1'"_s);
-        try {
-            run(std::move(second));
-            ADD_FAILURE() << "no conflict";
-        } catch (const AssignmentConflict& e) {
-            EXPECT_EQ(QString::number(e.existing().id), firstId);
-            EXPECT_EQ(e.existing().name, u"Ayşe Yılmaz"_s);
-            EXPECT_EQ(e.existing().machineText, u"Pres 1"_s);
-            EXPECT_EQ(e.existing().userName, u"ayse"_s);
+        for (const bool theirsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(w.name) + (theirsFirst ? ", theirs first" : ", this one first"));
+            admin.exec(u"DELETE FROM personelmachines"_s);
+            admin.exec(u"DELETE FROM personel_plan"_s);
+            admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
+                       "VALUES (7, 'M1', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet'), "
+                       "(7, 'M2', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet')"_s);
+            const PersonelAssignment before = storedRow(u"M1"_s);
+            std::optional<QCoro::Task<void>> first;
+            std::optional<QCoro::Task<void>> second;
+            if (theirsFirst) {
+                // The other client's rows stop in their transaction, after their insert.
+                ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+                admin.exec(u"CREATE TRIGGER personel_test_hold AFTER INSERT ON personelmachines FOR EACH ROW BEGIN "
+                           "IF NEW.USERNAME = 'ayse' THEN DO GET_LOCK('talvoro_hold', 60); DO "
+                           "RELEASE_LOCK('talvoro_hold'); END IF; END"_s);
+                first.emplace(theirWrite());
+                ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, theirs); }));
+                second.emplace(w.write(u"M1"_s));
+                EXPECT_TRUE(spinUntil([&] { return second->isReady() || waitsForRowLock(admin, mine); }));
+                EXPECT_FALSE(second->isReady()) << "the second write passed the first under way";
+                admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+            } else {
+                // The other client's write comes right after this one's overlap test has been answered, before
+                // anything else of this one is sent; this one goes on once the other has written or waits.
+                bool tested = false;
+                const QMetaObject::Connection hook =
+                    QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+                        if (!tested) {
+                            tested = sql.contains(u"FROM personelmachines WHERE PERSONELID"_s)
+                                && sql.endsWith(u"LOCK IN SHARE MODE"_s);
+                            return;
+                        }
+                        if (second)
+                            return;
+                        second.emplace(theirWrite());
+                        EXPECT_TRUE(spinUntil([&] { return second->isReady() || waitsForRowLock(admin, theirs); }));
+                    });
+                first.emplace(w.write(u"M1"_s));
+                EXPECT_TRUE(spinUntil([&] { return first->isReady(); }));
+                QObject::disconnect(hook);
+                ASSERT_TRUE(second.has_value());
+            }
+            run(std::move(*first));
+            const QString firstUser = theirsFirst ? u"ayse"_s : u"mehmet"_s;
+            const QString firstId = admin.scalar(
+                u"SELECT ID FROM personelmachines WHERE USERNAME = '%1' AND MACHINEID = 'M1' AND "
+                "STARTTIME = '%2'"_s.arg(firstUser, theirsFirst ? u"2026-12-13 08:00:00"_s : u"2026-12-13 10:00:00"_s));
+            try {
+                run(std::move(*second));
+                ADD_FAILURE() << "no conflict";
+            } catch (const AssignmentConflict& e) {
+                EXPECT_EQ(QString::number(e.existing().id), firstId);
+                EXPECT_EQ(e.existing().name, u"Ayşe Yılmaz"_s);
+                EXPECT_EQ(e.existing().machineText, u"Pres 1"_s);
+                EXPECT_EQ(e.existing().userName, firstUser);
+            }
+            admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s); // once no transaction that fired it is open
+            // Nothing of the refused write: the first's rows, and this client's own row as the first left it.
+            if (theirsFirst) {
+                EXPECT_EQ(rowsOnM1(),
+                          (std::vector<std::vector<QString>>{
+                              {u"2026-12-13 08:00:00"_s, u"2026-12-13 16:00:00"_s, u"ayse"_s},
+                              {sqlDateTime(before.start), sqlDateTime(*before.end), u"mehmet"_s}}));
+                EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
+            } else {
+                EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M1' AND USERNAME = "
+                                       "'ayse'"_s),
+                          u"0"_s);
+                EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M1' AND STARTTIME = "
+                                       "'2026-12-13 10:00:00' AND ENDTIME = '2026-12-13 12:00:00'"_s),
+                          u"1"_s);
+            }
         }
-        // Nothing of the refused write: the first's row and this client's own row as they were.
-        EXPECT_EQ(
-            admin.rows(u"SELECT STARTTIME, ENDTIME, USERNAME FROM personelmachines WHERE MACHINEID = 'M1' "
-                       "ORDER BY STARTTIME"_s),
-            (std::vector<std::vector<QString>>{{u"2026-12-13 08:00:00"_s, u"2026-12-13 16:00:00"_s, u"ayse"_s},
-                                               {sqlDateTime(before.start), sqlDateTime(*before.end), u"mehmet"_s}}));
-        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
 
         // The same person at the same time on another machine is no overlap.
         run(w.write(u"M2"_s));
@@ -841,8 +908,6 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
                                "'2026-12-13 10:00:00' AND ENDTIME = '2026-12-13 12:00:00'"_s),
                   u"1"_s);
     }
-    settle(*otherDb);
-    run(otherDb->close());
 }
 
 // Another writer (a collecting service of its own, say) holds the person's intervals and then asks for the person's
