@@ -1035,3 +1035,65 @@ TEST_F(PersonelPlansTest, APlanEndChosenAsADeadlocksVictimIsMadeAgainAndStandsOn
     }
     admin.exec(u"DELETE FROM hellolog"_s);
 }
+
+// "Geçmiş" → "Düzenle" of a person another client has made inactive: an end after now would give them time again and
+// is refused, also when the inactivation is under way as the edit comes (the edit waits at the person's row and then
+// finds them inactive). A correction of the past stays allowed.
+TEST_F(PersonelPlansTest, AnEditGivesAPersonAnotherClientMadeInactiveNoTimeAfterNow)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    OtherClient client(admin);
+    PersonelRepository& other = client.repo;
+    const QString& theirs = client.id;
+    const QString mine = connectionIdOf(*db);
+    struct Case {
+        const char* name;
+        bool underWay; // the inactivation holds the person's row as the edit comes
+        QDateTime end;
+        std::optional<QString> refusal;
+    };
+    const QString refusal = u"Ayşe Yılmaz pasif yapılmış; pasif personele şu andan sonrası için atama yapılamaz."_s;
+    const Case cases[] = {
+        {"made inactive before, the end moved to tonight", false, at(14, 20), refusal},
+        {"made inactive meanwhile, the end moved to tonight", true, at(14, 20), refusal},
+        {"made inactive before, the end moved to now", false, at(14, 12), std::nullopt},
+        {"made inactive meanwhile, a correction of the past", true, at(13, 15), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"UPDATE personel SET AKTIF = 1 WHERE PERSONELID = 7"_s);
+        const qint64 id = insertRow(7, u"M1"_s, at(13, 8), at(13, 16));
+        const QList<PersonelAssignment> listed = run(repo.machineHistory(u"M1"_s));
+        ASSERT_EQ(listed.size(), 1);
+        std::optional<QCoro::Task<void>> deactivating;
+        if (c.underWay) {
+            // The inactivation stops in its transaction right after its change of the person's row.
+            ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+            admin.exec(u"CREATE TRIGGER personel_test_hold AFTER UPDATE ON personel FOR EACH ROW BEGIN DO "
+                       "GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); END"_s);
+            deactivating.emplace(other.setActive(7, false, u"ayse"_s));
+            ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, theirs); }));
+        } else {
+            run(other.setActive(7, false, u"ayse"_s));
+        }
+        QCoro::Task<void> editing = repo.update(listed.first(), at(13, 8), c.end, u"mehmet"_s);
+        if (deactivating) {
+            EXPECT_TRUE(spinUntil([&] { return editing.isReady() || waitsForRowLock(admin, mine); }));
+            EXPECT_FALSE(editing.isReady()) << "the edit passed the inactivation under way";
+            admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+            run(std::move(*deactivating));
+        }
+        std::optional<QString> refused;
+        try {
+            run(std::move(editing));
+        } catch (const AppError& e) {
+            refused = e.message();
+        }
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s); // once no transaction that fired it is open
+        EXPECT_EQ(refused, c.refusal);
+        EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personelmachines WHERE ID = %1"_s.arg(id)),
+                  sqlDateTime(c.refusal ? at(13, 16) : c.end));
+    }
+}
