@@ -30,7 +30,11 @@ const QString kJournalInsert =
 const QString kOldPart = u" AND PARTID <=> :OLD_PARTID"_s;
 const QString kNoOldPart = u" AND (PARTID IS NULL OR PARTID = '')"_s;
 
-const QString kPartGone = u"İş kodu bulunamadı; silinmiş olabilir."_s;
+// Named: an undo's question has just named the code it gives back, and an assignment may name any of the list.
+AppError partGone(const QString& partId)
+{
+    return AppError(partId + u" iş kodu bulunamadı; silinmiş olabilir."_s);
+}
 
 QVariantMap journalParams(const QString& user, const QString& machine, const QString& oldPart, const QString& newPart,
                           const QVariant& oldCoeff, const QVariant& newCoeff, const QString& start, const QString& end,
@@ -241,13 +245,13 @@ QCoro::Task<void> AssignRepository::requirePart(DbTransaction& tx, QString partI
     const QVariantMap p{{u"PARTID"_s, partId}};
     const Rows found = co_await tx.query(u"SELECT INDEXALANI FROM parts WHERE PARTID=:PARTID"_s, p);
     if (found.isEmpty())
-        throw AppError(kPartGone);
+        throw partGone(partId);
     const QVariantMap key{{u"INDEXALANI"_s, QVariant(qlonglong(found[0].intOf(u"INDEXALANI"_s)))},
                           {u"PARTID"_s, partId}};
     const Rows locked = co_await tx.query(
         u"SELECT PARTID FROM parts WHERE INDEXALANI=:INDEXALANI AND PARTID=:PARTID LOCK IN SHARE MODE"_s, key);
     if (locked.isEmpty())
-        throw AppError(kPartGone);
+        throw partGone(partId);
 }
 
 QCoro::Task<void> AssignRepository::setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId,

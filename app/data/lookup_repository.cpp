@@ -94,7 +94,7 @@ QCoro::Task<void> renameIn(LookupList list, QString oldName, QVariantMap p, DbTr
     // Gone: another client deleted or renamed it meanwhile, its records went with that, and a new entry under this
     // name would stand empty or bring a deleted one back.
     if (old.isEmpty())
-        throw RowGone(lookupEntryMissing(list, oldName));
+        throw RowGone(lookupEntryChanged(list, oldName));
     // Names that the server holds equal (letter case, trailing blanks, accents) are one key: inserting the new one
     // would collide with the entry itself, and deleting the old one would take the new one along. The connection's
     // collation is the columns' (utf8mb4_general_ci).
@@ -160,12 +160,26 @@ QString lookupInUseText(const QString& name, qint64 used)
     return u"\"%1\" %2 kayıtta kullanılıyor, silinemez."_s.arg(name, QString::number(used));
 }
 
+namespace {
+
+// What an entry of the list is called in a sentence.
+QString entryWord(const LookupList& list)
+{
+    return list.table == LookupList::units().table      ? u"Birim"_s
+        : list.table == LookupList::stopReasons().table ? u"Duruş nedeni"_s
+                                                        : u"Fire nedeni"_s;
+}
+
+} // namespace
+
 QString lookupEntryMissing(const LookupList& list, const QString& name)
 {
-    const QString what = list.table == LookupList::units().table ? u"Birim"_s
-        : list.table == LookupList::stopReasons().table          ? u"Duruş nedeni"_s
-                                                                 : u"Fire nedeni"_s;
-    return u"%1 \"%2\" listede yok; silinmiş olabilir."_s.arg(what, name);
+    return u"%1 \"%2\" listede yok; silinmiş olabilir."_s.arg(entryWord(list), name);
+}
+
+QString lookupEntryChanged(const LookupList& list, const QString& name)
+{
+    return u"%1 \"%2\" listede yok; bu arada adı değiştirilmiş ya da silinmiş olabilir."_s.arg(entryWord(list), name);
 }
 
 TxStatement holdLookupEntry(const LookupList& list, const QString& name)

@@ -289,7 +289,8 @@ TEST_F(LookupRepositoryTest, ARenameOfAnEntryAnotherClientDeletedOrRenamedIsRefu
             run(repo.update(LookupList::scrapReasons(), u"Probe"_s, {u"Probe B"_s, 5, 0, 0}));
             ADD_FAILURE() << "told as saved";
         } catch (const RowGone& e) {
-            EXPECT_EQ(e.message(), u"Fire nedeni \"Probe\" listede yok; silinmiş olabilir."_s);
+            EXPECT_EQ(e.message(),
+                      u"Fire nedeni \"Probe\" listede yok; bu arada adı değiştirilmiş ya da silinmiş olabilir."_s);
         }
         EXPECT_EQ(admin.rows(u"SELECT L.REASON, (SELECT COUNT(*) FROM scrap R WHERE R.REASON = L.REASON) "
                              "FROM scrap_reasons L ORDER BY L.REASON"_s),
@@ -321,7 +322,8 @@ TEST_F(LookupRepositoryTest, TwoRenamesOfOneEntryAtOnceLeaveTheFirstAndRefuseThe
         run(std::move(renaming));
         ADD_FAILURE() << "told as saved";
     } catch (const RowGone& e) {
-        EXPECT_EQ(e.message(), u"Fire nedeni \"Probe\" listede yok; silinmiş olabilir."_s);
+        EXPECT_EQ(e.message(),
+                  u"Fire nedeni \"Probe\" listede yok; bu arada adı değiştirilmiş ya da silinmiş olabilir."_s);
     }
     EXPECT_EQ(admin.rows(u"SELECT L.REASON, (SELECT COUNT(*) FROM scrap R WHERE R.REASON = L.REASON) "
                          "FROM scrap_reasons L ORDER BY L.REASON"_s),
