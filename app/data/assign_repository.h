@@ -135,16 +135,16 @@ public:
     QCoro::Task<QList<Shift>> shifts(QDate date);
 
 private:
-    // The transactions the public writes make again when a deadlock rolled them back (see retryOnDeadlock).
-    QCoro::Task<void> setActivePartOnce(QString machineId, QString oldPartId, QString newPartId,
-                                        std::optional<double> oldCoeff, std::optional<double> newCoeff, QDateTime stamp,
-                                        QString userName);
-    QCoro::Task<quint64> changeRangeOnce(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
-                                         QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
-                                         QDateTime stamp, QString userName, WriteChecks checks, ChangeAccount* account);
-    QCoro::Task<QList<QDateTime>> undoOnce(AssignOp op, QDateTime stamp, QString userName, ChangeAccount* account);
-    QCoro::Task<bool> writeActivePartOnce(QString machineId, QString partId, double coeff, ActivePartRule rule,
-                                          QDateTime stamp, QString userName, ChangeAccount* account);
+    // The transactions of the public writes, run by inOneTransaction (made again when a deadlock rolled them back).
+    QCoro::Task<void> replaceActivePartIn(QString machineId, QString oldPartId, QString newPartId,
+                                          std::optional<double> oldCoeff, std::optional<double> newCoeff,
+                                          QDateTime stamp, QString userName, DbTransaction& tx);
+    QCoro::Task<TxWrites> changeRangeIn(QString machineId, QDateTime start, QDateTime end, QString oldPartId,
+                                        QString newPartId, CoeffMatch oldCoeff, std::optional<double> newCoeff,
+                                        QDateTime stamp, QString userName, WriteChecks checks, DbTransaction& tx);
+    QCoro::Task<TxWrites> undoIn(AssignOp op, QDateTime stamp, QString userName, DbTransaction& tx);
+    QCoro::Task<TxWrites> writeActivePartIn(QString machineId, QString partId, double coeff, ActivePartRule rule,
+                                            QDateTime stamp, QString userName, DbTransaction& tx);
 
     QCoro::Task<void> recodeRuns(QString machineId, QString partId, QList<PartRun> runs, double coeff, QDateTime stamp,
                                  QString userName, ChangeAccount* account);

@@ -2,10 +2,8 @@
 
 #include "core/errors.h"
 #include "data/assign_statements.h"
-#include "data/deadlock_retry.h"
 #include "data/transaction_helpers.h"
 
-#include <exception>
 #include <functional>
 #include <utility>
 
@@ -30,15 +28,17 @@ std::optional<QDateTime> undoneAt(const AssignHistory& since, const AssignOp& op
 QCoro::Task<QList<QDateTime>> AssignRepository::undo(AssignOp op, QDateTime stamp, QString userName,
                                                      ChangeAccount* account)
 {
-    return retryOnDeadlock(std::bind_front(&AssignRepository::undoOnce, this, std::move(op), std::move(stamp),
-                                           std::move(userName), account));
-}
-
-QCoro::Task<QList<QDateTime>> AssignRepository::undoOnce(AssignOp op, QDateTime stamp, QString userName,
-                                                         ChangeAccount* account)
-{
     if (const std::optional<QString> refusal = op.undoRefusal())
         throw AppError(*refusal); // before anything is written
+    const std::function<QCoro::Task<TxWrites>(DbTransaction&)> change =
+        std::bind_front(&AssignRepository::undoIn, this, op, stamp, userName);
+    const TxCommit<TxWrites> commit = std::bind_front(commitWritesInto, account);
+    const TxWrites written = co_await inOneTransaction<TxWrites>(m_db, change, commit);
+    co_return written.hours;
+}
+
+QCoro::Task<TxWrites> AssignRepository::undoIn(AssignOp op, QDateTime stamp, QString userName, DbTransaction& tx)
+{
     const QList<AssignLogRow> ranges = op.rangeRows();
     const std::optional<AssignLogRow> a = op.activePartRow();
     QList<std::pair<QDateTime, QDateTime>> spans;
@@ -48,47 +48,33 @@ QCoro::Task<QList<QDateTime>> AssignRepository::undoOnce(AssignOp op, QDateTime 
     // The check and the reversal are one unit. The machine's row is locked first, as every writer of its journal,
     // records and active part does: another client's undo of the same operation waits here until this one has
     // ended, then finds it undone, and an assignment on the machine waits without holding a lock this one needs.
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
-        const LockedMachine machine = co_await lockMachine(tx, op.machineId);
-        const ActivePart& now = machine.active;
-        // The row is held since the first statement: the active part is still the one read here.
-        const bool givesActiveBack = a && now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff);
-        // Records may keep a code whose part is gone; the machine must not run one: such an undo is refused whole.
-        if (givesActiveBack && !a->oldPartId.isEmpty())
-            co_await requirePart(tx, a->oldPartId);
-        co_await lockOperationRows(tx, key);
-        const Rows since = co_await tx.query(
-            u"SELECT ID, USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, ENDTIME, "
-            "ZAMANDAMGASI FROM partassignlog WHERE MACHINEID=:MACHINEID AND ZAMANDAMGASI >= :STAMP ORDER BY "
-            "ZAMANDAMGASI DESC, ID"_s,
-            key);
-        if (const std::optional<QDateTime> undone = undoneAt(groupAssignLog(since), op))
-            throw AppError(undoneNotice(*undone));
-        for (const AssignLogRow& r : ranges) {
-            const QDateTime start = *r.start;
-            const QDateTime end = r.end.value_or(start);
-            const CoeffMatch match(r.coeff);
-            const quint64 n = co_await recodeIn(tx, op.machineId, start, end, r.partId, r.oldPartId, match, r.oldCoeff,
-                                                stamp, userName);
-            records += n;
-            spans.append({start, end});
-        }
-        if (givesActiveBack)
-            co_await setActivePartIn(tx, op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp, userName);
-    } catch (...) {
-        failure = std::current_exception();
+    const LockedMachine machine = co_await lockMachine(tx, op.machineId);
+    const ActivePart& now = machine.active;
+    // The row is held since the first statement: the active part is still the one read here.
+    const bool givesActiveBack = a && now.partId == a->partId && (!a->coeff || now.coeff == *a->coeff);
+    // Records may keep a code whose part is gone; the machine must not run one: such an undo is refused whole.
+    if (givesActiveBack && !a->oldPartId.isEmpty())
+        co_await requirePart(tx, a->oldPartId);
+    co_await lockOperationRows(tx, key);
+    const Rows since = co_await tx.query(
+        u"SELECT ID, USERNAME, MACHINEID, OLDPARTID, PARTID, OLDKATSAYI, KATSAYI, STARTTIME, ENDTIME, "
+        "ZAMANDAMGASI FROM partassignlog WHERE MACHINEID=:MACHINEID AND ZAMANDAMGASI >= :STAMP ORDER BY "
+        "ZAMANDAMGASI DESC, ID"_s,
+        key);
+    if (const std::optional<QDateTime> undone = undoneAt(groupAssignLog(since), op))
+        throw AppError(undoneNotice(*undone));
+    for (const AssignLogRow& r : ranges) {
+        const QDateTime start = *r.start;
+        const QDateTime end = r.end.value_or(start);
+        const CoeffMatch match(r.coeff);
+        const quint64 n =
+            co_await recodeIn(tx, op.machineId, start, end, r.partId, r.oldPartId, match, r.oldCoeff, stamp, userName);
+        records += n;
+        spans.append({start, end});
     }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
-    const QList<QDateTime> hours = hoursOf(spans);
-    co_await commitInto(tx, account, hours);
-    if (account) {
-        ++account->groupsDone;
-        account->recordsDone += records;
-    }
-    co_return hours;
+    if (givesActiveBack)
+        co_await setActivePartIn(tx, op.machineId, a->partId, a->oldPartId, a->coeff, a->oldCoeff, stamp, userName);
+    co_return TxWrites{1, records, 0, hoursOf(spans)};
 }
 
 QCoro::Task<void> AssignRepository::lockOperationRows(DbTransaction& tx, QVariantMap key)

@@ -3,10 +3,10 @@
 #include "core/count_coeff.h"
 #include "core/errors.h"
 #include "data/assign_statements.h"
-#include "data/deadlock_retry.h"
 #include "data/transaction_helpers.h"
 
-#include <exception>
+#include <QHash>
+
 #include <functional>
 #include <utility>
 
@@ -30,7 +30,11 @@ const QString kJournalInsert =
 const QString kOldPart = u" AND PARTID <=> :OLD_PARTID"_s;
 const QString kNoOldPart = u" AND (PARTID IS NULL OR PARTID = '')"_s;
 
-const QString kPartGone = u"İş kodu bulunamadı; silinmiş olabilir."_s;
+// Named: an undo's question has just named the code it gives back, and an assignment may name any of the list.
+AppError partGone(const QString& partId)
+{
+    return AppError(partId + u" iş kodu bulunamadı; silinmiş olabilir."_s);
+}
 
 QVariantMap journalParams(const QString& user, const QString& machine, const QString& oldPart, const QString& newPart,
                           const QVariant& oldCoeff, const QVariant& newCoeff, const QString& start, const QString& end,
@@ -60,13 +64,31 @@ QCoro::Task<QList<QDate>> recordDays(DbTransaction& tx, QString machineId, QDate
     co_return days;
 }
 
+// The index each record table keeps on (MACHINEID, TARIH, TIMEID, ...), by table, found by its columns: a site's
+// database made by its collecting service names its indexes its own way. A table without one is left out.
+QCoro::Task<QHash<QString, QString>> machineTimeIndexes(DbTransaction& tx)
+{
+    const Rows rows = co_await tx.query(
+        u"SELECT TABLE_NAME, MIN(INDEX_NAME) AS INDEX_NAME FROM (SELECT TABLE_NAME, INDEX_NAME FROM "
+        "information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('mylog', 'mylogdaily') AND "
+        "((SEQ_IN_INDEX = 1 AND COLUMN_NAME = 'MACHINEID') OR (SEQ_IN_INDEX = 2 AND COLUMN_NAME = 'TARIH') OR "
+        "(SEQ_IN_INDEX = 3 AND COLUMN_NAME = 'TIMEID')) GROUP BY TABLE_NAME, INDEX_NAME HAVING COUNT(*) = 3) I "
+        "GROUP BY TABLE_NAME"_s);
+    QHash<QString, QString> indexes;
+    for (const RowValues& row : rows)
+        indexes.insert(row.str(u"TABLE_NAME"_s).toLower(), row.str(u"INDEX_NAME"_s));
+    co_return indexes;
+}
+
 // The re-coding of the range's records in `table`, on the days they carry, each named as an equality: the
-// (MACHINEID, TARIH, TIMEID) index is then read by day and time, and the statement locks the range's own records
-// (and the one after each day's part of the range), not every record of the machine in the days around it, nor the
-// gap after its newest record where the collector writes (which the probe of an empty next day would lock). The
-// index is named: on a small or freshly loaded table the server would rather scan, and lock, all of it.
-std::pair<QString, QVariantMap> recodeStatement(const QString& table, const QList<QDate>& recordDays,
-                                                const QString& oldPartId, const CoeffMatch& match)
+// (MACHINEID, TARIH, TIMEID) index is then read by day and time, and the statement locks the range's own records and
+// the next record after each day's part of the range, not every record of the machine in the days around it. Where
+// the range reaches the machine's newest record, that next-key lock takes the gap after it: the collector's next
+// record of the machine waits for the commit. The index is named (`index`, as machineTimeIndexes found it): on a small
+// or freshly loaded table the server would rather scan, and lock, all of it. Without one the statement goes unhinted.
+std::pair<QString, QVariantMap> recodeStatement(const QString& table, const QString& index,
+                                                const QList<QDate>& recordDays, const QString& oldPartId,
+                                                const CoeffMatch& match)
 {
     QStringList days;
     QVariantMap params;
@@ -75,7 +97,10 @@ std::pair<QString, QVariantMap> recodeStatement(const QString& table, const QLis
         days << u':' + name;
         params.insert(name, sqlDate(d));
     }
-    QString sql = u"UPDATE "_s + table + u" FORCE INDEX (ix_"_s + table + u"_machine_time)"_s
+    QString escaped = index;
+    escaped.replace(u'`', u"``"_s);
+    const QString hint = index.isEmpty() ? QString() : u" FORCE INDEX (`"_s + escaped + u"`)"_s;
+    QString sql = u"UPDATE "_s + table + hint
         + u" SET PARTID=:PARTID, KATSAYI=IFNULL(:KATSAYI, KATSAYI) WHERE MACHINEID=:MACHINEID AND TARIH IN ("_s
         + days.join(u", "_s) + u") AND TIMEID >= :STARTTIME AND TIMEID <= :ENDTIME"_s
         + (oldPartId.isEmpty() ? kNoOldPart : kOldPart);
@@ -140,31 +165,23 @@ QCoro::Task<void> AssignRepository::setActivePart(QString machineId, QString old
                                                   std::optional<double> oldCoeff, std::optional<double> newCoeff,
                                                   QDateTime stamp, QString userName)
 {
-    return retryOnDeadlock(std::bind_front(&AssignRepository::setActivePartOnce, this, std::move(machineId),
-                                           std::move(oldPartId), std::move(newPartId), oldCoeff, newCoeff,
-                                           std::move(stamp), std::move(userName)));
+    return inOneTransaction(m_db,
+                            std::bind_front(&AssignRepository::replaceActivePartIn, this, std::move(machineId),
+                                            std::move(oldPartId), std::move(newPartId), oldCoeff, newCoeff,
+                                            std::move(stamp), std::move(userName)));
 }
 
-QCoro::Task<void> AssignRepository::setActivePartOnce(QString machineId, QString oldPartId, QString newPartId,
-                                                      std::optional<double> oldCoeff, std::optional<double> newCoeff,
-                                                      QDateTime stamp, QString userName)
+QCoro::Task<void> AssignRepository::replaceActivePartIn(QString machineId, QString oldPartId, QString newPartId,
+                                                        std::optional<double> oldCoeff, std::optional<double> newCoeff,
+                                                        QDateTime stamp, QString userName, DbTransaction& tx)
 {
     // The journal row and the change it records stand or fall together, and the row read under lock is the one
     // replaced: another client's assignment since the caller's read is refused, not reverted.
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
-        const LockedMachine machine = co_await lockMachine(tx, machineId);
-        const ActivePart& now = machine.active;
-        if (now.partId != oldPartId || (oldCoeff && now.coeff != *oldCoeff))
-            throw activePartChanged(machine, u"Aktif iş değiştirilmedi."_s);
-        co_await setActivePartIn(tx, machineId, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    const LockedMachine machine = co_await lockMachine(tx, machineId);
+    const ActivePart& now = machine.active;
+    if (now.partId != oldPartId || (oldCoeff && now.coeff != *oldCoeff))
+        throw activePartChanged(machine, u"Aktif iş değiştirilmedi."_s);
+    co_await setActivePartIn(tx, machineId, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
 }
 
 QCoro::Task<bool> AssignRepository::assignActivePart(QString machineId, QString partId, double coeff,
@@ -184,41 +201,30 @@ QCoro::Task<bool> AssignRepository::writeActivePart(QString machineId, QString p
                                                     ActivePartRule rule, QDateTime stamp, QString userName,
                                                     ChangeAccount* account)
 {
-    return retryOnDeadlock(std::bind_front(&AssignRepository::writeActivePartOnce, this, std::move(machineId),
-                                           std::move(partId), coeff, rule, std::move(stamp), std::move(userName),
-                                           account));
+    const std::function<QCoro::Task<TxWrites>(DbTransaction&)> change =
+        std::bind_front(&AssignRepository::writeActivePartIn, this, machineId, partId, coeff, rule, stamp, userName);
+    const TxCommit<TxWrites> commit = std::bind_front(commitWritesInto, account);
+    const TxWrites written = co_await inOneTransaction<TxWrites>(m_db, change, commit);
+    co_return written.active > 0;
 }
 
-QCoro::Task<bool> AssignRepository::writeActivePartOnce(QString machineId, QString partId, double coeff,
-                                                        ActivePartRule rule, QDateTime stamp, QString userName,
-                                                        ChangeAccount* account)
+QCoro::Task<TxWrites> AssignRepository::writeActivePartIn(QString machineId, QString partId, double coeff,
+                                                          ActivePartRule rule, QDateTime stamp, QString userName,
+                                                          DbTransaction& tx)
 {
     // Decided on the row locked for the write: the journal names the part and coefficient really replaced.
-    DbTransaction tx = co_await m_db.transaction();
-    bool written = false;
-    std::exception_ptr failure;
-    try {
-        const LockedMachine machine = co_await lockMachine(tx, machineId);
-        const ActivePart& now = machine.active;
-        if (writesActivePart(machine, partId, coeff, rule)) {
-            // A part assigned anew must still be one of the list: the collector would count under a code nobody
-            // can describe or give a target.
-            if (rule == ActivePartRule::assign || rule == ActivePartRule::assignKeepingCoeff)
-                co_await requirePart(tx, partId);
-            co_await setActivePartIn(tx, machineId, now.partId, partId, now.coeff, coeff, stamp, userName);
-            written = true;
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    const LockedMachine machine = co_await lockMachine(tx, machineId);
+    const ActivePart& now = machine.active;
+    TxWrites writes;
+    if (writesActivePart(machine, partId, coeff, rule)) {
+        // A part assigned anew must still be one of the list: the collector would count under a code nobody can
+        // describe or give a target.
+        if (rule == ActivePartRule::assign || rule == ActivePartRule::assignKeepingCoeff)
+            co_await requirePart(tx, partId);
+        co_await setActivePartIn(tx, machineId, now.partId, partId, now.coeff, coeff, stamp, userName);
+        writes.active = 1;
     }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
-    ChangeAccount* entered = written ? account : nullptr;
-    const QList<QDateTime> noHours;
-    co_await commitInto(tx, entered, noHours);
-    if (written && account)
-        ++account->activeDone;
-    co_return written;
+    co_return writes;
 }
 
 QCoro::Task<LockedMachine> AssignRepository::lockMachine(DbTransaction& tx, QString machineId)
@@ -239,13 +245,13 @@ QCoro::Task<void> AssignRepository::requirePart(DbTransaction& tx, QString partI
     const QVariantMap p{{u"PARTID"_s, partId}};
     const Rows found = co_await tx.query(u"SELECT INDEXALANI FROM parts WHERE PARTID=:PARTID"_s, p);
     if (found.isEmpty())
-        throw AppError(kPartGone);
+        throw partGone(partId);
     const QVariantMap key{{u"INDEXALANI"_s, QVariant(qlonglong(found[0].intOf(u"INDEXALANI"_s)))},
                           {u"PARTID"_s, partId}};
     const Rows locked = co_await tx.query(
         u"SELECT PARTID FROM parts WHERE INDEXALANI=:INDEXALANI AND PARTID=:PARTID LOCK IN SHARE MODE"_s, key);
     if (locked.isEmpty())
-        throw AppError(kPartGone);
+        throw partGone(partId);
 }
 
 QCoro::Task<void> AssignRepository::setActivePartIn(DbTransaction& tx, QString machineId, QString oldPartId,
@@ -268,39 +274,28 @@ QCoro::Task<quint64> AssignRepository::changeRange(QString machineId, QDateTime 
                                                    std::optional<double> newCoeff, QDateTime stamp, QString userName,
                                                    WriteChecks checks, ChangeAccount* account)
 {
-    return retryOnDeadlock(std::bind_front(&AssignRepository::changeRangeOnce, this, std::move(machineId),
-                                           std::move(start), std::move(end), std::move(oldPartId), std::move(newPartId),
-                                           oldCoeff, newCoeff, std::move(stamp), std::move(userName), checks, account));
+    const std::function<QCoro::Task<TxWrites>(DbTransaction&)> change =
+        std::bind_front(&AssignRepository::changeRangeIn, this, machineId, start, end, oldPartId, newPartId, oldCoeff,
+                        newCoeff, stamp, userName, checks);
+    const TxCommit<TxWrites> commit = std::bind_front(commitWritesInto, account);
+    const TxWrites written = co_await inOneTransaction<TxWrites>(m_db, change, commit);
+    co_return written.records;
 }
 
-QCoro::Task<quint64> AssignRepository::changeRangeOnce(QString machineId, QDateTime start, QDateTime end,
-                                                       QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
-                                                       std::optional<double> newCoeff, QDateTime stamp,
-                                                       QString userName, WriteChecks checks, ChangeAccount* account)
+QCoro::Task<TxWrites> AssignRepository::changeRangeIn(QString machineId, QDateTime start, QDateTime end,
+                                                      QString oldPartId, QString newPartId, CoeffMatch oldCoeff,
+                                                      std::optional<double> newCoeff, QDateTime stamp, QString userName,
+                                                      WriteChecks checks, DbTransaction& tx)
 {
     // One unit: the two record tables never disagree and the journal holds no change that did not happen.
-    DbTransaction tx = co_await m_db.transaction();
-    quint64 n = 0;
-    std::exception_ptr failure;
-    try {
-        const LockedMachine machine = co_await lockMachine(tx, machineId);
-        if (checks.partExists)
-            co_await requirePart(tx, newPartId);
-        n = co_await recodeIn(tx, machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
-        if (checks.recordsExpected && n == 0)
-            throw recordsChanged(machine.text, start, end);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
-    const QList<QDateTime> hours = hoursOf({{start, end}});
-    co_await commitInto(tx, account, hours);
-    if (account) {
-        ++account->groupsDone;
-        account->recordsDone += n;
-    }
-    co_return n;
+    const LockedMachine machine = co_await lockMachine(tx, machineId);
+    if (checks.partExists)
+        co_await requirePart(tx, newPartId);
+    const quint64 n =
+        co_await recodeIn(tx, machineId, start, end, oldPartId, newPartId, oldCoeff, newCoeff, stamp, userName);
+    if (checks.recordsExpected && n == 0)
+        throw recordsChanged(machine.text, start, end);
+    co_return TxWrites{1, n, 0, hoursOf({{start, end}})};
 }
 
 QCoro::Task<quint64> AssignRepository::recodeIn(DbTransaction& tx, QString machineId, QDateTime start, QDateTime end,
@@ -318,8 +313,11 @@ QCoro::Task<quint64> AssignRepository::recodeIn(DbTransaction& tx, QString machi
     const QList<QDate> days = co_await recordDays(tx, machineId, start, end);
     if (days.isEmpty())
         co_return quint64(0); // no record in the range: nothing to re-code
-    const std::pair<QString, QVariantMap> mylog = recodeStatement(u"mylog"_s, days, oldPartId, oldCoeff);
-    const std::pair<QString, QVariantMap> daily = recodeStatement(u"mylogdaily"_s, days, oldPartId, oldCoeff);
+    const QHash<QString, QString> indexes = co_await machineTimeIndexes(tx);
+    const std::pair<QString, QVariantMap> mylog =
+        recodeStatement(u"mylog"_s, indexes.value(u"mylog"_s), days, oldPartId, oldCoeff);
+    const std::pair<QString, QVariantMap> daily =
+        recodeStatement(u"mylogdaily"_s, indexes.value(u"mylogdaily"_s), days, oldPartId, oldCoeff);
     QVariantMap recodeParams = mylog.second;
     recodeParams.insert(u"PARTID"_s, newPartId);
     recodeParams.insert(u"KATSAYI"_s, coeffOrNull(newCoeff));

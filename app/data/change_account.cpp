@@ -34,6 +34,17 @@ QCoro::Task<void> commitInto(DbTransaction& tx, ChangeAccount* account, QList<QD
         std::rethrow_exception(failure);
 }
 
+QCoro::Task<void> commitWritesInto(ChangeAccount* account, DbTransaction& tx, const TxWrites& writes)
+{
+    ChangeAccount* entered = writes.any() ? account : nullptr;
+    co_await commitInto(tx, entered, writes.hours);
+    if (!entered)
+        co_return;
+    entered->groupsDone += writes.groups;
+    entered->recordsDone += writes.records;
+    entered->activeDone += writes.active;
+}
+
 namespace {
 
 QString doneText(ChangeKind kind, const ChangeAccount& a)

@@ -35,6 +35,21 @@ struct ChangeAccount {
 // the transaction wrote once this returns. A failure before the COMMIT enters nothing: the server rolls it back.
 QCoro::Task<void> commitInto(DbTransaction& tx, ChangeAccount* account, QList<QDateTime> hours);
 
+// What one transaction of such a change writes: entered in the account only as commitWritesInto commits it.
+struct TxWrites {
+    int groups = 0;         // record groups (a run re-coded, an operation reversed)
+    quint64 records = 0;    // mylog records they changed
+    int active = 0;         // machines whose active part or coefficient changed
+    QList<QDateTime> hours; // whose summaries the writes change
+
+    bool any() const { return groups > 0 || active > 0; }
+};
+
+// The commit of such a transaction, as inOneTransaction's hook (TxCommit<TxWrites>, bound to the account): commitInto
+// with the hours of `writes`, and once the COMMIT is answered the groups, records and machines are counted. A
+// transaction that wrote nothing enters nothing, not even a COMMIT whose answer was lost.
+QCoro::Task<void> commitWritesInto(ChangeAccount* account, DbTransaction& tx, const TxWrites& writes);
+
 enum class ChangeKind { assignment, coefficient, undo };
 
 // How many hours of a change still wait for their summaries, and whether the waiting hours are kept where a close of

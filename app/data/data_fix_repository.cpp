@@ -1,7 +1,6 @@
 #include "data/data_fix_repository.h"
 
 #include "core/errors.h"
-#include "data/deadlock_retry.h"
 #include "data/transaction_helpers.h"
 
 #include <functional>
@@ -29,41 +28,19 @@ const QString kDayCondition =
     u"MACHINEID = :MACHINEID AND TARIH BETWEEN :D1 AND :D2 AND TIMEID >= :FROM AND TIMEID < :TO"_s;
 const QString kTargetCondition = kDayCondition + u" AND PARTID = :PARTID"_s;
 
-// The fix's one transaction.
-QCoro::Task<void> fixOnce(AppDatabase& db, FixTarget target, QString newPartId, QList<qint64> listedIds)
+// The fix's one transaction: the listed records by their keys (primary-key look-ups, so only they are read and
+// locked), in `p` as :ID0, :ID1, ... with the day's and the code's parameters.
+QCoro::Task<void> fixIn(QString machineId, QString condition, QVariantMap p, qsizetype listed, DbTransaction& tx)
 {
-    if (listedIds.isEmpty())
-        co_return;
-    QVariantMap p = dayParams(target.day, target.machineId);
-    p.insert(u"PARTID"_s, target.oldPartId);
-    p.insert(u"YENI_PARTID"_s, newPartId);
-    // The listed records by their keys: primary-key look-ups, so only they are read and locked.
-    QStringList names;
-    names.reserve(listedIds.size());
-    for (qsizetype i = 0; i < listedIds.size(); ++i) {
-        const QString name = u"ID"_s + QString::number(i);
-        names << u":"_s + name;
-        p.insert(name, listedIds.at(i));
-    }
-    const QString condition = u"INDEXALANI IN ("_s + names.join(u',') + u") AND "_s + kTargetCondition;
-    DbTransaction tx = co_await db.transaction();
-    std::exception_ptr failure;
-    try {
-        // The machine's row first, as the part-assignment writes take it: a re-coding of the same records waits
-        // there instead of holding some of them while this waits for the others.
-        const QVariantMap machine{{u"MACHINEID"_s, target.machineId}};
-        co_await tx.query(u"SELECT MACHINEID FROM machines WHERE MACHINEID = :MACHINEID FOR UPDATE"_s, machine);
-        const Rows counted =
-            co_await tx.query(u"SELECT COUNT(*) AS N FROM mylog WHERE "_s + condition + u" FOR UPDATE"_s, p);
-        if (counted.isEmpty() || counted.first().intOf(u"N"_s) != listedIds.size())
-            throw AppError(kRecordsChanged);
-        co_await tx.execute(u"UPDATE mylog SET PARTID = :YENI_PARTID WHERE "_s + condition + u" ORDER BY TIMEID"_s, p);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    // The machine's row first, as the part-assignment writes take it: a re-coding of the same records waits there
+    // instead of holding some of them while this waits for the others.
+    const QVariantMap machine{{u"MACHINEID"_s, machineId}};
+    co_await tx.query(u"SELECT MACHINEID FROM machines WHERE MACHINEID = :MACHINEID FOR UPDATE"_s, machine);
+    const Rows counted =
+        co_await tx.query(u"SELECT COUNT(*) AS N FROM mylog WHERE "_s + condition + u" FOR UPDATE"_s, p);
+    if (counted.isEmpty() || counted.first().intOf(u"N"_s) != listed)
+        throw AppError(kRecordsChanged);
+    co_await tx.execute(u"UPDATE mylog SET PARTID = :YENI_PARTID WHERE "_s + condition + u" ORDER BY TIMEID"_s, p);
 }
 
 } // namespace
@@ -119,9 +96,22 @@ QCoro::Task<QList<DayRecord>> DataFixRepository::records(FixTarget target)
 
 QCoro::Task<void> DataFixRepository::fix(FixTarget target, QString newPartId, QList<qint64> listedIds)
 {
-    // One transaction: made again when a deadlock rolled it back.
-    return retryOnDeadlock(
-        std::bind_front(fixOnce, std::ref(m_db), std::move(target), std::move(newPartId), std::move(listedIds)));
+    if (listedIds.isEmpty())
+        co_return;
+    QVariantMap p = dayParams(target.day, target.machineId);
+    p.insert(u"PARTID"_s, target.oldPartId);
+    p.insert(u"YENI_PARTID"_s, newPartId);
+    QStringList names;
+    names.reserve(listedIds.size());
+    for (qsizetype i = 0; i < listedIds.size(); ++i) {
+        const QString name = u"ID"_s + QString::number(i);
+        names << u":"_s + name;
+        p.insert(name, listedIds.at(i));
+    }
+    const QString condition = u"INDEXALANI IN ("_s + names.join(u',') + u") AND "_s + kTargetCondition;
+    const std::function<QCoro::Task<void>(DbTransaction&)> change =
+        std::bind_front(fixIn, target.machineId, condition, p, listedIds.size());
+    co_await inOneTransaction(m_db, change);
 }
 
 } // namespace talvoro

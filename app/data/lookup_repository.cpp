@@ -4,6 +4,8 @@
 #include "data/row_read.h"
 #include "data/transaction_helpers.h"
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -80,6 +82,60 @@ QCoro::Task<void> LookupRepository::insert(LookupList list, LookupItem item)
     co_await m_db.execute(insertStatement(list), p);
 }
 
+namespace {
+
+// A rename to a name the list does not hold yet under the column's collation.
+QCoro::Task<void> renameIn(LookupList list, QString oldName, QVariantMap p, DbTransaction& tx)
+{
+    // The entry before the records that name it, as a deletion takes them: a record written meanwhile with the old
+    // name waits for the rename and is then refused, instead of keeping a name that has left the list.
+    const QString lockOld = u"SELECT %2 FROM %1 WHERE %2 = :OLD FOR UPDATE"_s.arg(list.table, list.column);
+    const Rows old = co_await tx.query(lockOld, p);
+    // Gone: another client deleted or renamed it meanwhile, its records went with that, and a new entry under this
+    // name would stand empty or bring a deleted one back.
+    if (old.isEmpty())
+        throw RowGone(lookupEntryChanged(list, oldName));
+    // Names that the server holds equal (letter case, trailing blanks, accents) are one key: inserting the new one
+    // would collide with the entry itself, and deleting the old one would take the new one along. The connection's
+    // collation is the columns' (utf8mb4_general_ci).
+    const Rows sameKey = co_await tx.query(u"SELECT :OLD = :NAME AS SAME"_s, p);
+    const bool inPlace = !sameKey.isEmpty() && sameKey.first().intOf(u"SAME"_s) == 1;
+    const QString moveReferrers = u"UPDATE %1 SET %2 = :NAME WHERE %2 = :OLD"_s.arg(list.referringTable, list.column);
+    if (inPlace) {
+        const QString sql =
+            u"UPDATE %1 SET %2 = :NAME, %3 WHERE %2 = :OLD"_s.arg(list.table, list.column, setOrderAndDecimals(list));
+        co_await tx.execute(sql, p);
+        co_await tx.execute(moveReferrers, p);
+        co_return;
+    }
+    // The new entry exists before its referrers move to it; the old one goes only after them.
+    co_await tx.execute(insertStatement(list), p);
+    co_await tx.execute(moveReferrers, p);
+    const QString sql = u"DELETE FROM %1 WHERE %2 = :OLD"_s.arg(list.table, list.column);
+    co_await tx.execute(sql, p);
+}
+
+QCoro::Task<void> removeIn(LookupList list, QString name, DbTransaction& tx)
+{
+    const QVariantMap p{{u"NAME"_s, name}};
+    // The entry first, then the records that name it (shared, and their gap with them): none can come in between the
+    // count and the delete, and a writer holding the entry is waited for.
+    const QString lock = u"SELECT %2 FROM %1 WHERE %2 = :NAME FOR UPDATE"_s.arg(list.table, list.column);
+    const Rows entry = co_await tx.query(lock, p);
+    if (entry.isEmpty())
+        co_return;
+    const QString count =
+        u"SELECT COUNT(*) AS USED FROM %1 WHERE %2 = :NAME LOCK IN SHARE MODE"_s.arg(list.referringTable, list.column);
+    const Rows users = co_await tx.query(count, p);
+    const qint64 used = users.isEmpty() ? 0 : users.first().intOf(u"USED"_s);
+    if (used > 0)
+        throw AppError(lookupInUseText(name, used));
+    const QString sql = u"DELETE FROM %1 WHERE %2 = :NAME"_s.arg(list.table, list.column);
+    co_await tx.execute(sql, p);
+}
+
+} // namespace
+
 QCoro::Task<void> LookupRepository::update(LookupList list, QString oldName, LookupItem item)
 {
     const QVariantMap p = itemParams(item, oldName);
@@ -89,71 +145,14 @@ QCoro::Task<void> LookupRepository::update(LookupList list, QString oldName, Loo
         co_await m_db.execute(sql, p);
         co_return;
     }
-
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
-        // The entry before the records that name it, as a deletion takes them: a record written meanwhile with the
-        // old name waits for the rename and is then refused, instead of keeping a name that has left the list.
-        const QString lockOld = u"SELECT %2 FROM %1 WHERE %2 = :OLD FOR UPDATE"_s.arg(list.table, list.column);
-        const Rows old = co_await tx.query(lockOld, p);
-        // Gone: another client deleted or renamed it meanwhile, its records went with that, and a new entry under
-        // this name would stand empty or bring a deleted one back.
-        if (old.isEmpty())
-            throw RowGone(lookupEntryMissing(list, oldName));
-        // Names that the server holds equal (letter case, trailing blanks, accents) are one key: inserting the new
-        // one would collide with the entry itself, and deleting the old one would take the new one along. The
-        // connection's collation is the columns' (utf8mb4_general_ci).
-        const Rows sameKey = co_await tx.query(u"SELECT :OLD = :NAME AS SAME"_s, p);
-        const bool inPlace = !sameKey.isEmpty() && sameKey.first().intOf(u"SAME"_s) == 1;
-        const QString moveReferrers =
-            u"UPDATE %1 SET %2 = :NAME WHERE %2 = :OLD"_s.arg(list.referringTable, list.column);
-        if (inPlace) {
-            const QString sql = u"UPDATE %1 SET %2 = :NAME, %3 WHERE %2 = :OLD"_s.arg(list.table, list.column,
-                                                                                      setOrderAndDecimals(list));
-            co_await tx.execute(sql, p);
-            co_await tx.execute(moveReferrers, p);
-        } else {
-            // The new entry exists before its referrers move to it; the old one goes only after them.
-            co_await tx.execute(insertStatement(list), p);
-            co_await tx.execute(moveReferrers, p);
-            const QString sql = u"DELETE FROM %1 WHERE %2 = :OLD"_s.arg(list.table, list.column);
-            co_await tx.execute(sql, p);
-        }
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(renameIn, list, oldName, p);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<void> LookupRepository::remove(LookupList list, QString name)
 {
-    const QVariantMap p{{u"NAME"_s, name}};
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
-        // The entry first, then the records that name it (shared, and their gap with them): none can come in between
-        // the count and the delete, and a writer holding the entry is waited for.
-        const QString lock = u"SELECT %2 FROM %1 WHERE %2 = :NAME FOR UPDATE"_s.arg(list.table, list.column);
-        const Rows entry = co_await tx.query(lock, p);
-        if (!entry.isEmpty()) {
-            const QString count = u"SELECT COUNT(*) AS USED FROM %1 WHERE %2 = :NAME LOCK IN SHARE MODE"_s.arg(
-                list.referringTable, list.column);
-            const Rows users = co_await tx.query(count, p);
-            const qint64 used = users.isEmpty() ? 0 : users.first().intOf(u"USED"_s);
-            if (used > 0)
-                throw AppError(lookupInUseText(name, used));
-            const QString sql = u"DELETE FROM %1 WHERE %2 = :NAME"_s.arg(list.table, list.column);
-            co_await tx.execute(sql, p);
-        }
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(removeIn, list, name);
+    co_await inOneTransaction(m_db, change);
 }
 
 QString lookupInUseText(const QString& name, qint64 used)
@@ -161,12 +160,26 @@ QString lookupInUseText(const QString& name, qint64 used)
     return u"\"%1\" %2 kayıtta kullanılıyor, silinemez."_s.arg(name, QString::number(used));
 }
 
+namespace {
+
+// What an entry of the list is called in a sentence.
+QString entryWord(const LookupList& list)
+{
+    return list.table == LookupList::units().table      ? u"Birim"_s
+        : list.table == LookupList::stopReasons().table ? u"Duruş nedeni"_s
+                                                        : u"Fire nedeni"_s;
+}
+
+} // namespace
+
 QString lookupEntryMissing(const LookupList& list, const QString& name)
 {
-    const QString what = list.table == LookupList::units().table ? u"Birim"_s
-        : list.table == LookupList::stopReasons().table          ? u"Duruş nedeni"_s
-                                                                 : u"Fire nedeni"_s;
-    return u"%1 \"%2\" listede yok; silinmiş olabilir."_s.arg(what, name);
+    return u"%1 \"%2\" listede yok; silinmiş olabilir."_s.arg(entryWord(list), name);
+}
+
+QString lookupEntryChanged(const LookupList& list, const QString& name)
+{
+    return u"%1 \"%2\" listede yok; bu arada adı değiştirilmiş ya da silinmiş olabilir."_s.arg(entryWord(list), name);
 }
 
 TxStatement holdLookupEntry(const LookupList& list, const QString& name)
@@ -203,21 +216,24 @@ QCoro::Task<void> lockLookupUser(DbTransaction& tx, LookupList list, LookupUser 
         throw AppError(lookupEntryMissing(list, *wanted));
 }
 
+namespace {
+
+QCoro::Task<void> changeLookupUserIn(LookupList list, LookupUser row, std::optional<QString> wanted, bool keepLeft,
+                                     QList<TxStatement> change, DbTransaction& tx)
+{
+    co_await lockLookupUser(tx, list, row, wanted, keepLeft);
+    for (const TxStatement& statement : change)
+        co_await tx.execute(statement.sql, statement.params);
+}
+
+} // namespace
+
 QCoro::Task<void> changeLookupUser(AppDatabase& db, LookupList list, LookupUser row, std::optional<QString> wanted,
                                    bool keepLeft, QList<TxStatement> change)
 {
-    DbTransaction tx = co_await db.transaction();
-    std::exception_ptr failure;
-    try {
-        co_await lockLookupUser(tx, list, row, wanted, keepLeft);
-        for (const TxStatement& statement : change)
-            co_await tx.execute(statement.sql, statement.params);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    const std::function<QCoro::Task<void>(DbTransaction&)> changing =
+        std::bind_front(changeLookupUserIn, list, row, wanted, keepLeft, change);
+    co_await inOneTransaction(db, changing);
 }
 
 } // namespace talvoro

@@ -48,7 +48,7 @@ public:
     // Changes order and decimals, or renames the entry and carries the records that use it along, in one
     // transaction. A new name equal to the old one under the column's collation (letter case, trailing blanks,
     // accents) is changed in place. A rename of an entry another client deleted or renamed meanwhile is refused
-    // (RowGone with lookupEntryMissing).
+    // (RowGone with lookupEntryChanged).
     QCoro::Task<void> update(LookupList list, QString oldName, LookupItem item);
     // Refused with lookupInUseText, deleting nothing, while a record names the entry (counted at the delete, not
     // from a list read earlier). An entry already gone is left so.
@@ -68,6 +68,9 @@ QString lookupInUseText(const QString& name, qint64 used);
 
 // What a write that names an entry the list no longer holds is refused with.
 QString lookupEntryMissing(const LookupList& list, const QString& name);
+
+// What a change of an entry (a rename) that another client renamed or deleted meanwhile is refused with.
+QString lookupEntryChanged(const LookupList& list, const QString& name);
 
 // A statement of a new record's transaction, before the record is written: holds the entry until the transaction
 // ends and refuses the write with lookupEntryMissing when the list does not hold it.

@@ -5,7 +5,7 @@
 #include "data/transaction_helpers.h"
 
 #include <algorithm>
-#include <exception>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,6 +67,77 @@ QCoro::Task<bool> usedWithin(DbTransaction& tx, QString partId)
     const QVariantMap p{{u"PARTID"_s, partId.trimmed()}};
     const Rows rows = co_await tx.query(kUsedCount + u" LOCK IN SHARE MODE"_s, p);
     co_return countsAny(rows);
+}
+
+// The change of a stored part (`p` its values and key). The attachments are keyed by the code: a renamed part takes
+// them along in the same unit.
+QCoro::Task<void> saveStoredIn(Part part, QVariantMap p, DbTransaction& tx)
+{
+    const QVariantMap keyParams{{u"INDEXALANI"_s, *part.key}};
+    // Deleted by another client since the dialog opened: the update would write nothing and pass for saved. The
+    // dialog saves only a unit of the list, so one that has left it is refused even when the part had it.
+    const LookupUser row{u"parts"_s, u"INDEXALANI"_s, *part.key, kPartGone, {}};
+    co_await lockLookupUser(tx, LookupList::units(), row, part.countFormat.unit(), false);
+    const Rows stored =
+        co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
+    if (stored.isEmpty())
+        throw AppError(kPartGone);
+    const QString storedCode = stored[0].str(u"PARTID"_s);
+    // A used part keeps its code: the production records carry it and would no longer lead to the part. Blanks
+    // around a stored code may go (the records are counted without them).
+    if (storedCode.trimmed() != part.partId.trimmed()) {
+        const bool used = co_await usedWithin(tx, storedCode);
+        if (used)
+            throw AppError(u"İş kodu daha önce kullanıldığı için değiştirilemez."_s);
+    }
+    co_await tx.execute(
+        u"UPDATE parts SET PARTID = :PARTID, PARTTEXT = :PARTTEXT, COLOR = :COLOR, TARGETDURATION = "
+        ":TARGETDURATION, COUNTDECIMALS = :COUNTDECIMALS, UNIT = :UNIT WHERE INDEXALANI = :INDEXALANI"_s,
+        p);
+    if (storedCode != part.partId) {
+        const QVariantMap move{{u"OLDPARTID"_s, storedCode}, {u"PARTID"_s, part.partId}};
+        co_await tx.execute(u"UPDATE partdetails SET PARTID = :PARTID WHERE PARTID = :OLDPARTID"_s, move);
+    }
+}
+
+// The deletion of a stored part with its attachments: left behind, they would pass to a later part with the same code.
+QCoro::Task<void> removeIn(Part part, DbTransaction& tx)
+{
+    const QVariantMap keyParams{{u"INDEXALANI"_s, *part.key}};
+    const Rows stored =
+        co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
+    if (stored.isEmpty())
+        co_return; // deleted meanwhile: what was asked for holds
+    const QString storedCode = stored[0].str(u"PARTID"_s);
+    // The row now holds another code (renamed by another client): that part, not the one asked about, would go.
+    if (storedCode != part.partId)
+        throw AppError(kPartGoneOrRenamed);
+    // Checked when asked, but records may have come in while the question was open.
+    const bool used = co_await usedWithin(tx, storedCode);
+    if (used)
+        throw AppError(storedCode + u" iş kodu daha önce kullanılmış, silinemez."_s);
+    const QVariantMap code{{u"PARTID"_s, storedCode}};
+    co_await tx.execute(u"DELETE FROM partdetails WHERE PARTID = :PARTID"_s, code);
+    co_await tx.execute(u"DELETE FROM parts WHERE INDEXALANI = :INDEXALANI"_s, keyParams);
+}
+
+// An attachment goes in under a code a part holds, within the limits counted under the part's lock. Made again after
+// a deadlock, it sends the file again: the failed try's row was rolled back with it.
+QCoro::Task<void> addAttachmentIn(TxStatement lock, QVariantMap p, AttachmentType type, DbTransaction& tx)
+{
+    const Rows part = co_await tx.query(lock.sql, lock.params);
+    if (part.isEmpty())
+        throw RowGone(lock.noRowError);
+    const QVariantMap code{{u"PARTID"_s, p.value(u"PARTID"_s)}};
+    const Rows listed =
+        co_await tx.query(u"SELECT FILETYPE FROM partdetails WHERE PARTID=:PARTID AND PARTFILE IS NOT NULL"_s, code);
+    int held = 0;
+    for (const RowValues& row : listed)
+        held += attachmentTypeOf(row.value(u"FILETYPE"_s)) == type ? 1 : 0;
+    if (held >= attachmentLimit(type))
+        throw AppError(attachmentLimitText(type));
+    co_await tx.execute(
+        u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES (:PARTID, FROM_BASE64(:DATA), :FILETYPE)"_s, p);
 }
 
 } // namespace
@@ -166,59 +237,16 @@ QCoro::Task<void> PartsRepository::save(Part part)
         co_return;
     }
     p.insert(u"INDEXALANI"_s, *part.key);
-    const QVariantMap keyParams{{u"INDEXALANI"_s, *part.key}};
-    // The attachments are keyed by the code: a renamed part takes them along in the same unit.
-    DbTransaction tx = co_await m_db.transaction();
-    // Deleted by another client since the dialog opened: the update would write nothing and pass for saved. The
-    // dialog saves only a unit of the list, so one that has left it is refused even when the part had it.
-    const LookupUser row{u"parts"_s, u"INDEXALANI"_s, *part.key, kPartGone, {}};
-    co_await lockLookupUser(tx, units, row, part.countFormat.unit(), false);
-    const Rows stored =
-        co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
-    if (stored.isEmpty())
-        throw AppError(kPartGone);
-    const QString storedCode = stored[0].str(u"PARTID"_s);
-    // A used part keeps its code: the production records carry it and would no longer lead to the part. Blanks
-    // around a stored code may go (the records are counted without them).
-    if (storedCode.trimmed() != part.partId.trimmed()) {
-        const bool used = co_await usedWithin(tx, storedCode);
-        if (used)
-            throw AppError(u"İş kodu daha önce kullanıldığı için değiştirilemez."_s);
-    }
-    co_await tx.execute(
-        u"UPDATE parts SET PARTID = :PARTID, PARTTEXT = :PARTTEXT, COLOR = :COLOR, TARGETDURATION = "
-        ":TARGETDURATION, COUNTDECIMALS = :COUNTDECIMALS, UNIT = :UNIT WHERE INDEXALANI = :INDEXALANI"_s,
-        p);
-    if (storedCode != part.partId) {
-        const QVariantMap move{{u"OLDPARTID"_s, storedCode}, {u"PARTID"_s, part.partId}};
-        co_await tx.execute(u"UPDATE partdetails SET PARTID = :PARTID WHERE PARTID = :OLDPARTID"_s, move);
-    }
-    co_await tx.commit();
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(saveStoredIn, part, p);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<void> PartsRepository::remove(Part part)
 {
     if (!part.key)
         co_return;
-    const QVariantMap keyParams{{u"INDEXALANI"_s, *part.key}};
-    // Left behind, the attachments would pass to a later part with the same code.
-    DbTransaction tx = co_await m_db.transaction();
-    const Rows stored =
-        co_await tx.query(u"SELECT PARTID FROM parts WHERE INDEXALANI = :INDEXALANI FOR UPDATE"_s, keyParams);
-    if (stored.isEmpty())
-        co_return; // deleted meanwhile: what was asked for holds
-    const QString storedCode = stored[0].str(u"PARTID"_s);
-    // The row now holds another code (renamed by another client): that part, not the one asked about, would go.
-    if (storedCode != part.partId)
-        throw AppError(kPartGoneOrRenamed);
-    // Checked when asked, but records may have come in while the question was open.
-    const bool used = co_await usedWithin(tx, storedCode);
-    if (used)
-        throw AppError(storedCode + u" iş kodu daha önce kullanılmış, silinemez."_s);
-    const QVariantMap code{{u"PARTID"_s, storedCode}};
-    co_await tx.execute(u"DELETE FROM partdetails WHERE PARTID = :PARTID"_s, code);
-    co_await tx.execute(u"DELETE FROM parts WHERE INDEXALANI = :INDEXALANI"_s, keyParams);
-    co_await tx.commit();
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(removeIn, part);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<void> PartsRepository::saveNote(Part& part, QString note)
@@ -286,33 +314,12 @@ QCoro::Task<void> PartsRepository::addAttachment(QString partId, AttachmentType 
     const QVariantMap p{{u"PARTID"_s, partId},
                         {u"DATA"_s, QString::fromLatin1(content.toBase64())},
                         {u"FILETYPE"_s, type == AttachmentType::pdf ? u"PDF"_s : u"IMAGE"_s}};
-    const QVariantMap code{{u"PARTID"_s, partId}};
     // Only under a code a part holds: one deleted or renamed by another client meanwhile would leave the file to
     // no part, and to a later part given the same code. The part's row is locked until the file is in, and the
     // limits are counted under that lock: two clients adding at once cannot both pass them.
     const TxStatement lock = lockRow(u"parts", u"PARTID", partId, kPartGoneOrRenamed);
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
-        const Rows part = co_await tx.query(lock.sql, lock.params);
-        if (part.isEmpty())
-            throw RowGone(lock.noRowError);
-        const Rows listed = co_await tx.query(
-            u"SELECT FILETYPE FROM partdetails WHERE PARTID=:PARTID AND PARTFILE IS NOT NULL"_s, code);
-        int held = 0;
-        for (const RowValues& row : listed)
-            held += attachmentTypeOf(row.value(u"FILETYPE"_s)) == type ? 1 : 0;
-        if (held >= attachmentLimit(type))
-            throw AppError(attachmentLimitText(type));
-        co_await tx.execute(
-            u"INSERT INTO partdetails (PARTID, PARTFILE, FILETYPE) VALUES (:PARTID, FROM_BASE64(:DATA), :FILETYPE)"_s,
-            p);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(addAttachmentIn, lock, p, type);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<void> PartsRepository::deleteAttachment(qint64 attachmentId)

@@ -80,11 +80,19 @@ QCoro::Task<void> assignIn(QString machineId, qint64 personelId, QList<TimeRange
     }
 }
 
-// The change of one interval: the person's row, the interval's own row, the overlap test, the update.
+// The change of one interval: the person's row, the interval's own row, the overlap test, the update. An inactive
+// person's past may be corrected; time after now (the server's clock) would assign them again.
 QCoro::Task<void> updateIn(PersonelAssignment row, QList<OpenRange> ranges, TxStatement guard, QVariantMap p,
                            DbTransaction& tx)
 {
-    co_await lockPerson(tx, row.personelId);
+    const Rows person = co_await lockPerson(tx, row.personelId);
+    if (!person.isEmpty() && !isOne(person.first(), u"AKTIF"_s)) {
+        const QVariantMap end{{u"END"_s, p.value(u"END"_s)}};
+        const Rows future = co_await tx.query(u"SELECT :END > NOW() AS FUTURE"_s, end);
+        if (!future.isEmpty() && isOne(future.first(), u"FUTURE"_s))
+            throw AppError(u"%1 pasif yapılmış; pasif personele şu andan sonrası için atama yapılamaz."_s.arg(
+                person.first().str(u"ADSOYAD"_s)));
+    }
     const ExecResult held = co_await tx.execute(guard.sql, guard.params);
     if (held.affectedRows == 0)
         throw RowGone(guard.noRowError);

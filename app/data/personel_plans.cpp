@@ -126,38 +126,34 @@ namespace {
 // The caller's list may be stale: the plan's end may have passed since (ending it again would move that end on and
 // let the fill write shifts the plan never had), or another client may have ended it meanwhile (this end would
 // replace theirs). The stored row, locked, and the server's clock decide.
-QCoro::Task<void> endListedPlan(AppDatabase& db, PersonelPlan plan, QDateTime end, QString user)
+QCoro::Task<void> endListedPlanIn(PersonelPlan plan, QList<TxStatement> change, DbTransaction& tx)
 {
     const QVariantMap listed{{u"ID"_s, plan.id}, {u"LISTED"_s, endOrNull(plan.end)}};
+    const Rows stored = co_await tx.query(u"SELECT ENDTIME, ENDTIME <=> :LISTED AS LISTED_END, ENDTIME <= NOW() AS "
+                                          "PASSED FROM personel_plan WHERE PLANID =:ID FOR UPDATE"_s,
+                                          listed);
+    if (stored.isEmpty())
+        throw AppError(kPlanGone);
+    const std::optional<QDateTime> at = optionalDateTimeOf(stored[0], u"ENDTIME"_s);
+    if (isOne(stored[0], u"PASSED"_s))
+        throw AppError(u"Bu çalışma "_s + endText(at.value_or(QDateTime())) + u" tarihinde bitmiş."_s);
+    if (!isOne(stored[0], u"LISTED_END"_s))
+        throw AppError(u"Bu çalışmanın bitişi bu arada değiştirilmiş; kayıtlı bitiş: "_s
+                       + (at ? endText(*at) : u"yok"_s) + u"."_s);
+    for (const TxStatement& statement : change)
+        co_await tx.execute(statement.sql, statement.params);
+}
+
+// Under the fill's lock: a deadlock's victim is made again while the lock stays held, and it is let go once.
+QCoro::Task<void> endListedPlan(AppDatabase& db, PersonelPlan plan, QDateTime end, QString user)
+{
     const QVariantMap p{{u"END"_s, sqlDateTime(end)}, {u"USER"_s, user}, {u"ID"_s, plan.id}};
     const QVariantMap q{{u"END"_s, sqlDateTime(end)}, {u"ID"_s, plan.id}};
-    QList<TxStatement> change{{u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p}};
-    change += loggedDelete(u"PLANID =:ID AND STARTTIME >= :END"_s, q, user);
-    change.append({u"UPDATE personelmachines SET ENDTIME =:END WHERE PLANID =:ID AND ENDTIME > :END"_s, q});
-
-    DbTransaction tx = co_await db.transaction();
-    std::exception_ptr failure;
-    try {
-        const Rows stored =
-            co_await tx.query(u"SELECT ENDTIME, ENDTIME <=> :LISTED AS LISTED_END, ENDTIME <= NOW() AS PASSED "
-                              "FROM personel_plan WHERE PLANID =:ID FOR UPDATE"_s,
-                              listed);
-        if (stored.isEmpty())
-            throw AppError(kPlanGone);
-        const std::optional<QDateTime> at = optionalDateTimeOf(stored[0], u"ENDTIME"_s);
-        if (isOne(stored[0], u"PASSED"_s))
-            throw AppError(u"Bu çalışma "_s + endText(at.value_or(QDateTime())) + u" tarihinde bitmiş."_s);
-        if (!isOne(stored[0], u"LISTED_END"_s))
-            throw AppError(u"Bu çalışmanın bitişi bu arada değiştirilmiş; kayıtlı bitiş: "_s
-                           + (at ? endText(*at) : u"yok"_s) + u"."_s);
-        for (const TxStatement& statement : change)
-            co_await tx.execute(statement.sql, statement.params);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    QList<TxStatement> statements{{u"UPDATE personel_plan SET ENDTIME =:END, ENDED_BY =:USER WHERE PLANID =:ID"_s, p}};
+    statements += loggedDelete(u"PLANID =:ID AND STARTTIME >= :END"_s, q, user);
+    statements.append({u"UPDATE personelmachines SET ENDTIME =:END WHERE PLANID =:ID AND ENDTIME > :END"_s, q});
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(endListedPlanIn, plan, statements);
+    co_await inOneTransaction(db, change);
 }
 
 } // namespace

@@ -141,6 +141,7 @@ public:
     QCoro::Task<QList<PersonelAssignment>> machineHistory(QString machineId);
     QCoro::Task<QList<PersonelAssignment>> machineAssignments(QString machineId, QDateTime from, QDateTime to);
     QCoro::Task<void> assign(QString machineId, qint64 personelId, QList<TimeRange> ranges, QString user);
+    // Refuses an end after the server's now for a person who is inactive by then (a correction of the past stays).
     QCoro::Task<void> update(PersonelAssignment row, QDateTime start, QDateTime end, QString user);
     QCoro::Task<void> deleteOne(qint64 id, QString user);
     QCoro::Task<void> deleteMany(QList<qint64> ids, QString user);

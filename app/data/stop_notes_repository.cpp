@@ -6,6 +6,8 @@
 #include "data/row_time.h"
 #include "data/transaction_helpers.h"
 
+#include <functional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -112,28 +114,29 @@ QCoro::Task<void> StopNotesRepository::update(StopNote note, QString editedBy)
     co_await changeLookupUser(m_db, LookupList::stopReasons(), row, note.reason, true, change);
 }
 
-QCoro::Task<void> StopNotesRepository::remove(qint64 id, QString deletedBy)
+namespace {
+
+QCoro::Task<void> removeIn(qint64 id, QString deletedBy, DbTransaction& tx)
 {
     const QVariantMap key{{u"ID"_s, id}};
     const QVariantMap p{{u"UPDATED_BY"_s, deletedBy}, {u"ID"_s, id}};
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
-        // Deleted by another client since the list was read: the first delete keeps its user and time.
-        const Rows stored =
-            co_await tx.query(u"SELECT DELETED, UPDATED_BY, UPDATED_AT FROM stopnotes WHERE ID =:ID FOR UPDATE"_s, key);
-        if (stored.isEmpty())
-            throw RowGone(kNoteGone);
-        if (isOne(stored[0], u"DELETED"_s))
-            throw RowGone(alreadyDeletedText(stored[0]));
-        co_await tx.execute(
-            u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s, p);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    // Deleted by another client since the list was read: the first delete keeps its user and time.
+    const Rows stored =
+        co_await tx.query(u"SELECT DELETED, UPDATED_BY, UPDATED_AT FROM stopnotes WHERE ID =:ID FOR UPDATE"_s, key);
+    if (stored.isEmpty())
+        throw RowGone(kNoteGone);
+    if (isOne(stored[0], u"DELETED"_s))
+        throw RowGone(alreadyDeletedText(stored[0]));
+    co_await tx.execute(
+        u"UPDATE stopnotes SET DELETED = 1, UPDATED_BY =:UPDATED_BY, UPDATED_AT = NOW() WHERE ID =:ID"_s, p);
+}
+
+} // namespace
+
+QCoro::Task<void> StopNotesRepository::remove(qint64 id, QString deletedBy)
+{
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(removeIn, id, deletedBy);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<QStringList> StopNotesRepository::reasons()

@@ -1,7 +1,6 @@
 #include "data/transaction_helpers.h"
 
 #include "core/errors.h"
-#include "data/deadlock_retry.h"
 
 #include <functional>
 #include <utility>
@@ -12,19 +11,12 @@ namespace talvoro {
 
 namespace {
 
-QCoro::Task<void> transactionOnce(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
+// A change that gives nothing back, as one that gives a value.
+QCoro::Task<bool> returningDone(std::function<QCoro::Task<void>(DbTransaction&)> change, DbTransaction& tx)
 {
-    DbTransaction tx = co_await db.transaction();
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<void> changing = change(tx);
-        co_await changing;
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    QCoro::Task<void> changing = change(tx);
+    co_await changing;
+    co_return true;
 }
 
 QCoro::Task<void> executeStatements(QList<TxStatement> statements, DbTransaction& tx)
@@ -61,8 +53,8 @@ TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& ke
 
 QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change)
 {
-    // A deadlock's victim wrote nothing: the whole transaction is made again from its first statement.
-    return retryOnDeadlock(std::bind_front(transactionOnce, std::ref(db), std::move(change)));
+    const std::function<QCoro::Task<bool>(DbTransaction&)> changing = std::bind_front(returningDone, std::move(change));
+    co_await inOneTransaction(db, changing);
 }
 
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements)

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "data/database.h"
+#include "data/deadlock_retry.h"
 
 #include <QList>
 #include <QString>
@@ -10,17 +11,14 @@
 
 #include <exception>
 #include <functional>
+#include <utility>
 
 namespace talvoro {
 
 // Ends a failed transaction: sends ROLLBACK and waits for it, then raises `failure` again. When the ROLLBACK fails
 // as well, its error is the one raised, unless the connection is gone (the server then rolls back on its own and
-// `failure` is raised). A transaction that is no longer open (its COMMIT failed) is left alone.
-//
-//   DbTransaction tx = co_await db.transaction();
-//   std::exception_ptr failure;
-//   try { ...; co_await tx.commit(); } catch (...) { failure = std::current_exception(); }
-//   if (failure) co_await rollbackAndRethrow(tx, failure);
+// `failure` is raised). A transaction that is no longer open (its COMMIT failed) is left alone. Writers do not call
+// it: they run their transaction through inOneTransaction, which does.
 QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure);
 
 // The row a change stands on is gone (another client deleted it since it was read): the caller's list is stale
@@ -48,9 +46,54 @@ struct TxStatement {
 TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& key, QString missing,
                     QStringView alive = {});
 
-// Runs `change` in one transaction that holds the statement queue and commits it; any failure rolls all of it back and
-// is raised again. A transaction the server chose as a deadlock's victim is run again from its first statement
-// (retryOnDeadlock), so `change` reads everything it decides on inside the transaction.
+// How a transaction of inOneTransaction ends once its change has run, given what the change returned: a plain COMMIT
+// when none is given. A change made of several transactions commits each into its account instead
+// (commitWritesInto, data/change_account.h), so that the account counts only what committed.
+template <typename T>
+using TxCommit = std::function<QCoro::Task<void>(DbTransaction&, const T&)>;
+
+namespace tx_detail {
+
+// One try of inOneTransaction.
+template <typename T>
+QCoro::Task<T> transactionOnce(AppDatabase& db, std::function<QCoro::Task<T>(DbTransaction&)> change,
+                               TxCommit<T> commit)
+{
+    DbTransaction tx = co_await db.transaction();
+    T result{};
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<T> changing = change(tx);
+        result = co_await changing;
+        if (commit) {
+            QCoro::Task<void> committing = commit(tx, result);
+            co_await committing;
+        } else {
+            co_await tx.commit();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        co_await rollbackAndRethrow(tx, failure);
+    co_return result;
+}
+
+} // namespace tx_detail
+
+// Runs `change` in one transaction that holds the statement queue and commits it (through `commit` when given); any
+// failure rolls all of it back and is raised again. A transaction the server chose as a deadlock's victim is run again
+// from its first statement (retryOnDeadlock), so `change` reads everything it decides on inside the transaction. Every
+// write of one transaction goes through here; none writes its START TRANSACTION, COMMIT and ROLLBACK out itself.
+template <typename T>
+QCoro::Task<T> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<T>(DbTransaction&)> change,
+                                TxCommit<T> commit = {})
+{
+    return retryOnDeadlock(
+        std::bind_front(tx_detail::transactionOnce<T>, std::ref(db), std::move(change), std::move(commit)));
+}
+
+// The same for a change that gives nothing back.
 QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change);
 
 // Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back. A

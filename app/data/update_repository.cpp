@@ -147,6 +147,42 @@ struct SaveInstaller {
     void operator()() const { result->path = saveVerified(folder, name, sink->buffer, sha256); }
 };
 
+// Makes the staged parts the release of their version, with its one row for the platform (keeping the minimum
+// version unless a new one is given).
+QCoro::Task<void> switchReleaseIn(QVariantMap key, QStringList sentDigests, QVariantMap row,
+                                  std::optional<QString> minVersion, DbTransaction& tx)
+{
+    // Another publish at the same time clears staged parts it does not own: what is staged now must be what was
+    // sent, or the switch would make a release with missing or foreign parts live. Locked until the switch.
+    const Rows staged = co_await tx.query(u"SELECT SHA2(DATA, 256) AS DIGEST FROM Talvoro_GUI.app_release_chunks "
+                                          "WHERE PLATFORM = :PLATFORM AND VERSION = :VERSION AND PART < 0 "
+                                          "ORDER BY PART DESC FOR UPDATE"_s,
+                                          key);
+    QStringList stagedDigests;
+    for (const RowValues& stagedRow : staged)
+        stagedDigests.append(stagedRow.str(u"DIGEST"_s));
+    if (stagedDigests != sentDigests)
+        throw AppError(kStagedPartsChanged);
+    const Rows kept = co_await tx.query(u"SELECT MIN_VERSION FROM Talvoro_GUI.app_releases WHERE PLATFORM = "
+                                        ":PLATFORM AND MIN_VERSION IS NOT NULL"_s,
+                                        key);
+    co_await tx.execute(u"DELETE FROM Talvoro_GUI.app_releases WHERE PLATFORM = :PLATFORM"_s, key);
+    co_await tx.execute(u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND "
+                        "VERSION = :VERSION AND PART >= 0"_s,
+                        key);
+    co_await tx.execute(u"UPDATE Talvoro_GUI.app_release_chunks SET PART = -PART - 1 WHERE PLATFORM = :PLATFORM "
+                        "AND VERSION = :VERSION AND PART < 0"_s,
+                        key);
+    std::optional<QString> minimum = minVersion;
+    if (!minimum && !kept.isEmpty())
+        minimum = kept.first().value(u"MIN_VERSION"_s);
+    row.insert(u"MIN_VERSION"_s, minimum ? QVariant(*minimum) : QVariant());
+    co_await tx.execute(u"INSERT INTO Talvoro_GUI.app_releases (PLATFORM, VERSION, FILE_NAME, SIZE, SHA256, "
+                        "PARTS, NOTES, MIN_VERSION) VALUES (:PLATFORM, :VERSION, :FILE_NAME, :SIZE, :SHA256, "
+                        ":PARTS, :NOTES, :MIN_VERSION)"_s,
+                        row);
+}
+
 } // namespace
 
 std::optional<QString> UpdateRepository::installerFileName(const QString& fileName)
@@ -308,51 +344,19 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
             progress(double(part + 1) / double(parts));
     }
 
-    DbTransaction tx = co_await m_db.transaction();
-    std::exception_ptr failure;
-    try {
-        // Another publish at the same time clears staged parts it does not own: what is staged now must be what was
-        // sent, or the switch would make a release with missing or foreign parts live. Locked until the switch.
-        const Rows staged = co_await tx.query(u"SELECT SHA2(DATA, 256) AS DIGEST FROM Talvoro_GUI.app_release_chunks "
-                                              "WHERE PLATFORM = :PLATFORM AND VERSION = :VERSION AND PART < 0 "
-                                              "ORDER BY PART DESC FOR UPDATE"_s,
-                                              key);
-        QStringList stagedDigests;
-        for (const RowValues& row : staged)
-            stagedDigests.append(row.str(u"DIGEST"_s));
-        if (stagedDigests != sentDigests)
-            throw AppError(kStagedPartsChanged);
-        const Rows kept = co_await tx.query(u"SELECT MIN_VERSION FROM Talvoro_GUI.app_releases WHERE PLATFORM = "
-                                            ":PLATFORM AND MIN_VERSION IS NOT NULL"_s,
-                                            key);
-        co_await tx.execute(u"DELETE FROM Talvoro_GUI.app_releases WHERE PLATFORM = :PLATFORM"_s, key);
-        co_await tx.execute(u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND "
-                            "VERSION = :VERSION AND PART >= 0"_s,
-                            key);
-        co_await tx.execute(u"UPDATE Talvoro_GUI.app_release_chunks SET PART = -PART - 1 WHERE PLATFORM = :PLATFORM "
-                            "AND VERSION = :VERSION AND PART < 0"_s,
-                            key);
-        std::optional<QString> minimum = minVersion;
-        if (!minimum && !kept.isEmpty())
-            minimum = kept.first().value(u"MIN_VERSION"_s);
-        QVariantMap row = key;
-        row.insert(u"FILE_NAME"_s, fileName);
-        row.insert(u"SIZE"_s, qint64(bytes.size()));
-        row.insert(u"SHA256"_s, sha256Hex(bytes));
-        row.insert(u"PARTS"_s, parts);
-        row.insert(u"NOTES"_s, notes ? QVariant(*notes) : QVariant());
-        row.insert(u"MIN_VERSION"_s, minimum ? QVariant(*minimum) : QVariant());
-        co_await tx.execute(u"INSERT INTO Talvoro_GUI.app_releases (PLATFORM, VERSION, FILE_NAME, SIZE, SHA256, "
-                            "PARTS, NOTES, MIN_VERSION) VALUES (:PLATFORM, :VERSION, :FILE_NAME, :SIZE, :SHA256, "
-                            ":PARTS, :NOTES, :MIN_VERSION)"_s,
-                            row);
-        co_await tx.commit();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        co_await rollbackAndRethrow(tx, failure);
+    // The switch: one transaction of a few statements over what is staged, made again from its first statement after a
+    // deadlock (the staged parts stay as sent; the failed try's switch was rolled back whole).
+    QVariantMap row = key;
+    row.insert(u"FILE_NAME"_s, fileName);
+    row.insert(u"SIZE"_s, qint64(bytes.size()));
+    row.insert(u"SHA256"_s, sha256Hex(bytes));
+    row.insert(u"PARTS"_s, parts);
+    row.insert(u"NOTES"_s, notes ? QVariant(*notes) : QVariant());
+    const std::function<QCoro::Task<void>(DbTransaction&)> change =
+        std::bind_front(switchReleaseIn, key, sentDigests, row, minVersion);
+    co_await inOneTransaction(m_db, change);
 
+    std::exception_ptr failure;
     // The release is live from here on: a failure now only leaves the other versions' parts behind.
     try {
         co_await m_db.execute(

@@ -3,6 +3,9 @@
 #include "core/errors.h"
 #include "core/turkish.h"
 #include "data/row_time.h"
+#include "data/transaction_helpers.h"
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -318,10 +321,10 @@ QCoro::Task<qint64> WorkOrderRepository::addCustomer(QString name)
     co_return id;
 }
 
-QCoro::Task<qint64> WorkOrderRepository::insert(WorkOrder order, QString user)
+namespace {
+
+QCoro::Task<qint64> insertIn(QVariantMap p, QStringList machineIds, DbTransaction& tx)
 {
-    const QVariantMap p = orderParams(order, user);
-    DbTransaction tx = co_await m_db.transaction();
     const ExecResult r = co_await tx.execute(
         u"INSERT INTO workorders (ORDERNO, CUSTOMERID, PARTID, HEDEF, BASLANGIC, TERMIN, NOTE, USERNAME) "
         u"VALUES (:ORDERNO, :CUSTOMERID, :PARTID, :HEDEF, :BASLANGIC, :TERMIN, :NOTE, :USER)"_s,
@@ -330,8 +333,49 @@ QCoro::Task<qint64> WorkOrderRepository::insert(WorkOrder order, QString user)
     const qint64 id = qint64(r.insertId);
     if (id <= 0)
         throw AppError(u"İş emri kaydedilemedi: yeni kaydın numarası alınamadı."_s);
-    co_await writeMachines(tx, id, order.machineIds);
-    co_await tx.commit();
+    co_await writeMachines(tx, id, machineIds);
+    co_return id;
+}
+
+QCoro::Task<void> updateIn(qint64 id, QString user, QString startSet, QVariantMap p, QStringList machineIds,
+                           DbTransaction& tx)
+{
+    co_await requireOpen(tx, id);
+    co_await writeLogRow(tx, id, u"U"_s, user);
+    co_await tx.execute(u"UPDATE workorders SET ORDERNO =:ORDERNO, CUSTOMERID =:CUSTOMERID, PARTID =:PARTID, "
+                        u"HEDEF =:HEDEF, "_s
+                            + startSet
+                            + u"TERMIN =:TERMIN, NOTE =:NOTE, UPDATED_BY =:USER, "
+                              u"UPDATED_AT = NOW() WHERE ID =:ID AND STATUS = 'A'"_s,
+                        p);
+    co_await writeMachines(tx, id, machineIds);
+}
+
+QCoro::Task<void> closeIn(qint64 id, QString user, QVariantMap p, DbTransaction& tx)
+{
+    co_await requireOpen(tx, id);
+    co_await writeLogRow(tx, id, u"U"_s, user);
+    co_await tx.execute(u"UPDATE workorders SET STATUS =:S, KAPANIS = NOW(), UPDATED_BY =:USER, UPDATED_AT = NOW() "
+                        u"WHERE ID =:ID AND STATUS = 'A'"_s,
+                        p);
+}
+
+QCoro::Task<void> removeIn(qint64 id, QString user, DbTransaction& tx)
+{
+    const QVariantMap p{{u"ID"_s, id}};
+    co_await writeLogRow(tx, id, u"D"_s, user);
+    // The machine rows go with the order even where the database has no cascading key.
+    co_await tx.execute(u"DELETE FROM workorder_machines WHERE WORKORDERID =:ID"_s, p);
+    co_await tx.execute(u"DELETE FROM workorders WHERE ID =:ID"_s, p);
+}
+
+} // namespace
+
+QCoro::Task<qint64> WorkOrderRepository::insert(WorkOrder order, QString user)
+{
+    const QVariantMap p = orderParams(order, user);
+    const std::function<QCoro::Task<qint64>(DbTransaction&)> change = std::bind_front(insertIn, p, order.machineIds);
+    const qint64 id = co_await inOneTransaction<qint64>(m_db, change);
     co_return id;
 }
 
@@ -344,17 +388,9 @@ QCoro::Task<void> WorkOrderRepository::update(WorkOrder order, QString user, Ord
     p.insert(u"ID"_s, id);
     // Kept in the statement itself: the stored start is the one inside this transaction, never a copy read earlier.
     const QString startSet = start == OrderStart::write ? u"BASLANGIC =:BASLANGIC, "_s : QString();
-    DbTransaction tx = co_await m_db.transaction();
-    co_await requireOpen(tx, id);
-    co_await writeLogRow(tx, id, u"U"_s, user);
-    co_await tx.execute(u"UPDATE workorders SET ORDERNO =:ORDERNO, CUSTOMERID =:CUSTOMERID, PARTID =:PARTID, "
-                        u"HEDEF =:HEDEF, "_s
-                            + startSet
-                            + u"TERMIN =:TERMIN, NOTE =:NOTE, UPDATED_BY =:USER, "
-                              u"UPDATED_AT = NOW() WHERE ID =:ID AND STATUS = 'A'"_s,
-                        p);
-    co_await writeMachines(tx, id, order.machineIds);
-    co_await tx.commit();
+    const std::function<QCoro::Task<void>(DbTransaction&)> change =
+        std::bind_front(updateIn, id, user, startSet, p, order.machineIds);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<void> WorkOrderRepository::close(qint64 id, OrderStatus status, QString user)
@@ -362,24 +398,14 @@ QCoro::Task<void> WorkOrderRepository::close(qint64 id, OrderStatus status, QStr
     if (status == OrderStatus::Open)
         throw AppError(u"İş emri yalnızca tamamlanabilir veya iptal edilebilir."_s);
     const QVariantMap p{{u"S"_s, statusLetter(status)}, {u"USER"_s, user}, {u"ID"_s, id}};
-    DbTransaction tx = co_await m_db.transaction();
-    co_await requireOpen(tx, id);
-    co_await writeLogRow(tx, id, u"U"_s, user);
-    co_await tx.execute(u"UPDATE workorders SET STATUS =:S, KAPANIS = NOW(), UPDATED_BY =:USER, UPDATED_AT = NOW() "
-                        u"WHERE ID =:ID AND STATUS = 'A'"_s,
-                        p);
-    co_await tx.commit();
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(closeIn, id, user, p);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<void> WorkOrderRepository::remove(qint64 id, QString user)
 {
-    const QVariantMap p{{u"ID"_s, id}};
-    DbTransaction tx = co_await m_db.transaction();
-    co_await writeLogRow(tx, id, u"D"_s, user);
-    // The machine rows go with the order even where the database has no cascading key.
-    co_await tx.execute(u"DELETE FROM workorder_machines WHERE WORKORDERID =:ID"_s, p);
-    co_await tx.execute(u"DELETE FROM workorders WHERE ID =:ID"_s, p);
-    co_await tx.commit();
+    const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(removeIn, id, user);
+    co_await inOneTransaction(m_db, change);
 }
 
 QCoro::Task<ProductionRows> WorkOrderRepository::production(QDateTime from)

@@ -9,6 +9,7 @@
 #include "test_values.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,6 +57,13 @@ protected:
     {
         return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE '%2%'"_s
                                 .arg(connection, start))
+            == u"1"_s;
+    }
+    // Whether the connection's statement waits in a trigger for a user lock.
+    bool waitsInUserLock(const QString& connection)
+    {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = "
+                            "'User lock'"_s.arg(connection))
             == u"1"_s;
     }
     int deadlocks() { return admin.rows(u"SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"_s).at(0).at(1).toInt(); }
@@ -335,4 +343,49 @@ TEST_F(AssignLocksTest, TheLiveRefreshDoesNotWaitForARecordAnotherWriterHolds)
     EXPECT_EQ(admin.scalar(u"SELECT CONCAT(PARTID, ' ', ADET2, ' ', LASTDURATION) FROM vclekran_vardiya WHERE "
                            "MACHINEID = 'M1'"_s),
               u"A 10.0000 10.0000"_s);
+}
+
+// A site's database made by its collecting service names its indexes its own way. A re-coding finds the records'
+// machine, day and time index by its columns: it writes, and held between its two tables it still holds only its own
+// records: another writer's change of a record of the machine outside the range and the collector's next record of
+// the machine go on.
+TEST_F(AssignLocksTest, ARecodingOnADatabaseWhoseIndexesHaveOtherNamesHoldsOnlyItsOwnRecords)
+{
+    admin.exec(u"ALTER TABLE mylog RENAME INDEX ix_mylog_machine_time TO MYLOG_IDX1"_s);
+    admin.exec(u"ALTER TABLE mylogdaily RENAME INDEX ix_mylogdaily_machine_time TO `mylogdaily machine`"_s);
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s);
+    seed(u"M1"_s, u"08:30:00"_s, 10, u"B"_s);
+    seed(u"M1"_s, u"12:00:00"_s, 10, u"A"_s);
+    const QString program = connectionId(*db);
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER test_hold_daily BEFORE UPDATE ON mylogdaily FOR EACH ROW IF CONNECTION_ID() = %1 "
+               "THEN DO GET_LOCK('talvoro_hold', 60); END IF"_s.arg(program));
+    QCoro::Task<void> recoding = recodeRange(*db);
+    ASSERT_TRUE(spinUntil([&] { return recoding.isReady() || waitsInUserLock(program); }));
+    if (recoding.isReady()) {
+        run(std::move(recoding)); // raises its failure, if it failed
+        FAIL() << "the re-coding did not wait at its second table";
+    }
+
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    QCoro::Task<ExecResult> correcting = otherDb->execute(
+        u"UPDATE mylog SET DURATION = 12 WHERE MACHINEID = 'M1' AND TARIH = '2026-03-10' AND TIMEID = '2026-03-10 "
+        "08:30:30'"_s);
+    QCoro::Task<ExecResult> collecting =
+        otherDb->execute(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION) VALUES ('M1', "
+                         "'2026-03-10', '2026-03-10 12:02:00', 'A', 1, 10)"_s);
+    EXPECT_TRUE(spinUntil([&] { return correcting.isReady() && collecting.isReady(); }));
+    EXPECT_FALSE(recoding.isReady()); // still held
+    admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+    run(std::move(recoding));
+    EXPECT_EQ(run(std::move(correcting)).affectedRows, 1u);
+    EXPECT_EQ(run(std::move(collecting)).affectedRows, 1u);
+    admin.exec(u"DROP TRIGGER test_hold_daily"_s);
+    run(db->query(u"SELECT RELEASE_ALL_LOCKS() AS R"_s));
+    EXPECT_EQ(records(u"M1"_s), u"Cx1:10 Bx1:10 Ax1:11"_s);
+    EXPECT_EQ(partRecords(admin, u"mylogdaily"_s, u"M1"_s), u"Cx1:10 Bx1:10 Ax1:10"_s);
+    run(otherDb->close());
+    admin.exec(u"ALTER TABLE mylog RENAME INDEX MYLOG_IDX1 TO ix_mylog_machine_time"_s);
+    admin.exec(u"ALTER TABLE mylogdaily RENAME INDEX `mylogdaily machine` TO ix_mylogdaily_machine_time"_s);
 }

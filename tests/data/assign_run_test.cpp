@@ -716,7 +716,7 @@ TEST_F(AssignRunTest, AnUndoThatWouldGiveTheMachineADeletedPartIsRefused)
         QString active;
     };
     const Case cases[] = {
-        {"the machine runs the operation's part", QString(), u"İş kodu bulunamadı; silinmiş olabilir."_s, u"Cx1:10"_s,
+        {"the machine runs the operation's part", QString(), u"A iş kodu bulunamadı; silinmiş olabilir."_s, u"Cx1:10"_s,
          u"Cx1"_s},
         {"the machine runs another part since", u"B"_s, {}, u"Ax1:10"_s, u"Bx1"_s},
     };
@@ -786,7 +786,7 @@ TEST_F(AssignRunTest, APartDeletedMeanwhileIsNotAssigned)
         }
         QObject::disconnect(hook);
         EXPECT_TRUE(deleted);
-        EXPECT_EQ(refusal, u"İş kodu bulunamadı; silinmiş olabilir."_s);
+        EXPECT_EQ(refusal, u"D iş kodu bulunamadı; silinmiş olabilir."_s);
         EXPECT_TRUE(journal().isEmpty());
         EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax1:10"_s);
         EXPECT_EQ(active(u"M1"_s), u"Ax1"_s);
@@ -809,7 +809,7 @@ TEST_F(AssignRunTest, APartDeletionAndAnAssignmentOfThePartMeetInOneOrder)
     };
     const Case cases[] = {
         {"the assignment first", false, {}, u"D iş kodu daha önce kullanılmış, silinemez."_s, u"Dx1:10"_s, u"1"_s},
-        {"the deletion first", true, u"İş kodu bulunamadı; silinmiş olabilir."_s, {}, u"Ax1:10"_s, u"0"_s},
+        {"the deletion first", true, u"D iş kodu bulunamadı; silinmiş olabilir."_s, {}, u"Ax1:10"_s, u"0"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,13 @@
 // DB: the lookup lists of the test server.
 #include "core/errors.h"
 #include "data/lookup_repository.h"
+#include "data/scrap_repository.h"
 #include "db_test_support.h"
+#include "print_qt.h"
 
 #include <QSignalSpy>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -286,7 +289,8 @@ TEST_F(LookupRepositoryTest, ARenameOfAnEntryAnotherClientDeletedOrRenamedIsRefu
             run(repo.update(LookupList::scrapReasons(), u"Probe"_s, {u"Probe B"_s, 5, 0, 0}));
             ADD_FAILURE() << "told as saved";
         } catch (const RowGone& e) {
-            EXPECT_EQ(e.message(), u"Fire nedeni \"Probe\" listede yok; silinmiş olabilir."_s);
+            EXPECT_EQ(e.message(),
+                      u"Fire nedeni \"Probe\" listede yok; bu arada adı değiştirilmiş ya da silinmiş olabilir."_s);
         }
         EXPECT_EQ(admin.rows(u"SELECT L.REASON, (SELECT COUNT(*) FROM scrap R WHERE R.REASON = L.REASON) "
                              "FROM scrap_reasons L ORDER BY L.REASON"_s),
@@ -318,9 +322,87 @@ TEST_F(LookupRepositoryTest, TwoRenamesOfOneEntryAtOnceLeaveTheFirstAndRefuseThe
         run(std::move(renaming));
         ADD_FAILURE() << "told as saved";
     } catch (const RowGone& e) {
-        EXPECT_EQ(e.message(), u"Fire nedeni \"Probe\" listede yok; silinmiş olabilir."_s);
+        EXPECT_EQ(e.message(),
+                  u"Fire nedeni \"Probe\" listede yok; bu arada adı değiştirilmiş ya da silinmiş olabilir."_s);
     }
     EXPECT_EQ(admin.rows(u"SELECT L.REASON, (SELECT COUNT(*) FROM scrap R WHERE R.REASON = L.REASON) "
                          "FROM scrap_reasons L ORDER BY L.REASON"_s),
               (Table{{u"Çapak"_s, u"3"_s}, {u"Probe A"_s, u"2"_s}}));
+}
+
+// Another writer takes the records that name an entry and then the entry (the other order than the lists'): the server
+// rolls the program's rename, deletion or scrap edit back as the deadlock's victim. Each is made again from its first
+// statement, waits for the other writer and is done once.
+TEST_F(LookupRepositoryTest, AChangeChosenAsADeadlocksVictimIsMadeAgainAndDoneOnce)
+{
+    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    LookupRepository lists(*db);
+    ScrapRepository scrap(*db);
+    ScrapEntry listed;
+    listed.id = 90;
+    listed.reason = u"Probe"_s;
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>()> change;
+        QString foreignFirst; // the other writer's lock on a record
+        QString waitsAt;      // the program's statement it holds
+        QString foreignThen;  // the other writer's lock on an entry: the deadlock
+        QString waitsAgainAt; // the second try's statement, held by that lock
+        QString after;        // the entries and what the records name
+    };
+    const Case cases[] = {
+        {"a rename",
+         [&] {
+             return lists.update(LookupList::scrapReasons(), u"Probe"_s, {u"Probe B"_s, 5, 0, 0});
+         },
+         u"SELECT ID FROM scrap WHERE ID = 90 FOR UPDATE"_s, u"UPDATE scrap SET REASON"_s,
+         u"SELECT REASON FROM scrap_reasons WHERE REASON = 'Probe' LOCK IN SHARE MODE"_s,
+         u"SELECT REASON FROM scrap_reasons WHERE REASON = 'Probe' FOR UPDATE"_s, u"Boş:0 Çapak:3 Probe B:1"_s},
+        {"a deletion", [&] { return lists.remove(LookupList::scrapReasons(), u"Boş"_s); },
+         u"INSERT INTO scrap (ID, MACHINEID, TARIH, ADET, REASON) VALUES (91, 'M3', '2026-01-04', 1, 'Boş')"_s,
+         u"SELECT COUNT(*) AS USED FROM scrap"_s,
+         u"SELECT REASON FROM scrap_reasons WHERE REASON = 'Boş' LOCK IN SHARE MODE"_s,
+         u"SELECT REASON FROM scrap_reasons WHERE REASON = 'Boş' FOR UPDATE"_s, u"Çapak:3 Probe:1"_s},
+        {"a scrap edit", [&] { return scrap.update(listed, 4, u"Boş"_s, std::nullopt, u"veli"_s); },
+         u"SELECT ID FROM scrap WHERE ID = 90 FOR UPDATE"_s, u"SELECT REASON FROM scrap WHERE ID = 90 FOR UPDATE"_s,
+         u"SELECT REASON FROM scrap_reasons WHERE REASON = 'Boş' FOR UPDATE"_s,
+         u"SELECT REASON FROM scrap_reasons WHERE REASON = 'Boş' LOCK IN SHARE MODE"_s, u"Boş:1 Çapak:3 Probe:0"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM scrap WHERE ID >= 90"_s);
+        admin.exec(u"DELETE FROM scrap_reasons WHERE REASON <> 'Çapak'"_s);
+        admin.exec(u"INSERT INTO scrap_reasons (REASON, SIRA) VALUES ('Probe', 5), ('Boş', 6)"_s);
+        admin.exec(
+            u"INSERT INTO scrap (ID, MACHINEID, TARIH, ADET, REASON) VALUES (90, 'M3', '2026-01-03', 1, 'Probe')"_s);
+        const int deadlocksBefore = deadlocksSoFar(admin);
+        QSignalSpy statements(db.get(), &AppDatabase::statementStarted);
+        AdminConnection foreign;
+        startHeavierTransaction(foreign, u"2026-01-03"_s);
+        foreign.exec(c.foreignFirst);
+        QCoro::Task<void> changing = c.change();
+        ASSERT_TRUE(spinUntil([&] { return runsStatement(admin, mine, c.waitsAt) && waitsForRowLock(admin, mine); }));
+        foreign.exec(c.foreignThen); // the deadlock
+        EXPECT_EQ(deadlocksSoFar(admin), deadlocksBefore + 1);
+        EXPECT_TRUE(spinUntil([&] {
+            return changing.isReady() || (runsStatement(admin, mine, c.waitsAgainAt) && waitsForRowLock(admin, mine));
+        }));
+        EXPECT_FALSE(changing.isReady()) << "not made again";
+        foreign.exec(u"ROLLBACK"_s);
+        try {
+            run(std::move(changing));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        int transactions = 0;
+        for (const QList<QVariant>& started : statements)
+            transactions += started.first().toString() == u"START TRANSACTION"_s ? 1 : 0;
+        EXPECT_EQ(transactions, 2);
+        QStringList entries;
+        for (const auto& row : admin.rows(u"SELECT L.REASON, (SELECT COUNT(*) FROM scrap R WHERE R.REASON = L.REASON) "
+                                          "FROM scrap_reasons L ORDER BY L.REASON"_s))
+            entries << row[0] + u':' + row[1];
+        EXPECT_EQ(entries.join(u' '), c.after);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT CONCAT(ADET, ' ', UPDATED_BY) FROM scrap WHERE ID = 90"_s), u"4.0000 veli"_s);
 }

@@ -38,6 +38,29 @@ std::unique_ptr<AppDatabase> openOtherClient(TempFolder& folder)
     return other;
 }
 
+// Another client beside the program, as openOtherClient opens it. When it goes, it lets go of the hold that the tests
+// stop a statement with (a trigger personel_test_hold waiting for the user lock talvoro_hold) and closes.
+struct OtherClient {
+    explicit OtherClient(AdminConnection& admin)
+        : admin(admin), db(openOtherClient(folder)), repo(*db), id(connectionIdOf(*db))
+    {}
+    ~OtherClient()
+    {
+        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
+        settle(*db);
+        run(db->close());
+    }
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+
+    AdminConnection& admin;
+    TempFolder folder;
+    std::unique_ptr<AppDatabase> db;
+    PersonelRepository repo;
+    QString id;
+};
+
 // The connection's statement stops in a trigger that waits for a user lock.
 bool waitsInUserLock(AdminConnection& admin, const QString& connectionId)
 {
@@ -753,26 +776,22 @@ TEST_F(PersonelPlansTest, AnInactivationWaitsForAPlanOfItsPersonUnderWayAndEndsI
     run(otherDb->close());
 }
 
-// Two clients put the same person on the same machine at overlapping times. The second write arrives while the
-// first holds its transaction: it waits for the first and is then refused with the first's row, instead of passing
-// a test that could not see that row yet and writing beside it. The same write on another machine passes.
+// Two clients put the same person on the same machine at overlapping times; the later write waits for the earlier
+// one and is refused with its row, whichever comes first:
+// - the other client's write holds its transaction (its row written) as this client's write comes: this one is
+//   refused, instead of passing a test that could not see that row yet and writing beside it;
+// - this client's write has passed its overlap test and not written yet as the other client's comes: the other one
+//   is refused. A test made in a transaction of its own before the write would let the other write in between, and
+//   both rows would stand.
+// The same write on another machine passes.
 TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
 {
     freezeServerClock(at(14, 12));
     PersonelRepository repo(*db);
-    TempFolder otherFolder;
-    const std::unique_ptr<AppDatabase> otherDb = openOtherClient(otherFolder);
-    PersonelRepository other(*otherDb);
-    const QString theirs = connectionIdOf(*otherDb);
+    OtherClient client(admin);
+    PersonelRepository& other = client.repo;
+    const QString& theirs = client.id;
     const QString mine = connectionIdOf(*db);
-    const auto cleanUp = qScopeGuard([&] {
-        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
-        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
-    });
-    // The other client's rows stop in their transaction, after their insert.
-    admin.exec(u"CREATE TRIGGER personel_test_hold AFTER INSERT ON personelmachines FOR EACH ROW "
-               "BEGIN IF NEW.USERNAME = 'ayse' THEN DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); "
-               "END IF; END"_s);
     // This client's row on each machine, for the edit: 13.12 18:00-20:00, moved into 10:00-12:00.
     const auto storedRow = [&](const QString& machine) {
         for (const PersonelAssignment& a : run(repo.machineHistory(machine)))
@@ -800,40 +819,88 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
              return repo.update(storedRow(machine), at(13, 10), at(13, 12), u"mehmet"_s);
          }},
     };
+    const auto theirWrite = [&] {
+        return other.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"ayse"_s);
+    };
+    const auto rowsOnM1 = [&] {
+        return admin.rows(u"SELECT STARTTIME, ENDTIME, USERNAME FROM personelmachines WHERE MACHINEID = 'M1' "
+                          "ORDER BY STARTTIME"_s);
+    };
     for (const auto& w : writes) {
-        SCOPED_TRACE(w.name);
-        admin.exec(u"DELETE FROM personelmachines"_s);
-        admin.exec(u"DELETE FROM personel_plan"_s);
-        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
-                   "VALUES (7, 'M1', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet'), "
-                   "(7, 'M2', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet')"_s);
-        const PersonelAssignment before = storedRow(u"M1"_s);
-        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
-        QCoro::Task<void> first = other.assign(u"M1"_s, 7, {{at(13, 8), at(13, 16)}}, u"ayse"_s);
-        ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, theirs); }));
-        QCoro::Task<void> second = w.write(u"M1"_s);
-        EXPECT_TRUE(spinUntil([&] { return second.isReady() || waitsForRowLock(admin, mine); }));
-        EXPECT_FALSE(second.isReady()) << "the second write passed the first under way";
-        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
-        run(std::move(first));
-        const QString firstId =
-            admin.scalar(u"SELECT ID FROM personelmachines WHERE USERNAME = 'ayse' AND MACHINEID = 'M1'"_s);
-        try {
-            run(std::move(second));
-            ADD_FAILURE() << "no conflict";
-        } catch (const AssignmentConflict& e) {
-            EXPECT_EQ(QString::number(e.existing().id), firstId);
-            EXPECT_EQ(e.existing().name, u"Ayşe Yılmaz"_s);
-            EXPECT_EQ(e.existing().machineText, u"Pres 1"_s);
-            EXPECT_EQ(e.existing().userName, u"ayse"_s);
+        for (const bool theirsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(w.name) + (theirsFirst ? ", theirs first" : ", this one first"));
+            admin.exec(u"DELETE FROM personelmachines"_s);
+            admin.exec(u"DELETE FROM personel_plan"_s);
+            admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
+                       "VALUES (7, 'M1', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet'), "
+                       "(7, 'M2', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet')"_s);
+            const PersonelAssignment before = storedRow(u"M1"_s);
+            std::optional<QCoro::Task<void>> first;
+            std::optional<QCoro::Task<void>> second;
+            if (theirsFirst) {
+                // The other client's rows stop in their transaction, after their insert.
+                ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+                admin.exec(u"CREATE TRIGGER personel_test_hold AFTER INSERT ON personelmachines FOR EACH ROW BEGIN "
+                           "IF NEW.USERNAME = 'ayse' THEN DO GET_LOCK('talvoro_hold', 60); DO "
+                           "RELEASE_LOCK('talvoro_hold'); END IF; END"_s);
+                first.emplace(theirWrite());
+                ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, theirs); }));
+                second.emplace(w.write(u"M1"_s));
+                EXPECT_TRUE(spinUntil([&] { return second->isReady() || waitsForRowLock(admin, mine); }));
+                EXPECT_FALSE(second->isReady()) << "the second write passed the first under way";
+                admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+            } else {
+                // The other client's write comes right after this one's overlap test has been answered, before
+                // anything else of this one is sent; this one goes on once the other has written or waits.
+                bool tested = false;
+                const QMetaObject::Connection hook =
+                    QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+                        if (!tested) {
+                            tested = sql.contains(u"FROM personelmachines WHERE PERSONELID"_s)
+                                && sql.endsWith(u"LOCK IN SHARE MODE"_s);
+                            return;
+                        }
+                        if (second)
+                            return;
+                        second.emplace(theirWrite());
+                        EXPECT_TRUE(spinUntil([&] { return second->isReady() || waitsForRowLock(admin, theirs); }));
+                    });
+                first.emplace(w.write(u"M1"_s));
+                EXPECT_TRUE(spinUntil([&] { return first->isReady(); }));
+                QObject::disconnect(hook);
+                ASSERT_TRUE(second.has_value());
+            }
+            run(std::move(*first));
+            const QString firstUser = theirsFirst ? u"ayse"_s : u"mehmet"_s;
+            const QString firstId = admin.scalar(
+                u"SELECT ID FROM personelmachines WHERE USERNAME = '%1' AND MACHINEID = 'M1' AND "
+                "STARTTIME = '%2'"_s.arg(firstUser, theirsFirst ? u"2026-12-13 08:00:00"_s : u"2026-12-13 10:00:00"_s));
+            try {
+                run(std::move(*second));
+                ADD_FAILURE() << "no conflict";
+            } catch (const AssignmentConflict& e) {
+                EXPECT_EQ(QString::number(e.existing().id), firstId);
+                EXPECT_EQ(e.existing().name, u"Ayşe Yılmaz"_s);
+                EXPECT_EQ(e.existing().machineText, u"Pres 1"_s);
+                EXPECT_EQ(e.existing().userName, firstUser);
+            }
+            admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s); // once no transaction that fired it is open
+            // Nothing of the refused write: the first's rows, and this client's own row as the first left it.
+            if (theirsFirst) {
+                EXPECT_EQ(rowsOnM1(),
+                          (std::vector<std::vector<QString>>{
+                              {u"2026-12-13 08:00:00"_s, u"2026-12-13 16:00:00"_s, u"ayse"_s},
+                              {sqlDateTime(before.start), sqlDateTime(*before.end), u"mehmet"_s}}));
+                EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
+            } else {
+                EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M1' AND USERNAME = "
+                                       "'ayse'"_s),
+                          u"0"_s);
+                EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE MACHINEID = 'M1' AND STARTTIME = "
+                                       "'2026-12-13 10:00:00' AND ENDTIME = '2026-12-13 12:00:00'"_s),
+                          u"1"_s);
+            }
         }
-        // Nothing of the refused write: the first's row and this client's own row as they were.
-        EXPECT_EQ(
-            admin.rows(u"SELECT STARTTIME, ENDTIME, USERNAME FROM personelmachines WHERE MACHINEID = 'M1' "
-                       "ORDER BY STARTTIME"_s),
-            (std::vector<std::vector<QString>>{{u"2026-12-13 08:00:00"_s, u"2026-12-13 16:00:00"_s, u"ayse"_s},
-                                               {sqlDateTime(before.start), sqlDateTime(*before.end), u"mehmet"_s}}));
-        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"0"_s);
 
         // The same person at the same time on another machine is no overlap.
         run(w.write(u"M2"_s));
@@ -841,8 +908,6 @@ TEST_F(PersonelPlansTest, AnOverlapWrittenMeanwhileByAnotherClientIsRefused)
                                "'2026-12-13 10:00:00' AND ENDTIME = '2026-12-13 12:00:00'"_s),
                   u"1"_s);
     }
-    settle(*otherDb);
-    run(otherDb->close());
 }
 
 // Another writer (a collecting service of its own, say) holds the person's intervals and then asks for the person's
@@ -853,25 +918,18 @@ TEST_F(PersonelPlansTest, AnAssignmentChosenAsADeadlocksVictimIsMadeAgainAndStan
     freezeServerClock(at(14, 12));
     PersonelRepository repo(*db);
     const QString mine = connectionIdOf(*db);
-    const auto deadlocks = [this] {
-        return admin.rows(u"SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"_s).at(0).at(1).toInt();
-    };
     admin.exec(u"DELETE FROM personelmachines"_s);
     admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY) "
                "VALUES (7, 'M1', '2026-12-13 18:00:00', '2026-12-13 20:00:00', 'mehmet', 'mehmet')"_s);
-    const int before = deadlocks();
+    const int before = deadlocksSoFar(admin);
 
     AdminConnection foreign;
-    foreign.exec(u"START TRANSACTION"_s);
-    // Rows of its own first, so that the server picks the program's transaction as the victim.
-    foreign.exec(u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) WITH RECURSIVE s (I) AS (SELECT 0 UNION ALL "
-                 "SELECT I + 1 FROM s WHERE I < 199) SELECT 'X9', '2026-12-13', TIMESTAMP('2026-12-13') + "
-                 "INTERVAL I SECOND FROM s"_s);
+    startHeavierTransaction(foreign, u"2026-12-13"_s);
     foreign.exec(u"SELECT ID FROM personelmachines WHERE PERSONELID = 7 AND MACHINEID = 'M1' FOR UPDATE"_s);
     QCoro::Task<void> writing = repo.assign(u"M1"_s, 7, {{at(13, 10), at(13, 12)}}, u"ayse"_s);
     ASSERT_TRUE(spinUntil([&] { return waitsForRowLock(admin, mine); })); // at the overlap test, behind the person
     foreign.exec(u"SELECT PERSONELID FROM personel WHERE PERSONELID = 7 FOR UPDATE"_s); // the deadlock
-    EXPECT_EQ(deadlocks(), before + 1);
+    EXPECT_EQ(deadlocksSoFar(admin), before + 1);
     // The second try waits at the person's row, which the other writer now holds.
     ASSERT_TRUE(spinUntil([&] { return writing.isReady() || waitsForRowLock(admin, mine); }));
     EXPECT_FALSE(writing.isReady());
@@ -881,4 +939,161 @@ TEST_F(PersonelPlansTest, AnAssignmentChosenAsADeadlocksVictimIsMadeAgainAndStan
         admin.scalar(u"SELECT GROUP_CONCAT(CONCAT(MACHINEID, ' ', STARTTIME, ' ', ENDTIME)) FROM personelmachines "
                      "WHERE USERNAME = 'ayse'"_s),
         u"M1 2026-12-13 10:00:00 2026-12-13 12:00:00"_s);
+}
+
+// A second copy of the program makes the person of a running plan inactive ("Pasif yap"), or gives the person a new
+// plan with first intervals on the same machine, while this copy ends the plan ("Çalışmayı bitir"): the other writer
+// holds the plan's intervals and then asks for what the end holds, and the server rolls the end back as the
+// deadlock's victim. The end is made again while it keeps the fill's lock (taken and let go once), waits for the
+// other writer and stands once.
+TEST_F(PersonelPlansTest, APlanEndChosenAsADeadlocksVictimIsMadeAgainAndStandsOnce)
+{
+    freezeServerClock(at(14, 12));
+    struct Case {
+        const char* name;
+        QStringList before;   // the other writer's statements before the end starts
+        QString waitsAt;      // the end's statement that they hold
+        QString deadlock;     // the other writer's statement that closes the circle
+        QString waitsAgainAt; // the second try's statement, held by the other writer's locks
+        QString finish;
+        QString otherPlans; // the plans besides the ended one afterwards
+    };
+    const Case cases[] = {
+        {"Pasif yap",
+         {u"SELECT PERSONELID FROM personel WHERE PERSONELID = 7 FOR UPDATE"_s,
+          u"UPDATE personel SET AKTIF = 0, UPDATED_BY = 'ayse', UPDATED_AT = NOW() WHERE PERSONELID = 7"_s,
+          // By the person's index, as the server reads it where many persons have open intervals.
+          u"UPDATE personelmachines FORCE INDEX (ix_personelmachines_person) SET ENDTIME = GREATEST('2026-12-14 "
+          "12:00:00', STARTTIME), ENDED_BY = 'ayse' WHERE PERSONELID = 7 AND ENDTIME IS NULL"_s},
+         u"INSERT INTO personelmachines_log"_s,
+         u"UPDATE personel_plan SET ENDTIME = GREATEST('2026-12-14 12:00:00', STARTTIME), ENDED_BY = 'ayse' WHERE "
+         "PERSONELID = 7 AND (ENDTIME IS NULL OR ENDTIME > '2026-12-14 12:00:00')"_s,
+         u"SELECT ENDTIME"_s,
+         u"ROLLBACK"_s,
+         u"-"_s},
+        {"a new plan with first intervals",
+         {u"SELECT ADSOYAD, AKTIF FROM personel WHERE PERSONELID = 7 FOR UPDATE"_s,
+          u"SELECT ID FROM personelmachines WHERE PERSONELID = 7 AND MACHINEID = 'M1' ORDER BY STARTTIME LOCK IN "
+          "SHARE MODE"_s,
+          u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) VALUES "
+          "(9, 7, 'M1', 'Akşam', '2026-12-14 16:00:00', 'ayse')"_s},
+         u"DELETE FROM personelmachines"_s,
+         u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, PLANID) "
+         "VALUES (7, 'M1', '2026-12-14 16:00:00', '2026-12-14 23:00:00', 'ayse', 'ayse', 9)"_s,
+         u"INSERT INTO personelmachines_log"_s,
+         u"COMMIT"_s,
+         u"9"_s},
+    };
+    PersonelRepository repo(*db);
+    const QString mine = connectionIdOf(*db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"DELETE FROM personelmachines_log"_s);
+        admin.exec(u"DELETE FROM personel_plan"_s);
+        admin.exec(u"DELETE FROM hellolog"_s);
+        admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, FILLED_UNTIL, "
+                   "USERNAME) VALUES (5, 7, 'M1', 'Sabah', '2026-12-13 08:00:00', '2026-12-16', 'ahmet')"_s);
+        for (int day = 13; day <= 16; ++day)
+            insertRow(7, u"M1"_s, at(day, 8), at(day, 16), u"5"_s);
+        const int deadlocksBefore = deadlocksSoFar(admin);
+        statements.clear();
+
+        AdminConnection foreign;
+        startHeavierTransaction(foreign, u"2026-12-14"_s);
+        for (const QString& statement : c.before)
+            foreign.exec(statement);
+        QCoro::Task<void> ending = repo.endPlan(planOf(5), at(15, 0), u"mehmet"_s);
+        ASSERT_TRUE(spinUntil([&] { return runsStatement(admin, mine, c.waitsAt) && waitsForRowLock(admin, mine); }));
+        foreign.exec(c.deadlock);
+        EXPECT_EQ(deadlocksSoFar(admin), deadlocksBefore + 1);
+        EXPECT_TRUE(spinUntil([&] {
+            return ending.isReady() || (runsStatement(admin, mine, c.waitsAgainAt) && waitsForRowLock(admin, mine));
+        }));
+        EXPECT_FALSE(ending.isReady()) << "not made again";
+        foreign.exec(c.finish);
+        try {
+            run(std::move(ending));
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << friendlyError(e).toStdString();
+        }
+
+        EXPECT_EQ(statements.count(u"START TRANSACTION"_s), 2) << statements.join(u'\n').toStdString();
+        EXPECT_EQ(statements.filter(u"GET_LOCK("_s).size(), 1);
+        EXPECT_EQ(statements.filter(u"RELEASE_LOCK("_s).size(), 1);
+        EXPECT_EQ(admin.scalar(u"SELECT IS_FREE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s), u"1"_s);
+        EXPECT_EQ(admin.rows(u"SELECT ENDTIME, ENDED_BY FROM personel_plan WHERE PLANID = 5"_s),
+                  (std::vector<std::vector<QString>>{{u"2026-12-15 00:00:00"_s, u"mehmet"_s}}));
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(DAY(STARTTIME) ORDER BY STARTTIME) FROM personelmachines WHERE "
+                               "PLANID = 5"_s),
+                  u"13,14"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(DAY(STARTTIME) ORDER BY STARTTIME) FROM personelmachines_log"_s),
+                  u"15,16"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT IFNULL(GROUP_CONCAT(PLANID), '-') FROM personel_plan WHERE PLANID <> 5"_s),
+                  c.otherPlans);
+        EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 7"_s), u"1"_s);
+    }
+    admin.exec(u"DELETE FROM hellolog"_s);
+}
+
+// "Geçmiş" → "Düzenle" of a person another client has made inactive: an end after now would give them time again and
+// is refused, also when the inactivation is under way as the edit comes (the edit waits at the person's row and then
+// finds them inactive). A correction of the past stays allowed.
+TEST_F(PersonelPlansTest, AnEditGivesAPersonAnotherClientMadeInactiveNoTimeAfterNow)
+{
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    OtherClient client(admin);
+    PersonelRepository& other = client.repo;
+    const QString& theirs = client.id;
+    const QString mine = connectionIdOf(*db);
+    struct Case {
+        const char* name;
+        bool underWay; // the inactivation holds the person's row as the edit comes
+        QDateTime end;
+        std::optional<QString> refusal;
+    };
+    const QString refusal = u"Ayşe Yılmaz pasif yapılmış; pasif personele şu andan sonrası için atama yapılamaz."_s;
+    const Case cases[] = {
+        {"made inactive before, the end moved to tonight", false, at(14, 20), refusal},
+        {"made inactive meanwhile, the end moved to tonight", true, at(14, 20), refusal},
+        {"made inactive before, the end moved to now", false, at(14, 12), std::nullopt},
+        {"made inactive meanwhile, a correction of the past", true, at(13, 15), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"UPDATE personel SET AKTIF = 1 WHERE PERSONELID = 7"_s);
+        const qint64 id = insertRow(7, u"M1"_s, at(13, 8), at(13, 16));
+        const QList<PersonelAssignment> listed = run(repo.machineHistory(u"M1"_s));
+        ASSERT_EQ(listed.size(), 1);
+        std::optional<QCoro::Task<void>> deactivating;
+        if (c.underWay) {
+            // The inactivation stops in its transaction right after its change of the person's row.
+            ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+            admin.exec(u"CREATE TRIGGER personel_test_hold AFTER UPDATE ON personel FOR EACH ROW BEGIN DO "
+                       "GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); END"_s);
+            deactivating.emplace(other.setActive(7, false, u"ayse"_s));
+            ASSERT_TRUE(spinUntil([&] { return waitsInUserLock(admin, theirs); }));
+        } else {
+            run(other.setActive(7, false, u"ayse"_s));
+        }
+        QCoro::Task<void> editing = repo.update(listed.first(), at(13, 8), c.end, u"mehmet"_s);
+        if (deactivating) {
+            EXPECT_TRUE(spinUntil([&] { return editing.isReady() || waitsForRowLock(admin, mine); }));
+            EXPECT_FALSE(editing.isReady()) << "the edit passed the inactivation under way";
+            admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+            run(std::move(*deactivating));
+        }
+        std::optional<QString> refused;
+        try {
+            run(std::move(editing));
+        } catch (const AppError& e) {
+            refused = e.message();
+        }
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s); // once no transaction that fired it is open
+        EXPECT_EQ(refused, c.refusal);
+        EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personelmachines WHERE ID = %1"_s.arg(id)),
+                  sqlDateTime(c.refusal ? at(13, 16) : c.end));
+    }
 }

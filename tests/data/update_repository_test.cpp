@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "data/update_repository.h"
 #include "db_test_support.h"
+#include "print_qt.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -440,4 +441,51 @@ TEST_F(UpdateRepositoryTest, StagedPartsChangedByAnotherPublishAreNotMadeLive)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll() == old);
     }
+}
+
+// Another writer holds the release in force and then asks for the staged parts while this publish switches to them:
+// the server rolls the switch back as the deadlock's victim. The switch alone is made again (the parts were sent
+// before it and stay as sent), waits for the other writer and makes the release live once, whole.
+TEST_F(UpdateRepositoryTest, ASwitchChosenAsADeadlocksVictimIsMadeAgainAndPublishesOnce)
+{
+    UpdateRepository repo(*db);
+    run(repo.publish(u"2.0.1"_s, u"eski.exe"_s, randomBytes(1000, 71), std::nullopt, u"2.0.0"_s));
+    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    AdminConnection foreign;
+    AdminConnection admin;
+    const int deadlocksBefore = deadlocksSoFar(admin);
+    int transactions = 0;
+    const auto hook = QObject::connect(db.get(), &AppDatabase::statementStarted, [&](const QString& sql) {
+        if (sql != u"START TRANSACTION"_s || ++transactions > 1)
+            return;
+        startHeavierTransaction(foreign, u"2026-01-05"_s);
+        foreign.exec(u"SELECT PLATFORM FROM Talvoro_GUI.app_releases WHERE PLATFORM = 'windows' FOR UPDATE"_s);
+    });
+    const QByteArray bytes = randomBytes(9 * kMiB, 72);
+    QCoro::Task<void> publishing = repo.publish(u"2.0.2"_s, u"yeni.exe"_s, bytes, std::nullopt, std::nullopt);
+    ASSERT_TRUE(spinUntil([&] {
+        return runsStatement(admin, mine, u"DELETE FROM Talvoro_GUI.app_releases"_s) && waitsForRowLock(admin, mine);
+    }));
+    foreign.exec(u"SELECT PART FROM Talvoro_GUI.app_release_chunks WHERE VERSION = '2.0.2' FOR UPDATE"_s);
+    EXPECT_EQ(deadlocksSoFar(admin), deadlocksBefore + 1);
+    EXPECT_TRUE(spinUntil([&] {
+        return publishing.isReady()
+            || (runsStatement(admin, mine, u"SELECT SHA2(DATA, 256)"_s) && waitsForRowLock(admin, mine));
+    }));
+    EXPECT_FALSE(publishing.isReady()) << "not made again";
+    foreign.exec(u"ROLLBACK"_s);
+    try {
+        run(std::move(publishing));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
+    QObject::disconnect(hook);
+    EXPECT_EQ(transactions, 2);
+    EXPECT_EQ(gui.rows(u"SELECT VERSION, FILE_NAME, PARTS, MIN_VERSION FROM app_releases"_s),
+              (std::vector<std::vector<QString>>{{u"2.0.2"_s, u"yeni.exe"_s, u"3"_s, u"2.0.0"_s}}));
+    EXPECT_EQ(gui.scalar(u"SELECT GROUP_CONCAT(CONCAT(VERSION, ':', PART) ORDER BY PART) FROM app_release_chunks"_s),
+              u"2.0.2:0,2.0.2:1,2.0.2:2"_s);
+    QFile file(run(repo.download(*run(repo.latest()))));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == bytes);
 }

@@ -7,6 +7,8 @@
 #include <mysql.h>
 #include <stdexcept>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace talvoro::test {
 
 namespace {
@@ -239,6 +241,29 @@ bool waitsForRowLock(AdminConnection& admin, const QString& connectionId)
     lastConnection = connectionId;
     lastLook.start(); // after the answer: the server counts from the end of the read
     return lastAnswer;
+}
+
+bool runsStatement(AdminConnection& admin, const QString& connectionId, const QString& start)
+{
+    // A '_' or '%' of the text matches itself too.
+    QString pattern = start;
+    pattern.replace(u'\'', u"''"_s);
+    return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND INFO LIKE '%2%'"_s.arg(
+               connectionId, pattern))
+        == u"1"_s;
+}
+
+void startHeavierTransaction(AdminConnection& foreign, const QString& day)
+{
+    foreign.exec(u"START TRANSACTION"_s);
+    foreign.exec(
+        u"INSERT INTO hellolog (MACHINEID, TARIH, TIMEID) WITH RECURSIVE s (I) AS (SELECT 0 UNION ALL SELECT "
+        "I + 1 FROM s WHERE I < 199) SELECT 'X9', '%1', TIMESTAMP('%1') + INTERVAL I SECOND FROM s"_s.arg(day));
+}
+
+int deadlocksSoFar(AdminConnection& admin)
+{
+    return admin.rows(u"SHOW GLOBAL STATUS LIKE 'Innodb_deadlocks'"_s).at(0).at(1).toInt();
 }
 
 std::unique_ptr<AppDatabase> openTestDatabase(const TempFolder& folder)

@@ -81,6 +81,17 @@ void settle(AppDatabase& db, int limitMs = 20000);
 // that much time has passed since the last look, this repeats its last answer without asking.
 bool waitsForRowLock(AdminConnection& admin, const QString& connectionId);
 
+// Whether the session runs a statement that starts with `start` (one held at a lock stays listed).
+bool runsStatement(AdminConnection& admin, const QString& connectionId, const QString& start);
+
+// Starts a transaction on `foreign` that first writes 200 rows of its own (hellolog, machine 'X9', on `day`), so
+// that when it meets a write of the program in a deadlock the server rolls the program's lighter transaction back.
+// A ROLLBACK takes the rows away again.
+void startHeavierTransaction(AdminConnection& foreign, const QString& day);
+
+// How many deadlocks the server has resolved since it started.
+int deadlocksSoFar(AdminConnection& admin);
+
 // The database connection of a test: opened against the test server.
 std::unique_ptr<AppDatabase> openTestDatabase(const TempFolder& folder);
 

@@ -3,6 +3,7 @@
 #include "db_test_support.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
 
 namespace talvoro::test {
@@ -30,6 +31,17 @@ QList<Dialog*> shownDialogs()
         if (auto* d = qobject_cast<Dialog*>(w); d && d->isVisible())
             out << d;
     return out;
+}
+
+// Whether the label shows all of its text within its dialog: a wrapped one all of its lines at its width, another one
+// its whole line.
+inline bool showsWhole(const QWidget* dialog, const QLabel* label)
+{
+    const QRect shown(label->mapTo(dialog, QPoint()), label->size());
+    const bool tallEnough = label->wordWrap()
+        ? label->height() >= label->heightForWidth(label->width())
+        : label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height();
+    return label->isVisibleTo(dialog) && tallEnough && dialog->rect().contains(shown);
 }
 
 } // namespace talvoro::test

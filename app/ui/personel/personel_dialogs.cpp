@@ -110,6 +110,7 @@ EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* pare
     fields->addWidget(m_endField, 1);
     layout->addLayout(fields);
     m_problem = new QLabel(this);
+    m_problem->setWordWrap(true); // a refusal may name the person and take two lines
     setThemedStyleSheet(m_problem, u"color: @error;"_s);
     layout->addSpacing(8);
     layout->addWidget(m_problem);
@@ -145,8 +146,11 @@ void EditAssignmentDialog::refresh()
 {
     const std::optional<QString> problem = personel::editDialogProblem(m_startValid, m_endValid, m_start, m_end);
     const std::optional<QString> shown = problem ? problem : writeFailed();
-    m_problem->setText(shown.value_or(QString()));
-    m_problem->setVisible(shown.has_value());
+    if (m_problem->text() != shown.value_or(QString()) || m_problem->isHidden() == shown.has_value()) {
+        m_problem->setText(shown.value_or(QString()));
+        m_problem->setVisible(shown.has_value());
+        adjustSize(); // the dialog takes the lines of the text it shows now
+    }
     m_startField->setEnabled(!busy());
     m_endField->setEnabled(!busy());
     m_cancel->setEnabled(!busy());

@@ -105,8 +105,7 @@ void LookupDialog::save()
     const QString name = m_name->text().trimmed();
     const QString order = m_order->text().trimmed();
     if (const auto problem = lookupEntryError(name, order, m_taken)) {
-        m_error->setText(*problem);
-        m_error->show();
+        showProblem(*problem);
         return;
     }
     m_result = LookupItem{name, int(order.toLongLong()), m_decimals ? m_decimals->currentData().toInt() : 0, 0};
@@ -130,10 +129,17 @@ void LookupDialog::store()
     writeOrAccept(m_writer, *m_result); // the result is read by the opener only once accepted
 }
 
+void LookupDialog::showProblem(const std::optional<QString>& problem)
+{
+    m_error->setText(problem.value_or(QString()));
+    m_error->setVisible(problem.has_value());
+    // A refusal may take two lines or more: shown after the dialog took its size, it would be cut.
+    adjustSize();
+}
+
 void LookupDialog::writeStateChanged()
 {
-    m_error->setText(writeFailed().value_or(QString()));
-    m_error->setVisible(writeFailed().has_value());
+    showProblem(writeFailed());
     for (QWidget* w : std::initializer_list<QWidget*>{m_name, m_order, m_ok, m_cancel})
         w->setEnabled(!busy());
     if (m_decimals)

@@ -39,6 +39,7 @@ public:
 private:
     UiTask renameAfterAsking();
     void store();
+    void showProblem(const std::optional<QString>& problem);
     void writeStateChanged() override;
 
     Writer m_writer;

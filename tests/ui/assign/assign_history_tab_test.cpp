@@ -294,24 +294,49 @@ TEST_F(AssignHistoryTabTest, TwoClientsUndoingOneOperationAtOnceWriteOneReversal
     run(otherDb->close());
 }
 
-TEST_F(AssignHistoryTabTest, ActivePartUndoAfterTheMachineMovedOnWritesNothing)
+// An undo of an active-part change that cannot give the part back writes nothing: the machine has moved on to another
+// part since (nothing is left to undo), or another client deleted the part after the list was read (refused, naming
+// the code that the question has just named).
+TEST_F(AssignHistoryTabTest, AnActivePartUndoThatCannotGiveThePartBackWritesNothing)
 {
-    run(repo->setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, at(u"2026-03-10 11:00:00"_s), u"U"_s));
-    admin.exec(u"UPDATE machines SET LASTPART='D'"_s);
-    AssignHistoryTab& t = openTab();
-    ASSERT_EQ(t.ops().size(), 1u);
-    EXPECT_EQ(t.rangeText(0), u"Şu andan itibaren"_s);
-    const int loads = t.loadsDone();
-    pressUndo(0);
-    ConfirmDialog* box = confirmation();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->textLabel()->text(), u"Torna: aktif iş A olacak (makina hâlâ C üzerindeyse)."_s);
-    answer(box, u"Evet"_s);
-    waitLoaded(loads);
-    EXPECT_EQ(env->messages.last(), u"Atama geri alındı."_s);
-    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"1"_s);
-    EXPECT_EQ(admin.scalar(u"SELECT LASTPART FROM machines"_s), u"D"_s);
-    EXPECT_TRUE(combinedHours(admin).isEmpty());
+    struct Case {
+        const char* name;
+        QString machineSince; // the machine's part set by another client before the list is read, if any
+        bool partDeleted;     // after the list was read
+        QString notice;
+        QString active;
+    };
+    const Case cases[] = {
+        {"the machine moved on", u"D"_s, false, u"Atama geri alındı."_s, u"D"_s},
+        {"the part deleted meanwhile", QString(), true, u"Geri alınamadı: A iş kodu bulunamadı; silinmiş olabilir."_s,
+         u"C"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM partassignlog"_s);
+        admin.exec(u"INSERT IGNORE INTO parts (PARTID) VALUES ('A')"_s);
+        admin.exec(u"UPDATE machines SET LASTPART='A'"_s);
+        env->messages.clear();
+        run(repo->setActivePart(u"M1"_s, u"A"_s, u"C"_s, 1.0, 1.0, at(u"2026-03-10 11:00:00"_s), u"U"_s));
+        if (!c.machineSince.isEmpty())
+            admin.exec(u"UPDATE machines SET LASTPART='%1'"_s.arg(c.machineSince));
+        AssignHistoryTab& t = openTab();
+        ASSERT_EQ(t.ops().size(), 1u);
+        EXPECT_EQ(t.rangeText(0), u"Şu andan itibaren"_s);
+        if (c.partDeleted)
+            admin.exec(u"DELETE FROM parts WHERE PARTID='A'"_s);
+        const int loads = t.loadsDone();
+        pressUndo(0);
+        ConfirmDialog* box = confirmation();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->textLabel()->text(), u"Torna: aktif iş A olacak (makina hâlâ C üzerindeyse)."_s);
+        answer(box, u"Evet"_s);
+        waitLoaded(loads);
+        EXPECT_EQ(env->messages, QStringList{c.notice});
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"1"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT LASTPART FROM machines"_s), c.active);
+        EXPECT_TRUE(combinedHours(admin).isEmpty());
+    }
 }
 
 TEST_F(AssignHistoryTabTest, NoChoiceWritesNothingAndUndoableOnlyTellsWhy)

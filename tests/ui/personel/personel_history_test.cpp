@@ -497,3 +497,44 @@ TEST_F(PersonelHistoryTest, ARefusedChangeKeepsItsDialogWithTheInputForAnotherTr
         EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
     }
 }
+
+// "Düzenle" of an inactive person's interval with its end moved past now: refused with the person's name, the real
+// dialog staying open with the typed end; the same row corrected within the past is stored.
+TEST_F(PersonelHistoryTest, AnInactivePersonsIntervalIsNotStretchedPastNow)
+{
+    insertRows(1, 3, u"M1"_s);
+    HistoryTab& tab = open();
+    const auto found = std::find_if(tab.rows().cbegin(), tab.rows().cend(),
+                                    [](const PersonelAssignment& r) { return r.personelId == 3; });
+    ASSERT_NE(found, tab.rows().cend());
+    const PersonelAssignment row = *found;
+    const quint64 loads = tab.generation();
+    QCoro::Task<void> editing = tab.edit(row);
+    QPointer<EditAssignmentDialog> dialog;
+    ASSERT_TRUE(
+        spinUntil([&] { return (dialog = qobject_cast<EditAssignmentDialog*>(QApplication::activeModalWidget())); }));
+    dialog->endField()->editor()->selectAll();
+    QTest::keyClicks(dialog->endField()->editor(), u"14.12.2026 20:00"_s);
+    ASSERT_TRUE(dialog->saveButton()->isEnabled());
+    dialog->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !dialog || dialog->writeFailed().has_value(); }));
+    ASSERT_TRUE(dialog) << "saved, the dialog closed";
+    const QString refusal =
+        u"Kayıt düzenlenemedi: Cem Pasif pasif yapılmış; pasif personele şu andan sonrası için atama yapılamaz."_s;
+    EXPECT_EQ(*dialog->writeFailed(), refusal);
+    EXPECT_EQ(dialog->problemLabel()->text(), refusal);
+    EXPECT_TRUE(dialog->problemLabel()->isVisibleTo(dialog));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(showsWhole(dialog, dialog->problemLabel())) << "the refusal is cut";
+    EXPECT_EQ(dialog->endField()->text(), u"14.12.2026 20:00"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personelmachines WHERE PERSONELID = 3"_s), u"2026-12-01 00:30:00"_s);
+
+    dialog->endField()->editor()->selectAll();
+    QTest::keyClicks(dialog->endField()->editor(), u"01.12.2026 00:45"_s);
+    dialog->saveButton()->click();
+    run(std::move(editing));
+    EXPECT_TRUE(!dialog || !dialog->isVisible());
+    EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personelmachines WHERE PERSONELID = 3"_s), u"2026-12-01 00:45:00"_s);
+    EXPECT_TRUE(spinUntil([&] { return tab.generation() > loads && !tab.loading(); })) << "the tab reads again";
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"; "_s).toStdString();
+}

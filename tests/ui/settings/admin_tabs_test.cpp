@@ -543,6 +543,44 @@ TEST_F(AdminTest, LookupDeleteOfAnEntryUsedSinceTheListWasReadIsRefusedAndTheLis
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM scrap_reasons"_s), u"Çapak,Probe Neden"_s);
 }
 
+// Another client renamed the entry while this client's rename dialog was open: the refusal says that it was renamed
+// or deleted meanwhile, whole (two lines at the dialog's width), and the dialog keeps the typed name.
+TEST_F(AdminTest, ARenameThatLostToAnotherRenameIsToldWholeInTheDialog)
+{
+    admin.exec(u"INSERT INTO scrap_reasons VALUES ('Çapak', 10), ('Probe', 20)"_s);
+    auto& tab = open<ListsTab>();
+    LookupPanel* scrap = tab.panel(1);
+    ASSERT_TRUE(spinUntil([&] { return scrap->items() && scrap->items()->size() == 2; }));
+    const LookupItem probe = scrap->items()->last();
+    ASSERT_EQ(probe.name, u"Probe"_s);
+    auto renaming = scrap->edit(probe);
+    auto* dialog = shownDialog<LookupDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->nameField()->selectAll();
+    QTest::keyClicks(dialog->nameField(), u"Probe B"_s);
+    // The other client's rename, committed first.
+    admin.exec(u"UPDATE scrap_reasons SET REASON = 'Probe A' WHERE REASON = 'Probe'"_s);
+    dialog->save();
+    ASSERT_TRUE(spinUntil([&] { return dialog->writeFailed().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog->error(),
+              u"Fire nedeni \"Probe\" listede yok; bu arada adı değiştirilmiş ya da silinmiş olabilir."_s);
+    EXPECT_EQ(dialog->nameField()->text(), u"Probe B"_s);
+    if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+        dialog->grab().save(out + u"/lookup_dialog_refusal.png"_s);
+    auto* error = dialog->findChild<QLabel*>(u"error"_s);
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(showsWhole(dialog, error));
+    EXPECT_GE(error->contentsRect().height(), 2 * QFontMetrics(error->font()).lineSpacing()) << "two lines";
+    auto* save = dialog->findChild<QPushButton*>(u"save"_s);
+    ASSERT_NE(save, nullptr);
+    EXPECT_LE(error->mapTo(dialog, QPoint(0, error->height())).y(), save->mapTo(dialog, QPoint()).y())
+        << "under the buttons";
+    dialog->reject();
+    run(std::move(renaming));
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(REASON ORDER BY SIRA) FROM scrap_reasons"_s), u"Çapak,Probe A"_s);
+}
+
 TEST_F(AdminTest, UnitsShowDecimalsAndAnEmptyListStartsAtTen)
 {
     admin.exec(u"DELETE FROM units"_s);
