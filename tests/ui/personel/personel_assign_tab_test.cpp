@@ -664,7 +664,7 @@ void failTheFill(AdminConnection& admin)
 }
 
 const QString kUnfilled = u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki plan işleminde "
-                          "yazılacak. Neden: Beklenmeyen bir hata oluştu."_s;
+                          "yazılacak. Neden: Başka bir plan doldurma sürüyordu."_s;
 
 } // namespace
 

@@ -229,7 +229,7 @@ TEST_F(PersonelPageTest, ADeactivationWhoseFillFailsIsToldAsStored)
     run(std::move(toggling));
     EXPECT_EQ(env->messages,
               QStringList{u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki "
-                          "plan işleminde yazılacak. Neden: Beklenmeyen bir hata oluştu."_s});
+                          "plan işleminde yazılacak. Neden: Başka bir plan doldurma sürüyordu."_s});
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"0"_s);
     EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personel_plan"_s), u"2026-12-14 12:00:00"_s);
     EXPECT_EQ(names(tab->shown()), QStringList{u"Ali Veli"_s});
