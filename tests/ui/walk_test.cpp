@@ -959,6 +959,8 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         // label's own muted text colour still reaches its tooltip's text (4.3:1 in the light set): readable, so
         // the text is held to 3:1 here (a transparent fill showed it at 1.2:1).
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the dark set";
+        // Every icon button has the one look under the pointer: the tint, not the base style's raised panel.
+        EXPECT_EQ(iconButtonsOffLook(app.get()), QStringList()) << "icon buttons";
 
         // A change of set and back: nothing crashes and nothing visible keeps a colour of the set before.
         switchTo(light);
@@ -1140,8 +1142,10 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
 
         // Loaded, across a change of set (each dialog one change, from the set the one before left): nothing in
         // it keeps a colour of the set before.
-        ASSERT_NE(openDialog(d, page), nullptr);
+        QDialog* loaded = openDialog(d, page);
+        ASSERT_NE(loaded, nullptr);
         settle(*db);
+        EXPECT_EQ(iconButtonsOffLook(loaded), QStringList()) << "icon buttons";
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);
