@@ -79,8 +79,10 @@ QStringList iconButtonsOffLook(QWidget* root)
     };
     QStringList found;
     for (QToolButton* button : root->findChildren<QToolButton*>()) {
+        // Only a button shown whole: one scrolled out of its view leaves other widgets where it would be.
         if (!button->isVisible() || !button->isEnabled() || !button->autoRaise() || button->icon().isNull()
-            || button->toolButtonStyle() != Qt::ToolButtonIconOnly)
+            || button->toolButtonStyle() != Qt::ToolButtonIconOnly
+            || button->visibleRegion() != QRegion(button->rect()))
             continue;
         // Read off the window, whose fill is opaque, with and without the pointer over the button.
         QWidget* top = button->window();

@@ -256,10 +256,23 @@ TEST_F(PersonelPageTest, EveryIconButtonOfTheTabsHasTheOneHoverLook)
         QCoreApplication::processEvents();
         EXPECT_EQ(iconButtonsOffLook(&p), QStringList());
     }
-    p.showTab(PersonelPage::kHistoryTab);
-    EXPECT_TRUE(shown(u"Yenile (F5)"_s));
-    p.showTab(PersonelPage::kListTab);
-    EXPECT_TRUE(shown(u"Düzenle"_s));
+    // Each tab with its first button of the tip under the pointer, for a look.
+    const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT");
+    for (const auto& [tab, tip] :
+         {std::pair{PersonelPage::kHistoryTab, u"Yenile (F5)"_s}, std::pair{PersonelPage::kListTab, u"Düzenle"_s}}) {
+        p.showTab(tab);
+        EXPECT_TRUE(shown(tip)) << tip.toStdString();
+        if (out.isEmpty())
+            continue;
+        for (QToolButton* b : p.findChildren<QToolButton*>()) {
+            if (b->isVisible() && b->toolTip() == tip) {
+                b->setAttribute(Qt::WA_UnderMouse, true);
+                p.grab().save(out + u"/personel_hover_%1.png"_s.arg(tab));
+                b->setAttribute(Qt::WA_UnderMouse, false);
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(PersonelPageTest, HistoryIsMadeAndReadOnlyWhenItIsFirstShown)
