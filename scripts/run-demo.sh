@@ -6,8 +6,9 @@
 #   run-demo.sh --stop                          stop the demo database
 #
 # The demo database is stopped when the program exits unless --keep-db is given. TALVORO_JOBS=N caps the build jobs.
-# Needs Debian bookworm, root or sudo for apt-get the first time (scripts/install-deps.sh), and a display (on a
-# machine without one: xvfb-run -a scripts/run-demo.sh).
+# Needs Debian bookworm, root or sudo for apt-get the first time (scripts/install-deps.sh), and a display. On a
+# machine without one (over ssh) install the packages first, which bring xvfb-run, then run it on a virtual screen:
+#   scripts/install-deps.sh && xvfb-run -a -s "-screen 0 1600x900x24" scripts/run-demo.sh
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -23,6 +24,7 @@ say() { echo "run-demo: $*" >&2; }
 # shellcheck source=scripts/usage.sh
 source "$(dirname "${BASH_SOURCE[0]}")/usage.sh"
 
+args=("$@")
 keep_db=0
 prog_args=()
 while [ $# -gt 0 ]; do
@@ -40,6 +42,19 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
+
+# Without a display the program's window cannot open: say what to run before the long build, not after it.
+if [ -z "${DISPLAY-}" ] && [ -z "${WAYLAND_DISPLAY-}" ]; then
+  case "${QT_QPA_PLATFORM-}" in
+    "" | xcb* | wayland*)
+      say "no display to open the window on (DISPLAY is not set). On a machine without a desktop (over ssh),"
+      say "install the packages once (they bring xvfb-run), then run the demo on a virtual screen:"
+      say "  scripts/install-deps.sh"
+      say "  xvfb-run -a -s \"-screen 0 1600x900x24\" scripts/run-demo.sh${args[*]+ ${args[*]}}"
+      exit 1
+      ;;
+  esac
+fi
 
 say "checking packages"
 bash scripts/install-deps.sh

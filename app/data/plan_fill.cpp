@@ -7,6 +7,9 @@ namespace talvoro {
 namespace {
 // The fill's own name for its lock: the procedure's schema, which is the connection's.
 const QString kLockName = u"CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL')"_s;
+// A SIGNAL of the procedure (1644), and the start of its text when it gave up waiting for the lock.
+constexpr int kSignalCode = 1644;
+const QString kBusyMarker = u"PERSONEL_PLAN_FILL: başka bir doldurma sürüyor"_s;
 } // namespace
 
 PlanFillFailed::PlanFillFailed(std::exception_ptr cause)
@@ -15,7 +18,17 @@ PlanFillFailed::PlanFillFailed(std::exception_ptr cause)
 
 QCoro::Task<void> runPlanFill(AppDatabase& db)
 {
-    co_await db.execute(u"CALL PERSONEL_PLAN_FILL()"_s);
+    // The fill refuses to start when another one keeps its lock past its wait: that reason is the user's to read.
+    bool anotherFill = false;
+    try {
+        co_await db.execute(u"CALL PERSONEL_PLAN_FILL()"_s);
+    } catch (const DbServerError& e) {
+        if (e.code() != kSignalCode || !e.message().startsWith(kBusyMarker))
+            throw;
+        anotherFill = true;
+    }
+    if (anotherFill)
+        throw AppError(u"Başka bir plan doldurma sürüyordu."_s);
 }
 
 QCoro::Task<void> fillAfterCommit(AppDatabase& db)

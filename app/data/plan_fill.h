@@ -21,7 +21,8 @@ private:
     std::exception_ptr m_cause;
 };
 
-// Runs the fill of the plans' shifts.
+// Runs the fill of the plans' shifts. When another fill keeps the fill's lock past its wait, the refusal is raised
+// as an AppError that says so.
 QCoro::Task<void> runPlanFill(AppDatabase& db);
 
 // Runs the fill after a committed change; its failure is raised as PlanFillFailed.

@@ -554,7 +554,7 @@ TEST_F(PersonelPlansTest, AChangeCommittedBeforeItsFillFailedIsToldAsStored)
             run(c.change());
             ADD_FAILURE() << "the fill's failure went untold";
         } catch (const PlanFillFailed& e) {
-            EXPECT_EQ(friendlyErrorText(e.cause()), u"Beklenmeyen bir hata oluştu."_s);
+            EXPECT_EQ(friendlyErrorText(e.cause()), u"Başka bir plan doldurma sürüyordu."_s);
         } catch (const std::exception& e) {
             ADD_FAILURE() << "told as a failed change: " << e.what();
         }
@@ -563,6 +563,47 @@ TEST_F(PersonelPlansTest, AChangeCommittedBeforeItsFillFailedIsToldAsStored)
                   c.stored);
     }
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 7"_s), u"0"_s);
+}
+
+// The procedure's own refusal, with its lock held by another session past its wait (shortened here from 30 s to
+// one): the plan stands and the reason says that another fill was under way; any other failure of the fill keeps
+// the general reason.
+TEST_F(PersonelPlansTest, AFillThatFindsAnotherFillRunningSaysSo)
+{
+    freezeServerClock(at(14, 12));
+    const QString created = admin.rows(u"SHOW CREATE PROCEDURE PERSONEL_PLAN_FILL"_s).at(0).at(2);
+    const QString createdHere = QString(created).replace(u"CREATE "_s, u"CREATE OR REPLACE "_s);
+    ASSERT_TRUE(createdHere.startsWith(u"CREATE OR REPLACE "_s)) << created.toStdString();
+    const auto restore = qScopeGuard([&] {
+        admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s);
+        admin.exec(createdHere);
+    });
+    ASSERT_TRUE(created.contains(u"GET_LOCK(v_lock, 30)"_s));
+    admin.exec(QString(createdHere).replace(u"GET_LOCK(v_lock, 30)"_s, u"GET_LOCK(v_lock, 1)"_s));
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'), 0)"_s), u"1"_s);
+    PersonelRepository repo(*db);
+    try {
+        run(repo.createPlan(at(10, 8), std::nullopt, QDate(2026, 12, 10), u"M1"_s, 7, {{at(10, 8), at(10, 16)}},
+                            u"Sabah"_s, false, u"mehmet"_s));
+        ADD_FAILURE() << "the fill's refusal went untold";
+    } catch (const PlanFillFailed& e) {
+        EXPECT_EQ(friendlyErrorText(e.cause()), u"Başka bir plan doldurma sürüyordu."_s);
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE PLANID IS NOT NULL"_s), u"1"_s);
+
+    // Another signal of the procedure is no such refusal.
+    admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s);
+    admin.exec(u"CREATE TRIGGER personel_test_fill BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "IF NEW.PROC_NAME = 'PERSONEL_PLAN_FILL' THEN SIGNAL SQLSTATE '45000' "
+               "SET MESSAGE_TEXT = 'PERSONEL_PLAN_FILL: vardiya yok.'; END IF"_s);
+    const auto dropTrigger = qScopeGuard([&] { admin.exec(u"DROP TRIGGER IF EXISTS personel_test_fill"_s); });
+    try {
+        run(repo.endPlan(run(repo.openPlans()).first(), at(12, 16), u"mehmet"_s));
+        ADD_FAILURE() << "the fill's failure went untold";
+    } catch (const PlanFillFailed& e) {
+        EXPECT_EQ(friendlyErrorText(e.cause()), u"Beklenmeyen bir hata oluştu."_s);
+    }
 }
 
 // The same when the connection is cut while the fill runs: the plan's own transaction had committed before it.

@@ -46,4 +46,32 @@ inline QStringList silentlyCutTexts(const QWidget* root)
     return cut;
 }
 
+// The visible widgets under `root` (a window) that a user cannot see whole: reaching past the window's edge or past
+// their parent's, or a word-wrapped label lower than its text needs at its width. Each named by its class and text.
+// Widgets inside a scroll area's view are left out: that view shows a part of them by design.
+inline QStringList cutOffWidgets(const QWidget* root)
+{
+    QStringList cut;
+    for (const QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(root) || w->isWindow())
+            continue;
+        bool scrolled = false;
+        for (const QWidget* p = w->parentWidget(); p && p != root && !scrolled; p = p->parentWidget())
+            scrolled = p->objectName() == QLatin1String("qt_scrollarea_viewport");
+        if (scrolled)
+            continue;
+        QString name = QString::fromLatin1(w->metaObject()->className());
+        const auto* label = qobject_cast<const QLabel*>(w);
+        if (label)
+            name += QStringLiteral(" \"") + label->text() + QLatin1Char('"');
+        if (!root->rect().contains(QRect(w->mapTo(root, QPoint()), w->size())))
+            cut << name + QStringLiteral(": past the window's edge");
+        else if (w->parentWidget() && !w->parentWidget()->rect().contains(w->geometry()))
+            cut << name + QStringLiteral(": past its parent's edge");
+        else if (label && label->wordWrap() && label->height() < label->heightForWidth(label->width()))
+            cut << name + QStringLiteral(": lower than its text");
+    }
+    return cut;
+}
+
 } // namespace talvoro::test

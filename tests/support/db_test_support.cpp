@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <mysql.h>
+#include <algorithm>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
@@ -220,10 +221,19 @@ st_mysql* connectRawAsApp()
 
 void settle(AppDatabase& db, int limitMs)
 {
-    if (!spinUntil([&] { return db.pending() == 0 && db.opening() == 0; }, limitMs))
-        ADD_FAILURE() << "statements or opens still under way after " << limitMs << " ms: " << db.pending()
-                      << " pending, " << db.opening() << " opening";
-    QCoreApplication::processEvents();
+    // Until the events after the last answer start nothing more (a reload, a reconnect's timer): a caller that then
+    // destroys the database must find no open under way, or its coroutine would stay suspended for good.
+    const auto idle = [&] { return db.pending() == 0 && db.opening() == 0; };
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (!spinUntil(idle, int(std::max<qint64>(0, limitMs - waited.elapsed())))) {
+            ADD_FAILURE() << "statements or opens still under way after " << limitMs << " ms: " << db.pending()
+                          << " pending, " << db.opening() << " opening";
+            return;
+        }
+        QCoreApplication::processEvents();
+    } while (!idle());
 }
 
 bool waitsForRowLock(AdminConnection& admin, const QString& connectionId)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QWidget>
 
@@ -66,6 +67,51 @@ QStringList tooltipsOffLook(QWidget* root, double leastContrast)
             found << where + u": no tooltip"_s;
         else if (look->fill.rgba() != colours.pageBackground.rgba() || contrastRatio(look->text, look->fill) < leastContrast)
             found << where + u": "_s + look->text.name() + u" on "_s + look->fill.name(QColor::HexArgb);
+    }
+    return found;
+}
+
+QStringList iconButtonsOffLook(QWidget* root)
+{
+    const QColor primary = AppColors::of(root).primary;
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    QStringList found;
+    for (QToolButton* button : root->findChildren<QToolButton*>()) {
+        // Only a button shown whole: one scrolled out of its view leaves other widgets where it would be.
+        if (!button->isVisible() || !button->isEnabled() || !button->autoRaise() || button->icon().isNull()
+            || button->toolButtonStyle() != Qt::ToolButtonIconOnly
+            || button->visibleRegion() != QRegion(button->rect()))
+            continue;
+        // Read off the window, whose fill is opaque, with and without the pointer over the button.
+        QWidget* top = button->window();
+        const QRect area(button->mapTo(top, QPoint()), button->size());
+        const QImage calm = top->grab(area).toImage();
+        button->setAttribute(Qt::WA_UnderMouse, true);
+        const QImage hovered = top->grab(area).toImage();
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        // Each pixel stays as it was (the rounded corners, the glyph) or takes the tint over it; a frame or a panel
+        // of another colour moves pixels further than the tint can.
+        int tinted = 0;
+        int off = 0;
+        for (int y = 0; y < calm.height(); ++y) {
+            for (int x = 0; x < calm.width(); ++x) {
+                const QColor was = calm.pixelColor(x, y);
+                const QColor is = hovered.pixelColor(x, y);
+                const QColor tint = QColor::fromRgbF(was.redF() * 0.88f + primary.redF() * 0.12f,
+                                                     was.greenF() * 0.88f + primary.greenF() * 0.12f,
+                                                     was.blueF() * 0.88f + primary.blueF() * 0.12f);
+                const int moved = distance(is, was);
+                if (moved > distance(tint, was) + 24)
+                    ++off;
+                else if (moved > 0)
+                    ++tinted;
+            }
+        }
+        if (off > 0 || tinted * 3 < calm.width() * calm.height())
+            found << u"\""_s + button->toolTip() + u"\": "_s + QString::number(off) + u" pixels off the tint, "_s
+                    + QString::number(tinted) + u" tinted of "_s + QString::number(calm.width() * calm.height());
     }
     return found;
 }

@@ -27,4 +27,9 @@ std::optional<TooltipLook> tooltipLookFor(QWidget* over);
 // named with what it shows.
 QStringList tooltipsOffLook(QWidget* root, double leastContrast = 4.5);
 
+// The visible, enabled icon buttons under `root` (auto-raise tool buttons that show only an icon) whose look under the
+// pointer is not the program's one, each named with its tooltip: a light tint of the primary colour over what lies
+// behind them and nothing else, where the base style draws a raised panel with a dark frame.
+QStringList iconButtonsOffLook(QWidget* root);
+
 } // namespace talvoro::test

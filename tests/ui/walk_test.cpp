@@ -1,7 +1,8 @@
 // DB: the walk over every page, tab and settings item of the real program on the demo database, across the seams
 // between pages: a change of colour set, a change of user and a cut connection; and over every dialog a page opens
 // that waits on the database, left by Escape, its close button or a page switch while the database holds back. A
-// new page, tab or settings item goes into kWalk below, a new such dialog into WalkTest::dialogs().
+// new page, tab or settings item goes into kWalk below, a new such dialog into WalkTest::dialogs(). The walk runs in
+// slices side by side (TALVORO_TEST_SLICE below), each taking every nth row of those tables.
 #include "core/app_settings.h"
 #include "core/clock.h"
 #include "core/install_config.h"
@@ -79,6 +80,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -133,6 +135,40 @@ const Stop kWalk[] = {
     {"Ayarlar / Yetkiler", AppPage::ayarlar, 5, "DEMO"},
     {"Ayarlar / Paket Yayınla", AppPage::ayarlar, 6, "DEMO"},
 };
+
+// The walk runs in slices side by side, each a ctest entry with a server of its own (tests/ui/CMakeLists.txt):
+// TALVORO_TEST_SLICE "k/n" gives slice k of n every nth stop of kWalk and every nth dialog of WalkTest::dialogs(),
+// from the kth on. Without it the whole walk runs, as a run by hand does.
+struct Slice {
+    int index = 0;
+    int count = 1;
+};
+
+const Slice& walkSlice()
+{
+    static const Slice slice = [] {
+        const QString asked = qEnvironmentVariable("TALVORO_TEST_SLICE");
+        if (asked.isEmpty())
+            return Slice{};
+        const QStringList parts = asked.split(u'/');
+        bool knownIndex = false;
+        bool knownCount = false;
+        const int k = parts.value(0).toInt(&knownIndex);
+        const int n = parts.value(1).toInt(&knownCount);
+        if (parts.size() != 2 || !knownIndex || !knownCount || k < 1 || k > n) {
+            fprintf(stderr, "TALVORO_TEST_SLICE \"%s\" is no slice k/n.\n", qPrintable(asked));
+            std::abort();
+        }
+        return Slice{k - 1, n};
+    }();
+    return slice;
+}
+
+// Whether this run walks the stop or dialog at this place of its table.
+bool inSlice(size_t place)
+{
+    return int(place % size_t(walkSlice().count)) == walkSlice().index;
+}
 
 // The class of each settings item's tab, to tell which tab a page shows.
 const char* tabClass(SettingsTab tab)
@@ -532,11 +568,21 @@ protected:
             scrap->selectMachine(u"M01"_s);
         };
         // A record of its own to delete: the demo's records lie on days counted from its load, not from today.
-        const auto scrapRecordYesterday = [yesterday, scrapYesterday](QWidget* page) {
+        const auto scrapRecordYesterday = [this, yesterday, scrapYesterday](QWidget* page) {
             AdminConnection().exec(
                 u"INSERT INTO scrap (MACHINEID, PARTID, TARIH, VARDIYA_NAME, ADET, USERNAME) "
                 "VALUES ('M01', 'P-100', '%1', 'Sabah', 1, 'WALK')"_s.arg(yesterday.toString(Qt::ISODate)));
             scrapYesterday(page);
+            settle(*db);
+            run(qobject_cast<ScrapPage*>(page)->reload()); // listed, also when the day was shown already
+        };
+        // An open order of its own to delete, listed: the demo's few open orders are for the other dialogs.
+        const auto throwawayOrder = [this](QWidget* page) {
+            AdminConnection().exec(
+                u"INSERT INTO workorders (ORDERNO, PARTID, HEDEF, BASLANGIC, TERMIN, STATUS, USERNAME) VALUES "
+                "('WALK-SIL-%1', 'P-100', 10, NOW(), CURDATE() + INTERVAL 10 DAY, 'A', 'WALK')"_s.arg(nextPass()));
+            run(qobject_cast<WorkOrdersPage*>(page)->reload());
+            settle(*db);
         };
         // A user of its own whose rights change or who is deleted, so the walk's users keep theirs.
         const auto throwawayUser = [this](const QString& name) {
@@ -692,13 +738,19 @@ protected:
              {"İş Emirleri", AppPage::isEmirleri, -1, ""},
              "talvoro::ConfirmDialog",
              Opens::ready,
-             {},
+             throwawayOrder,
              [](QWidget* page) {
                  auto* orders = qobject_cast<WorkOrdersPage*>(page);
-                 ASSERT_FALSE(orders->views().isEmpty());
-                 orders->deleteOrder(*orders->views().first().order.id);
+                 for (const OrderView& view : orders->views()) {
+                     if (view.order.orderNo.startsWith(u"WALK-SIL-"_s)) {
+                         orders->deleteOrder(*view.order.id);
+                         return;
+                     }
+                 }
+                 ADD_FAILURE() << "no order of its own to delete";
              },
-             confirm},
+             confirm,
+             true},
             {"müşteriler",
              {"İş Emirleri", AppPage::isEmirleri, -1, ""},
              "talvoro::CustomersDialog",
@@ -744,7 +796,8 @@ protected:
                  ASSERT_FALSE(scrap->entries().isEmpty());
                  scrap->remove(0);
              },
-             confirm},
+             confirm,
+             true},
             {"makina ata",
              personelAssign,
              "talvoro::PersonelAssignDialog",
@@ -937,6 +990,31 @@ protected:
         settle(*db);
     }
 
+    // A number of its own for each save of a run, whatever test makes it: a save's values (an order number, a
+    // user's name) are never ones an earlier save stored.
+    static int nextPass()
+    {
+        static int pass = 0;
+        return ++pass;
+    }
+
+    // How many dialogs of a table keyed by dialog name this run walks; every name must be a dialog of the walk.
+    template <typename Value>
+    int walkedOf(const std::map<QString, Value>& table)
+    {
+        const std::vector<DialogStop> all = dialogs();
+        int walked = 0;
+        for (const auto& row : table) {
+            const auto d = std::find_if(all.begin(), all.end(),
+                                        [&](const DialogStop& s) { return QString::fromUtf8(s.name) == row.first; });
+            if (d == all.end())
+                ADD_FAILURE() << row.first.toStdString() << " is no dialog of the walk";
+            else if (inSlice(size_t(d - all.begin())))
+                ++walked;
+        }
+        return walked;
+    }
+
     TempFolder folder;
     TempFolder emptyFolder;
     FakePlatform platform{};
@@ -952,13 +1030,22 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
     const AppColors dark = AppThemes::defaultSet();
     const AppColors light = AppThemes::all().at(6);
     ASSERT_EQ(light.id, u"acik"_s);
-    for (const Stop& stop : kWalk) {
+    for (size_t place = 0; place < std::size(kWalk); ++place) {
+        if (!inSlice(place))
+            continue;
+        const Stop& stop = kWalk[place];
         SCOPED_TRACE(stop.name);
+        // As in a walk of every stop, the page of the stop before is open behind this one.
+        if (place > 0 && !inSlice(place - 1)) {
+            ASSERT_NE(open(kWalk[place - 1]), nullptr) << "the page before opens";
+        }
         ASSERT_NE(open(stop), nullptr) << "the page opens";
         // Every tooltip shows on the program's tooltip fill, whatever sheet the widgets around its widget have. A
         // label's own muted text colour still reaches its tooltip's text (4.3:1 in the light set): readable, so
         // the text is held to 3:1 here (a transparent fill showed it at 1.2:1).
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the dark set";
+        // Every icon button has the one look under the pointer: the tint, not the base style's raised panel.
+        EXPECT_EQ(iconButtonsOffLook(app.get()), QStringList()) << "icon buttons";
 
         // A change of set and back: nothing crashes and nothing visible keeps a colour of the set before.
         switchTo(light);
@@ -1022,8 +1109,11 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
     const AppColors dark = AppThemes::defaultSet();
     const AppColors light = AppThemes::all().at(6);
     AppColors colours = dark;
-    int pass = 0;
-    for (const DialogStop& d : dialogs()) {
+    const std::vector<DialogStop> all = dialogs();
+    for (size_t place = 0; place < all.size(); ++place) {
+        if (!inSlice(place))
+            continue;
+        const DialogStop& d = all[place];
         SCOPED_TRACE(std::string(d.where.name) + " / " + d.name);
         QWidget* page = open(d.where);
         ASSERT_NE(page, nullptr) << "the page opens";
@@ -1045,7 +1135,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
                 if (!saving && (way == Leave::userSwitch || way == Leave::colourChange || way == Leave::cut))
                     continue; // the session changes under a busy dialog
                 SCOPED_TRACE(std::string(saving ? "save pending, " : "load pending, ") + leaveName(way));
-                ++pass;
+                const int pass = nextPass();
                 if (saving && d.usesUp)
                     prepare();
                 const std::map<QString, QString> before = tableChecksums(admin);
@@ -1140,8 +1230,10 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
 
         // Loaded, across a change of set (each dialog one change, from the set the one before left): nothing in
         // it keeps a colour of the set before.
-        ASSERT_NE(openDialog(d, page), nullptr);
+        QDialog* loaded = openDialog(d, page);
+        ASSERT_NE(loaded, nullptr);
         settle(*db);
+        EXPECT_EQ(iconButtonsOffLook(loaded), QStringList()) << "icon buttons";
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);
@@ -1179,10 +1271,13 @@ TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
 {
     DemoFloorPause pause;
     AdminConnection& admin = pause.admin();
-    int pass = 0;
-    for (const DialogStop& d : dialogs()) {
-        if (kWritingDialogs.count(QString::fromUtf8(d.name)) == 0)
+    int walked = 0;
+    const std::vector<DialogStop> all = dialogs();
+    for (size_t place = 0; place < all.size(); ++place) {
+        const DialogStop& d = all[place];
+        if (kWritingDialogs.count(QString::fromUtf8(d.name)) == 0 || !inSlice(place))
             continue;
+        ++walked;
         SCOPED_TRACE(std::string(d.where.name) + " / " + d.name);
         QWidget* page = open(d.where);
         ASSERT_NE(page, nullptr) << "the page opens";
@@ -1199,7 +1294,7 @@ TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
         shell().showMessage(marker);
         QSignalSpy changes(db, &AppDatabase::connectedChanged);
         proxy->setFrozen(true);
-        d.save(dialog, ++pass);
+        d.save(dialog, nextPass());
         EXPECT_TRUE(spinUntil([&] { return db->pending() > 0; }, 5000)) << "the save is sent";
         proxy->cut();
         proxy->setFrozen(false);
@@ -1220,7 +1315,7 @@ TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
         EXPECT_GT(toast->text().size(), prefix.size()) << "with the reason";
         EXPECT_EQ(shell().lastMessage(), toast->text());
     }
-    EXPECT_EQ(pass, int(kWritingDialogs.size()));
+    EXPECT_EQ(walked, walkedOf(kWritingDialogs));
 }
 
 // What Enter presses in a dialog's text field as it opens (the focused one, else the first one): its own save,
@@ -1251,9 +1346,11 @@ const std::map<QString, std::optional<QString>> kEnterPresses{{u"üretim katsay�
 TEST_F(WalkTest, EnterInAFormPressesItsOwnButton)
 {
     int checked = 0;
-    for (const DialogStop& d : dialogs()) {
+    const std::vector<DialogStop> all = dialogs();
+    for (size_t place = 0; place < all.size(); ++place) {
+        const DialogStop& d = all[place];
         const auto row = kEnterPresses.find(QString::fromUtf8(d.name));
-        if (row == kEnterPresses.end())
+        if (row == kEnterPresses.end() || !inSlice(place))
             continue;
         SCOPED_TRACE(std::string(d.where.name) + " / " + d.name);
         ++checked;
@@ -1308,7 +1405,7 @@ TEST_F(WalkTest, EnterInAFormPressesItsOwnButton)
             popup->close();
         closeDialogs();
     }
-    EXPECT_EQ(checked, int(kEnterPresses.size()));
+    EXPECT_EQ(checked, walkedOf(kEnterPresses));
 }
 
 } // namespace

@@ -87,27 +87,12 @@ void AssignDialog::fitToScreen()
     resize(sizeHint().width(), std::max(hintHeight(), std::min(whole, room)));
 }
 
-void AssignDialog::growToContent()
-{
-    const int room = dialogRoomHeight(this).value_or(QWIDGETSIZE_MAX);
-    const int hidden = m_formScroll->widget()->sizeHint().height() - m_formScroll->viewport()->height();
-    if (hidden <= 0 || height() >= room)
-        return;
-    resize(width(), std::min(room, height() + hidden));
-    // Grown downwards: moved up as far as needed to stay on the screen.
-    if (const QScreen* s = screen()) {
-        const int over = frameGeometry().bottom() - s->availableGeometry().bottom();
-        if (over > 0)
-            move(x(), std::max(s->availableGeometry().top(), y() - over));
-    }
-}
-
 bool AssignDialog::eventFilter(QObject* watched, QEvent* event)
 {
     // A part picked, a period or a longer notice makes the form longer than it opened: the dialog grows with it
     // (never shrinks under the user) while the screen has room, rather than scrolling its form.
     if (event->type() == QEvent::LayoutRequest && watched == m_formScroll->widget() && isVisible())
-        runDeferredOnce(this, "talvoroGrowToContent", [this] { growToContent(); });
+        runDeferredOnce(this, "talvoroGrowToContent", [this] { growToShowForm(this, m_formScroll); });
     return AppDialog::eventFilter(watched, event);
 }
 

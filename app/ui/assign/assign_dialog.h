@@ -120,8 +120,6 @@ private:
     void rebuildHistory();
     void redraw();
     void fitToScreen();
-    // Taller by what the form's view hides, within the screen's room, once the form has grown.
-    void growToContent();
     void applyPreset(AssignPreset preset);
     void updateAlsoActive();
     void onRangeEdited();

@@ -13,6 +13,7 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/screen_groups.h"
 #include "ui/widgets/wrap_layout.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -46,7 +47,7 @@ AssignHistoryTab::AssignHistoryTab(PageContext context, QList<std::pair<QString,
     m_refresh = new QToolButton;
     setThemedIcon(m_refresh, u"refresh"_s, u"@mutedText"_s, 20);
     m_refresh->setToolTip(u"Yenile"_s);
-    m_refresh->setAutoRaise(true);
+    styleIconButton(m_refresh);
     m_refresh->setCursor(Qt::PointingHandCursor);
 
     auto* body = new QWidget;

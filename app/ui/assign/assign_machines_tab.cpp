@@ -14,6 +14,7 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/screen_groups.h"
 #include "ui/widgets/wrap_layout.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QBoxLayout>
 #include <QHelpEvent>
@@ -549,7 +550,7 @@ MachinesTab::MachinesTab(PageContext context, AssignPageData* data, QWidget* par
 
     auto* refresh = new QToolButton;
     refresh->setToolTip(u"Yenile"_s);
-    refresh->setAutoRaise(true);
+    styleIconButton(refresh);
     refresh->setCursor(Qt::PointingHandCursor);
     setThemedIcon(refresh, u"refresh"_s, u"@mutedText"_s, 20);
     connect(refresh, &QToolButton::clicked, this, &MachinesTab::refreshRequested);

@@ -13,6 +13,7 @@
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -140,7 +141,7 @@ StopNoteTimeBox::StopNoteTimeBox(const QString& label, int seconds, QWidget* par
     m_pick = new QToolButton(this);
     setThemedIcon(m_pick, u"access_time"_s, u"@primary"_s, 20);
     m_pick->setToolTip(u"Saat seç"_s);
-    m_pick->setAutoRaise(true);
+    styleIconButton(m_pick);
     row->addWidget(m_field, 1);
     row->addWidget(m_pick);
     layout->addLayout(row);
@@ -644,12 +645,12 @@ QWidget* StopNotesList::buildTile(const NoteMatch& match)
         editButton->setObjectName(u"editNote"_s);
         setThemedIcon(editButton, u"edit"_s, u"@secondaryText"_s, 18);
         editButton->setToolTip(u"Düzenle"_s);
-        editButton->setAutoRaise(true);
+        styleIconButton(editButton);
         auto* deleteButton = new QToolButton(tile);
         deleteButton->setObjectName(u"deleteNote"_s);
         setThemedIcon(deleteButton, u"delete"_s, u"@danger"_s, 18);
         deleteButton->setToolTip(u"Sil"_s);
-        deleteButton->setAutoRaise(true);
+        styleIconButton(deleteButton);
         row->addWidget(editButton, 0, Qt::AlignTop);
         row->addWidget(deleteButton, 0, Qt::AlignTop);
         connect(editButton, &QToolButton::clicked, this, [this, match] { edit(match); });

@@ -243,6 +243,9 @@ void CoeffDialog::redraw()
     m_errorLabel->setText(m_error.value_or(QString()));
     m_cancel->setEnabled(!busy());
     m_apply->setEnabled(canRun());
+    // The form once loaded and a failure's text are taller than the window as it opened: it grows with them, once
+    // the layout has taken in the change.
+    runDeferredOnce(this, "talvoroGrowToLayout", [this] { growToLayout(this); });
 }
 
 UiTask CoeffDialog::load()
@@ -307,6 +310,7 @@ UiTask CoeffDialog::apply()
                                     change->account(), change->hoursLeft());
     }
     setBusy(false);
+    m_progress.reset(); // nothing is recomputed any more; the failure's text says how far it got
     if (done) {
         m_applied = k;
         Q_EMIT runFinished();

@@ -504,7 +504,7 @@ void PartDialog::showAttachments()
         line->addLayout(texts, 1);
         auto* del = new QToolButton;
         del->setToolTip(u"Sil"_s);
-        del->setAutoRaise(true);
+        styleIconButton(del);
         del->setCursor(Qt::PointingHandCursor);
         setThemedIcon(del, u"delete"_s, u"@mutedText"_s, 20);
         line->addWidget(del);

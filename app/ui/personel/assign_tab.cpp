@@ -144,7 +144,7 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
     clearBackground(historyScroll);
     m_historyPanel = new PersonelPanel(QString(), historyScroll, this);
     m_allButton = new QToolButton;
-    m_allButton->setAutoRaise(true);
+    styleIconButton(m_allButton);
     m_allButton->setToolTip(u"Tümünü gör (Geçmiş sekmesi)"_s);
     setThemedIcon(m_allButton, u"history"_s, u"@mutedText"_s, 20);
     connect(m_allButton, &QToolButton::clicked, this, [this] {
@@ -153,7 +153,7 @@ AssignTab::AssignTab(PageContext context, QList<GraphMachine> machines, QList<Pe
     });
     m_historyPanel->tools()->addWidget(m_allButton);
     m_timelineButton = new QToolButton;
-    m_timelineButton->setAutoRaise(true);
+    styleIconButton(m_timelineButton);
     m_timelineButton->setToolTip(u"Zaman çizelgesi"_s);
     setThemedIcon(m_timelineButton, u"timeline"_s, u"@mutedText"_s, 20);
     connect(m_timelineButton, &QToolButton::clicked, this, [this] { openTimeline(); });

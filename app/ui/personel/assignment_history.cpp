@@ -17,6 +17,7 @@
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/wrap_layout.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -199,7 +200,7 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     m_deletePicked->setObjectName(u"deletePicked"_s);
     connect(m_deletePicked, &QPushButton::clicked, this, [this] { removePicked(); });
     m_refresh = new QToolButton(m_rowsPanel);
-    m_refresh->setAutoRaise(true);
+    styleIconButton(m_refresh);
     m_refresh->setToolTip(u"Yenile (F5)"_s);
     connect(m_refresh, &QToolButton::clicked, this, [this] { reload(); });
     m_rowsPanel->tools()->addWidget(m_deletePicked);

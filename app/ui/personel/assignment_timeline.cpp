@@ -10,6 +10,7 @@
 #include "ui/personel/personel_widgets.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -520,7 +521,7 @@ TimelineDialog::TimelineDialog(PageContext context, QString machineId, QString m
     header->addSpacing(8);
     const auto iconButton = [this](const QString& icon, const QString& tip) {
         auto* b = new QToolButton(this);
-        b->setAutoRaise(true);
+        styleIconButton(b);
         b->setToolTip(tip);
         setThemedIcon(b, icon, u"@text"_s, 22);
         b->setIconSize(QSize(22, 22));

@@ -393,13 +393,13 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
     editButton->setObjectName(u"editPerson"_s);
     editButton->setToolTip(u"Düzenle"_s);
     setThemedIcon(editButton, u"edit"_s, u"@mutedText"_s, 20);
-    editButton->setAutoRaise(true);
+    styleIconButton(editButton);
     connect(editButton, &QToolButton::clicked, this, [this, person] { edit(person); });
     auto* status = new QToolButton(row);
     status->setObjectName(u"togglePerson"_s);
     status->setToolTip(person.active ? u"Pasif yap"_s : u"Aktif yap"_s);
     setThemedIcon(status, person.active ? u"person_off"_s : u"person"_s, u"@mutedText"_s, 20);
-    status->setAutoRaise(true);
+    styleIconButton(status);
     connect(status, &QToolButton::clicked, this, [this, person] { toggle(person); });
     h->addWidget(editButton);
     h->addWidget(status);

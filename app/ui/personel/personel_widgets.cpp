@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -100,15 +99,6 @@ QPushButton* filledButton(const QString& text, QWidget* parent)
                         u"QPushButton { background: @primary; color: @onPrimary; border: none; border-radius: 6px; "
                         "padding: 6px 14px; } QPushButton:disabled { background: @text/12; color: @mutedText; }"_s);
     return button;
-}
-
-void styleIconButton(QToolButton* button)
-{
-    // Named in its sheet: the base style's raised panel for an auto-raise button does not belong on a card.
-    button->setAutoRaise(true);
-    button->setObjectName(u"iconButton"_s);
-    setThemedStyleSheet(button, u"#iconButton { background: transparent; border: none; border-radius: 8px; padding: 3px; }"
-                                " #iconButton:hover { background: @primary/12; }"_s);
 }
 
 QHBoxLayout* dialogButtonRow(QPushButton* cancel, QPushButton* ok)

@@ -16,7 +16,6 @@
 class QLabel;
 class QHBoxLayout;
 class QPushButton;
-class QToolButton;
 
 namespace talvoro {
 
@@ -102,9 +101,6 @@ private:
 
 // A filled button in the primary colour.
 QPushButton* filledButton(const QString& text, QWidget* parent);
-
-// An icon button of a card or a row: no frame, a light tint of the primary colour under the pointer.
-void styleIconButton(QToolButton* button);
 
 // The closing buttons of a dialog, at the right. Enter in a field presses `ok` (nothing while it is disabled),
 // never `cancel` or a quick pick after the field.

@@ -7,6 +7,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -157,7 +158,7 @@ LookupPanel::LookupPanel(PageContext context, LookupList list, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* add = new QToolButton(this);
     add->setObjectName(u"new"_s);
-    add->setAutoRaise(true);
+    styleIconButton(add);
     setThemedIcon(add, u"add"_s, u"@primary"_s, 20);
     add->setToolTip(u"Yeni"_s);
     connect(add, &QToolButton::clicked, this, [this] { edit(std::nullopt); });
@@ -283,7 +284,7 @@ void LookupPanel::redraw()
             layout->addLayout(texts, 1);
             auto* del = new QToolButton(row);
             del->setObjectName(u"delete"_s);
-            del->setAutoRaise(true);
+            styleIconButton(del);
             setThemedIcon(del, u"delete"_s, u"@danger"_s, 20);
             del->setToolTip(u"Sil"_s);
             connect(del, &QToolButton::clicked, this, [this, item] { remove(item); });

@@ -186,7 +186,7 @@ void ScreenMachinePanels::redraw()
         } else {
             auto* add = new QToolButton(row);
             add->setObjectName(u"add:"_s + machine.id);
-            add->setAutoRaise(true);
+            styleIconButton(add);
             setThemedIcon(add, u"arrow_forward"_s, canAdd ? u"@primary"_s : u"@mutedText"_s, 20);
             add->setToolTip(full() ? u"Ekran dolu (20 makina)"_s : u"Ekrana ekle"_s);
             add->setEnabled(canAdd);
@@ -213,7 +213,7 @@ void ScreenMachinePanels::redraw()
             layout->addWidget(name, 1);
             auto* remove = new QToolButton(row);
             remove->setObjectName(u"remove:"_s + machine.id);
-            remove->setAutoRaise(true);
+            styleIconButton(remove);
             setThemedIcon(remove, u"remove_circle"_s, u"@danger"_s, 20);
             remove->setToolTip(u"Ekrandan çıkar"_s);
             connect(remove, &QToolButton::clicked, this, [this, machine] { m_onRemove(machine); });

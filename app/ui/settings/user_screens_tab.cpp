@@ -7,6 +7,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,13 +51,13 @@ UserScreensTab::UserScreensTab(PageContext context, QWidget* parent) : QWidget(p
     actionRow->setSpacing(2);
     m_delete = new QToolButton(actions);
     m_delete->setObjectName(u"deleteScreen"_s);
-    m_delete->setAutoRaise(true);
+    styleIconButton(m_delete);
     setThemedIcon(m_delete, u"delete"_s, u"@danger"_s, 20);
     m_delete->setToolTip(u"Ekranı sil"_s);
     connect(m_delete, &QToolButton::clicked, this, [this] { deleteScreen(); });
     m_new = new QToolButton(actions);
     m_new->setObjectName(u"newScreen"_s);
-    m_new->setAutoRaise(true);
+    styleIconButton(m_new);
     setThemedIcon(m_new, u"add"_s, u"@primary"_s, 20);
     m_new->setToolTip(u"Yeni ekran"_s);
     connect(m_new, &QToolButton::clicked, this, [this] { addScreen(); });

@@ -6,9 +6,14 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -132,12 +137,56 @@ QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight
     return styled(new ElidedLabel(text, parent), pixelSize, weight, role);
 }
 
+void styleIconButton(QToolButton* button)
+{
+    // The base style's raised panel for an auto-raise button does not belong on a page. Its class in the sheet keeps
+    // the sheet off the button's tooltip.
+    button->setAutoRaise(true);
+    setThemedStyleSheet(button,
+                        u"QToolButton { background: transparent; border: none; border-radius: 8px; "
+                        "padding: 3px; } QToolButton:hover { background: @primary/12; }"_s);
+}
+
 std::optional<int> dialogRoomHeight(const QWidget* near)
 {
     const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return std::nullopt;
     return int(screen->availableGeometry().height() * 0.92);
+}
+
+void growWindowTo(QWidget* window, int height)
+{
+    window->resize(window->width(), std::min(height, dialogRoomHeight(window).value_or(height)));
+    if (const QScreen* s = window->screen()) {
+        const int over = window->frameGeometry().bottom() - s->availableGeometry().bottom();
+        if (over > 0)
+            window->move(window->x(), std::max(s->availableGeometry().top(), window->y() - over));
+    }
+}
+
+void growToShowForm(QWidget* window, QScrollArea* form)
+{
+    if (!window->isVisible())
+        return;
+    const int room = dialogRoomHeight(window).value_or(QWIDGETSIZE_MAX);
+    const int hidden = form->widget()->sizeHint().height() - form->viewport()->height();
+    if (hidden > 0 && window->height() < room)
+        growWindowTo(window, window->height() + hidden);
+}
+
+void growToLayout(QWidget* window)
+{
+    // The layout keeps a window no lower than its least height, but that height does not count the lines a
+    // word-wrapped label needs at the width it has: the window would squeeze its rows instead.
+    QLayout* layout = window->layout();
+    if (!layout || !window->isVisible())
+        return;
+    layout->activate();
+    const int needed =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width()) : layout->totalSizeHint().height();
+    if (needed > window->height())
+        growWindowTo(window, needed);
 }
 
 } // namespace talvoro

@@ -7,6 +7,8 @@
 #include <optional>
 
 class QPushButton;
+class QScrollArea;
+class QToolButton;
 class QWidget;
 
 namespace talvoro {
@@ -16,6 +18,10 @@ namespace talvoro {
 // colour.
 enum class ButtonLook { filled, tonal, outlined, text, danger };
 QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook look);
+
+// An icon button of a page, a card, a row or a dialog: no frame, a light tint of the primary colour under the
+// pointer. The one look of every such button, beside the cards' and rows' buttons alike.
+void styleIconButton(QToolButton* button);
 
 // A label in a pixel size, weight and colour role of the set in effect.
 enum class TextRole { text, muted, tableText, danger, primary };
@@ -44,5 +50,15 @@ QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight
 // The most height a dialog may take on the screen `near` is on (the primary screen without it): 92 % of the free
 // height, so that its buttons stay on a small screen. None when there is no screen.
 std::optional<int> dialogRoomHeight(const QWidget* near);
+
+// Makes a shown window `height` high, within the room of dialogRoomHeight, and moves it up as far as needed to keep
+// it on the screen.
+void growWindowTo(QWidget* window, int height);
+// Grows a shown window to the height its layout needs at its width (a longer text wraps onto more lines), within the
+// screen's room; it never shrinks under the user.
+void growToLayout(QWidget* window);
+// Grows a shown window by what the view of its scrolled form hides of it (a part picked, a list shown), within the
+// screen's room; it never shrinks under the user.
+void growToShowForm(QWidget* window, QScrollArea* form);
 
 } // namespace talvoro

@@ -70,6 +70,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     outer->addWidget(dialogTitle(windowTitle(), this));
 
     auto* scroll = new QScrollArea(this);
+    m_formScroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
@@ -181,6 +182,10 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     machineScroll->setWidget(machineList);
     m_machineBox = machineScroll;
     column->addWidget(machineScroll);
+    // As tall as its list up to those 220, never squeezed to a few rows by the form: on a low screen the form
+    // scrolls instead.
+    machineScroll->ensurePolished();
+    machineScroll->setMinimumHeight(std::min(220, machineScroll->sizeHint().height()));
 
     column->addWidget(fieldLabel(u"Not"_s, body));
     m_note = new QLineEdit(m_order ? m_order->note.value_or(QString()) : QString(), body);
@@ -198,13 +203,21 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &OrderDialog::save);
 
-    // On a small screen (1024 × 700, or a TV at 150 %) the form scrolls, so that the buttons stay on the screen.
-    resize(620, std::min(760, dialogRoomHeight(parent).value_or(760)));
     if (!m_order)
         m_orderNo->setFocus();
     updateSuggestions(m_part->text());
     refresh();
     m_ready = true;
+
+    // The whole form where the screen has room (an order's machine list at its full height included); on a small
+    // screen (1024 × 700, or a TV at 150 %) the form scrolls, so that the buttons stay on the screen.
+    const int room = dialogRoomHeight(parent).value_or(760);
+    scroll->setMinimumHeight(body->sizeHint().height());
+    layout()->activate();
+    const int whole = sizeHint().height();
+    scroll->setMinimumHeight(0);
+    layout()->activate(); // the window's least height follows the form's again
+    resize(620, std::min(std::max(760, whole), room));
 }
 
 std::optional<QString> OrderDialog::problem() const
@@ -298,6 +311,8 @@ void OrderDialog::refresh()
     m_customerCard->setValue(m_customerId);
     m_dueButton->setText(m_due ? u"Termin: "_s + formatDmy(*m_due) : u"Termin seçin"_s);
     m_machineBox->setVisible(!m_allMachines);
+    // The list shown: the dialog grows with it where the screen has room.
+    runDeferredOnce(this, "talvoroGrowToForm", [this] { growToShowForm(this, m_formScroll); });
     const std::optional<QString> p = problem();
     m_edited = m_edited || m_ready;
     const std::optional<QString> shown = p ? p : writeFailed();

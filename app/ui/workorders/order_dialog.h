@@ -17,6 +17,7 @@ class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStringListModel;
 class QWidget;
 
@@ -58,6 +59,7 @@ public:
     QPushButton* dueButton() const { return m_dueButton; }
     QCheckBox* allMachinesBox() const { return m_allBox; }
     QWidget* machineBox() const { return m_machineBox; }
+    QScrollArea* formScroll() const { return m_formScroll; }
     QCheckBox* machineCheck(const QString& machineId) const { return m_checks.value(machineId); }
     QLineEdit* noteEdit() const { return m_note; }
     QLabel* problemLabel() const { return m_problem; }
@@ -101,6 +103,7 @@ private:
     DateTimeInput* m_startInput = nullptr;
     QPushButton* m_dueButton = nullptr;
     QCheckBox* m_allBox = nullptr;
+    QScrollArea* m_formScroll = nullptr;
     QWidget* m_machineBox = nullptr;
     QHash<QString, QCheckBox*> m_checks;
     QLineEdit* m_note = nullptr;

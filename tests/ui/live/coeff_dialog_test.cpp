@@ -22,6 +22,7 @@
 
 using namespace talvoro;
 using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -243,6 +244,12 @@ TEST_F(CoeffDialogTest, FailureAtALaterRunRecomputesWhatWasCommittedAndSaysHowFa
     EXPECT_EQ(admin.scalar(q("SELECT COUNT(*) FROM mylog WHERE KATSAYI <> 2")), q("30"));
     EXPECT_EQ(combineHours(), QStringList{hourAgo(3)}) << "the refused run wrote nothing to recompute";
     EXPECT_EQ(d.change().hoursLeft().count, 0);
+    EXPECT_EQ(d.progress(), std::nullopt) << "no recompute is shown as under way";
+    // The failure's long text and everything above it show whole: the window grew with them.
+    const bool whole = spinUntil([&] { return cutOffWidgets(&d).isEmpty(); }, 2000);
+    if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+        d.grab().save(out + u"/coeff_dialog_failed.png"_s);
+    EXPECT_TRUE(whole) << cutOffWidgets(&d).join(u"\n"_s).toStdString();
 
     admin.exec(q("DROP TRIGGER test_fail_combine"));
     admin.exec(q("DELETE FROM proc_calls"));

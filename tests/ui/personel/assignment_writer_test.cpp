@@ -209,7 +209,7 @@ TEST_F(AssignmentWriterTest, APlanWhoseFillAloneFailedCountsAsWritten)
         if (outcome.unfilled) {
             EXPECT_EQ(*outcome.unfilled,
                       u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki plan "
-                      "işleminde yazılacak. Neden: Beklenmeyen bir hata oluştu."_s);
+                      "işleminde yazılacak. Neden: Başka bir plan doldurma sürüyordu."_s);
         }
         EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personel_plan"_s), u"2"_s);
     }

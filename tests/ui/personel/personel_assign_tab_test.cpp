@@ -156,9 +156,9 @@ TEST_F(PersonelAssignTabTest, CardsShowPlanChipsAndPersonsTheirMachines)
 }
 
 // In a light set, where a transparent fill shows as black behind the dark text: the cards' buttons, titles and
-// chips, the person list's buttons and the panel's buttons show their tooltips in the program's look; and the
-// auto-raise "Personel ata" under the pointer shows a light tint of the card's surface behind its icon (it showed a
-// black square, then the base style's raised panel with its dark outline).
+// chips, the person list's buttons and the panel's buttons show their tooltips in the program's look; and every
+// icon button under the pointer ("Personel ata" among them) shows a light tint of the surface behind its icon (it
+// showed a black square, then the base style's raised panel with its dark outline).
 TEST_F(PersonelAssignTabTest, TooltipsAndHoverOnTheCardsHaveTheProgramsLook)
 {
     admin.exec(
@@ -172,20 +172,8 @@ TEST_F(PersonelAssignTabTest, TooltipsAndHoverOnTheCardsHaveTheProgramsLook)
     ASSERT_FALSE(tab.cards()[0]->chips().isEmpty() && tab.cards()[1]->chips().isEmpty());
     EXPECT_EQ(tooltipsOffLook(&tab), QStringList());
 
-    // Read off the window, whose fill is opaque (the card's own is a faint tint).
-    AssignMachineCard* card = tab.cards()[0];
-    QToolButton* add = card->assignButton();
-    QWidget* top = card->window();
-    const QPoint beside = add->mapTo(top, QPoint(2, add->height() / 2)); // off the icon's glyph
-    const QColor calm = top->grab().toImage().pixelColor(beside);
-    add->setAttribute(Qt::WA_UnderMouse, true);
-    const QColor hovered = top->grab().toImage().pixelColor(beside);
-    add->setAttribute(Qt::WA_UnderMouse, false);
-    const auto distance = [](const QColor& a, const QColor& b) {
-        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
-    };
-    EXPECT_LT(distance(hovered, calm), 60) << hovered.name().toStdString() << " over " << calm.name().toStdString();
-    EXPECT_NE(hovered, calm) << "no hover look at all";
+    ASSERT_TRUE(tab.cards()[0]->assignButton()->isVisible());
+    EXPECT_EQ(iconButtonsOffLook(&tab), QStringList());
 }
 
 // A planned person's chip turns solid, with a running plan's tooltip, once the plan starts: on a tab that just
@@ -664,7 +652,7 @@ void failTheFill(AdminConnection& admin)
 }
 
 const QString kUnfilled = u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki plan işleminde "
-                          "yazılacak. Neden: Beklenmeyen bir hata oluştu."_s;
+                          "yazılacak. Neden: Başka bir plan doldurma sürüyordu."_s;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // DB: the personnel page's first load and its list tab with the real person and confirmation dialogs.
 #include "cut_texts.h"
 #include "personel_page_fixture.h"
+#include "tooltip_look.h"
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/assignment_history.h"
 #include "ui/personel/personel_list_tab.h"
@@ -229,10 +230,49 @@ TEST_F(PersonelPageTest, ADeactivationWhoseFillFailsIsToldAsStored)
     run(std::move(toggling));
     EXPECT_EQ(env->messages,
               QStringList{u"Değişiklik kaydedildi. Vardiya kayıtları şimdi yazılamadı; bir sonraki "
-                          "plan işleminde yazılacak. Neden: Beklenmeyen bir hata oluştu."_s});
+                          "plan işleminde yazılacak. Neden: Başka bir plan doldurma sürüyordu."_s});
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"0"_s);
     EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personel_plan"_s), u"2026-12-14 12:00:00"_s);
     EXPECT_EQ(names(tab->shown()), QStringList{u"Ali Veli"_s});
+}
+
+// Every icon button of the three tabs has the one look under the pointer, a light tint of the primary colour: the
+// history's "Yenile" and the list's "Düzenle" as the cards' buttons, none the base style's raised panel.
+TEST_F(PersonelPageTest, EveryIconButtonOfTheTabsHasTheOneHoverLook)
+{
+    PersonelPage& p = open();
+    ASSERT_FALSE(p.machines().isEmpty());
+    p.assignTab()->select(p.machines().first()); // its history panel shows its buttons
+    const auto shown = [&p](const QString& tip) {
+        for (QToolButton* b : p.findChildren<QToolButton*>())
+            if (b->isVisible() && b->toolTip() == tip)
+                return true;
+        return false;
+    };
+    for (const int tab : {PersonelPage::kAssignTab, PersonelPage::kHistoryTab, PersonelPage::kListTab}) {
+        SCOPED_TRACE(tab);
+        p.showTab(tab);
+        ASSERT_TRUE(spinUntil([&] { return db->pending() == 0 && (!p.historyTab() || !p.historyTab()->loading()); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(iconButtonsOffLook(&p), QStringList());
+    }
+    // Each tab with its first button of the tip under the pointer, for a look.
+    const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT");
+    for (const auto& [tab, tip] :
+         {std::pair{PersonelPage::kHistoryTab, u"Yenile (F5)"_s}, std::pair{PersonelPage::kListTab, u"Düzenle"_s}}) {
+        p.showTab(tab);
+        EXPECT_TRUE(shown(tip)) << tip.toStdString();
+        if (out.isEmpty())
+            continue;
+        for (QToolButton* b : p.findChildren<QToolButton*>()) {
+            if (b->isVisible() && b->toolTip() == tip) {
+                b->setAttribute(Qt::WA_UnderMouse, true);
+                p.grab().save(out + u"/personel_hover_%1.png"_s.arg(tab));
+                b->setAttribute(Qt::WA_UnderMouse, false);
+                break;
+            }
+        }
+    }
 }
 
 TEST_F(PersonelPageTest, HistoryIsMadeAndReadOnlyWhenItIsFirstShown)

@@ -1,0 +1,92 @@
+// The order dialog on the screen it opens on: the suite runs on the offscreen platform's own small screen and once
+// each on a 1600 × 900 and a full-HD screen (tests/ui/CMakeLists.txt).
+#include "spin_until.h"
+#include "ui/widgets/styled_controls.h"
+#include "ui/workorders/order_dialog.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace talvoro;
+using namespace talvoro::test;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A floor of twenty machines of three types, as the demo's.
+QList<MachineEntry> floorMachines()
+{
+    QList<MachineEntry> machines;
+    for (int i = 1; i <= 20; ++i) {
+        const QString type = i <= 8 ? u"CNC"_s : i <= 14 ? u"Pres"_s : u"Enjeksiyon"_s;
+        machines.append({u"M%1"_s.arg(i, 2, 10, QLatin1Char('0')), type + u" %1"_s.arg(i), type});
+    }
+    return machines;
+}
+
+WorkOrder orderOnTwoMachines()
+{
+    WorkOrder order;
+    order.id = 7;
+    order.orderNo = u"2026-101"_s;
+    order.partId = u"P-100"_s;
+    order.target = 500;
+    order.start = QDateTime(QDate(2026, 12, 1), QTime(8, 0));
+    order.due = QDate(2026, 12, 20);
+    order.machineIds = {u"M01"_s, u"M09"_s};
+    return order;
+}
+
+} // namespace
+
+// The machine list takes up to its 220 px and is never squeezed to a few rows: shown when the user unticks "Bütün
+// makinalar" on a new order, or at once for an order of some machines. Where the screen has room the dialog shows the
+// whole form; otherwise it takes all its room and the form scrolls, its buttons on the screen.
+TEST(OrderDialogTest, TheMachineListTakesItsRoomOnTheScreen)
+{
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "an order of two machines" : "a new order");
+        OrderDialog dialog(editing ? std::optional(orderOnTwoMachines()) : std::nullopt, {}, {}, floorMachines(), {});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        if (!editing) {
+            ASSERT_FALSE(dialog.machineBox()->isVisible());
+            dialog.allMachinesBox()->setChecked(false);
+        }
+        QWidget* list = dialog.machineBox();
+        QScrollArea* form = dialog.formScroll();
+        const int room = dialogRoomHeight(&dialog).value_or(0);
+        // Settled once the list shows at its height and the dialog stopped growing.
+        int last = -1;
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                const bool still = dialog.height() == last;
+                last = dialog.height();
+                return list->isVisible() && list->height() == 220 && still;
+            },
+            5000))
+            << "the list is " << list->height() << " px high";
+        const QScreen* screen = dialog.screen();
+        SCOPED_TRACE(
+            QString(u"screen %1 × %2"_s).arg(screen->size().width()).arg(screen->size().height()).toStdString());
+        EXPECT_LE(dialog.height(), room);
+        if (form->verticalScrollBar()->maximum() > 0) {
+            EXPECT_EQ(dialog.height(), room) << "the form scrolls while the screen has room";
+        }
+        if (screen->size().height() >= 900) {
+            EXPECT_EQ(form->verticalScrollBar()->maximum(), 0) << "the whole form shows";
+        }
+        EXPECT_TRUE(
+            dialog.rect().contains(QRect(dialog.saveButton()->mapTo(&dialog, QPoint()), dialog.saveButton()->size())));
+        if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+            dialog.grab().save(out
+                               + u"/order_dialog_%1_%2x%3.png"_s.arg(editing ? u"edit"_s : u"new"_s)
+                                     .arg(screen->size().width())
+                                     .arg(screen->size().height()));
+    }
+}
