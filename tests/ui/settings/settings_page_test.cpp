@@ -520,7 +520,9 @@ TEST_F(SettingsTest, UserLiveFormFailuresAndTheLastSubjectWins)
     form->setUser(u"ALI"_s);
     form->setUser(u"SERVIS"_s);
     EXPECT_FALSE(form->saveButton()->isEnabled());
-    EXPECT_FALSE(form->field(u"INTERVAL"_s)->isEnabled());
+    // A quick server may answer both reads before the call returns (a caller takes a statement that is about to
+    // finish): the field is closed exactly while a read is under way.
+    EXPECT_EQ(form->field(u"INTERVAL"_s)->isEnabled(), !form->state().reading());
     ASSERT_TRUE(spinUntil([&] { return !form->state().reading(); }));
     settle(*db);
     QCoreApplication::processEvents();
