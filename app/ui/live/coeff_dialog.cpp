@@ -248,6 +248,16 @@ void CoeffDialog::redraw()
     runDeferredOnce(this, "talvoroGrowToLayout", [this] { growToLayout(this); });
 }
 
+bool CoeffDialog::event(QEvent* event)
+{
+    const bool handled = AppDialog::event(event);
+    // A label changed after the deferred grow was queued reaches the window's layout only through the layout
+    // requests that follow it: measure again once the window's own layout has taken them in.
+    if (event->type() == QEvent::LayoutRequest)
+        growToLayout(this);
+    return handled;
+}
+
 UiTask CoeffDialog::load()
 {
     AssignRepository repo = m_context.repository<AssignRepository>();

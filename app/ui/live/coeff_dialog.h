@@ -52,6 +52,7 @@ Q_SIGNALS:
     void runFinished();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
