@@ -56,6 +56,8 @@ public:
         m_name->setToolTip(QString());
         m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         m_name->setMinimumWidth(24);
+        // The name gets its width from the chip's layout, which may come after the chip's own resize.
+        m_name->installEventFilter(this);
         setThemedStyleSheet(m_name, u"background: transparent; border: none; color: @text;"_s);
         h->addWidget(m_name);
         const QDateTime now = Clock::now();
@@ -69,10 +71,11 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        QFrame::resizeEvent(event);
-        setToolTip(m_name->cut() ? m_name->text() + u'\n' + m_planText : m_planText);
+        if (watched == m_name && event->type() == QEvent::Resize)
+            setToolTip(m_name->cut() ? m_name->text() + u'\n' + m_planText : m_planText);
+        return QFrame::eventFilter(watched, event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override

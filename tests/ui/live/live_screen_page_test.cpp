@@ -298,8 +298,8 @@ TEST_F(LivePageTest, ChoosingTheSelectedChipDoesNothingAndThePageStandsOnItsBack
 
     QTest::mouseClick(chips[0], Qt::LeftButton);
     EXPECT_FALSE(p.busy()) << "the selected chip starts no refresh";
+    // The other chip's refresh shows in the calls below: a quick server may answer it before the click returns.
     QTest::mouseClick(chips[1], Qt::LeftButton);
-    EXPECT_TRUE(p.busy());
     EXPECT_EQ(p.selectedScreen(), 1);
     ASSERT_TRUE(spinUntil([&] { return !p.busy(); }));
     EXPECT_EQ(calls(), (QStringList{q("[\"U\",\"A\"]"), q("[\"U\",\"B\"]")}));
