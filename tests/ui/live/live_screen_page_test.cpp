@@ -184,9 +184,13 @@ TEST_F(LivePageTest, BusyDropsATick)
     screen(q("U"), q("A"), q("M1"));
     LiveScreenPage& p = open(q("U"));
     ASSERT_EQ(calls().size(), 1);
+    // The refresh is held at its call's journal, so that the second tick surely meets it under way.
+    AdminConnection locker;
+    locker.exec(q("LOCK TABLES proc_calls WRITE"));
     p.refresh();
     EXPECT_TRUE(p.busy());
     p.refresh(); // dropped, not queued
+    locker.exec(q("UNLOCK TABLES"));
     EXPECT_TRUE(spinUntil([&] { return !p.busy(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls().size(), 2);
