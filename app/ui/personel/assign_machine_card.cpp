@@ -56,7 +56,8 @@ public:
         m_name->setToolTip(QString());
         m_name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         m_name->setMinimumWidth(24);
-        // The name gets its width from the chip's layout, which may come after the chip's own resize.
+        // Whether the name is cut changes with its width, which the chip's layout may give it after the chip's own
+        // resize, and with its font and style sheet, which may come later still.
         m_name->installEventFilter(this);
         setThemedStyleSheet(m_name, u"background: transparent; border: none; color: @text;"_s);
         h->addWidget(m_name);
@@ -73,9 +74,25 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_name && event->type() == QEvent::Resize)
-            setToolTip(m_name->cut() ? m_name->text() + u'\n' + m_planText : m_planText);
+        if (watched == m_name) {
+            switch (event->type()) {
+            case QEvent::Resize:
+            case QEvent::FontChange:
+            case QEvent::StyleChange:
+                updateTip();
+                break;
+            default:
+                break;
+            }
+        }
         return QFrame::eventFilter(watched, event);
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip)
+            updateTip();
+        return QFrame::event(event);
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override
@@ -85,6 +102,8 @@ protected:
     }
 
 private:
+    void updateTip() { setToolTip(m_name->cut() ? m_name->text() + u'\n' + m_planText : m_planText); }
+
     std::function<void(QPoint)> m_onPress;
     ElidedLabel* m_name = nullptr;
     QString m_planText;

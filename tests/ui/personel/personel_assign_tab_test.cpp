@@ -637,8 +637,16 @@ TEST_F(PersonelAssignTabTest, LongNamesAreCutWithTheirWholeTextAsTooltip)
 
     m1 = tab.cards()[0]->machine().id == u"M1"_s ? tab.cards()[0] : tab.cards()[1];
     ASSERT_EQ(m1->chips().size(), 2);
-    EXPECT_TRUE(m1->chips()[0]->toolTip().startsWith(u"02.12.2026 00:00 tarihinden beri"_s)) << "Ali Veli fits";
-    EXPECT_TRUE(m1->chips()[1]->toolTip().startsWith(kLongPersonName + u"\n01.12.2026 08:00 tarihinden beri"_s));
+    // A chip's name gets its width from the card's layout, which may still be under way.
+    const auto tipOf = [&](int chip) {
+        AssignMachineCard* card = tab.cards()[0]->machine().id == u"M1"_s ? tab.cards()[0] : tab.cards()[1];
+        return card->chips().value(chip) ? card->chips()[chip]->toolTip() : QString();
+    };
+    const auto tipStarts = [&](int chip, const QString& start) {
+        return spinUntil([&] { return tipOf(chip).startsWith(start); });
+    };
+    EXPECT_TRUE(tipStarts(1, kLongPersonName + u"\n01.12.2026 08:00 tarihinden beri"_s)) << tipOf(1).toStdString();
+    EXPECT_TRUE(tipStarts(0, u"02.12.2026 00:00 tarihinden beri"_s)) << "Ali Veli fits";
 }
 
 namespace {
