@@ -9,6 +9,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <functional>
 
 using namespace talvoro;
@@ -995,7 +996,8 @@ TEST_F(PersonelPlansTest, APlanEndChosenAsADeadlocksVictimIsMadeAgainAndStandsOn
         QStringList before;   // the other writer's statements before the end starts
         QString waitsAt;      // the end's statement that they hold
         QString deadlock;     // the other writer's statement that closes the circle
-        QString waitsAgainAt; // the second try's statement, held by the other writer's locks
+        QStringList waitsAgainAt; // the second try's statements that the other writer's locks may hold, by the
+                                  // index the server picks for it
         QString finish;
         QString otherPlans; // the plans besides the ended one afterwards
     };
@@ -1009,7 +1011,7 @@ TEST_F(PersonelPlansTest, APlanEndChosenAsADeadlocksVictimIsMadeAgainAndStandsOn
          u"INSERT INTO personelmachines_log"_s,
          u"UPDATE personel_plan SET ENDTIME = GREATEST('2026-12-14 12:00:00', STARTTIME), ENDED_BY = 'ayse' WHERE "
          "PERSONELID = 7 AND (ENDTIME IS NULL OR ENDTIME > '2026-12-14 12:00:00')"_s,
-         u"SELECT ENDTIME"_s,
+         {u"SELECT ENDTIME"_s},
          u"ROLLBACK"_s,
          u"-"_s},
         {"a new plan with first intervals",
@@ -1021,7 +1023,9 @@ TEST_F(PersonelPlansTest, APlanEndChosenAsADeadlocksVictimIsMadeAgainAndStandsOn
          u"DELETE FROM personelmachines"_s,
          u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, PLANID) "
          "VALUES (7, 'M1', '2026-12-14 16:00:00', '2026-12-14 23:00:00', 'ayse', 'ayse', 9)"_s,
-         u"INSERT INTO personelmachines_log"_s,
+         // The copy to the log waits at the other writer's new interval where its scan reaches it; else the
+         // deletion waits at the intervals the other writer has read.
+         {u"INSERT INTO personelmachines_log"_s, u"DELETE FROM personelmachines"_s},
          u"COMMIT"_s,
          u"9"_s},
     };
@@ -1049,7 +1053,9 @@ TEST_F(PersonelPlansTest, APlanEndChosenAsADeadlocksVictimIsMadeAgainAndStandsOn
         foreign.exec(c.deadlock);
         EXPECT_EQ(deadlocksSoFar(admin), deadlocksBefore + 1);
         EXPECT_TRUE(spinUntil([&] {
-            return ending.isReady() || (runsStatement(admin, mine, c.waitsAgainAt) && waitsForRowLock(admin, mine));
+            return ending.isReady()
+                || (std::ranges::any_of(c.waitsAgainAt, [&](const QString& at) { return runsStatement(admin, mine, at); })
+                    && waitsForRowLock(admin, mine));
         }));
         EXPECT_FALSE(ending.isReady()) << "not made again";
         foreign.exec(c.finish);
