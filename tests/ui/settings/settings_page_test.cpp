@@ -427,8 +427,8 @@ TEST_F(SettingsTest, UserLiveSaveIsWholeOrNothing)
     const auto saved = [&] {
         const QString before = admin.scalar(u"SELECT CONCAT(SHOW_UNIT, '/', SHOW_WORKORDER) FROM users "
                                             "WHERE USERNAME = 'ALI'"_s);
+        // A quick server may answer the save before the click returns: wait for its end either way.
         form->saveButton()->click();
-        EXPECT_TRUE(form->state().saving());
         EXPECT_TRUE(spinUntil([&] { return !form->state().saving(); }));
         return before;
     };
