@@ -54,9 +54,9 @@ protected:
                                   " ('IKI',1070), ('IKI',1080), ('IKI',1090)"));
         admin.exec(QStringLiteral("INSERT INTO aclsections VALUES ('HEPSI','CNC'), ('CANLISIZ','CNC'), ('IKI','CNC')"));
     }
-    MainShell& start(const QString& user)
+    MainShell& start(const QString& user, ShellTimings timings = shortTimings())
     {
-        MainShell& s = ShellFixture::start(user);
+        MainShell& s = ShellFixture::start(user, timings);
         QApplication::setActiveWindow(&s);
         s.setFocus();
         return s;
@@ -146,7 +146,11 @@ TEST_F(ShellTest, CtrlNumberOpensOnlyAllowedEntriesAndPagesStayAlive)
 
 TEST_F(ShellTest, PagesThatNeedTheDatabaseDoNotOpenWhileDisconnected)
 {
-    MainShell& s = start(kAll);
+    // The connection stays down while the test looks: no retry comes between its steps on a busy machine.
+    ShellTimings timings = shortTimings();
+    timings.firstRetryMs = 3600000;
+    timings.reconnectMs = 3600000;
+    MainShell& s = start(kAll, timings);
     run(db->close());
     QCoreApplication::processEvents();
     key(Qt::Key_2);
