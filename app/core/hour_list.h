@@ -11,7 +11,7 @@ namespace talvoro {
 // with no time zone between them. They are carried as QDateTime in UTC, which has no summer time, so an hour that a
 // local clock skips in spring or repeats in autumn is one hour like any other, neither lost nor doubled.
 QDateTime wallHour(const QDate& date, int hour);
-// The wall-clock hour a time falls in, from its date and hour as written, whatever its time spec (a local time in
+// The wall-clock hour a time falls in, from its date and hour as written, whatever its Qt::TimeSpec (a local time in
 // the hour that summer time skips is not valid as a QDateTime but keeps both).
 QDateTime wallHourOf(const QDateTime& time);
 // The next wall-clock hour (the calendar's, not 3600 seconds of a local clock).
