@@ -158,11 +158,15 @@ TEST_F(UpdateDialogTest, DownloadStartsTheCheckedInstallerWithTheFiveSwitchesThe
     UpdateDialog d(*repo, r, QStringLiteral("2.0.30.31"), false);
     d.show();
     EXPECT_TRUE(labelTexts(d).contains(QStringLiteral("Hata düzeltmeleri")));
+    // The first slice waits on the server, so a quick server cannot end the download inside install().
+    AdminConnection admin;
+    admin.exec(QStringLiteral("LOCK TABLES Talvoro_GUI.app_release_chunks WRITE"));
     auto task = d.install();
     EXPECT_TRUE(d.busy());
     EXPECT_FALSE(d.laterButton()->isEnabled());
     EXPECT_FALSE(d.installButton()->isEnabled());
     EXPECT_EQ(d.statusText(), QStringLiteral("İndiriliyor... %0"));
+    admin.exec(QStringLiteral("UNLOCK TABLES"));
     run(std::move(task));
     ASSERT_EQ(fakes.process->started.size(), 1);
     const QStringList started = fakes.process->started.first();
