@@ -222,8 +222,7 @@ QCoro::Task<void> changeLookupUserIn(LookupList list, LookupUser row, std::optio
                                      QList<TxStatement> change, DbTransaction& tx)
 {
     co_await lockLookupUser(tx, list, row, wanted, keepLeft);
-    for (const TxStatement& statement : change)
-        co_await tx.execute(statement.sql, statement.params);
+    co_await executeStatements(change, tx);
 }
 
 } // namespace

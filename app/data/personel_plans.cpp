@@ -140,8 +140,7 @@ QCoro::Task<void> endListedPlanIn(PersonelPlan plan, QList<TxStatement> change, 
     if (!isOne(stored[0], u"LISTED_END"_s))
         throw AppError(u"Bu çalışmanın bitişi bu arada değiştirilmiş; kayıtlı bitiş: "_s
                        + (at ? endText(*at) : u"yok"_s) + u"."_s);
-    for (const TxStatement& statement : change)
-        co_await tx.execute(statement.sql, statement.params);
+    co_await executeStatements(change, tx);
 }
 
 // Under the fill's lock: a deadlock's victim is made again while the lock stays held, and it is let go once.

@@ -19,6 +19,8 @@ QCoro::Task<bool> returningDone(std::function<QCoro::Task<void>(DbTransaction&)>
     co_return true;
 }
 
+} // namespace
+
 QCoro::Task<void> executeStatements(QList<TxStatement> statements, DbTransaction& tx)
 {
     for (const TxStatement& statement : statements) {
@@ -27,8 +29,6 @@ QCoro::Task<void> executeStatements(QList<TxStatement> statements, DbTransaction
             throw RowGone(statement.noRowError);
     }
 }
-
-} // namespace
 
 QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure)
 {

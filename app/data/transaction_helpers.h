@@ -96,6 +96,9 @@ QCoro::Task<T> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<T>(Db
 // The same for a change that gives nothing back.
 QCoro::Task<void> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<void>(DbTransaction&)> change);
 
+// Executes the statements in order inside `tx`; one with a noRowError that changes no row raises RowGone with it.
+QCoro::Task<void> executeStatements(QList<TxStatement> statements, DbTransaction& tx);
+
 // Runs the statements in one transaction that holds the statement queue; any failure rolls all of them back. A
 // deadlock's victim is run again from the first statement (retryOnDeadlock).
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements);

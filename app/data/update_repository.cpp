@@ -356,16 +356,13 @@ QCoro::Task<void> UpdateRepository::publish(QString version, QString fileName, Q
         std::bind_front(switchReleaseIn, key, sentDigests, row, minVersion);
     co_await inOneTransaction(m_db, change);
 
-    std::exception_ptr failure;
     // The release is live from here on: a failure now only leaves the other versions' parts behind.
     try {
         co_await m_db.execute(
             u"DELETE FROM Talvoro_GUI.app_release_chunks WHERE PLATFORM = :PLATFORM AND VERSION <> :VERSION"_s, key);
     } catch (...) {
-        failure = std::current_exception();
+        throw ReleaseCleanupFailed(std::current_exception());
     }
-    if (failure)
-        throw ReleaseCleanupFailed(failure);
 }
 
 } // namespace talvoro

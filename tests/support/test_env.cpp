@@ -16,6 +16,14 @@ QString sourcePath(const QString& relative)
     return QDir(QStringLiteral(TALVORO_SOURCE_DIR)).filePath(relative);
 }
 
+void keepUserFoldersIn(const QTemporaryDir& data)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QString tmp = data.filePath(QStringLiteral("tmp"));
+    QDir().mkdir(tmp);
+    qputenv("TMPDIR", QFile::encodeName(tmp));
+}
+
 QStringList sharedTempEntries()
 {
     return QDir::temp().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

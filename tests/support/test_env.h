@@ -17,6 +17,12 @@ QStringList sharedTempEntries();
 // listing of the shared temp folder) and only its owner, this user, may enter it.
 QString privateFolderProblem(const QString& file, const QStringList& before);
 
+// Points this process's user data folder and its temporary folder into `data`, for a test main before its
+// application starts: what the program keeps there stays out of the home folder of whoever runs the tests, and the
+// update's installer, saved under a fixed name in the temporary folder, out of the way of suites side by side and of
+// test runs of other checkouts.
+void keepUserFoldersIn(const QTemporaryDir& data);
+
 // A fresh temporary folder that is removed when the object goes.
 class TempFolder {
 public:
