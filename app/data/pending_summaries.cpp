@@ -90,7 +90,7 @@ PendingSummaries::PendingSummaries(AppDatabase& db)
     m_retry.setInterval(m_firstDelay);
     connect(&m_retry, &QTimer::timeout, this, [this] {
         if (m_db.connected())
-            runWaiting();
+            recomputeWaitingNow();
     });
     connect(&db, &AppDatabase::connectedChanged, this, &PendingSummaries::onConnectedChanged);
     // Hours an earlier run of the program left on this server: recomputed once the caller that made the list (the
@@ -98,7 +98,7 @@ PendingSummaries::PendingSummaries(AppDatabase& db)
     if (db.connected() && !isEmpty()) {
         QTimer::singleShot(0, this, [this] {
             if (m_db.connected())
-                runWaiting();
+                recomputeWaitingNow();
         });
     }
 }
@@ -322,10 +322,10 @@ void PendingSummaries::onConnectedChanged(bool connected)
     if (m_waitingRuns)
         m_again = true;
     else
-        runWaiting();
+        recomputeWaitingNow();
 }
 
-void PendingSummaries::runWaiting()
+void PendingSummaries::recomputeWaitingNow()
 {
     if (m_waitingRuns)
         return;
@@ -365,7 +365,7 @@ QCoro::Task<void> PendingSummaries::recomputeWaiting()
             co_return;
     }
     if (std::exchange(m_again, false) && m_db.connected())
-        runWaiting();
+        recomputeWaitingNow();
 }
 
 } // namespace talvoro

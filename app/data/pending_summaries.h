@@ -60,6 +60,11 @@ public:
     // The key of a server in the file: its address, port and database.
     static QString serverKey(const QString& host, int port, const QString& database);
 
+    // Starts the recompute of the hours waiting on the current server at once, in the background (nothing when one
+    // runs already or none waits); `recomputing()` tells whether one runs.
+    void recomputeWaitingNow();
+    bool recomputing() const { return m_waitingRuns; }
+
 Q_SIGNALS:
     void changed();
     // Hours that waited were recomputed on their own (the connection came back, the program started again, or the
@@ -92,7 +97,6 @@ private:
     void retryLater();
     QCoro::Task<Outcome> recomputeTaken(std::function<void(double)> progress);
     void onConnectedChanged(bool connected);
-    void runWaiting();
     QCoro::Task<void> recomputeWaiting();
 
     AppDatabase& m_db;
