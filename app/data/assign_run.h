@@ -51,8 +51,8 @@ public:
 
     // Re-reads the runs of one target for the request (the preview's are not reused when writing).
     QCoro::Task<QList<PartRun>> runsOf(AssignTarget target, AssignRequest request);
-    // Writes the request under one new stamp and recomputes the touched hours (with any that still waited);
-    // returns the stamp. `progress` gets 0 before the first hour and the share done after each. Throws the first
+    // Writes the request under one new stamp and recomputes the touched hours (only those: others that wait are
+    // the background's); returns the stamp. `progress` gets 0 before the first hour and the share done after each. Throws the first
     // failure; account() and hoursLeft() then tell how far it got.
     QCoro::Task<QDateTime> run(AssignRequest request, std::function<void(double)> progress);
 
@@ -60,7 +60,7 @@ public:
     const ChangeAccount& account() const { return m_account; }
     // How many of the last run's hours still wait for their summaries.
     HoursLeft hoursLeft() const;
-    // The hours of any change that still wait (the next run recomputes them too).
+    // The hours of any change that still wait (recomputed in the background).
     PendingSummaries& pending() const;
 
 private:

@@ -144,10 +144,13 @@ void PendingSummaries::takeOverFromSettings(const QString& server, Server& state
         if (const QList<QDateTime> list = hourListOf(*text); !list.isEmpty())
             hours.insert(newHourMark(), list);
         kept = m_file.update(server, hours, {}, host, *text).has_value();
-        // They stay in the settings file, so a close does not lose them, and wait in this run all the same (until a
-        // write of the program's file, which does not hold them, is read back).
-        if (!kept)
+        // They stay in the settings file, so a close does not lose them, and wait in this run all the same: every
+        // read of the program's file, which does not hold them, adds them again until they are recomputed.
+        if (!kept) {
             addMarked(state.all, hours);
+            state.fromSettings = hours;
+            state.settingsHost = host;
+        }
     }
     if (!kept)
         return;
@@ -167,6 +170,7 @@ void PendingSummaries::refresh(const QString& server)
         return;
     state.all = *stored;
     addMarked(state.all, state.unwritten);
+    addMarked(state.all, state.fromSettings);
     removeMarked(state.all, state.done);
 }
 
@@ -183,15 +187,22 @@ void PendingSummaries::store(const QString& server)
 
 void PendingSummaries::add(const QList<QDateTime>& hours)
 {
-    if (hours.isEmpty())
-        return;
+    if (!addHours(hours).isEmpty())
+        Q_EMIT changed();
+}
+
+MarkedHours PendingSummaries::addHours(const QList<QDateTime>& hours)
+{
+    const QList<QDateTime> wall = wallHoursOf(hours);
+    if (wall.isEmpty())
+        return {};
     const QString server = this->server();
     Server& state = stateOf(server);
-    const MarkedHours added{{newHourMark(), wallHoursOf(hours)}};
+    const MarkedHours added{{newHourMark(), wall}};
     addMarked(state.all, added);
     addMarked(state.unwritten, added);
     store(server);
-    Q_EMIT changed();
+    return added;
 }
 
 QList<QDateTime> PendingSummaries::hours() const
@@ -202,7 +213,7 @@ QList<QDateTime> PendingSummaries::hours() const
 
 qsizetype PendingSummaries::countOf(const QList<QDateTime>& hours) const
 {
-    const QList<QDateTime> waiting = this->hours();
+    const QList<QDateTime> waiting = allHours(stateOf(server()).all);
     const QSet<QDateTime> set(waiting.cbegin(), waiting.cend());
     const QList<QDateTime> asked = wallHoursOf(hours);
     return std::count_if(asked.cbegin(), asked.cend(), [&set](const QDateTime& h) { return set.contains(h); });
@@ -218,36 +229,54 @@ int PendingSummaries::unkeptCount() const
 
 QCoro::Task<void> PendingSummaries::recompute(std::function<void(double)> progress)
 {
-    const Outcome outcome = co_await recomputeTaken(std::move(progress));
+    const QPointer<PendingSummaries> self(this);
+    const Taking taking = take(std::nullopt);
+    if (taking.hours.isEmpty())
+        co_return;
+    Q_EMIT changed();
+    const Outcome outcome = co_await recomputeOn(m_db, taking.hours, std::move(progress));
+    if (self) {
+        finish(taking, outcome, true);
+        Q_EMIT changed();
+    }
     if (outcome.failure)
         std::rethrow_exception(outcome.failure);
 }
 
-QCoro::Task<PendingSummaries::Outcome> PendingSummaries::recomputeTaken(std::function<void(double)> progress)
+PendingSummaries::Taking PendingSummaries::take(const std::optional<QList<QDateTime>>& only)
 {
-    const QPointer<PendingSummaries> self(this);
-    const QString server = this->server();
     // Taken while they run: an hour that a change writes into again meanwhile is added anew under a mark of its
     // own and is not lost when this recompute is done with it. The file keeps them until they are done.
-    Server& state = stateOf(server);
-    const MarkedHours taken = without(state.all, state.taken);
-    const QList<QDateTime> hours = allHours(taken);
+    Taking taking;
+    taking.server = server();
+    Server& state = stateOf(taking.server);
+    const MarkedHours free = without(state.all, state.taken);
+    taking.taken = only ? markedAmong(free, *only) : free;
+    // A recompute that ends well settles whatever of its hours was committed before it started, also what another
+    // recompute has taken (that one may fail or have read the records before the last commit).
+    taking.covered = only ? markedAmong(state.all, *only) : taking.taken;
+    taking.hours = allHours(taking.taken);
+    addMarked(state.taken, taking.taken);
+    return taking;
+}
+
+QCoro::Task<PendingSummaries::Outcome> PendingSummaries::recomputeOn(AppDatabase& on, QList<QDateTime> hours,
+                                                                     std::function<void(double)> progress)
+{
+    const QPointer<PendingSummaries> self(this);
     Outcome outcome;
     if (hours.isEmpty())
         co_return outcome;
-    addMarked(state.taken, taken);
-    Q_EMIT changed();
     if (progress)
         progress(0.0);
-    AssignRepository repo(m_db);
+    AssignRepository repo(on);
     const std::function<void(double)> none;
-    QList<QDateTime> done;
     for (qsizetype i = 0; i < hours.size(); ++i) {
         // One failing hour (a server error on its records) holds back no other.
         const QList<QDateTime> one{hours[i]};
         try {
             co_await repo.combine(one, none);
-            done.append(hours[i]);
+            outcome.done.append(hours[i]);
         } catch (...) {
             if (!outcome.failure)
                 outcome.failure = std::current_exception();
@@ -257,30 +286,49 @@ QCoro::Task<PendingSummaries::Outcome> PendingSummaries::recomputeTaken(std::fun
         if (progress)
             progress(double(i + 1) / double(hours.size()));
         // Without the connection the rest would fail as well: they wait for its return.
-        if (outcome.failure && !m_db.connected())
+        if (outcome.failure && !on.connected())
             break;
     }
-    outcome.done = int(done.size());
-    finishTaken(server, taken, done);
-    if (outcome.failure) {
-        ++m_failuresInARow;
-        retryLater();
-    } else {
-        m_failuresInARow = 0;
-    }
-    Q_EMIT changed();
     co_return outcome;
 }
 
-void PendingSummaries::finishTaken(const QString& server, const MarkedHours& taken, const QList<QDateTime>& done)
+void PendingSummaries::finish(const Taking& taking, const Outcome& outcome, bool all)
 {
-    Server& state = stateOf(server);
-    removeMarked(state.taken, taken);
-    const MarkedHours recomputed = markedAmong(taken, done);
+    Server& state = stateOf(taking.server);
+    removeMarked(state.taken, taking.taken);
+    const MarkedHours recomputed = markedAmong(taking.covered, outcome.done);
     removeMarked(state.all, recomputed);
     removeMarked(state.unwritten, recomputed);
     addMarked(state.done, recomputed);
-    store(server);
+    forgetSettingsHours(state, recomputed);
+    store(taking.server);
+    if (outcome.failure) {
+        ++m_failuresInARow;
+        retryLater();
+    } else if (all) {
+        // A change's own hours that went through say nothing of the others that keep failing.
+        m_failuresInARow = 0;
+    }
+}
+
+void PendingSummaries::forgetSettingsHours(Server& state, const MarkedHours& recomputed)
+{
+    if (state.fromSettings.isEmpty())
+        return;
+    const MarkedHours before = state.fromSettings;
+    removeMarked(state.fromSettings, recomputed);
+    const std::optional<QString> path = m_db.settings().path();
+    if (state.fromSettings == before || !path)
+        return;
+    const QList<QDateTime> left = allHours(state.fromSettings);
+    const std::optional<QString> text = left.isEmpty() ? std::nullopt : std::optional<QString>(hourListText(left));
+    try {
+        AppSettings::writeValueAt(*path, settingsKey(state.settingsHost), text);
+    } catch (const std::exception& e) {
+        // The next start takes them over again and recomputes them once more: no harm to the summaries.
+        qCDebug(lcTalvoro).noquote() << u"Bekleyen saatlik özetler ayar dosyasından silinemedi: "_s
+                + QString::fromUtf8(e.what());
+    }
 }
 
 void PendingSummaries::retryLater()
@@ -294,12 +342,22 @@ void PendingSummaries::retryLater()
 QCoro::Task<void> PendingSummaries::recomputeAfter(QList<QDateTime> hours, std::exception_ptr failure,
                                                    std::function<void(double)> progress)
 {
-    add(hours);
-    try {
-        co_await recompute(progress);
-    } catch (...) {
+    const QPointer<PendingSummaries> self(this);
+    // Added and taken at once: a background run started meanwhile does not take the change's own hours.
+    const MarkedHours added = addHours(hours);
+    const Taking taking = take(allHours(added));
+    if (!taking.hours.isEmpty()) {
+        Q_EMIT changed();
+        const Outcome outcome = co_await recomputeOn(m_db, taking.hours, std::move(progress));
+        if (self) {
+            finish(taking, outcome, false);
+            Q_EMIT changed();
+        }
         if (!failure)
-            failure = std::current_exception();
+            failure = outcome.failure;
+        // Hours that waited before are the background's: this change's own went through, so may they.
+        if (self && !outcome.failure && m_db.connected())
+            recomputeWaitingNow();
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -335,21 +393,45 @@ void PendingSummaries::recomputeWaitingNow()
         recomputeWaiting(); // runs on; failures end in the debug log and are tried again
 }
 
+AppDatabase& PendingSummaries::background()
+{
+    if (!m_background)
+        m_background = std::make_unique<AppDatabase>(m_db.settings());
+    m_background->setHost(m_db.host());
+    return *m_background;
+}
+
 QCoro::Task<void> PendingSummaries::recomputeWaiting()
 {
     const QPointer<PendingSummaries> self(this);
     m_waitingRuns = true;
     m_again = false;
-    // Hours kept in the file are not lost when the program closes meanwhile; only those it could not take hold the
-    // close back.
-    std::optional<WriteHold> hold;
-    if (!allKept())
-        hold.emplace(m_db.holdWrites());
-    const Outcome outcome = co_await recomputeTaken({});
+    const Taking taking = take(std::nullopt);
+    Q_EMIT changed();
+    // A connection of its own, open only while it runs: the hour's lock may keep a statement waiting for a minute
+    // or more, which the pages' queue must not feel, and an idle session would stay on the server for hours.
+    AppDatabase& own = background();
+    Outcome outcome;
+    try {
+        co_await own.open();
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
     if (!self)
         co_return;
-    hold.reset();
+    if (!outcome.failure) {
+        outcome = co_await recomputeOn(own, taking.hours, {});
+        if (!self)
+            co_return;
+        co_await own.close();
+        if (!self)
+            co_return;
+    }
+    finish(taking, outcome, true);
     m_waitingRuns = false;
+    Q_EMIT changed();
+    if (!self)
+        co_return;
     if (outcome.failure) {
         try {
             std::rethrow_exception(outcome.failure);
@@ -359,8 +441,8 @@ QCoro::Task<void> PendingSummaries::recomputeWaiting()
     } else if (isEmpty()) {
         m_retry.stop();
     }
-    if (outcome.done > 0) {
-        Q_EMIT waitingRecomputed(outcome.done);
+    if (!outcome.done.isEmpty()) {
+        Q_EMIT waitingRecomputed(int(outcome.done.size()));
         if (!self)
             co_return;
     }

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace talvoro {
 
@@ -21,9 +23,13 @@ namespace talvoro {
 // connection, a failing recompute): wall-clock hours (core/hour_list.h) per server, that is per address, port and
 // database. Kept by the connection and in the program's own file (WaitingHoursFile), so they outlive the page or
 // dialog that left them and the program itself; where that file cannot be written they are kept only while the
-// program runs, and allKept() says so. They are recomputed when the connection is (back) up, a while after a
-// recompute failed with the connection up (longer after each failure in a row), and by the recompute of the next
-// change; each hour on its own, so one that keeps failing holds back no other. They leave the file once done.
+// program runs, and allKept() says so. A change recomputes its own hours on the program's connection and waits for
+// them; the hours that wait besides (left by a failure, a cut, an earlier run or another copy of the program) are
+// recomputed in the background on a connection of their own, opened for the run and closed after it, so a lock
+// wait of the hour's procedure never holds the pages' statements nor counts as a change under way. That runs when
+// the connection is (back) up, a while after a recompute failed with the connection up (longer after each failure
+// in a row), after a change whose own hours went through, and on recomputeWaitingNow(); each hour on its own, so
+// one that keeps failing holds back no other. They leave the file once done.
 class PendingSummaries : public QObject {
     Q_OBJECT
 public:
@@ -34,19 +40,21 @@ public:
     // Those of the server the connection is on now, ascending; not those a recompute has taken.
     QList<QDateTime> hours() const;
     bool isEmpty() const { return hours().isEmpty(); }
-    // How many of these hours still wait.
+    // How many of these hours still wait, those a recompute works on now included.
     qsizetype countOf(const QList<QDateTime>& hours) const;
     // Whether every waiting hour (of every server) is in the file, where a close of the program does not lose it.
     bool allKept() const { return unkeptCount() == 0; }
     // How many waiting hours only this run of the program keeps: a close loses them.
     int unkeptCount() const;
-    // Recomputes every hour waiting on the current server, ascending, each on its own. `progress` gets 0 before
-    // the first hour and the share tried after each, and is not called when none waits. An hour leaves the list
-    // when it is taken; those that failed go back (and are tried again later), and the first failure is raised.
+    // Recomputes every hour waiting on the current server on the program's connection, for a caller that waits
+    // for it, ascending, each on its own. `progress` gets 0 before the first hour and the share tried after each,
+    // and is not called when none waits. An hour leaves the list when it is taken; those that failed go back (and
+    // are tried again later), and the first failure is raised.
     QCoro::Task<void> recompute(std::function<void(double)> progress = {});
-    // After a change: adds its hours and recomputes all that wait, what was committed before a failure all the
-    // same. Raises `failure` when it is set (the user reads why the change stopped), else the recompute's own;
-    // after a cut connection the recompute fails at once and the hours wait for the connection's return.
+    // After a change: adds its hours and recomputes them on the program's connection (the user waits for them and
+    // sees their progress), what was committed before a failure all the same; other waiting hours are left to the
+    // background. Raises `failure` when it is set (the user reads why the change stopped), else the failure of
+    // its own hours' recompute; after a cut connection that fails at once and the hours wait for its return.
     QCoro::Task<void> recomputeAfter(QList<QDateTime> hours, std::exception_ptr failure,
                                      std::function<void(double)> progress);
 
@@ -60,8 +68,9 @@ public:
     // The key of a server in the file: its address, port and database.
     static QString serverKey(const QString& host, int port, const QString& database);
 
-    // Starts the recompute of the hours waiting on the current server at once, in the background (nothing when one
-    // runs already or none waits); `recomputing()` tells whether one runs.
+    // Starts the recompute of the hours waiting on the current server at once, in the background on a connection
+    // of its own (nothing when one runs already or none waits); `recomputing()` tells whether one runs. A failure
+    // to open that connection counts as a failed recompute.
     void recomputeWaitingNow();
     bool recomputing() const { return m_waitingRuns; }
 
@@ -79,9 +88,21 @@ private:
         MarkedHours taken;     // by recomputes under way; still in `all` and in the file until done
         MarkedHours unwritten; // added by this run and not yet in the file: a close would lose them
         MarkedHours done;      // recomputed by this run and not yet taken out of the file
+        // Taken from the settings file of the version before where the program's file could not take them: they
+        // wait in this run and are kept there; once recomputed they leave that file's key.
+        MarkedHours fromSettings;
+        QString settingsHost; // the address whose key holds them
+    };
+    // What one recompute took.
+    struct Taking {
+        QString server;
+        MarkedHours taken;   // the marks it runs for
+        MarkedHours covered; // the marks a recompute of the hours settles: those above and any of the same hours
+                             // that waited before it started, taken by another recompute or not
+        QList<QDateTime> hours;
     };
     struct Outcome {
-        int done = 0;
+        QList<QDateTime> done;
         std::exception_ptr failure;
     };
 
@@ -93,13 +114,20 @@ private:
     void refresh(const QString& server);
     // Writes this run's changes into the file, merged with what it keeps now.
     void store(const QString& server);
-    void finishTaken(const QString& server, const MarkedHours& taken, const QList<QDateTime>& done);
+    MarkedHours addHours(const QList<QDateTime>& hours);
+    // Takes the waiting hours among `only` (all when none) for a recompute; nothing else takes them meanwhile.
+    Taking take(const std::optional<QList<QDateTime>>& only);
+    QCoro::Task<Outcome> recomputeOn(AppDatabase& on, QList<QDateTime> hours, std::function<void(double)> progress);
+    // Gives back what failed, takes away what was done (from the file too).
+    void finish(const Taking& taking, const Outcome& outcome, bool all);
+    void forgetSettingsHours(Server& state, const MarkedHours& recomputed);
     void retryLater();
-    QCoro::Task<Outcome> recomputeTaken(std::function<void(double)> progress);
     void onConnectedChanged(bool connected);
+    AppDatabase& background();
     QCoro::Task<void> recomputeWaiting();
 
     AppDatabase& m_db;
+    std::unique_ptr<AppDatabase> m_background; // the background recompute's own connection, open while it runs
     mutable WaitingHoursFile m_file;
     mutable QHash<QString, Server> m_servers; // by serverKey; read from the file on first use
     QTimer m_retry;

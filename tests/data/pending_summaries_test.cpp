@@ -6,6 +6,7 @@
 #include "data/assign_run.h"
 #include "data/pending_summaries.h"
 #include "assign_seed.h"
+#include "cut_session.h"
 #include "db_fixture.h"
 #include "run_task.h"
 #include "spin_until.h"
@@ -19,6 +20,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -324,7 +326,6 @@ TEST_F(PendingSummariesTest, AReturnWhileTheLastReturnsRecomputeStillFailsRecomp
     pending.setRetryDelay(1h);
     pending.add({kEight});
     QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
-    const QString id = connectionId(*db);
     // The first recompute waits for the test, then fails; later ones go through.
     ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
     ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_fail', 0)"_s), u"1"_s);
@@ -333,7 +334,7 @@ TEST_F(PendingSummariesTest, AReturnWhileTheLastReturnsRecomputeStillFailsRecomp
                "RELEASE_LOCK('talvoro_hold'); SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'held'; END IF"_s);
     // The connection's returns, as it tells them.
     Q_EMIT db->connectedChanged(true);
-    ASSERT_TRUE(waitsForUserLock(id));
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; })) << "on its own connection";
     Q_EMIT db->connectedChanged(true);
 
     admin.exec(u"DO RELEASE_LOCK('talvoro_fail')"_s);
@@ -379,7 +380,7 @@ TEST_F(PendingSummariesTest, HoursThatCannotBeStoredAreToldAsKeptOnlyWhileThePro
 // Hours the version before kept in the settings file (by address only) are taken into the program's file for the
 // server it starts on, what cannot be an hour left out, and leave the settings file once the program's file holds
 // them; taken once, also where the settings file keeps its line. Where the program's file cannot take them they
-// stay in the settings file and are recomputed in this run all the same.
+// stay in the settings file and wait in this run (recomputed: see the test above).
 TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreTakenOverOnce)
 {
     enum class Store { writable, takenBefore, blocked };
@@ -414,6 +415,170 @@ TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreTakenOverOnce)
         EXPECT_TRUE(pending.allKept());
         EXPECT_EQ(stored(keyOf(program)), c.store == Store::writable ? c.waiting : QList<QDateTime>());
         EXPECT_EQ(AppSettings::readValueAt(*settings.path(), key).has_value(), !c.leavesTheSettingsFile);
+    }
+}
+
+// Hours that waited are recomputed in the background on a connection of their own: while one waits for its hour's
+// lock (another recompute of that hour holds it), the program's statements are answered and nothing of it counts
+// as a change under way that a close would wait for. Once the lock is free it goes through and is told.
+TEST_F(PendingSummariesTest, ABackgroundRecomputeHeldAtAnHoursLockHoldsNothingOfTheProgram)
+{
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(1h);
+    pending.add({kEight});
+    QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
+    ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
+    pending.recomputeWaitingNow();
+    EXPECT_TRUE(pending.recomputing());
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
+
+    QCoro::Task<Rows> read = db->query(u"SELECT COUNT(*) AS N FROM machines"_s);
+    ASSERT_TRUE(spinUntil([&] { return read.isReady(); })) << "the program's statement is answered meanwhile";
+    EXPECT_EQ(run(std::move(read)).first().str(u"N"_s), u"1"_s);
+    EXPECT_EQ(db->pendingWrites(), 0);
+    EXPECT_EQ(sessionsWaitingForALock(admin), 1) << "the recompute still waits";
+    EXPECT_TRUE(pending.recomputing());
+    EXPECT_EQ(pending.countOf({kEight}), 1);
+
+    releaseHourLock(admin, u"2026-03-10"_s, 8);
+    ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(told.first().first().toInt(), 1);
+    EXPECT_FALSE(pending.recomputing());
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_TRUE(stored(keyOf(*db)).isEmpty());
+    EXPECT_EQ(db->pendingWrites(), 0);
+}
+
+// The background recompute cannot open its connection (the server takes no more connections for a moment): a
+// failed recompute, tried again later, while the program's own connection goes on; the hours wait.
+TEST_F(PendingSummariesTest, ABackgroundConnectionThatCannotOpenIsAFailedRecompute)
+{
+    ProxiedConnection program(u"2026-03-10 12:30:00"_s);
+    PendingSummaries& pending = PendingSummaries::of(program.db);
+    pending.setRetryDelay(1h);
+    pending.add({kEight});
+    QSignalSpy changes(&pending, &PendingSummaries::changed);
+    program.proxy.setRefusing(true);
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return !pending.recomputing(); }));
+    EXPECT_EQ(changes.size(), 2) << "taken and given back";
+    EXPECT_EQ(pending.hours(), QList<QDateTime>{kEight});
+    EXPECT_TRUE(pending.retryScheduled());
+    EXPECT_EQ(pending.retryDelay(), 1h);
+    EXPECT_TRUE(combinedHours(admin).isEmpty());
+    EXPECT_TRUE(program.db.connected()) << "the program's own connection stays";
+
+    program.proxy.setRefusing(false);
+    QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
+    pending.setRetryDelay(0ms);
+    ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    settle(program.db);
+}
+
+// A change waits for its own hours alone: an hour another copy left, held at its lock by another recompute, is the
+// background's, and the change re-coding another hour ends without a failure and with nothing of its own left.
+TEST_F(PendingSummariesTest, AChangeWaitsForItsOwnHoursAlone)
+{
+    {
+        AppDatabase copy(db->settings()); // the other copy left hour 9
+        PendingSummaries::of(copy).add({kNine});
+    }
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(1h);
+    QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
+    ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 9));
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
+
+    AssignRun writer(*db);
+    std::vector<double> progress;
+    QCoro::Task<QDateTime> change = writer.run(assignC(), [&progress](double p) { progress.push_back(p); });
+    ASSERT_TRUE(spinUntil([&] { return change.isReady(); })) << "the change does not wait for hour 9";
+    EXPECT_NO_THROW(run(std::move(change)));
+    EXPECT_EQ(progress, (std::vector<double>{0.0, 1.0})) << "its own hour alone";
+    EXPECT_EQ(writer.hoursLeft().count, 0);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 8"_s})) << "hour 9's call waits";
+    EXPECT_EQ(pending.countOf({kEight}), 0);
+    EXPECT_EQ(pending.countOf({kNine}), 1);
+    EXPECT_EQ(sessionsWaitingForALock(admin), 1) << "hour 9 still waits for its lock";
+
+    releaseHourLock(admin, u"2026-03-10"_s, 9);
+    ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(told.first().first().toInt(), 1);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 8"_s}));
+    EXPECT_TRUE(pending.isEmpty());
+}
+
+// A change writes into an hour that a background recompute has taken: it recomputes that hour itself, and its mark
+// of the hour is its own. Here the change's recompute is refused while the background's goes through afterwards:
+// the change's hour still waits, for the background's end does not take it away.
+TEST_F(PendingSummariesTest, AChangesHourTakenByABackgroundRecomputeIsNotLostByItsEnd)
+{
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(1h);
+    pending.add({kEight}); // left earlier
+    QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
+    const QString program = connectionId(*db);
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+    admin.exec(u"CREATE TRIGGER test_hold_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+               "'COMBINEDLOG' THEN IF CONNECTION_ID() = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+               "'refused'; END IF; DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); END IF"_s.arg(
+                   program));
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
+
+    AssignRun writer(*db);
+    EXPECT_ANY_THROW(run(runAssignment(writer, assignC())));
+    EXPECT_TRUE(writer.account().complete);
+    EXPECT_EQ(writer.hoursLeft().count, 1);
+
+    admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+    ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s}) << "the background's";
+    EXPECT_EQ(pending.hours(), QList<QDateTime>{kEight}) << "the change's own still waits";
+    EXPECT_EQ(stored(keyOf(*db)), QList<QDateTime>{kEight});
+    EXPECT_EQ(writer.hoursLeft().count, 1);
+}
+
+// Where the program's file cannot take the hours of the version before, they wait in this run all the same and are
+// recomputed once the program is connected; each one done leaves the settings file's key, an hour that failed stays
+// in it.
+TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreRecomputedWhereTheFileCannotTakeThem)
+{
+    struct Case {
+        const char* name;
+        std::optional<int> failing;
+        QStringList recomputed;
+        QList<QDateTime> waiting;
+        std::optional<QString> keyAfter;
+    };
+    const Case cases[] = {
+        {"both recomputed", std::nullopt, {u"2026-03-10 8"_s, u"2026-03-10 9"_s}, {}, std::nullopt},
+        {"hour 9 fails", 9, {u"2026-03-10 8"_s}, {kNine}, u"2026-03-10 09"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM proc_calls"_s);
+        if (c.failing)
+            failHour(*c.failing);
+        TempFolder files;
+        const QString key = u"BEKLEYEN_OZET_"_s + TestDbInfo::get().host;
+        const AppSettings settings = makeTestSettings(files, key + u" = 2026-03-10 08+1"_s);
+        blockTheStore();
+        AppDatabase program(settings);
+        PendingSummaries& pending = PendingSummaries::of(program);
+        pending.setRetryDelay(1h);
+        QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
+        run(program.open());
+        ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+        EXPECT_EQ(combinedHours(admin), c.recomputed);
+        EXPECT_EQ(pending.hours(), c.waiting);
+        EXPECT_TRUE(pending.allKept()) << "the settings file still keeps what is left";
+        EXPECT_EQ(AppSettings::readValueAt(*settings.path(), key), c.keyAfter);
+        settle(program);
+        dropTriggers();
     }
 }
 

@@ -54,4 +54,25 @@ inline QStringList combinedHours(AdminConnection& admin)
     return out;
 }
 
+// Takes the lock that COMBINEDLOG takes for an hour ("yyyy-MM-dd", 0 to 23) of the admin connection's database, as
+// another recompute of that hour would: a recompute of the hour waits for it. True when taken.
+inline bool holdHourLock(AdminConnection& admin, const QString& day, int hour)
+{
+    return admin.scalar(u"SELECT GET_LOCK(CONCAT(DATABASE(), '.COMBINEDLOG %1 %2'), 0)"_s.arg(day).arg(hour)) == u"1"_s;
+}
+
+inline void releaseHourLock(AdminConnection& admin, const QString& day, int hour)
+{
+    admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.COMBINEDLOG %1 %2'))"_s.arg(day).arg(hour));
+}
+
+// How many sessions other than the admin's wait for a user lock (a recompute held at its hour's lock).
+inline int sessionsWaitingForALock(AdminConnection& admin)
+{
+    return admin
+        .scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' AND ID <> "
+                "CONNECTION_ID()"_s)
+        .toInt();
+}
+
 } // namespace talvoro::test

@@ -1,5 +1,7 @@
 #include "db_test_support.h"
 
+#include "data/pending_summaries.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -223,13 +225,18 @@ void settle(AppDatabase& db, int limitMs)
 {
     // Until the events after the last answer start nothing more (a reload, a reconnect's timer): a caller that then
     // destroys the database must find no open under way, or its coroutine would stay suspended for good.
-    const auto idle = [&] { return db.pending() == 0 && db.opening() == 0; };
+    // The waiting hours' recompute runs on a connection of its own, which goes with this one.
+    const auto background = [&] {
+        const auto* pending = db.findChild<PendingSummaries*>(QString(), Qt::FindDirectChildrenOnly);
+        return pending && pending->recomputing();
+    };
+    const auto idle = [&] { return db.pending() == 0 && db.opening() == 0 && !background(); };
     QElapsedTimer waited;
     waited.start();
     do {
         if (!spinUntil(idle, int(std::max<qint64>(0, limitMs - waited.elapsed())))) {
             ADD_FAILURE() << "statements or opens still under way after " << limitMs << " ms: " << db.pending()
-                          << " pending, " << db.opening() << " opening";
+                          << " pending, " << db.opening() << " opening, background recompute " << background();
             return;
         }
         QCoreApplication::processEvents();

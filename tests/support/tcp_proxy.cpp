@@ -71,6 +71,11 @@ void TcpProxy::cut()
 void TcpProxy::accept()
 {
     while (QTcpSocket* client = m_server.nextPendingConnection()) {
+        if (m_refusing) {
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
         ++m_connections;
         auto* upstream = new QTcpSocket(client);
         QPointer<QTcpSocket> c(client), u(upstream);

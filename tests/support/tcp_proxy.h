@@ -27,6 +27,8 @@ public:
     // Lets the clients' bytes through but throws the server's answers away, until the next cut: a statement runs
     // (a COMMIT commits) and its answer is lost, as when the network fails just after the server acted.
     void dropAnswers() { m_dropAnswers = true; }
+    // New connections are dropped as soon as they come, as by a server that takes no more; those relayed stay.
+    void setRefusing(bool refusing) { m_refusing = refusing; }
 
 private:
     void accept();
@@ -39,6 +41,7 @@ private:
     int m_connections = 0;
     qint64 m_clientBytesLeft = -1; // -1: no cut planned
     bool m_dropAnswers = false;
+    bool m_refusing = false;
     QList<QPair<QPointer<QTcpSocket>, QPointer<QTcpSocket>>> m_pairs;
 };
 
