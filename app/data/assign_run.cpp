@@ -44,7 +44,11 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
 {
     // One change for the close of the window, from the first check to the last recomputed hour.
     const WriteHold hold = m_repo.database().holdWrites();
+    // Pressed again after a failure, the run goes on with the change: the hours its last try left waiting are its
+    // own and are recomputed with the new ones.
+    const QList<QDateTime> left = pending().waitingAmong(m_account.hours);
     m_account = ChangeAccount();
+    m_account.hours = left;
     if (request.mode != AssignMode::active) {
         // The page's server time can be a day old; the rights limit is checked against the server's clock now.
         const QDateTime now = co_await m_repo.serverNow();
@@ -60,8 +64,7 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
     } catch (...) {
         failure = std::current_exception();
     }
-    PendingSummaries& pending = PendingSummaries::of(m_repo.database());
-    co_await pending.recomputeAfter(m_account.hours, failure, progress);
+    co_await pending().recomputeAfter(m_account.hours, failure, progress);
     co_return stamp;
 }
 

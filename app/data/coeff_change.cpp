@@ -12,11 +12,20 @@ HoursLeft CoeffChange::hoursLeft() const
     return {pending.countOf(m_account.hours), pending.allKept()};
 }
 
+void CoeffChange::startAgain()
+{
+    // Applied again after a failure, the dialog goes on with the change: the hours its last try left waiting are
+    // its own and are recomputed with the new ones.
+    const QList<QDateTime> left = PendingSummaries::of(m_repo.database()).waitingAmong(m_account.hours);
+    m_account = ChangeAccount();
+    m_account.hours = left;
+}
+
 QCoro::Task<void> CoeffChange::apply(QString machineId, QString partId, QString rightsCode, double coeff,
                                      QString userName, std::function<void(double)> progress)
 {
     const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
-    m_account = ChangeAccount();
+    startAgain();
     std::exception_ptr failure;
     try {
         // A window left open over midnight reaches no further back than the rights allow today.
@@ -34,7 +43,7 @@ QCoro::Task<void> CoeffChange::applyToBlocks(QString machineId, QString partId, 
                                              std::function<void(double)> progress)
 {
     const WriteHold hold = m_repo.database().holdWrites(); // the close of the window waits for all of it
-    m_account = ChangeAccount();
+    startAgain();
     std::exception_ptr failure;
     try {
         // A window left open over midnight reaches no further back than the rights allow today.

@@ -40,6 +40,7 @@ public:
     AssignRepository& repository() { return m_repo; }
 
 private:
+    void startAgain();
     QCoro::Task<void> finish(QString machineId, bool refreshLive, std::exception_ptr failure,
                              std::function<void(double)> progress);
 

@@ -211,12 +211,16 @@ QList<QDateTime> PendingSummaries::hours() const
     return allHours(without(state.all, state.taken));
 }
 
-qsizetype PendingSummaries::countOf(const QList<QDateTime>& hours) const
+QList<QDateTime> PendingSummaries::waitingAmong(const QList<QDateTime>& hours) const
 {
     const QList<QDateTime> waiting = allHours(stateOf(server()).all);
     const QSet<QDateTime> set(waiting.cbegin(), waiting.cend());
-    const QList<QDateTime> asked = wallHoursOf(hours);
-    return std::count_if(asked.cbegin(), asked.cend(), [&set](const QDateTime& h) { return set.contains(h); });
+    QList<QDateTime> out;
+    for (const QDateTime& h : wallHoursOf(hours)) {
+        if (set.contains(h))
+            out.append(h);
+    }
+    return out;
 }
 
 int PendingSummaries::unkeptCount() const
@@ -346,6 +350,7 @@ QCoro::Task<void> PendingSummaries::recomputeAfter(QList<QDateTime> hours, std::
     // Added and taken at once: a background run started meanwhile does not take the change's own hours.
     const MarkedHours added = addHours(hours);
     const Taking taking = take(allHours(added));
+    std::exception_ptr own;
     if (!taking.hours.isEmpty()) {
         Q_EMIT changed();
         const Outcome outcome = co_await recomputeOn(m_db, taking.hours, std::move(progress));
@@ -353,12 +358,13 @@ QCoro::Task<void> PendingSummaries::recomputeAfter(QList<QDateTime> hours, std::
             finish(taking, outcome, false);
             Q_EMIT changed();
         }
-        if (!failure)
-            failure = outcome.failure;
-        // Hours that waited before are the background's: this change's own went through, so may they.
-        if (self && !outcome.failure && m_db.connected())
-            recomputeWaitingNow();
+        own = outcome.failure;
     }
+    // Hours that waited before are the background's: where this change's own went through, so may they.
+    if (self && !own && m_db.connected())
+        recomputeWaitingNow();
+    if (!failure)
+        failure = own;
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -40,8 +40,9 @@ public:
     // Those of the server the connection is on now, ascending; not those a recompute has taken.
     QList<QDateTime> hours() const;
     bool isEmpty() const { return hours().isEmpty(); }
-    // How many of these hours still wait, those a recompute works on now included.
-    qsizetype countOf(const QList<QDateTime>& hours) const;
+    // Those of these hours that still wait, as wall-clock hours, those a recompute works on now included.
+    QList<QDateTime> waitingAmong(const QList<QDateTime>& hours) const;
+    qsizetype countOf(const QList<QDateTime>& hours) const { return waitingAmong(hours).size(); }
     // Whether every waiting hour (of every server) is in the file, where a close of the program does not lose it.
     bool allKept() const { return unkeptCount() == 0; }
     // How many waiting hours only this run of the program keeps: a close loses them.

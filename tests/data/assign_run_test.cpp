@@ -316,6 +316,27 @@ TEST_F(AssignRunTest, RecomputeFailingAtOneHourLeavesOnlyItPendingForTheRetry)
     EXPECT_EQ(writer.hoursLeft().count, 0);
 }
 
+// A coefficient applied again after its recompute failed goes on with the change: the hour its last try left is
+// recomputed by it, although nothing is left to re-code.
+TEST_F(AssignRunTest, ACoefficientAppliedAgainRecomputesWhatItsLastTryLeft)
+{
+    seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
+    PendingSummaries::of(*db).setRetryDelay(std::chrono::hours(1));
+    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW "
+               "IF NEW.PROC_NAME = 'COMBINEDLOG' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    CoeffChange change(*db);
+    EXPECT_THROW(run(change.apply(u"M1"_s, u"A"_s, u"BIRIM AMIRI"_s, 2.0, u"ali"_s, {})), DbServerError);
+    EXPECT_EQ(records(u"mylog"_s, u"M1"_s), u"Ax2:10"_s);
+    EXPECT_EQ(change.hoursLeft().count, 1);
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    run(change.apply(u"M1"_s, u"A"_s, u"BIRIM AMIRI"_s, 2.0, u"ali"_s, {}));
+    EXPECT_EQ(change.account().groupsDone, 0);
+    EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
+    EXPECT_EQ(change.hoursLeft().count, 0);
+    EXPECT_TRUE(waiting().isEmpty());
+}
+
 TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
 {
     seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s, u"1"_s);
@@ -353,11 +374,12 @@ TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
     EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
     EXPECT_EQ(waiting(), QList<QDateTime>{wallAt(u"2026-03-10 09:00:00"_s)});
 
-    // The next undo (here of nothing) recomputes what was left.
+    // The next undo (here of nothing) has what was left recomputed in the background.
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     run(writer.undo({}, u"veli"_s, {}));
-    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
     EXPECT_EQ(writer.hoursLeft().count, 0);
+    ASSERT_TRUE(spinUntil([&] { return waiting().isEmpty() && !PendingSummaries::of(*db).recomputing(); }));
+    EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
 }
 
 // Two clients undo the same operation at once: the one that comes second waits for the first, finds the operation

@@ -450,31 +450,63 @@ TEST_F(PendingSummariesTest, ABackgroundRecomputeHeldAtAnHoursLockHoldsNothingOf
     EXPECT_EQ(db->pendingWrites(), 0);
 }
 
-// The background recompute cannot open its connection (the server takes no more connections for a moment): a
-// failed recompute, tried again later, while the program's own connection goes on; the hours wait.
-TEST_F(PendingSummariesTest, ABackgroundConnectionThatCannotOpenIsAFailedRecompute)
+// The background recompute loses its connection: the server takes no more connections when it opens, or the
+// connection is cut while it waits at its hour's lock. A failed recompute: the hour stays waiting, in the file too,
+// nothing is told, it is tried again later, and it goes through once the connection is there again.
+TEST_F(PendingSummariesTest, ABackgroundRecomputeWithoutItsConnectionLeavesItsHourWaiting)
 {
-    ProxiedConnection program(u"2026-03-10 12:30:00"_s);
-    PendingSummaries& pending = PendingSummaries::of(program.db);
-    pending.setRetryDelay(1h);
-    pending.add({kEight});
-    QSignalSpy changes(&pending, &PendingSummaries::changed);
-    program.proxy.setRefusing(true);
-    pending.recomputeWaitingNow();
-    ASSERT_TRUE(spinUntil([&] { return !pending.recomputing(); }));
-    EXPECT_EQ(changes.size(), 2) << "taken and given back";
-    EXPECT_EQ(pending.hours(), QList<QDateTime>{kEight});
-    EXPECT_TRUE(pending.retryScheduled());
-    EXPECT_EQ(pending.retryDelay(), 1h);
-    EXPECT_TRUE(combinedHours(admin).isEmpty());
-    EXPECT_TRUE(program.db.connected()) << "the program's own connection stays";
+    enum class Loss { refusedAtOpen, cutAtTheLock };
+    struct Case {
+        const char* name;
+        Loss loss;
+        QStringList calls; // of COMBINEDLOG in the end
+    };
+    const Case cases[] = {
+        {"refused when it opens", Loss::refusedAtOpen, {u"2026-03-10 8"_s}},
+        {"cut at the hour's lock", Loss::cutAtTheLock, {u"2026-03-10 8"_s, u"2026-03-10 8"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM proc_calls"_s);
+        ProxiedConnection program(u"2026-03-10 12:30:00"_s);
+        PendingSummaries& pending = PendingSummaries::of(program.db);
+        pending.setRetryDelay(1h);
+        pending.add({kEight});
+        QSignalSpy changes(&pending, &PendingSummaries::changed);
+        QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
+        if (c.loss == Loss::refusedAtOpen) {
+            program.proxy.setRefusing(true);
+            pending.recomputeWaitingNow();
+        } else {
+            ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
+            pending.recomputeWaitingNow();
+            ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
+            program.proxy.cut();
+        }
+        ASSERT_TRUE(spinUntil([&] { return !pending.recomputing(); }));
+        EXPECT_EQ(changes.size(), 2) << "taken and given back";
+        EXPECT_EQ(pending.hours(), QList<QDateTime>{kEight});
+        EXPECT_EQ(stored(keyOf(program.db)), QList<QDateTime>{kEight});
+        EXPECT_TRUE(pending.retryScheduled());
+        EXPECT_EQ(pending.retryDelay(), 1h);
+        EXPECT_TRUE(told.isEmpty());
 
-    program.proxy.setRefusing(false);
-    QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
-    pending.setRetryDelay(0ms);
-    ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
-    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
-    settle(program.db);
+        if (c.loss == Loss::refusedAtOpen) {
+            EXPECT_TRUE(program.db.connected()) << "the program's own connection stays";
+            program.proxy.setRefusing(false);
+            pending.setRetryDelay(0ms); // the wait is over
+        } else {
+            // The cut call ends on the server once the lock is free.
+            releaseHourLock(admin, u"2026-03-10"_s, 8);
+            ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 0; }));
+            EXPECT_ANY_THROW(run(program.db.query(u"SELECT 1"_s))); // the program finds its connection gone
+            program.open(u"2026-03-10 12:30:00"_s);
+        }
+        ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+        EXPECT_EQ(combinedHours(admin), c.calls);
+        EXPECT_TRUE(pending.isEmpty());
+        settle(program.db);
+    }
 }
 
 // A change waits for its own hours alone: an hour another copy left, held at its lock by another recompute, is the

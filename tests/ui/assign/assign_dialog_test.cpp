@@ -333,6 +333,44 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"3"_s);
 }
 
+// An hour another copy of the program left waits, and another recompute of it holds its lock: the background
+// recompute waits for it on a connection of its own. The dialog meanwhile reads, re-codes another hour, recomputes
+// that one and closes with no word of the held hour, which goes through once its lock is free.
+TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    {
+        AppDatabase copy(db->settings());
+        PendingSummaries::of(copy).add({wallAt(u"2026-03-10 07:00:00"_s)});
+    }
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(std::chrono::hours(1));
+    ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 7));
+    auto release = qScopeGuard([this] { releaseHourLock(admin, u"2026-03-10"_s, 7); });
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
+
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d) << "it reads while the hour waits";
+    d->selectPart(u"C"_s);
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
+    d->alsoActiveBox()->setChecked(false);
+    d->runButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return task.isReady(); })) << "the run does not wait for hour 7";
+    EXPECT_EQ(run(std::move(task)), kNow) << "closed with its stamp, no failure told";
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:6"_s);
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 7"_s, u"2026-03-10 9"_s})) << "hour 7's call waits";
+    EXPECT_EQ(sessionsWaitingForALock(admin), 1);
+    EXPECT_EQ(db->pendingWrites(), 0);
+
+    releaseHourLock(admin, u"2026-03-10"_s, 7);
+    release.dismiss();
+    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.recomputing(); }));
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 7"_s, u"2026-03-10 9"_s}));
+}
+
 // The connection drops while a run's change waits before its commit: what the user reads comes from what committed.
 // Cut before anything committed, nothing is claimed and nothing waits; cut after the first run committed, that run
 // is told and its hour waits. The dialog is closed then ("Vazgeç"): the hour does not go with it, and is recomputed
@@ -740,8 +778,12 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:10 Xx2:10 Xx1:10"_s);
     EXPECT_TRUE(combinedHours(admin).isEmpty());
 
-    // Connected again, the same apply re-codes the rest and recomputes every hour, the first run's too.
+    // Connected again, the first run's hour is recomputed in the background; the same apply then re-codes the rest
+    // and recomputes its hours.
     cut.open(u"2026-03-10 12:30:00"_s);
+    PendingSummaries& pending = PendingSummaries::of(viaProxy);
+    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.recomputing(); }));
+    EXPECT_EQ(d->hoursLeft(), 0);
     d->applyButton()->click();
     EXPECT_TRUE(run(std::move(task)));
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:30"_s);

@@ -1,4 +1,5 @@
 // DB: closing the window while a change the user asked for is still under way.
+#include "assign_seed.h"
 #include "core/install_config.h"
 #include "core/hour_list.h"
 #include "core/waiting_hours_file.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -212,6 +214,26 @@ TEST_F(CloseWaitTest, HoursThatNoFileKeepsAreAskedAboutAndWaitedFor)
     run(pending.recompute());
     ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once they were recomputed";
     EXPECT_TRUE(pending.allKept());
+}
+
+// The hours kept in the file are recomputed in the background while another recompute holds one's lock: the user
+// changed nothing and the hour is safe, so the close neither asks nor waits.
+TEST_F(CloseWaitTest, ABackgroundRecomputeOfKeptHoursDoesNotHoldTheClose)
+{
+    PendingSummaries& pending = PendingSummaries::of(*database);
+    pending.setRetryDelay(std::chrono::hours(1));
+    pending.add({wallHour(QDate(2026, 3, 10), 8)});
+    ASSERT_TRUE(pending.allKept());
+    ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
+    auto release = qScopeGuard([this] { releaseHourLock(admin, u"2026-03-10"_s, 8); });
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
+    EXPECT_EQ(database->pendingWrites(), 0);
+
+    root->close();
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed without a question";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(pending.recomputing());
 }
 
 // --- changes of several statements ----------------------------------------------------------------------------

@@ -320,6 +320,35 @@ TEST_F(ConnectionWatchTest, HoursThatWaitAreRecomputedAndToldByTheShell)
     }
 }
 
+// Hours an earlier run left are recomputed in the background while another recompute holds one's lock: the pages
+// read meanwhile, nothing of it counts as a change under way, nothing is told until the hour went through.
+TEST_F(ConnectionWatchTest, AHeldHourWaitsApartFromThePages)
+{
+    AdminConnection admin;
+    admin.exec(u"DELETE FROM proc_calls"_s);
+    {
+        AppDatabase earlier(db->settings());
+        PendingSummaries::of(earlier).add({QDateTime(QDate(2026, 3, 10), QTime(8, 0))});
+    }
+    ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
+    auto release = qScopeGuard([&admin] { releaseHourLock(admin, u"2026-03-10"_s, 8); });
+    MainShell& s = start(kPlain);
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
+    s.open(AppPage::isGuncelle);
+    auto* assign = qobject_cast<PartAssignPage*>(s.pageWidget(AppPage::isGuncelle));
+    ASSERT_TRUE(assign);
+    ASSERT_TRUE(spinUntil([&] { return !assign->loading() && db->pending() == 0; })) << "it reads meanwhile";
+    EXPECT_EQ(db->pendingWrites(), 0);
+    EXPECT_TRUE(PendingSummaries::of(*db).recomputing());
+    EXPECT_EQ(sessionsWaitingForALock(admin), 1);
+    EXPECT_TRUE(s.lastMessage().isEmpty());
+
+    releaseHourLock(admin, u"2026-03-10"_s, 8);
+    release.dismiss();
+    ASSERT_TRUE(spinUntil([&] { return s.lastMessage() == u"Bekleyen 1 saatlik özet yeniden hesaplandı."_s; }));
+    EXPECT_TRUE(PendingSummaries::of(*db).isEmpty());
+}
+
 // Hours a change left waiting are recomputed while the dialog that said so is still open: the shell's notice is shown
 // on top of that dialog, where the user looks, not under it where the dialog would still say they were not.
 TEST_F(ConnectionWatchTest, HoursRecomputedWhileTheirDialogIsOpenAreToldOnTopOfIt)
