@@ -28,8 +28,8 @@ namespace talvoro {
 // recomputed in the background on a connection of their own, opened for the run and closed after it, so a lock
 // wait of the hour's procedure never holds the pages' statements nor counts as a change under way. That runs when
 // the connection is (back) up, a while after a recompute failed with the connection up (longer after each failure
-// in a row), after a change whose own hours went through, and on recomputeWaitingNow(); each hour on its own, so
-// one that keeps failing holds back no other. They leave the file once done.
+// in a row), after a change whose own hours went through (or that had none), and on recomputeWaitingNow(); each
+// hour on its own, so one that keeps failing holds back no other. They leave the file once done.
 class PendingSummaries : public QObject {
     Q_OBJECT
 public:
