@@ -137,7 +137,7 @@ QList<QDateTime> hourListOf(const QString& text)
         }
         if (from != *first || to != last) {
             logDropped(piece,
-                       u"bir değişikliğin bırakamayacağı saatleri; %1 ile %2 arası kaldı"_s.arg(
+                       u"bir kısmı bir değişikliğin bırakamayacağı saatlerde; %1 ile %2 arası kaldı"_s.arg(
                            from.toString(kHourFormat), to.toString(kHourFormat)));
         }
         for (QDateTime h = from; h <= to; h = nextWallHour(h))
