@@ -1,5 +1,6 @@
 #include "core/hour_list.h"
 
+#include "core/clock.h"
 #include "core/log.h"
 
 #include <QSet>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +36,19 @@ std::optional<QDateTime> hourOfText(const QString& text)
 void logDropped(const QString& piece, const QString& why)
 {
     qCDebug(lcTalvoro).noquote() << u"Bekleyen saatlik özet atlandı (%1): %2"_s.arg(why, piece);
+}
+
+// The first and the last hour a change of this program can have left, as of the program's clock now.
+std::pair<QDateTime, QDateTime> reachableHours()
+{
+    const QDateTime now = Clock::now();
+    // A change reaches kMostAssignDaysBack days back from its day; a window left open over midnight makes that day
+    // yesterday.
+    const QDateTime first = wallHour(now.date().addDays(-(kMostAssignDaysBack + 1)), 0);
+    // The hours are the server's wall clock, and the server may keep another time zone than this computer: its hour
+    // may be up to a day ahead of ours.
+    const QDateTime last = wallHourOf(now).addDays(1);
+    return {first, last};
 }
 
 } // namespace
@@ -96,6 +111,7 @@ QString hourListText(const QList<QDateTime>& hours)
 
 QList<QDateTime> hourListOf(const QString& text)
 {
+    const std::pair<QDateTime, QDateTime> window = reachableHours();
     QList<QDateTime> hours;
     for (const QString& raw : text.split(u',', Qt::SkipEmptyParts)) {
         const QString piece = raw.trimmed();
@@ -111,11 +127,21 @@ QList<QDateTime> hourListOf(const QString& text)
             logDropped(piece, u"bir değişikliğin saatlerinden uzun"_s);
             continue;
         }
-        QDateTime h = *first;
-        for (int n = 0; n <= following; ++n) {
-            hours.append(h);
-            h = nextWallHour(h);
+        // Cut to what a change can have left before a single hour is made: a flood of old hours costs nothing.
+        const QDateTime last = first->addSecs(qint64(following) * 3600);
+        const QDateTime from = std::max(*first, window.first);
+        const QDateTime to = std::min(last, window.second);
+        if (from > to) {
+            logDropped(piece, u"bir değişikliğin bırakamayacağı saat"_s);
+            continue;
         }
+        if (from != *first || to != last) {
+            logDropped(piece,
+                       u"bir kısmı bir değişikliğin bırakamayacağı saatlerde; %1 ile %2 arası kaldı"_s.arg(
+                           from.toString(kHourFormat), to.toString(kHourFormat)));
+        }
+        for (QDateTime h = from; h <= to; h = nextWallHour(h))
+            hours.append(h);
     }
     return mergeHours(hours, {});
 }

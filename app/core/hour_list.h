@@ -32,8 +32,10 @@ QList<QDateTime> withoutHours(const QList<QDateTime>& a, const QList<QDateTime>&
 // follow ("2026-03-10 08+2, 2026-03-11 23"); a run longer than kMostHoursOfAChange is written in pieces, so that
 // every text written reads back. The hours are taken sorted, each once.
 QString hourListText(const QList<QDateTime>& hours);
-// The wall-clock hours of such a text, ascending, each once. A piece that cannot be an hour a change left (not
-// readable, a run longer than kMostHoursOfAChange) is left out with a line in the debug log.
+// The wall-clock hours of such a text, ascending, each once. What cannot be an hour a change of this program left is
+// left out with a line in the debug log: a piece that is not readable, a run longer than kMostHoursOfAChange, and
+// hours before the oldest a change can reach now (kMostAssignDaysBack days before yesterday) or more than a day
+// after the hour of now (Clock::now(); the server's clock may be a day ahead). A run is cut to those hours first.
 QList<QDateTime> hourListOf(const QString& text);
 
 } // namespace talvoro

@@ -1,5 +1,6 @@
 #include "core/waiting_hours_file.h"
 
+#include "core/clock.h"
 #include "core/hour_list.h"
 #include "core/log.h"
 #include "core/save_file.h"
@@ -32,8 +33,10 @@ void logFailure(const QString& what)
 }
 
 // The whole file: empty when there is none, none when it is there but cannot be read or is not ours to write over.
-std::optional<QJsonObject> readWhole(const QString& path)
+// `damaged` tells whether it was read but is no content of ours: not a passing reason, it stays so.
+std::optional<QJsonObject> readFile(const QString& path, bool* damaged)
 {
+    *damaged = false;
     if (path.isEmpty() || !QFileInfo::exists(path))
         return QJsonObject();
     QFile file(path);
@@ -50,9 +53,40 @@ std::optional<QJsonObject> readWhole(const QString& path)
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
         logFailure(u"%1 okunamadı: bozuk içerik"_s.arg(path));
+        *damaged = true;
         return std::nullopt;
     }
     return doc.object();
+}
+
+bool lockOrLog(QLockFile& lock, const QString& path)
+{
+    if (lock.tryLock(kLockWaitMs))
+        return true;
+    logFailure(u"%1 kilitlenemedi (%2)"_s.arg(path).arg(int(lock.error())));
+    return false;
+}
+
+// Moves a damaged file aside in its folder, under a name that no earlier one has, such as
+// "bekleyen_ozetler.bozuk-20260310-083000.json"; gives the new name, or none when it could not be moved.
+std::optional<QString> setAside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString stem =
+        info.dir().filePath(info.completeBaseName() + u".bozuk-"_s + Clock::now().toString(u"yyyyMMdd-HHmmss"_s));
+    const QString suffix = info.suffix().isEmpty() ? QString() : u'.' + info.suffix();
+    for (int n = 1;; ++n) {
+        const QString aside = n == 1 ? stem + suffix : stem + u'-' + QString::number(n) + suffix;
+        if (QFileInfo::exists(aside))
+            continue;
+        // Never over another file: rename refuses a name that is taken.
+        if (QFile::rename(path, aside)) {
+            logFailure(u"%1 bozuk; %2 olarak kenara alındı"_s.arg(path, aside));
+            return aside;
+        }
+        logFailure(u"%1 bozuk ve kenara alınamadı"_s.arg(path));
+        return std::nullopt;
+    }
 }
 
 MarkedHours serverHours(const QJsonObject& whole, const QString& server)
@@ -116,17 +150,45 @@ QString WaitingHoursFile::defaultPath()
     return folder.isEmpty() ? QString() : QDir(folder).filePath(u"bekleyen_ozetler.json"_s);
 }
 
-std::optional<MarkedHours> WaitingHoursFile::read(const QString& server) const
+std::optional<QJsonObject> WaitingHoursFile::readLocked()
 {
-    const std::optional<QJsonObject> whole = readWhole(m_path);
+    bool damaged = false;
+    std::optional<QJsonObject> whole = readFile(m_path, &damaged);
+    if (whole || !damaged)
+        return whole;
+    // Its hours cannot be read by anyone: set aside where they can still be looked at, and a new file begins.
+    const std::optional<QString> aside = setAside(m_path);
+    if (!aside)
+        return std::nullopt;
+    if (m_onSetAside)
+        m_onSetAside(*aside);
+    return QJsonObject();
+}
+
+std::optional<QJsonObject> WaitingHoursFile::readWhole()
+{
+    bool damaged = false;
+    std::optional<QJsonObject> whole = readFile(m_path, &damaged);
+    if (whole || !damaged)
+        return whole;
+    // Again under the lock, so that two copies do not both set it aside, nor the second a file the first began.
+    QLockFile lock(m_path + u".lock"_s);
+    if (!lockOrLog(lock, m_path))
+        return std::nullopt;
+    return readLocked();
+}
+
+std::optional<MarkedHours> WaitingHoursFile::read(const QString& server)
+{
+    const std::optional<QJsonObject> whole = readWhole();
     if (!whole)
         return std::nullopt;
     return serverHours(*whole, server);
 }
 
-std::optional<QString> WaitingHoursFile::takenFromSettings(const QString& host) const
+std::optional<QString> WaitingHoursFile::takenFromSettings(const QString& host)
 {
-    const std::optional<QJsonObject> whole = readWhole(m_path);
+    const std::optional<QJsonObject> whole = readWhole();
     const QJsonValue taken = whole ? whole->value(kTakenFromSettings).toObject().value(host) : QJsonValue();
     if (!taken.isString())
         return std::nullopt;
@@ -147,13 +209,11 @@ std::optional<MarkedHours> WaitingHoursFile::update(const QString& server, const
         return std::nullopt;
     }
     QLockFile lock(m_path + u".lock"_s);
-    if (!lock.tryLock(kLockWaitMs)) {
-        logFailure(u"%1 kilitlenemedi (%2)"_s.arg(m_path).arg(int(lock.error())));
+    if (!lockOrLog(lock, m_path))
         return std::nullopt;
-    }
-    // Read again under the lock: what another copy wrote since is kept. A file that cannot be read is not written
-    // over, or its hours would be lost.
-    std::optional<QJsonObject> whole = readWhole(m_path);
+    // Read again under the lock: what another copy wrote since is kept. A file that cannot be read now is not
+    // written over, or its hours would be lost; a damaged one is set aside first.
+    std::optional<QJsonObject> whole = readLocked();
     if (!whole)
         return std::nullopt;
     MarkedHours hours = serverHours(*whole, server);

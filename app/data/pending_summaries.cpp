@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "data/assign_repository.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QSet>
 
@@ -71,6 +72,13 @@ QString recomputedNotice(int hours)
     return u"Bekleyen %1 saatlik özet yeniden hesaplandı."_s.arg(hours);
 }
 
+QString setAsideNotice(const QString& path)
+{
+    return u"Bekleyen saatlik özetlerin dosyası okunamadı; \"%1\" olarak kenara alındı ve yeni bir dosya başlatıldı. "
+           u"İçindeki saatlerin özetleri yeniden hesaplanmamış olabilir; gerekirse \"Bakım\" sayfasından yeniden "
+           u"hesaplatın."_s.arg(QDir::toNativeSeparators(path));
+}
+
 QString PendingSummaries::serverKey(const QString& host, int port, const QString& database)
 {
     return host + u':' + QString::number(port) + u'/' + database;
@@ -86,6 +94,11 @@ PendingSummaries& PendingSummaries::of(AppDatabase& db)
 PendingSummaries::PendingSummaries(AppDatabase& db)
     : QObject(&db), m_db(db), m_file(WaitingHoursFile::defaultPath()), m_firstDelay(kRetryDelay)
 {
+    // The file is first read while the list is made, before its maker listens: told from the event loop.
+    m_file.onSetAside([this](const QString& aside) {
+        QMetaObject::invokeMethod(
+            this, [this, aside] { Q_EMIT waitingFileSetAside(aside); }, Qt::QueuedConnection);
+    });
     m_retry.setSingleShot(true);
     m_retry.setInterval(m_firstDelay);
     connect(&m_retry, &QTimer::timeout, this, [this] {

@@ -80,6 +80,8 @@ Q_SIGNALS:
     // Hours that waited were recomputed on their own (the connection came back, the program started again, or the
     // retry after a failure went through); `hours` of them, others may still wait.
     void waitingRecomputed(int hours);
+    // The file of waiting hours was damaged and is set aside at `path`; a new one keeps the hours from now on.
+    void waitingFileSetAside(const QString& path);
 
 private:
     // What this run knows of one server's waiting hours.
@@ -140,5 +142,7 @@ private:
 
 // What the shell tells once the hours that waited were recomputed on their own.
 QString recomputedNotice(int hours);
+// What the shell tells once a damaged file of waiting hours was set aside at `path`.
+QString setAsideNotice(const QString& path);
 
 } // namespace talvoro

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/hour_list.h"
 
 #include "test_env.h"
@@ -22,9 +23,27 @@ QList<QDateTime> hoursFrom(const QDate& day, int first, int count)
     return out;
 }
 
-// Runs of consecutive hours keep the text short, also across midnight, and read back as they were.
-TEST(HourList, RunsOfHoursReadBackAsTheyWere)
+QStringList captured;
+void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
+    if (QByteArray(context.category) == "talvoro")
+        captured.append(message);
+}
+
+// A stored hour is read only as far as a change can have left it as of the program's clock: frozen here.
+class HourList : public ::testing::Test {
+protected:
+    void TearDown() override { Clock::resetForTesting(); }
+    static void freeze(const QDateTime& now)
+    {
+        Clock::setForTesting([now] { return now; });
+    }
+};
+
+// Runs of consecutive hours keep the text short, also across midnight, and read back as they were.
+TEST_F(HourList, RunsOfHoursReadBackAsTheyWere)
+{
+    freeze(QDateTime(QDate(2026, 3, 10), QTime(14, 35)));
     struct Case {
         const char* name;
         QList<QDateTime> hours;
@@ -47,8 +66,10 @@ TEST(HourList, RunsOfHoursReadBackAsTheyWere)
 
 // A text edited by hand or cut short loses only the pieces that cannot be hours a change left: unreadable ones, and
 // runs longer than the longest change (its range a year back plus two days), such as five years.
-TEST(HourList, PiecesThatCannotBeHoursAreLeftOut)
+TEST_F(HourList, PiecesThatCannotBeHoursAreLeftOut)
 {
+    // The longest change below ends a year and a day after 2026-03-10: a change made that evening can reach both.
+    freeze(QDateTime(QDate(2027, 3, 10), QTime(23, 30)));
     const int most = kMostHoursOfAChange;
     ASSERT_EQ(most, (365 + 2) * 24);
     struct Case {
@@ -75,19 +96,22 @@ TEST(HourList, PiecesThatCannotBeHoursAreLeftOut)
 
 // Hours that several changes left may run on for longer than one change: they are written in pieces that each read
 // back, so none is lost as "too long" on the next read.
-TEST(HourList, ALongerRunIsWrittenInPiecesThatReadBack)
+TEST_F(HourList, ALongerRunIsWrittenInPiecesThatReadBack)
 {
-    const QList<QDateTime> hours = hoursFrom(QDate(2025, 1, 1), 0, kMostHoursOfAChange + 30);
+    // Late in the day, so that the hours a change can reach are more than the longest change.
+    freeze(QDateTime(QDate(2026, 3, 10), QTime(23, 30)));
+    const QList<QDateTime> hours = hoursFrom(QDate(2025, 3, 9), 0, kMostHoursOfAChange + 20);
     const QString text = hourListText(hours);
-    EXPECT_EQ(text, u"2025-01-01 00+%1, 2026-01-03 00+29"_s.arg(kMostHoursOfAChange - 1));
+    EXPECT_EQ(text, u"2025-03-09 00+%1, 2026-03-11 00+19"_s.arg(kMostHoursOfAChange - 1));
     EXPECT_EQ(hourListOf(text), hours);
 }
 
 // The summaries are keyed by the server's wall clock. In a zone with summer time, the hour a local clock skips in
 // spring and the one it repeats in autumn are each one hour: none is lost, none doubled, also through the text.
-TEST(HourList, SummerTimeNeitherLosesNorDoublesAnHour)
+TEST_F(HourList, SummerTimeNeitherLosesNorDoublesAnHour)
 {
     const test::LocalZone berlin("Europe/Berlin");
+    freeze(QDateTime(QDate(2026, 10, 26), QTime(12, 0)));
     struct Case {
         const char* name;
         QDate day;
@@ -110,8 +134,50 @@ TEST(HourList, SummerTimeNeitherLosesNorDoublesAnHour)
     }
 }
 
+// What no change of this program can have left is not read, and not recomputed: hours older than the oldest a change
+// can reach (the widest rights' days back from a day, that day yesterday for a window left open over midnight) and
+// hours more than a day after now's hour (the server may keep a time zone a day ahead). A run that reaches in keeps
+// its hours inside; a flood of old hours costs nothing. Each piece that loses hours leaves a line in the debug log.
+TEST_F(HourList, HoursNoChangeCanHaveLeftAreLeftOut)
+{
+    freeze(QDateTime(QDate(2026, 3, 10), QTime(14, 35)));
+    const QDateTime oldest = wallHour(QDate(2025, 3, 9), 0);
+    const QDateTime newest = wallHour(QDate(2026, 3, 11), 14);
+    struct Case {
+        const char* name;
+        QString text;
+        QList<QDateTime> hours;
+        int logLines;
+    };
+    const Case cases[] = {
+        {"an hour long gone", u"2021-12-17 08"_s, {}, 1},
+        {"the oldest a change can reach", u"2025-03-09 00"_s, {oldest}, 0},
+        {"one hour before it", u"2025-03-08 23"_s, {}, 1},
+        {"an old run reaching in", u"2025-03-08 22+3"_s, {oldest, oldest.addSecs(3600)}, 1},
+        {"an old run of 3000 hours reaching in", u"2025-01-01 00+3000"_s, hoursFrom(QDate(2025, 3, 9), 0, 1393), 1},
+        {"3000 old hours", u"2021-06-01 00+3000"_s, {}, 1},
+        {"3000 hours up to yesterday", u"2025-11-05 00+2999"_s, hoursFrom(QDate(2025, 11, 5), 0, 3000), 0},
+        {"a day after now's hour", u"2026-03-11 14"_s, {newest}, 0},
+        {"one hour after it", u"2026-03-11 15"_s, {}, 1},
+        {"a run reaching past it", u"2026-03-11 13+3"_s, {newest.addSecs(-3600), newest}, 1},
+        {"a year ahead", u"2027-03-10 08, 2026-03-10 14"_s, {hour(10, 14)}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        captured.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(capture);
+        const QList<QDateTime> read = hourListOf(c.text);
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(read, c.hours);
+        EXPECT_EQ(captured.size(), c.logLines) << captured.join(u'\n').toStdString();
+    }
+    // The edges move with the clock: a day later, the oldest hour of today's reach is gone.
+    freeze(QDateTime(QDate(2026, 3, 11), QTime(0, 0)));
+    EXPECT_EQ(hourListOf(u"2025-03-09 00+24"_s), hoursFrom(QDate(2025, 3, 10), 0, 1));
+}
+
 // Lists of hours are sets: merged once each and taken away by value.
-TEST(HourList, MergeAndTakeAway)
+TEST_F(HourList, MergeAndTakeAway)
 {
     EXPECT_EQ(mergeHours({hour(10, 9), hour(10, 8)}, {hour(10, 9), hour(10, 7)}),
               (QList<QDateTime>{hour(10, 7), hour(10, 8), hour(10, 9)}));

@@ -1,3 +1,4 @@
+#include "core/clock.h"
 #include "core/hour_list.h"
 #include "core/waiting_hours_file.h"
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -28,8 +30,15 @@ void capture(QtMsgType, const QMessageLogContext& context, const QString& messag
         captured.append(message);
 }
 
+// The program's clock is frozen: hours are read only as far as a change can have left them (core/hour_list.h), and a
+// damaged file is set aside under the time.
 class WaitingHoursFileTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        Clock::setForTesting([] { return QDateTime(QDate(2026, 10, 26), QTime(12, 0, 5)); });
+    }
+    void TearDown() override { Clock::resetForTesting(); }
     QString path() const { return folder.file(u"veri/bekleyen_ozetler.json"_s); }
 
     TempFolder folder;
@@ -66,32 +75,79 @@ TEST_F(WaitingHoursFileTest, ARecomputeTakesAwayOnlyWhatItTook)
     EXPECT_FALSE(QString::fromUtf8(folder.read(u"veri/bekleyen_ozetler.json"_s)).contains(kServer));
 }
 
-// A file that is there but cannot be read is no empty list: nothing is written over it, so the hours in it stay
-// for a later read. The cases hold for root too, whom no file mode stops.
-TEST_F(WaitingHoursFileTest, AFileThatCannotBeReadIsNeverWrittenOver)
+// A file that is there but cannot be read for now is no empty list and not damaged: it stays where it is and nothing
+// is written over it, so the hours in it are read later. So it is with a folder where the file must be (which stops
+// root too), and with a damaged file while another copy holds the lock: that copy sets it aside, not both.
+TEST_F(WaitingHoursFileTest, AFileThatCannotBeReadForNowStaysAsItIs)
 {
     struct Case {
         const char* name;
         bool folderInItsPlace;
     };
-    const Case cases[] = {{"damaged content", false}, {"a folder where the file must be", true}};
+    const Case cases[] = {{"a folder where the file must be", true}, {"damaged, the lock held by another copy", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder own;
         const QString file = own.file(u"bekleyen_ozetler.json"_s);
         const QByteArray damaged = R"({"servers": {"10.0.0.5:3306/Talvoro": {"m1": "2026-03-10 08")";
-        if (c.folderInItsPlace)
+        QLockFile other(file + u".lock"_s);
+        if (c.folderInItsPlace) {
             ASSERT_TRUE(QDir().mkpath(file));
-        else
+        } else {
             own.write(u"bekleyen_ozetler.json"_s, damaged);
+            ASSERT_TRUE(other.tryLock(0));
+        }
         WaitingHoursFile store(file);
+        QStringList told;
+        store.onSetAside([&told](const QString& aside) { told.append(aside); });
         EXPECT_EQ(store.read(kServer), std::nullopt);
         EXPECT_EQ(store.update(kServer, {{u"m2"_s, {hour(9)}}}, {}), std::nullopt);
-        EXPECT_EQ(store.update(kServer, {}, {{u"m1"_s, {hour(8)}}}), std::nullopt);
-        if (c.folderInItsPlace)
+        if (c.folderInItsPlace) {
+            EXPECT_EQ(store.update(kServer, {}, {{u"m1"_s, {hour(8)}}}), std::nullopt);
             EXPECT_TRUE(QFileInfo(file).isDir());
-        else
+        } else {
             EXPECT_EQ(own.read(u"bekleyen_ozetler.json"_s), damaged);
+        }
+        EXPECT_EQ(QDir(own.path()).entryList({u"*bozuk*"_s}), QStringList());
+        EXPECT_TRUE(told.isEmpty());
+    }
+}
+
+// A file whose content is damaged gives its hours to no one: it is moved aside in its folder under a name of its own,
+// never over one set aside before, whether a read or a write meets it; the new name is told once, and a new file
+// keeps the hours from then on.
+TEST_F(WaitingHoursFileTest, ADamagedFileIsSetAsideAndANewOneBegins)
+{
+    struct Case {
+        const char* name;
+        QByteArray damaged;
+        bool metByAWrite;
+        QString aside;
+    };
+    const Case cases[] = {
+        {"cut short, met by a read", R"({"servers": {"10.0.0.5:3306/Talvoro": {"m1": "2026-03-10 08")", false,
+         u"bekleyen_ozetler.bozuk-20261026-120005.json"_s},
+        {"no object, met by a write in the same second", "[\"2026-03-10 08\"]", true,
+         u"bekleyen_ozetler.bozuk-20261026-120005-2.json"_s},
+        {"empty, met by a read", "", false, u"bekleyen_ozetler.bozuk-20261026-120005-3.json"_s},
+    };
+    ASSERT_TRUE(QDir().mkpath(folder.file(u"veri"_s)));
+    WaitingHoursFile store(path());
+    QStringList told;
+    store.onSetAside([&told](const QString& aside) { told.append(aside); });
+    const MarkedHours added{{u"m2"_s, {hour(9)}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        folder.write(u"veri/bekleyen_ozetler.json"_s, c.damaged);
+        if (!c.metByAWrite) {
+            EXPECT_EQ(store.read(kServer), MarkedHours());
+        }
+        EXPECT_EQ(store.update(kServer, added, {}), added);
+        EXPECT_EQ(told, QStringList{folder.file(u"veri/"_s + c.aside)});
+        EXPECT_EQ(folder.read(u"veri/"_s + c.aside), c.damaged);
+        EXPECT_EQ(WaitingHoursFile(path()).read(kServer), added) << "the new file";
+        ASSERT_TRUE(QFile::remove(path()));
     }
 }
 

@@ -1,4 +1,5 @@
 // DB: assignments and their undo re-code records, journal and recompute hours on the test server.
+#include "core/clock.h"
 #include "core/errors.h"
 #include "data/assign_run.h"
 #include "data/assign_undo_writer.h"
@@ -31,6 +32,8 @@ protected:
         DbFixture::SetUp();
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
         freezeServerClock(kNow);
+        // Hours kept in the program's file are read back only as far as a change can reach from the program's clock.
+        Clock::setForTesting([] { return kNow; });
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, LASTPART, LASTKATSAYI) VALUES "
                    "('M1', 'Torna', 'A', 1), ('M2', 'Pres', 'C', 3)"_s);
         admin.exec(u"INSERT INTO parts (PARTID) VALUES ('A'), ('B'), ('C'), ('D')"_s);
@@ -41,6 +44,7 @@ protected:
         admin.exec(u"DROP TRIGGER IF EXISTS test_hold_write"_s);
         admin.exec(u"DROP TRIGGER IF EXISTS test_hold_hour"_s);
         admin.scalar(u"SELECT RELEASE_LOCK('talvoro_hold')"_s);
+        Clock::resetForTesting();
         DbFixture::TearDown();
     }
     static QString connectionId(AppDatabase& on)

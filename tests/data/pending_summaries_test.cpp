@@ -1,5 +1,6 @@
 // DB: hours whose summaries wait outlive the program, stay with their server and are tried again on their own.
 #include "core/app_settings.h"
+#include "core/clock.h"
 #include "core/hour_list.h"
 #include "core/waiting_hours_file.h"
 #include "data/assign_log.h"
@@ -13,8 +14,10 @@
 #include "tcp_proxy.h"
 #include "test_values.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -46,6 +49,8 @@ protected:
         DbFixture::SetUp();
         dropTriggers();
         freezeServerClock(kNow);
+        // Hours kept in the program's file are read back only as far as a change can reach from the program's clock.
+        Clock::setForTesting([] { return kNow; });
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, LASTPART, LASTKATSAYI) VALUES ('M1', 'Torna', "
                    "'A', 1)"_s);
         admin.exec(u"INSERT INTO parts (PARTID) VALUES ('A'), ('C')"_s);
@@ -56,6 +61,7 @@ protected:
         dropTriggers();
         admin.scalar(u"SELECT RELEASE_LOCK('talvoro_hold')"_s);
         admin.scalar(u"SELECT RELEASE_LOCK('talvoro_fail')"_s);
+        Clock::resetForTesting();
         DbFixture::TearDown();
     }
     void dropTriggers()
@@ -619,6 +625,7 @@ TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreRecomputedWhereTheFileCan
 TEST_F(PendingSummariesTest, SummerTimeNeitherLosesNorDoublesAnHour)
 {
     const LocalZone berlin("Europe/Berlin");
+    Clock::setForTesting([] { return at(u"2026-10-26 09:00:00"_s); }); // both days within a change's reach
     const QList<QDateTime> hours = hoursOf({{at(u"2026-03-29 01:30:00"_s), at(u"2026-03-29 03:10:00"_s)},
                                             {at(u"2026-10-25 01:30:00"_s), at(u"2026-10-25 03:10:00"_s)}});
     {
@@ -632,6 +639,43 @@ TEST_F(PendingSummariesTest, SummerTimeNeitherLosesNorDoublesAnHour)
               (QStringList{u"2026-03-29 1"_s, u"2026-03-29 2"_s, u"2026-03-29 3"_s, u"2026-10-25 1"_s,
                            u"2026-10-25 2"_s, u"2026-10-25 3"_s}));
     EXPECT_TRUE(pending.isEmpty());
+}
+
+// A damaged file of waiting hours is set aside in its folder when the connection's list first reads it, the list goes
+// on with a new file that keeps its hours, and where it lies is told once, to whoever listens once the list is made,
+// however often the list is used after.
+TEST_F(PendingSummariesTest, ADamagedFileIsSetAsideAndToldOnce)
+{
+    const QString path = WaitingHoursFile::defaultPath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray damaged = R"({"servers": {"127.0.0.1:3306/Talvoro": {"m1": "2026-03-10 08")";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(damaged), damaged.size());
+    }
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    QSignalSpy told(&pending, &PendingSummaries::waitingFileSetAside);
+    EXPECT_TRUE(pending.isEmpty());
+    pending.add({kSeven});
+    EXPECT_TRUE(pending.allKept()) << "the new file keeps them";
+    EXPECT_EQ(stored(keyOf(*db)), QList<QDateTime>{kSeven});
+    ASSERT_TRUE(spinUntil([&] { return !told.isEmpty(); }));
+    const QString aside = QFileInfo(path).absolutePath() + u"/bekleyen_ozetler.bozuk-20260310-123000.json"_s;
+    EXPECT_EQ(told.first().first().toString(), aside);
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), damaged);
+
+    pending.add({kNine});
+    run(pending.recompute());
+    pending.recomputeWaitingNow();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(setAsideNotice(aside),
+              u"Bekleyen saatlik özetlerin dosyası okunamadı; \"%1\" olarak kenara alındı ve yeni bir dosya "
+              u"başlatıldı. İçindeki saatlerin özetleri yeniden hesaplanmamış olabilir; gerekirse \"Bakım\" "
+              u"sayfasından yeniden hesaplatın."_s.arg(aside));
 }
 
 } // namespace

@@ -63,6 +63,8 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
     // of the program, a retry); told here, as the page or dialog that wrote them may be long gone.
     connect(&PendingSummaries::of(m_db), &PendingSummaries::waitingRecomputed, this,
             [this](int hours) { showMessage(recomputedNotice(hours)); });
+    connect(&PendingSummaries::of(m_db), &PendingSummaries::waitingFileSetAside, this,
+            [this](const QString& aside) { showMessage(setAsideNotice(aside)); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);

@@ -2,6 +2,7 @@
 #include "assign_seed.h"
 #include "core/clock.h"
 #include "core/install_config.h"
+#include "core/waiting_hours_file.h"
 #include "data/parts_repository.h"
 #include "data/pending_summaries.h"
 #include "shell_fixture.h"
@@ -21,6 +22,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -290,6 +294,9 @@ TEST_F(ConnectionWatchTest, HoursThatWaitAreRecomputedAndToldByTheShell)
         QList<QDateTime> hours;
     };
     const QDateTime eight(QDate(2026, 3, 10), QTime(8, 0));
+    // Hours kept in the program's file are read back only as far as a change can reach from the program's clock.
+    const auto unfreeze = qScopeGuard([] { Clock::resetForTesting(); });
+    Clock::setForTesting([eight] { return eight.addSecs(4 * 3600); });
     // The earlier run first: this connection has read no list of its own yet.
     const Case cases[] = {
         {"left by an earlier run of the program", true, {eight, eight.addSecs(3600)}},
@@ -401,4 +408,21 @@ TEST_F(ConnectionWatchTest, HoursRecomputedWhileTheirDialogIsOpenAreToldOnTopOfI
 
     d->cancelButton()->click();
     EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
+// A damaged file of waiting hours, met as the program starts, is set aside: the shell says where it lies.
+TEST_F(ConnectionWatchTest, ADamagedFileOfWaitingHoursIsToldByTheShell)
+{
+    const QDir folder = QFileInfo(WaitingHoursFile::defaultPath()).absoluteDir();
+    ASSERT_TRUE(folder.mkpath(u"."_s));
+    QFile damaged(folder.filePath(u"bekleyen_ozetler.json"_s));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    ASSERT_EQ(damaged.write("{\"servers\": "), 12);
+    damaged.close();
+    MainShell& s = start(kPlain);
+    QStringList aside;
+    ASSERT_TRUE(waitFor([&] {
+        aside = folder.entryList({u"bekleyen_ozetler.bozuk-*.json"_s});
+        return aside.size() == 1 && s.lastMessage() == setAsideNotice(folder.filePath(aside.first()));
+    })) << s.lastMessage().toStdString();
 }
