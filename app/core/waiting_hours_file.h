@@ -33,6 +33,9 @@ public:
     // "bekleyen_ozetler.json" in the application data folder (QStandardPaths::AppDataLocation); empty when there is
     // none.
     static QString defaultPath();
+    // Tests keep each connection's file in a folder of their own in place of the application data folder (empty:
+    // that folder again), without changing the process's environment while other threads read it.
+    static void setFolderForTesting(const QString& folder);
     const QString& path() const { return m_path; }
 
     // What the file keeps for `server`; none when the file is there but cannot be read, which is not the same as
