@@ -146,11 +146,29 @@ END$$
 -- demo_floor, so whoever holds it (a test that needs the floor still) knows no step is under way or starts. A step
 -- of the collector that finds it held is left out (the next one catches up); one of the summaries waits for it (see
 -- demo_combine).
+-- Each machine's record goes in a transaction of its own that takes the machine's row first, as every writer of the
+-- records does. A machine whose row another writer holds (a re-coding, for as long as it runs) is passed over, and
+-- the floor is let go before the step waits for that row alone: the other machines get their records meanwhile, from
+-- this step and from the steps after it, which leave the waiting to the step that waits already. Once the row is
+-- free, the step takes its turn on the floor again and writes the machine's record, if it is still due.
 CREATE PROCEDURE demo_tick()
   MODIFIES SQL DATA
 this_step: BEGIN
   DECLARE v_now DATETIME DEFAULT NOW();
-  DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN ROLLBACK; DO RELEASE_LOCK('demo_floor'); RESIGNAL; END;
+  DECLARE v_pass INT DEFAULT 1;
+  DECLARE v_turn BOOLEAN;
+  DECLARE v_waits VARCHAR(64) DEFAULT NULL;
+  DECLARE v_found BOOLEAN;
+  DECLARE v_part VARCHAR(50);
+  DECLARE v_coeff DECIMAL(10,4);
+  DECLARE v_newest DATETIME;
+  DECLARE EXIT HANDLER FOR SQLEXCEPTION
+  BEGIN
+    ROLLBACK;
+    DO RELEASE_LOCK('demo_floor');
+    DO RELEASE_LOCK(v_waits);
+    RESIGNAL;
+  END;
   IF IFNULL(GET_LOCK('demo_floor', 0), 0) = 0 THEN
     LEAVE this_step;
   END IF;
@@ -161,32 +179,71 @@ this_step: BEGIN
   INSERT INTO hellolog (MACHINEID, TARIH, TIMEID)
     SELECT MACHINEID, DATE(v_now), v_now FROM demo_floor WHERE MODE <> 'off';
   DROP TEMPORARY TABLE IF EXISTS demo_new;
+  DROP TEMPORARY TABLE IF EXISTS demo_left;
   -- The machines and their newest records are read as they stand, without locks (read committed): read shared, a
   -- step would hold a machine's records while it waits for the machine's row, which a re-coding holds while it waits
-  -- for those records, and the two would meet in a deadlock. The writes below lock only the new records and the
-  -- machines' rows, one statement each.
+  -- for those records, and the two would meet in a deadlock.
   SET TRANSACTION ISOLATION LEVEL READ COMMITTED;
   START TRANSACTION;
   CREATE TEMPORARY TABLE demo_new AS
-    SELECT F.MACHINEID, M.LASTPART AS PARTID, M.LASTKATSAYI AS KATSAYI,
-           ROUND(F.CYCLE * (0.9 + RAND() * 0.25), 2) AS DURATION
+    SELECT F.MACHINEID, F.CYCLE, ROUND(F.CYCLE * (0.9 + RAND() * 0.25), 2) AS DURATION
     FROM demo_floor F JOIN machines M ON M.MACHINEID = F.MACHINEID
     WHERE F.MODE = 'work' AND M.ACTIVE = 1
       AND IFNULL((SELECT MAX(L.TIMEID) FROM mylog L
                   WHERE L.MACHINEID = F.MACHINEID AND L.TARIH >= DATE(v_now) - INTERVAL 1 DAY),
                  v_now - INTERVAL 1 DAY) <= v_now - INTERVAL F.CYCLE SECOND;
   COMMIT;
-  INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
-    SELECT MACHINEID, DATE(v_now), v_now, PARTID, KATSAYI, DURATION FROM demo_new;
-  INSERT INTO mylogdaily (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
-    SELECT MACHINEID, DATE(v_now), v_now, PARTID, KATSAYI, DURATION FROM demo_new;
-  -- One machine a statement: behind a machine's row that a re-coding holds, one statement for all would keep the
-  -- rows it had reached, and another client's active-part change on those machines would wait for the re-coding.
-  FOR n IN (SELECT MACHINEID, DURATION FROM demo_new) DO
-    UPDATE machines SET LASTDURATION = n.DURATION, LASTPARTDATE = v_now WHERE MACHINEID = n.MACHINEID;
-  END FOR;
+  CREATE TEMPORARY TABLE demo_left (MACHINEID VARCHAR(32) NOT NULL PRIMARY KEY);
+  -- First every machine whose row is free, on the floor's turn; then, the floor let go, each machine passed over.
+  WHILE v_pass <= 2 DO
+    FOR n IN (SELECT MACHINEID, CYCLE, DURATION FROM demo_new
+              WHERE v_pass = 1 OR MACHINEID IN (SELECT MACHINEID FROM demo_left) ORDER BY MACHINEID) DO
+      SET v_turn = v_pass = 1;
+      IF v_pass = 2 AND IFNULL(GET_LOCK(CONCAT('demo_wait.', n.MACHINEID), 0), 0) = 1 THEN
+        SET v_waits = CONCAT('demo_wait.', n.MACHINEID);
+        -- Waits for the row holding nothing else, then takes its turn as a step does.
+        START TRANSACTION;
+        SELECT COUNT(*) > 0 INTO v_found FROM machines WHERE MACHINEID = n.MACHINEID FOR UPDATE;
+        COMMIT;
+        SET v_turn = IS_USED_LOCK('demo_pause') IS NULL AND IFNULL(GET_LOCK('demo_floor', 30), 0) = 1;
+        SET v_now = NOW();
+      END IF;
+      IF v_turn THEN
+        SET v_found = FALSE;
+        SET TRANSACTION ISOLATION LEVEL READ COMMITTED;
+        START TRANSACTION;
+        SELECT TRUE, LASTPART, LASTKATSAYI INTO v_found, v_part, v_coeff
+          FROM machines WHERE MACHINEID = n.MACHINEID FOR UPDATE SKIP LOCKED;
+        IF v_found THEN
+          SET v_newest = (SELECT MAX(TIMEID) FROM mylog
+                          WHERE MACHINEID = n.MACHINEID AND TARIH >= DATE(v_now) - INTERVAL 1 DAY);
+          IF IFNULL(v_newest, v_now - INTERVAL 1 DAY) <= v_now - INTERVAL n.CYCLE SECOND THEN
+            INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
+              VALUES (n.MACHINEID, DATE(v_now), v_now, v_part, v_coeff, n.DURATION);
+            INSERT INTO mylogdaily (MACHINEID, TARIH, TIMEID, PARTID, KATSAYI, DURATION)
+              VALUES (n.MACHINEID, DATE(v_now), v_now, v_part, v_coeff, n.DURATION);
+            UPDATE machines SET LASTDURATION = n.DURATION, LASTPARTDATE = v_now WHERE MACHINEID = n.MACHINEID;
+          END IF;
+        ELSEIF v_pass = 1 THEN
+          INSERT INTO demo_left (MACHINEID) VALUES (n.MACHINEID);
+        END IF;
+        COMMIT;
+        IF v_pass = 2 THEN
+          DO RELEASE_LOCK('demo_floor');
+        END IF;
+      END IF;
+      IF v_waits IS NOT NULL THEN
+        DO RELEASE_LOCK(v_waits);
+        SET v_waits = NULL;
+      END IF;
+    END FOR;
+    IF v_pass = 1 THEN
+      DO RELEASE_LOCK('demo_floor');
+    END IF;
+    SET v_pass = v_pass + 1;
+  END WHILE;
+  DROP TEMPORARY TABLE demo_left;
   DROP TEMPORARY TABLE demo_new;
-  DO RELEASE_LOCK('demo_floor');
 END$$
 
 -- Hourly summaries of the recent hours, so graphs and work-order progress have data; a step of its own on the

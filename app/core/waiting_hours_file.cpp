@@ -13,6 +13,7 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 #include <QLockFile>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -144,9 +145,37 @@ void removeMarked(MarkedHours& from, const MarkedHours& gone)
     }
 }
 
+namespace {
+
+QMutex& testFolderMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+QString& testFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void WaitingHoursFile::setFolderForTesting(const QString& folder)
+{
+    const QMutexLocker lock(&testFolderMutex());
+    testFolder() = folder;
+}
+
 QString WaitingHoursFile::defaultPath()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QString folder;
+    {
+        const QMutexLocker lock(&testFolderMutex());
+        folder = testFolder();
+    }
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return folder.isEmpty() ? QString() : QDir(folder).filePath(u"bekleyen_ozetler.json"_s);
 }
 

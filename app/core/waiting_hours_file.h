@@ -36,6 +36,9 @@ public:
     // "bekleyen_ozetler.json" in the application data folder (QStandardPaths::AppDataLocation); empty when there is
     // none.
     static QString defaultPath();
+    // Tests keep each connection's file in a folder of their own in place of the application data folder (empty:
+    // that folder again), without changing the process's environment while other threads read it.
+    static void setFolderForTesting(const QString& folder);
     const QString& path() const { return m_path; }
 
     // Told the new name of a damaged file each time one is set aside.

@@ -6,6 +6,8 @@
 #include "data/transaction_helpers.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -64,20 +66,44 @@ QCoro::Task<QList<QDate>> recordDays(DbTransaction& tx, QString machineId, QDate
     co_return days;
 }
 
-// The index each record table keeps on (MACHINEID, TARIH, TIMEID, ...), by table, found by its columns: a site's
-// database made by its collecting service names its indexes its own way. A table without one is left out.
+// The index each record table keeps on (MACHINEID, TARIH, TIMEID, ...), by table, found by its columns among the
+// first three of each index's (`rows`: information_schema.STATISTICS): a site's database made by its collecting
+// service names its indexes its own way. An index an administrator took out of use (IGNORED on MariaDB, not
+// IS_VISIBLE on MySQL) fails a hint that names it with error 1176, so it does not count; those columns exist on some
+// servers only, so they are read where the row has them. Of several, the first by name. A table without one is left
+// out.
+QHash<QString, QString> machineTimeIndexesOf(const Rows& rows)
+{
+    const QStringList columns{u"MACHINEID"_s, u"TARIH"_s, u"TIMEID"_s};
+    QHash<QString, int> inPlace; // table and index: how many of the three columns it has in their places
+    QSet<QString> outOfUse;
+    for (const RowValues& row : rows) {
+        const QString key = row.str(u"TABLE_NAME"_s).toLower() + u'\n' + row.str(u"INDEX_NAME"_s);
+        if (row.str(u"IGNORED"_s) == u"YES"_s || row.str(u"IS_VISIBLE"_s) == u"NO"_s)
+            outOfUse.insert(key);
+        const qint64 seq = row.intOf(u"SEQ_IN_INDEX"_s);
+        if (seq >= 1 && seq <= 3 && row.str(u"COLUMN_NAME"_s).compare(columns[seq - 1], Qt::CaseInsensitive) == 0)
+            ++inPlace[key];
+    }
+    QHash<QString, QString> indexes;
+    for (auto it = inPlace.cbegin(); it != inPlace.cend(); ++it) {
+        if (it.value() != 3 || outOfUse.contains(it.key()))
+            continue;
+        const QString table = it.key().section(u'\n', 0, 0);
+        const QString index = it.key().section(u'\n', 1);
+        const auto found = indexes.constFind(table);
+        if (found == indexes.cend() || index.compare(*found, Qt::CaseInsensitive) < 0)
+            indexes.insert(table, index);
+    }
+    return indexes;
+}
+
 QCoro::Task<QHash<QString, QString>> machineTimeIndexes(DbTransaction& tx)
 {
     const Rows rows = co_await tx.query(
-        u"SELECT TABLE_NAME, MIN(INDEX_NAME) AS INDEX_NAME FROM (SELECT TABLE_NAME, INDEX_NAME FROM "
-        "information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('mylog', 'mylogdaily') AND "
-        "((SEQ_IN_INDEX = 1 AND COLUMN_NAME = 'MACHINEID') OR (SEQ_IN_INDEX = 2 AND COLUMN_NAME = 'TARIH') OR "
-        "(SEQ_IN_INDEX = 3 AND COLUMN_NAME = 'TIMEID')) GROUP BY TABLE_NAME, INDEX_NAME HAVING COUNT(*) = 3) I "
-        "GROUP BY TABLE_NAME"_s);
-    QHash<QString, QString> indexes;
-    for (const RowValues& row : rows)
-        indexes.insert(row.str(u"TABLE_NAME"_s).toLower(), row.str(u"INDEX_NAME"_s));
-    co_return indexes;
+        u"SELECT * FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME IN ('mylog', "
+        "'mylogdaily') AND SEQ_IN_INDEX <= 3"_s);
+    co_return machineTimeIndexesOf(rows);
 }
 
 // The re-coding of the range's records in `table`, on the days they carry, each named as an equality: the

@@ -3,6 +3,7 @@
 #include "data/personel_repository.h"
 
 #include "core/errors.h"
+#include "data/personel_rows.h"
 #include "data/row_read.h"
 #include "data/sql_params.h"
 #include "data/transaction_helpers.h"
@@ -130,20 +131,22 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
         co_return;
     }
     // The flag and the ends go together: an inactive person with a plan still running would go on being given
-    // intervals. What has not started yet ends at its own start (empty), never before it. The person's row comes
-    // first, as in every assigning write: a plan written meanwhile is waited for and ended with the rest. The close
-    // of the window waits for the fill as well.
+    // intervals. Every interval of the person that runs past the server's now ends there, whoever wrote its end; one
+    // that has not started yet goes, with its copy in the log, as a plan's end takes its later intervals (an empty
+    // interval would stay in the lists and meet the overlap test). A plan that has not started ends at its own start.
+    // The person's row comes first, as in every assigning write: an interval or a plan written meanwhile is waited
+    // for and ended with the rest. The close of the window waits for the fill as well.
     const WriteHold hold = m_db.holdWrites();
     const QVariantMap q{{u"USER"_s, user}, {u"ID"_s, personelId}};
-    const QList<TxStatement> change{
-        lockRow(u"personel", u"PERSONELID", personelId, u"Personel bulunamadı; silinmiş olabilir."_s),
-        {flag, p},
-        {u"UPDATE personelmachines SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY "
-         "=:USER WHERE PERSONELID =:ID AND ENDTIME IS NULL"_s,
-         q},
-        {u"UPDATE personel_plan SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
-         "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
-         q}};
+    QList<TxStatement> change{
+        lockRow(u"personel", u"PERSONELID", personelId, u"Personel bulunamadı; silinmiş olabilir."_s), {flag, p}};
+    change += loggedDelete(u"PERSONELID =:ID AND STARTTIME >= NOW()"_s, {{u"ID"_s, personelId}}, user);
+    change.append({u"UPDATE personelmachines SET ENDTIME = NOW(), ENDED_BY =:USER WHERE PERSONELID =:ID AND "
+                   "(ENDTIME IS NULL OR ENDTIME > NOW())"_s,
+                   q});
+    change.append({u"UPDATE personel_plan SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
+                   "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
+                   q});
     co_await executeInTransaction(m_db, change);
     co_await fillAfterCommit(m_db);
 }

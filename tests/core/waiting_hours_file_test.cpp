@@ -211,11 +211,11 @@ TEST_F(WaitingHoursFileTest, TheTakeOverFromTheSettingsFileIsRecorded)
 // The file lies in the user's application data folder.
 TEST_F(WaitingHoursFileTest, TheFileIsInTheApplicationDataFolder)
 {
-    const QByteArray before = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.path()));
+    // The test main points the user data folder into a folder of its own before any thread starts.
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_FALSE(data.isEmpty());
     const QString path = WaitingHoursFile::defaultPath();
-    qputenv("XDG_DATA_HOME", before);
-    EXPECT_TRUE(path.startsWith(folder.path() + u'/')) << path.toStdString();
+    EXPECT_TRUE(path.startsWith(data + u'/')) << path.toStdString();
     EXPECT_TRUE(path.endsWith(u"/bekleyen_ozetler.json"_s)) << path.toStdString();
 }
 

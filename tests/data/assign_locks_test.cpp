@@ -268,7 +268,8 @@ TEST_F(AssignLocksTest, ARecodingHeldOnOneMachineHoldsOnlyItsOwnRecords)
             == u"1"_s;
     }));
 
-    // The collector's step records a part on both machines, then stops at M1's row.
+    // The collector's step records M0's part, passes over M1, whose row the re-coding holds, and lets the floor go
+    // to wait for that row alone.
     AdminConnection collector;
     const QString collectorId = collector.scalar(u"SELECT CONNECTION_ID()"_s);
     collector.exec(u"SET timestamp = UNIX_TIMESTAMP('2026-03-10 12:30:00')"_s);
@@ -283,7 +284,9 @@ TEST_F(AssignLocksTest, ARecodingHeldOnOneMachineHoldsOnlyItsOwnRecords)
         stepDone = true;
     });
     EXPECT_TRUE(spinUntil([&] {
-        return stepDone || (runsStatement(collectorId, u"UPDATE machines"_s) && waitsForRowLock(admin, collectorId));
+        return stepDone
+            || (runsStatement(collectorId, u"SELECT COUNT(*) > 0 INTO v_found FROM machines"_s)
+                && waitsForRowLock(admin, collectorId));
     }));
 
     TempFolder otherFolder;
@@ -388,4 +391,34 @@ TEST_F(AssignLocksTest, ARecodingOnADatabaseWhoseIndexesHaveOtherNamesHoldsOnlyI
     run(otherDb->close());
     admin.exec(u"ALTER TABLE mylog RENAME INDEX MYLOG_IDX1 TO ix_mylog_machine_time"_s);
     admin.exec(u"ALTER TABLE mylogdaily RENAME INDEX `mylogdaily machine` TO ix_mylogdaily_machine_time"_s);
+}
+
+// An index an administrator took out of use (IGNORED) cannot be named in a statement's hint: a re-coding leaves it out
+// and writes as it does on a table without one, on either table or both.
+TEST_F(AssignLocksTest, ARecodingLeavesOutAnIndexTakenOutOfUse)
+{
+    struct Case {
+        const char* name;
+        QStringList tables; // whose machine and time index is IGNORED
+    };
+    const Case cases[] = {
+        {"the records' index", {u"mylog"_s}},
+        {"the daily records' index", {u"mylogdaily"_s}},
+        {"both", {u"mylog"_s, u"mylogdaily"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearAssignTables(admin);
+        admin.exec(u"UPDATE machines SET LASTPART = 'A' WHERE MACHINEID = 'M1'"_s);
+        seed(u"M1"_s, u"08:00:00"_s, 10, u"A"_s);
+        for (const QString& table : c.tables)
+            admin.exec(u"ALTER TABLE %1 ALTER INDEX ix_%1_machine_time IGNORED"_s.arg(table));
+        const auto restore = qScopeGuard([&] {
+            for (const QString& table : c.tables)
+                admin.exec(u"ALTER TABLE %1 ALTER INDEX ix_%1_machine_time NOT IGNORED"_s.arg(table));
+        });
+        run(recodeRange(*db));
+        EXPECT_EQ(records(u"M1"_s), u"Cx1:10"_s);
+        EXPECT_EQ(partRecords(admin, u"mylogdaily"_s, u"M1"_s), u"Cx1:10"_s);
+    }
 }

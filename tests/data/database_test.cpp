@@ -421,16 +421,35 @@ TEST_F(DatabaseTest, ConnectionUsesUtf8mb4GeneralCi)
     EXPECT_TRUE(r[0].str(u"TLS"_s).startsWith(u"TLS"_s)) << r[0].str(u"TLS"_s).toStdString();
 }
 
+// The handshake's limit bounds the open, not the statements after it: one that runs longer is not cut. Each open is
+// bounded by the program's own limit of 1 s, which a loaded machine may miss: it is tried again. The statement waits
+// for a lock the test holds until the server has seen it run for longer than the limit.
 TEST_F(DatabaseTest, LongStatementIsNotCutByTheHandshakeLimit)
 {
     run(db->close());
     TempFolder f2;
     AppDatabase quick(makeTestSettings(f2));
     quick.setConnectTimeoutSeconds(1);
-    run(quick.open());
-    const Rows r = run(quick.query(u"SELECT SLEEP(2) AS S"_s));
-    EXPECT_EQ(r[0].str(u"S"_s), u"0"_s);
+    for (int tries = 0; tries < 100 && !quick.connected(); ++tries) {
+        try {
+            run(quick.open());
+        } catch (const std::exception&) {
+        }
+    }
+    ASSERT_TRUE(quick.connected());
+    const QString id = run(quick.query(u"SELECT CONNECTION_ID() AS C"_s))[0].str(u"C"_s);
+    AdminConnection admin;
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_long', 0)"_s), u"1"_s);
+    QCoro::Task<Rows> waiting = quick.query(u"SELECT GET_LOCK('talvoro_long', 600) AS L"_s);
+    const QString longer =
+        u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = 'User lock' AND TIME_MS > 1500"_s
+            .arg(id);
+    EXPECT_TRUE(spinUntil([&] { return waiting.isReady() || admin.scalar(longer) == u"1"_s; }));
+    admin.exec(u"DO RELEASE_LOCK('talvoro_long')"_s);
+    const Rows r = run(std::move(waiting));
+    EXPECT_EQ(r[0].str(u"L"_s), u"1"_s);
     EXPECT_TRUE(quick.connected());
+    run(quick.query(u"SELECT RELEASE_LOCK('talvoro_long') AS R"_s));
 }
 
 TEST_F(DatabaseTest, ConnectionDroppedWhileIdleClearsTheFlagWithoutAStatement)

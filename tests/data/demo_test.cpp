@@ -343,3 +343,64 @@ TEST_F(DemoTest, TheCollectorsStepAndARecodingMeetWithoutADeadlock)
               0)
         << "the step wrote the machine's next record";
 }
+
+// A machine whose row another writer holds (a re-coding, for as long as it runs) waits alone: the step passes over it
+// and writes the other machines' records, and so do the steps after it while it waits; the machine gets its record
+// once its row is free.
+TEST_F(DemoTest, AMachineWhoseRowIsHeldWaitsAloneAndTheOthersGetTheirRecords)
+{
+    admin.exec(u"UPDATE demo_floor SET MODE = 'work', NEXT_SWITCH = NOW() + INTERVAL 10 DAY"_s);
+    const int others = admin
+                           .scalar(u"SELECT COUNT(*) FROM demo_floor F JOIN machines M ON M.MACHINEID = F.MACHINEID "
+                                   "WHERE M.ACTIVE = 1 AND F.MACHINEID <> 'M01'"_s)
+                           .toInt();
+    ASSERT_GT(others, 0);
+    // Two steps an hour apart after every record so far: every machine is due at each.
+    const qint64 first =
+        admin.scalar(u"SELECT GREATEST(UNIX_TIMESTAMP(), UNIX_TIMESTAMP(MAX(TIMEID))) + 3600 FROM mylog"_s).toLongLong();
+    const qint64 second = first + 3600;
+    const auto recordsAt = [&](qint64 moment, const QString& which) {
+        return admin
+            .scalar(u"SELECT COUNT(DISTINCT L.MACHINEID) FROM mylog L JOIN machines M ON M.MACHINEID = L.MACHINEID "
+                    "WHERE L.TIMEID = FROM_UNIXTIME(%1) AND M.LASTPARTDATE >= FROM_UNIXTIME(%1) AND L.MACHINEID %2"_s
+                        .arg(moment)
+                        .arg(which))
+            .toInt();
+    };
+
+    AdminConnection holder;
+    holder.exec(u"START TRANSACTION"_s);
+    holder.exec(u"SELECT * FROM machines WHERE MACHINEID = 'M01' FOR UPDATE"_s);
+    AdminConnection waiting;
+    const QString waitingId = waiting.scalar(u"SELECT CONNECTION_ID()"_s);
+    waiting.exec(u"SET timestamp = %1"_s.arg(first));
+    std::atomic<bool> failed = false;
+    std::atomic<bool> done = false;
+    std::thread step([&] {
+        try {
+            waiting.exec(u"CALL demo_tick()"_s);
+        } catch (const std::exception&) {
+            failed = true;
+        }
+        done = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return done || waitsForRowLock(admin, waitingId); }));
+    EXPECT_FALSE(done) << "the step waits for M01's row";
+    EXPECT_EQ(recordsAt(first, u"<> 'M01'"_s), others);
+    EXPECT_EQ(recordsAt(first, u"= 'M01'"_s), 0);
+
+    AdminConnection next;
+    next.exec(u"SET timestamp = %1"_s.arg(second));
+    next.exec(u"CALL demo_tick()"_s);
+    EXPECT_EQ(recordsAt(second, u"<> 'M01'"_s), others) << "the next step was not left out";
+    EXPECT_FALSE(done) << "the first step still waits";
+
+    holder.exec(u"COMMIT"_s);
+    step.join();
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM mylog WHERE MACHINEID = 'M01' AND TIMEID = FROM_UNIXTIME(%1)"_s.arg(
+                  first)),
+              u"1"_s)
+        << "the held machine got its record once its row was free";
+    EXPECT_EQ(admin.scalar(u"SELECT IS_FREE_LOCK('demo_floor')"_s), u"1"_s);
+}

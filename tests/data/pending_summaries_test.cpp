@@ -87,7 +87,7 @@ protected:
     void blockTheStore()
     {
         folder.write(u"blocked"_s, "a file, not a folder");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder.file(u"blocked/data"_s)));
+        WaitingHoursFile::setFolderForTesting(folder.file(u"blocked/data"_s));
     }
     // C over the records of M1 from 08:00: one run, its hour 08:00.
     static AssignRequest assignC()
@@ -414,7 +414,7 @@ TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreTakenOverOnce)
         }
         if (c.store == Store::blocked) {
             files.write(u"blocked"_s, "a file");
-            qputenv("XDG_DATA_HOME", QFile::encodeName(files.file(u"blocked/data"_s)));
+            WaitingHoursFile::setFolderForTesting(files.file(u"blocked/data"_s));
         }
         PendingSummaries& pending = PendingSummaries::of(program);
         EXPECT_EQ(pending.hours(), c.waiting);

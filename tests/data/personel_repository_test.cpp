@@ -1,6 +1,10 @@
 // DB: personnel assignments on the test server.
 #include "personel_fixture.h"
+#include "cut_session.h"
 #include "data/row_time.h"
+#include "spin_until.h"
+
+#include <QScopeGuard>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -187,7 +191,7 @@ TEST_F(PersonelRepositoryTest, DeactivationEndsOpenRowsAndPlansAndFills)
     insertRow(7, u"M1"_s, at(14, 8), std::nullopt);
     insertRow(7, u"M2"_s, at(13, 8), at(13, 16));
     insertRow(8, u"M1"_s, at(14, 8), std::nullopt);
-    insertRow(7, u"M3"_s, at(15, 8), std::nullopt); // not started yet
+    const qint64 later = insertRow(7, u"M3"_s, at(15, 8), std::nullopt); // not started yet: it goes, logged
     // Plans 1 and 5 have not started yet: they end at their start, not before it.
     admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, ENDTIME, "
                "FILLED_UNTIL, USERNAME) VALUES "
@@ -205,8 +209,9 @@ TEST_F(PersonelRepositoryTest, DeactivationEndsOpenRowsAndPlansAndFills)
                          "personelmachines WHERE PLANID IS NULL ORDER BY PERSONELID, MACHINEID"_s),
               (std::vector<std::vector<QString>>{{u"7"_s, u"M1"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
                                                  {u"7"_s, u"M2"_s, u"2026-12-13 16:00:00"_s, u"-"_s},
-                                                 {u"7"_s, u"M3"_s, u"2026-12-15 08:00:00"_s, u"mehmet"_s},
                                                  {u"8"_s, u"M1"_s, u"-"_s, u"-"_s}}));
+    EXPECT_EQ(admin.rows(u"SELECT ID, DELETED_BY FROM personelmachines_log"_s),
+              (std::vector<std::vector<QString>>{{QString::number(later), u"mehmet"_s}}));
     EXPECT_EQ(
         admin.rows(u"SELECT PLANID, IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personel_plan ORDER BY PLANID"_s),
         (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-20 00:00:00"_s, u"mehmet"_s},
@@ -223,6 +228,182 @@ TEST_F(PersonelRepositoryTest, DeactivationEndsOpenRowsAndPlansAndFills)
     EXPECT_EQ(statements.size(), 1);
     EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 7"_s), u"1"_s);
     EXPECT_EQ(fillCalls(), 1);
+}
+
+// Making a person inactive leaves them no time after the server's now, whatever wrote the interval's end (an edit
+// made while they were active, another client): an interval that runs past now ends at now, one that has not started
+// goes with its copy in the log. The past and other persons' intervals stay; the open plan the question counted ends.
+TEST_F(PersonelRepositoryTest, AnInactivationLeavesThePersonNoTimeAfterNow)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (5, 7, 'M2', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+    struct Case {
+        const char* name;
+        qint64 person;
+        QString machine;
+        QDateTime start;
+        std::optional<QDateTime> end;
+        QString plan;
+        QString after; // ENDTIME and ENDED_BY afterwards, or "gone"
+    };
+    const QString cutNow = u"2026-12-14 12:00:00 mehmet"_s;
+    const Case cases[] = {
+        {"open-ended", 7, u"M1"_s, at(14, 8), std::nullopt, u"NULL"_s, cutNow},
+        {"ending tomorrow", 7, u"M1"_s, at(13, 20), at(15, 6), u"NULL"_s, cutNow},
+        {"its plan's, ending tonight", 7, u"M2"_s, at(14, 8), at(14, 16), u"5"_s, cutNow},
+        {"starting tomorrow", 7, u"M1"_s, at(15, 8), at(15, 16), u"NULL"_s, u"gone"_s},
+        {"starting tomorrow, open-ended", 7, u"M2"_s, at(15, 8), std::nullopt, u"NULL"_s, u"gone"_s},
+        {"starting now", 7, u"M2"_s, at(14, 12), at(14, 16), u"NULL"_s, u"gone"_s},
+        {"ending now", 7, u"M2"_s, at(14, 6), at(14, 12), u"NULL"_s, u"2026-12-14 12:00:00 -"_s},
+        {"ended yesterday", 7, u"M1"_s, at(13, 8), at(13, 16), u"NULL"_s, u"2026-12-13 16:00:00 -"_s},
+        {"another person's, ending tomorrow", 8, u"M1"_s, at(13, 20), at(15, 6), u"NULL"_s, u"2026-12-15 06:00:00 -"_s},
+    };
+    std::vector<qint64> ids;
+    for (const Case& c : cases)
+        ids.push_back(insertRow(c.person, c.machine, c.start, c.end, c.plan));
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    const QList<PersonelPlan> counted = run(repo.openPlans());
+    ASSERT_EQ(counted.size(), 1);
+
+    run(repo.setActive(7, false, u"mehmet"_s));
+    QStringList gone;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto stored = admin.rows(
+            u"SELECT CONCAT(IFNULL(ENDTIME, '-'), ' ', IFNULL(ENDED_BY, '-')) FROM personelmachines WHERE ID = %1"_s.arg(
+                ids[i]));
+        EXPECT_EQ(stored.empty() ? u"gone"_s : stored[0][0], cases[i].after);
+        if (cases[i].after == u"gone"_s)
+            gone << QString::number(ids[i]) + u" mehmet"_s;
+    }
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE PERSONELID = 7 AND (ENDTIME IS NULL OR "
+                           "ENDTIME > NOW())"_s),
+              u"0"_s);
+    QStringList logged;
+    for (const auto& r : admin.rows(u"SELECT CONCAT(ID, ' ', DELETED_BY) FROM personelmachines_log ORDER BY ID"_s))
+        logged << r[0];
+    EXPECT_EQ(logged, gone);
+    EXPECT_TRUE(run(repo.openPlans()).isEmpty()) << "the plan the question counted has ended";
+}
+
+// An interval another client writes for the person while the inactivation comes is waited for and cut with the
+// rest: the program's own assignment (it holds the person's row) and a row another program writes in a transaction
+// of its own.
+TEST_F(PersonelRepositoryTest, AnIntervalWrittenMeanwhileByAnotherClientEndsWithTheRest)
+{
+    freezeServerClock(at(14, 12));
+    const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    TempFolder otherFolder;
+    const std::unique_ptr<AppDatabase> otherDb = openTestDatabase(otherFolder);
+    run(otherDb->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-12-14 12:00:00')"_s));
+    const QString theirs = run(otherDb->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    PersonelRepository repo(*db);
+    PersonelRepository other(*otherDb);
+    AdminConnection foreign;
+    const auto cleanUp = qScopeGuard([&] {
+        admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
+        settle(*otherDb);
+        run(otherDb->close());
+    });
+    enum class Writer { program, foreign };
+    struct Case {
+        const char* name;
+        Writer writer;
+    };
+    const Case cases[] = {{"the program's assignment", Writer::program}, {"another program's row", Writer::foreign}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM personelmachines"_s);
+        admin.exec(u"DELETE FROM personelmachines_log"_s);
+        admin.exec(u"UPDATE personel SET AKTIF = 1 WHERE PERSONELID = 7"_s);
+        std::optional<QCoro::Task<void>> assigning;
+        if (c.writer == Writer::program) {
+            // The assignment has locked its person and stops at its insert.
+            ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
+            admin.exec(u"CREATE TRIGGER personel_test_hold BEFORE INSERT ON personelmachines FOR EACH ROW IF "
+                       "CONNECTION_ID() = %1 THEN DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); "
+                       "END IF"_s.arg(theirs));
+            assigning.emplace(other.assign(u"M1"_s, 7, {{at(15, 8), at(15, 16)}}, u"ayse"_s));
+            const QString held = u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE ID = %1 AND STATE = "
+                                 "'User lock'"_s.arg(theirs);
+            ASSERT_TRUE(spinUntil([&] { return admin.scalar(held) == u"1"_s; }));
+        } else {
+            foreign.exec(u"START TRANSACTION"_s);
+            foreign.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "
+                         "(7, 'M1', '2026-12-13 20:00:00', '2026-12-15 06:00:00', 'ayse'), "
+                         "(7, 'M2', '2026-12-15 08:00:00', '2026-12-15 16:00:00', 'ayse')"_s);
+        }
+        QCoro::Task<void> deactivating = repo.setActive(7, false, u"mehmet"_s);
+        EXPECT_TRUE(spinUntil([&] { return deactivating.isReady() || waitsForRowLock(admin, mine); }));
+        EXPECT_FALSE(deactivating.isReady()) << "the inactivation passed the other write";
+        if (assigning) {
+            admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
+            run(std::move(*assigning));
+        } else {
+            foreign.exec(u"COMMIT"_s);
+        }
+        run(std::move(deactivating));
+        admin.exec(u"DROP TRIGGER IF EXISTS personel_test_hold"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE PERSONELID = 7 AND (ENDTIME IS NULL OR "
+                               "ENDTIME > NOW())"_s),
+                  u"0"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log WHERE STARTTIME = '2026-12-15 08:00:00' AND "
+                               "DELETED_BY = 'mehmet'"_s),
+                  u"1"_s)
+            << "the interval that had not started went, logged";
+    }
+}
+
+// A connection cut while the inactivation writes leaves nothing of it; made again, it changes everything.
+TEST_F(PersonelRepositoryTest, AnInactivationCutMidWayLeavesNothingOrEverything)
+{
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (5, 7, 'M2', 'Sabah', '2026-12-10 08:00:00', 'ahmet')"_s);
+    insertRow(7, u"M1"_s, at(14, 8), std::nullopt);
+    insertRow(7, u"M1"_s, at(15, 8), at(15, 16));
+    insertRow(7, u"M2"_s, at(13, 20), at(15, 6), u"5"_s);
+    const auto tables = [&] {
+        QStringList out;
+        for (const QString& sql :
+             {u"SELECT PERSONELID, AKTIF FROM personel ORDER BY PERSONELID"_s,
+              u"SELECT ID, STARTTIME, IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personelmachines ORDER BY ID"_s,
+              u"SELECT PLANID, IFNULL(ENDTIME, '-') FROM personel_plan ORDER BY PLANID"_s,
+              u"SELECT ID FROM personelmachines_log ORDER BY ID"_s})
+            for (const std::vector<QString>& r : admin.rows(sql))
+                out << QStringList(r.begin(), r.end()).join(u' ');
+        return out;
+    };
+    const QStringList before = tables();
+    {
+        ProxiedConnection cut(u"2026-12-14 12:00:00"_s);
+        PersonelRepository repo(cut.db);
+        ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_cut', 0)"_s), u"1"_s);
+        const auto dropTrigger = qScopeGuard([&] {
+            admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+            admin.exec(u"DROP TRIGGER IF EXISTS personel_test_cut"_s);
+        });
+        // The last write of the transaction stops; everything before it is written and not committed.
+        admin.exec(u"CREATE TRIGGER personel_test_cut BEFORE UPDATE ON personel_plan FOR EACH ROW IF CONNECTION_ID() "
+                   "= %1 THEN DO GET_LOCK('talvoro_cut', 60); END IF"_s.arg(cut.connectionId));
+        QCoro::Task<void> deactivating = repo.setActive(7, false, u"mehmet"_s);
+        ASSERT_TRUE(cut.waitForUserLock(admin));
+        cut.proxy.cut();
+        EXPECT_THROW(run(std::move(deactivating)), std::exception);
+        admin.exec(u"DO RELEASE_LOCK('talvoro_cut')"_s);
+        ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    }
+    EXPECT_EQ(tables(), before) << "nothing of the cut inactivation stands";
+
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    run(repo.setActive(7, false, u"mehmet"_s));
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 7"_s), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(IFNULL(ENDTIME, '-') ORDER BY ID) FROM personelmachines"_s),
+              u"2026-12-14 12:00:00,2026-12-14 12:00:00"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log"_s), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personel_plan"_s), u"2026-12-14 12:00:00"_s);
 }
 
 TEST_F(PersonelRepositoryTest, MachineHistoryAndPeriod)

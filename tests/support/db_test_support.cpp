@@ -1,5 +1,6 @@
 #include "db_test_support.h"
 
+#include "core/waiting_hours_file.h"
 #include "data/pending_summaries.h"
 
 #include <QElapsedTimer>
@@ -104,7 +105,8 @@ AppSettings makeTestSettings(const TempFolder& folder, const QString& extraLines
             .arg(info.port)
             .arg(info.user, info.pass, extraLines);
     folder.write(QStringLiteral("SETTINGS.INI"), text.toUtf8());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(folder.file(QStringLiteral("data"))));
+    // The connection's waiting hours in a file of its own; the environment stays as the test main set it.
+    WaitingHoursFile::setFolderForTesting(folder.file(QStringLiteral("data")));
     AppSettings::setSearchFoldersForTesting({folder.path()});
     AppSettings s = AppSettings::load();
     AppSettings::resetSearchFoldersForTesting();

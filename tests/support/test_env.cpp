@@ -24,6 +24,12 @@ void keepUserFoldersIn(const QTemporaryDir& data)
     qputenv("TMPDIR", QFile::encodeName(tmp));
 }
 
+void keepZoneVariable()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 QStringList sharedTempEntries()
 {
     return QDir::temp().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

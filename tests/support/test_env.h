@@ -23,6 +23,11 @@ QString privateFolderProblem(const QString& file, const QStringList& before);
 // test runs of other checkouts.
 void keepUserFoldersIn(const QTemporaryDir& data);
 
+// Gives TZ, for a test main before its application starts, the value that means what its absence means
+// (":/etc/localtime", to the C library and to Qt alike) when it has none: a LocalZone then only replaces its value and
+// never adds an entry to the environment or takes one away while other threads read it.
+void keepZoneVariable();
+
 // A fresh temporary folder that is removed when the object goes.
 class TempFolder {
 public:
@@ -37,7 +42,7 @@ private:
 };
 
 // The local time zone is `zone` (an IANA name such as "Europe/Berlin") while the object lives; the one before
-// afterwards.
+// afterwards. The test main has given TZ a value (keepZoneVariable), so only that value changes.
 class LocalZone {
 public:
     explicit LocalZone(const char* zone);

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     const QTemporaryDir data;
     talvoro::test::keepUserFoldersIn(data);
+    talvoro::test::keepZoneVariable();
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -435,12 +435,16 @@ TEST_F(StopNotesDialogTest, ABusyEditorRefusesToClose)
 {
     auto e = editor();
     e->chooseReason(u"Ayar"_s);
+    // The save waits on the server while the editor is looked at: a quick server could end it inside save().
+    AdminConnection locker;
+    locker.exec(u"LOCK TABLES stopnotes WRITE"_s);
     auto saving = e->save();
     EXPECT_TRUE(e->saving());
     EXPECT_FALSE(e->saveButton()->isEnabled());
     EXPECT_FALSE(e->startBox()->field()->isEnabled());
     e->reject();
     EXPECT_TRUE(e->isVisible());
+    locker.exec(u"UNLOCK TABLES"_s);
     run(std::move(saving));
     EXPECT_EQ(e->result(), QDialog::Accepted);
 }

@@ -246,7 +246,7 @@ TEST_F(CoeffDialogTest, FailureAtALaterRunRecomputesWhatWasCommittedAndSaysHowFa
     EXPECT_EQ(d.change().hoursLeft().count, 0);
     EXPECT_EQ(d.progress(), std::nullopt) << "no recompute is shown as under way";
     // The failure's long text and everything above it show whole: the window grew with them.
-    const bool whole = spinUntil([&] { return cutOffWidgets(&d).isEmpty(); }, 2000);
+    const bool whole = spinUntil([&] { return cutOffWidgets(&d).isEmpty(); });
     if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
         d.grab().save(out + u"/coeff_dialog_failed.png"_s);
     EXPECT_TRUE(whole) << cutOffWidgets(&d).join(u"\n"_s).toStdString();
