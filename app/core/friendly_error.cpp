@@ -10,6 +10,9 @@ namespace {
 
 const QString kConnectSentence = QStringLiteral("Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin.");
 const QString kUnexpected = QStringLiteral("Beklenmeyen bir hata oluştu.");
+// The hour's summary procedure refuses (SIGNAL, 1644) when another run of it holds that hour.
+constexpr int kSignalCode = 1644;
+const QString kHourHeldSignal = QStringLiteral("COMBINEDLOG: bu saatin başka bir hesabı bitmedi.");
 
 const QHash<int, QString>& serverSentences()
 {
@@ -41,8 +44,11 @@ QString friendlyErrorText(const std::exception& e)
 {
     if (auto* app = dynamic_cast<const AppError*>(&e))
         return app->message();
-    if (auto* server = dynamic_cast<const DbServerError*>(&e))
+    if (auto* server = dynamic_cast<const DbServerError*>(&e)) {
+        if (server->code() == kSignalCode && server->message() == kHourHeldSignal)
+            return QStringLiteral("Bu saatin özeti başka bir yerde hesaplanıyordu.");
         return serverSentences().value(server->code(), kUnexpected);
+    }
     if (dynamic_cast<const DbTransportError*>(&e))
         return kConnectSentence;
     if (auto* client = dynamic_cast<const DbClientError*>(&e))

@@ -63,6 +63,32 @@ TEST(FriendlyError, ServerCodesMapToTheirSentences)
     }
 }
 
+// A procedure's own refusal (SIGNAL, 1644) has a sentence only where its text is known word for word.
+TEST(FriendlyError, SignalOfTheHoursProcedureSaysTheHourWasBeingComputedElsewhere)
+{
+    struct Case {
+        const char* name;
+        int code;
+        QString message;
+        QString sentence;
+    };
+    const QString held = QStringLiteral("COMBINEDLOG: bu saatin başka bir hesabı bitmedi.");
+    const Case cases[] = {
+        {"the hour held", 1644, held, QStringLiteral("Bu saatin özeti başka bir yerde hesaplanıyordu.")},
+        {"another refusal of the procedure", 1644,
+         QStringLiteral("COMBINEDLOG: tarih gerekli ve saat 0 ile 23 arasında olmalı."), kUnexpected},
+        {"another procedure's", 1644, QStringLiteral("PERSONEL_PLAN_FILL: başka bir doldurma sürüyor."), kUnexpected},
+        {"the text with more after it", 1644, held + QStringLiteral(" (2)"), kUnexpected},
+        {"the text under another code", 1064, held, kUnexpected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(friendlyErrorText(DbServerError(c.code, QStringLiteral("45000"), c.message)), c.sentence);
+        EXPECT_EQ(friendlyErrorText(std::make_exception_ptr(DbServerError(c.code, QStringLiteral("45000"), c.message))),
+                  c.sentence);
+    }
+}
+
 TEST(FriendlyError, OtherKindsOfFailure)
 {
     struct Case {

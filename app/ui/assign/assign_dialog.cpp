@@ -54,6 +54,9 @@ AssignDialog::AssignDialog(PageContext context, QList<AssignTarget> targets, QLi
     // Hours left by an earlier change make the run button offer their recompute, and a recompute elsewhere (the
     // connection's return) takes the offer back.
     connect(&m_writer->pending(), &PendingSummaries::changed, this, [this] { redraw(); });
+    // A failure's text counts the hours it left waiting: told anew once a recompute of them has ended.
+    connect(&m_writer->pending(), &PendingSummaries::waitingRecomputed, this, &AssignDialog::redraw,
+            Qt::QueuedConnection);
     m_coeffField->setText(firstCoeffText(m_targets));
     rebuildPartList();
     redraw();

@@ -112,10 +112,15 @@ RecomputeLines addRecomputeLines(const DialogForm& form)
     return lines;
 }
 
-void RecomputeLines::show(std::optional<double> progress, const std::optional<QString>& message) const
+void RecomputeLines::show(std::optional<double> progress, const std::optional<QString>& message, bool settled) const
 {
+    if (error->property("settled").toBool() != settled) {
+        error->setProperty("settled", settled);
+        setThemedStyleSheet(error, settled ? u"color: @mutedText;"_s : u"color: @error;"_s);
+    }
     // A failure ends the recompute: its line and bar would stand above the text that says it did not finish.
     const bool recomputing = progress.has_value() && !message;
+    const bool started = recomputing && text->isHidden();
     bar->setVisible(recomputing);
     text->setVisible(recomputing);
     if (progress)
@@ -123,13 +128,17 @@ void RecomputeLines::show(std::optional<double> progress, const std::optional<QS
     const bool fresh = message && (error->isHidden() || error->text() != *message);
     error->setVisible(message.has_value());
     error->setText(message.value_or(QString()));
-    if (!fresh || !scroll)
+    if ((!fresh && !started) || !scroll)
         return;
-    // Lay the form out now and let the scroll area take its new height, so the line has its place to scroll to.
+    // Lay the form out now and let the scroll area take its new height, so the line has its place to scroll to:
+    // at the foot of a long form it would show as a sliver under the fold.
     scroll->widget()->layout()->activate();
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(scroll, &request);
-    scroll->ensureWidgetVisible(error);
+    if (fresh)
+        scroll->ensureWidgetVisible(error);
+    else
+        scroll->ensureWidgetVisible(text);
 }
 
 QWidget* partListRow(QWidget* parent, bool chosen)

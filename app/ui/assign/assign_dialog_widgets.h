@@ -53,13 +53,14 @@ DialogForm dialogForm(QWidget* dialog, int minimumHeight);
 
 // The end of the form: the recompute bar with its line "Saatlik özetler yeniden hesaplanıyor..." and the error
 // line, then the stretch; `show` sets them from the progress (none, or an error: hidden) and the error (none: hidden), and
-// scrolls a new error into view: it stands below the fold of a long form.
+// scrolls a new error into view: it stands below the fold of a long form. A `settled` message (what failed has been
+// mended since) takes the muted colour.
 struct RecomputeLines {
     QScrollArea* scroll = nullptr;
     QProgressBar* bar = nullptr;
     QLabel* text = nullptr;
     QLabel* error = nullptr;
-    void show(std::optional<double> progress, const std::optional<QString>& message) const;
+    void show(std::optional<double> progress, const std::optional<QString>& message, bool settled = false) const;
 };
 RecomputeLines addRecomputeLines(const DialogForm& form);
 

@@ -259,15 +259,24 @@ void MainShell::showMessage(const QString& text)
         m_heldMessage = text;
         return;
     }
-    m_toast->showText(text);
     // A dialog open over the window would hide the notice, and it may be the one the notice is about (hours it left
-    // waiting, recomputed now): the notice is shown on top of it too.
-    if (QWidget* dialog = dialogOnTop()) {
-        auto* over = dialog->findChild<Toast*>(QString(), Qt::FindDirectChildrenOnly);
-        if (!over)
-            over = new Toast(dialog);
-        over->showText(text);
+    // waiting, recomputed now): the notice is shown once, where the dialog leaves it in view and clear of its
+    // buttons, or at the top of the dialog when it leaves no room.
+    QWidget* dialog = dialogOnTop();
+    Toast* over = dialog ? dialog->findChild<Toast*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    if (!dialog) {
+        m_toast->showText(text);
+        return;
     }
+    const QRect frame = dialog->frameGeometry();
+    if (m_toast->showTextClearOf(text, QRect(mapFromGlobal(frame.topLeft()), frame.size()))) {
+        if (over)
+            over->hide();
+        return;
+    }
+    if (!over)
+        over = new Toast(dialog);
+    over->showTextAtTop(text);
 }
 
 QWidget* MainShell::dialogOnTop() const

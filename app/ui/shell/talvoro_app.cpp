@@ -9,12 +9,16 @@
 #include "ui/shell/splash_page.h"
 
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QCloseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -121,7 +125,7 @@ void TalvoroApp::closeEvent(QCloseEvent* event)
 {
     // A change the user already asked for is finished before the program ends (the process exit would cut it
     // off): the close waits a few seconds for it, then asks. Hours whose summaries wait and that no file keeps
-    // would be lost by the close as well: it asks for them at once, as waiting does not store them.
+    // would be lost by the close as well: it asks for them at once, and waits for their recompute when told to.
     if (m_closeNow || nothingToLose()) {
         QWidget::closeEvent(event);
         return;
@@ -164,8 +168,15 @@ bool TalvoroApp::nothingToLose() const
 void TalvoroApp::onWritesSettled()
 {
     // Told from the event loop: a change that started meanwhile is waited for as well.
-    if (!nothingToLose())
+    if (!nothingToLose()) {
+        // The change the question was about has ended and left hours that only this run keeps: they are asked about.
+        if (m_unsavedQuestion && m_hoursQuestion == HoursQuestion::none && m_db->pendingWrites() == 0) {
+            m_askAgain = true;
+            m_unsavedQuestion->reject();
+        }
+        onHoursProgress();
         return;
+    }
     if (m_unsavedQuestion) {
         m_unsavedQuestion->accept(); // nothing is left to lose
         return;
@@ -182,27 +193,109 @@ UiTask TalvoroApp::askCloseUnsaved()
         closeNow();
         co_return;
     }
-    // A change of many statements may still be moving on: the server is then answering, only not done yet.
-    const bool movingOn = m_db->finishedStatements() != m_finishedAtWait;
-    QString title = u"Kayıt tamamlanamadı"_s;
-    QString text = movingOn ? u"Son değişiklik henüz tamamlanmadı: işlem sürüyor. Program şimdi kapanırsa "
-                              u"değişiklik yarım kalabilir."_s
-                            : u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi "
-                              u"kapanırsa değişiklik kaydedilmeyebilir."_s;
-    if (m_db->pendingWrites() == 0) {
-        title = u"Saatlik özetler bekliyor"_s;
-        text = u"%1 saatlik özet henüz yeniden hesaplanmadı ve bu saatler bilgisayarda saklanamadı. Program şimdi "
-               u"kapanırsa unutulurlar; özetleri sonra \"Bakım\" sayfasından yeniden hesaplatın."_s.arg(
-                   PendingSummaries::of(*m_db).unkeptCount());
+    const bool change = m_db->pendingWrites() > 0;
+    ConfirmDialog* asked = nullptr;
+    if (change) {
+        // A change of many statements may still be moving on: the server is then answering, only not done yet.
+        const bool movingOn = m_db->finishedStatements() != m_finishedAtWait;
+        const QString text = movingOn ? u"Son değişiklik henüz tamamlanmadı: işlem sürüyor. Program şimdi kapanırsa "
+                                        u"değişiklik yarım kalabilir."_s
+                                      : u"Son değişiklik henüz kaydedilmedi: sunucu yanıt vermiyor. Program şimdi "
+                                        u"kapanırsa değişiklik kaydedilmeyebilir."_s;
+        asked = new ConfirmDialog(u"Kayıt tamamlanamadı"_s, text, u"Kaydetmeden kapat"_s, true, this, u"Bekle"_s);
+    } else {
+        asked = newHoursQuestion();
     }
-    DialogHandle<ConfirmDialog> dialog(new ConfirmDialog(title, text, u"Kaydetmeden kapat"_s, true, this, u"Bekle"_s));
+    DialogHandle<ConfirmDialog> dialog(asked);
     m_unsavedQuestion = dialog.get();
     const int result = co_await openAndWait(dialog.get());
     m_unsavedQuestion.clear();
+    m_hoursQuestion = HoursQuestion::none;
     if (result == QDialog::Accepted || nothingToLose())
         closeNow();
-    else
+    else if (std::exchange(m_askAgain, false))
+        (void)runUi(this, nullptr, {}, askCloseUnsaved());
+    else if (change)
         startCloseWait();
+    // Else the user turned the question about the hours down: the window stays, and the close is not asked again.
+}
+
+ConfirmDialog* TalvoroApp::newHoursQuestion()
+{
+    auto* dialog = new ConfirmDialog(u"Saatlik özetler bekliyor"_s, QString(), u"Özetleri beklemeden kapat"_s, true,
+                                     this, u"Bekle"_s);
+    // "Bekle" waits with the question open, which then says what it waits for.
+    disconnect(dialog->cancelButton(), &QPushButton::clicked, dialog, &QDialog::reject);
+    connect(dialog->cancelButton(), &QPushButton::clicked, this, &TalvoroApp::onHoursAnswer);
+    m_unsavedQuestion = dialog;
+    const PendingSummaries& pending = PendingSummaries::of(*m_db);
+    showHoursQuestion(pending.isEmpty() && !pending.recomputing() ? HoursQuestion::elsewhere : HoursQuestion::asking);
+    return dialog;
+}
+
+void TalvoroApp::showHoursQuestion(HoursQuestion state)
+{
+    m_hoursQuestion = state;
+    ConfirmDialog* dialog = m_unsavedQuestion;
+    if (!dialog)
+        return;
+    const int unkept = PendingSummaries::of(*m_db).unkeptCount();
+    const QString forgotten = u"Program şimdi kapanırsa bu saatler unutulur; özetleri sonra \"Bakım\" sayfasından "
+                              u"yeniden hesaplatın."_s;
+    QString text;
+    switch (state) {
+    case HoursQuestion::none:
+        return;
+    case HoursQuestion::asking:
+        text = u"%1 saatlik özet henüz yeniden hesaplanmadı ve bu saatler bilgisayarda saklanamadı; değişiklikler "
+               u"kaydedildi. "_s.arg(unkept)
+            + forgotten + u" \"Bekle\" özetleri şimdi hesaplatır ve program ardından kapanır."_s;
+        break;
+    case HoursQuestion::waiting:
+        text = u"Saatlik özetler yeniden hesaplanıyor; ardından program kapanacak."_s;
+        break;
+    case HoursQuestion::failed:
+        text = (m_db->connected() ? u"Saatlik özetler yeniden hesaplanamadı: sunucu hata verdi ya da bu saatler başka "
+                                    u"bir yerde hesaplanıyor. "_s
+                                  : u"Saatlik özetler yeniden hesaplanamadı: sunucuya bağlanılamadı. "_s)
+            + u"%1 saat bilgisayarda saklanamadı. "_s.arg(unkept) + forgotten + u" \"Bekle\" yeniden dener."_s;
+        break;
+    case HoursQuestion::elsewhere:
+        // This connection cannot recompute them; the connection's return to their server does.
+        text = u"%1 saatlik özet başka bir sunucuda bekliyor ve bilgisayarda saklanamadı; bu bağlantıdan yeniden "
+               u"hesaplanamaz. O sunucuya yeniden bağlanınca kendiliğinden hesaplanır. Program şimdi kapanırsa bu "
+               u"saatler unutulur; özetleri sonra o sunucuda \"Bakım\" sayfasından yeniden hesaplatın."_s.arg(unkept);
+        break;
+    }
+    dialog->textLabel()->setText(text);
+    const bool waits = state == HoursQuestion::waiting || state == HoursQuestion::elsewhere;
+    dialog->cancelButton()->setText(waits ? u"Vazgeç"_s : u"Bekle"_s);
+    growToLayout(dialog);
+}
+
+void TalvoroApp::onHoursAnswer()
+{
+    if (m_hoursQuestion == HoursQuestion::waiting || m_hoursQuestion == HoursQuestion::elsewhere) {
+        if (m_unsavedQuestion)
+            m_unsavedQuestion->reject(); // the close is called off; a recompute under way goes on
+        return;
+    }
+    PendingSummaries& pending = PendingSummaries::of(*m_db);
+    pending.recomputeWaitingNow();
+    showHoursQuestion(HoursQuestion::waiting);
+    if (!pending.recomputing())
+        onHoursProgress(); // none to run, or it ended at once
+}
+
+void TalvoroApp::onHoursProgress()
+{
+    if (!m_unsavedQuestion || m_hoursQuestion != HoursQuestion::waiting || !m_db || nothingToLose())
+        return;
+    const PendingSummaries& pending = PendingSummaries::of(*m_db);
+    if (pending.recomputing())
+        return;
+    // Ended, and some are not done: those of this server failed, or only another server's are left.
+    showHoursQuestion(pending.isEmpty() ? HoursQuestion::elsewhere : HoursQuestion::failed);
 }
 
 void TalvoroApp::closeNow()
@@ -255,6 +348,8 @@ void TalvoroApp::onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, 
     // Queued: the last change may end inside a statement's completion or a coroutine's unwinding.
     connect(m_db.get(), &AppDatabase::writesSettled, this, &TalvoroApp::onWritesSettled, Qt::QueuedConnection);
     connect(&PendingSummaries::of(*m_db), &PendingSummaries::changed, this, &TalvoroApp::onWritesSettled,
+            Qt::QueuedConnection);
+    connect(&PendingSummaries::of(*m_db), &PendingSummaries::waitingRecomputed, this, &TalvoroApp::onWritesSettled,
             Qt::QueuedConnection);
     WindowControl& window = Platform::window();
     window.setTitleBarHidden(false);

@@ -45,8 +45,17 @@ public:
     // starts again with the new length).
     void setCloseWaitMs(int ms);
     // A close request is waiting for changes under way (or asking what to do with them, or with hours whose
-    // summaries wait and that only this run keeps).
+    // summaries wait and that only this run keeps, or waiting for their recompute).
     bool closeWaiting() const;
+    // Where the close's question about hours that only this run keeps stands.
+    enum class HoursQuestion {
+        none,      // not asked
+        asking,    // "Bekle" starts their recompute
+        waiting,   // they are recomputed; the window closes once they are done
+        failed,    // the recompute did not get them done: asked again
+        elsewhere, // none waits on this server: they are another server's, which this connection cannot recompute
+    };
+    HoursQuestion hoursQuestion() const { return m_unsavedQuestion ? m_hoursQuestion : HoursQuestion::none; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -58,6 +67,10 @@ private:
     void onWritesSettled();
     void startCloseWait();
     UiTask askCloseUnsaved();
+    ConfirmDialog* newHoursQuestion();
+    void showHoursQuestion(HoursQuestion state);
+    void onHoursAnswer();
+    void onHoursProgress();
     void closeNow();
 
     QString m_version;
@@ -73,6 +86,8 @@ private:
     quint64 m_finishedAtWait = 0; // statements finished when the wait began
     bool m_closeNow = false;
     QPointer<ConfirmDialog> m_unsavedQuestion;
+    HoursQuestion m_hoursQuestion = HoursQuestion::none; // of the question open now, when it asks about hours
+    bool m_askAgain = false; // the question open now no longer fits: it goes and the fitting one is asked
 };
 
 // The small borderless start window (563 x 307, not maximized, minimized or full screen), centred on the

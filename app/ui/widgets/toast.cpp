@@ -77,6 +77,38 @@ void Toast::showText(const QString& text)
     restyle();
     setText(text);
     place();
+    showPlaced();
+}
+
+bool Toast::showTextClearOf(const QString& text, const QRect& avoid)
+{
+    restyle();
+    setText(text);
+    place();
+    constexpr int kGap = 12;
+    if (geometry().intersects(avoid)) {
+        const int above = avoid.top() - kGap - height();
+        if (above < kGap) {
+            hide();
+            return false;
+        }
+        move(x(), above);
+    }
+    showPlaced();
+    return true;
+}
+
+void Toast::showTextAtTop(const QString& text)
+{
+    restyle();
+    setText(text);
+    place();
+    move(x(), 12);
+    showPlaced();
+}
+
+void Toast::showPlaced()
+{
     show();
     raise();
     m_timer.start();

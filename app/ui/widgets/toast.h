@@ -14,6 +14,11 @@ class Toast : public QLabel {
 public:
     explicit Toast(QWidget* parent);
     void showText(const QString& text);
+    // Shows it clear of `avoid` (a window over the parent, in the parent's coordinates): at the bottom where that
+    // is clear of it, else just above it. Shows nothing and answers false where neither fits.
+    bool showTextClearOf(const QString& text, const QRect& avoid);
+    // Shows it at the top of the parent (a dialog, whose buttons are at its foot).
+    void showTextAtTop(const QString& text);
     // The text's lines as the toast lays them out at its width now.
     QStringList lines() const;
 
@@ -25,7 +30,9 @@ protected:
 
 private:
     void restyle();
+    // Takes the size the text needs and the spot at the foot of the parent.
     void place();
+    void showPlaced();
     QMargins frameMargins() const;
     QTimer m_timer;
 };

@@ -107,6 +107,19 @@ protected:
         EXPECT_TRUE(d && spinUntil([d] { return d->initialized() && d->history().has_value(); }));
         return d;
     }
+    // That dialog with its list, C assigned over the day without the active part: the run started.
+    AssignDialog* runToC()
+    {
+        AssignDialog* d = dialogWithList();
+        if (!d)
+            return nullptr;
+        d->selectPart(u"C"_s);
+        if (!spinUntil([d] { return d->runButton()->isEnabled(); }))
+            return nullptr;
+        d->alsoActiveBox()->setChecked(false);
+        d->runButton()->click();
+        return d;
+    }
     void failHour(int hour)
     {
         admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
@@ -369,6 +382,68 @@ TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
     release.dismiss();
     ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.recomputing(); }));
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 7"_s, u"2026-03-10 9"_s}));
+}
+
+// Hours a stored change left waiting are recomputed on their own while its dialog is still open: the dialog's line
+// says so then, in the muted colour, not the count it had when the change stopped.
+TEST_F(AssignDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreRecomputed)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+    failHour(10);
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(std::chrono::hours(1));
+    QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
+    AssignDialog* d = runToC();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    const QLabel* line = d->recomputeLines().error;
+    const QColor errorInk = line->palette().color(QPalette::WindowText);
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: "_s))
+        << d->errorText().toStdString();
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    pending.setRetryDelay(std::chrono::milliseconds(0)); // the retry comes while the dialog is still open
+    const QString done = u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s;
+    ASSERT_TRUE(spinUntil([d, &done] { return d->errorText() == done; })) << d->errorText().toStdString();
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), done);
+    EXPECT_NE(line->palette().color(QPalette::WindowText), errorInk) << "no longer told as a failure";
+
+    d->cancelButton()->click();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
+// While the touched hours are recomputed (here the first waits for another recompute of it), the line under the bar
+// shows whole: as wide and as high as its text.
+TEST_F(AssignDialogTest, TheRecomputeLineShowsWholeWhileTheHoursAreRecomputed)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+    const QString lock = u"CONCAT(DATABASE(), '.COMBINEDLOG 2026-03-10 9')"_s;
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK("_s + lock + u", 0)"_s), u"1"_s);
+    const auto release = qScopeGuard([&] { admin.scalar(u"SELECT RELEASE_LOCK("_s + lock + u")"_s); });
+    QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
+    AssignDialog* d = runToC();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([&] { return d->progress() && combinedHours(admin) == QStringList{u"2026-03-10 9"_s}; }));
+    const RecomputeLines& lines = d->recomputeLines();
+    // The layout has taken the line in.
+    ASSERT_TRUE(spinUntil([&] { return lines.text->isVisible() && !lines.text->geometry().isEmpty(); }));
+    QCoreApplication::processEvents();
+    const QLabel* text = lines.text;
+    EXPECT_EQ(text->text(), u"Saatlik özetler yeniden hesaplanıyor..."_s);
+    EXPECT_GE(text->width(), text->fontMetrics().horizontalAdvance(text->text()));
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GE(text->height(), text->fontMetrics().height());
+    const QWidget* viewport = lines.scroll->viewport();
+    EXPECT_TRUE(viewport->rect().contains(QRect(text->mapTo(viewport, QPoint()), text->size())))
+        << "in view under the bar";
+
+    admin.scalar(u"SELECT RELEASE_LOCK("_s + lock + u")"_s);
+    const std::optional<QDateTime> stamp = run(std::move(task));
+    EXPECT_TRUE(stamp);
 }
 
 // The connection drops while a run's change waits before its commit: what the user reads comes from what committed.

@@ -22,6 +22,7 @@
 #include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -192,28 +193,187 @@ TEST_F(CloseWaitTest, QuestionGoesWhenTheSaveEndsWhileItIsOpen)
     EXPECT_EQ(refresh(), u"45000"_s);
 }
 
-// Hours whose summaries wait and that the program could not keep in its file (a folder stands where the file must
-// be, which stops root too) would be lost by the close: it asks at once, as for a change under way. "Bekle" keeps the
-// window until they are recomputed; then it closes by itself.
-TEST_F(CloseWaitTest, HoursThatNoFileKeepsAreAskedAboutAndWaitedFor)
+// --- hours whose summaries wait and that no file keeps --------------------------------------------------------
+
+namespace {
+
+const QString kHoursTitle = u"Saatlik özetler bekliyor"_s;
+const QString kCloseAnyway = u"Özetleri beklemeden kapat"_s;
+const QString kForgotten =
+    u"Program şimdi kapanırsa bu saatler unutulur; özetleri sonra \"Bakım\" sayfasından yeniden hesaplatın."_s;
+const QString kWaitingText = u"Saatlik özetler yeniden hesaplanıyor; ardından program kapanacak."_s;
+const QString kHourLock = u"CONCAT(DATABASE(), '.COMBINEDLOG 2026-03-10 8')"_s;
+
+// The program could not keep its hours in its file (a folder stands where the file must be, which stops root too):
+// a close would lose them. A wait that asked again would ask at once.
+class UnkeptHoursCloseTest : public CloseWaitTest {
+protected:
+    void SetUp() override
+    {
+        CloseWaitTest::SetUp();
+        admin.exec(u"DELETE FROM proc_calls"_s);
+        admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        ASSERT_TRUE(QDir().mkpath(WaitingHoursFile::defaultPath()));
+        root->setCloseWaitMs(0);
+        pending().setRetryDelay(std::chrono::hours(1));
+    }
+    void TearDown() override
+    {
+        admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
+        CloseWaitTest::TearDown();
+    }
+    PendingSummaries& pending() { return PendingSummaries::of(*database); }
+    void addTwoHours() { pending().add({wallHour(QDate(2026, 3, 10), 8), wallHour(QDate(2026, 3, 10), 9)}); }
+    // The hours' question, first asked: "Bekle" recomputes them.
+    ConfirmDialog* asked(int hours)
+    {
+        root->close();
+        ConfirmDialog* dialog = question();
+        if (!dialog)
+            return nullptr;
+        EXPECT_EQ(root->hoursQuestion(), TalvoroApp::HoursQuestion::asking);
+        EXPECT_EQ(dialog->windowTitle(), kHoursTitle);
+        EXPECT_EQ(dialog->textLabel()->text(),
+                  u"%1 saatlik özet henüz yeniden hesaplanmadı ve bu saatler bilgisayarda saklanamadı; değişiklikler "
+                  u"kaydedildi. "_s.arg(hours)
+                      + kForgotten + u" \"Bekle\" özetleri şimdi hesaplatır ve program ardından kapanır."_s);
+        EXPECT_EQ(dialog->cancelButton()->text(), u"Bekle"_s);
+        EXPECT_EQ(dialog->confirmButton()->text(), kCloseAnyway);
+        return dialog;
+    }
+    // The question stays the one open, in the given state.
+    void expectStill(ConfirmDialog* dialog, TalvoroApp::HoursQuestion state, const QString& cancel)
+    {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "the same question, not asked anew";
+        EXPECT_EQ(root->hoursQuestion(), state);
+        EXPECT_EQ(dialog->cancelButton()->text(), cancel);
+        EXPECT_EQ(dialog->confirmButton()->text(), kCloseAnyway);
+        EXPECT_TRUE(root->isVisible());
+    }
+    // Another recompute holds the first hour: the one "Bekle" starts waits for it.
+    void holdTheHour() { ASSERT_EQ(holder.scalar(u"SELECT GET_LOCK("_s + kHourLock + u", 0)"_s), u"1"_s); }
+    void releaseTheHour() { holder.exec(u"DO RELEASE_LOCK("_s + kHourLock + u")"_s); }
+    bool recomputeWaitsOnTheHour()
+    {
+        return spinUntil([&] { return combinedHours(admin).contains(u"2026-03-10 8"_s); });
+    }
+};
+
+} // namespace
+
+// "Bekle" recomputes them at once with the question open, which says what it waits for; the window closes by itself
+// once they are done, and nothing is asked again meanwhile.
+TEST_F(UnkeptHoursCloseTest, WaitRecomputesThemAtOnceAndClosesOnceTheyAreDone)
 {
-    ASSERT_TRUE(QDir().mkpath(WaitingHoursFile::defaultPath()));
-    PendingSummaries& pending = PendingSummaries::of(*database);
-    pending.setRetryDelay(std::chrono::hours(1));
-    pending.add({wallHour(QDate(2026, 3, 10), 8), wallHour(QDate(2026, 3, 10), 9)});
-    ASSERT_EQ(pending.unkeptCount(), 2);
+    addTwoHours();
+    ASSERT_EQ(pending().unkeptCount(), 2);
+    holdTheHour();
+    ConfirmDialog* dialog = asked(2);
+    ASSERT_NE(dialog, nullptr);
+
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(recomputeWaitsOnTheHour()) << "started at once, not at the next retry an hour away";
+    EXPECT_TRUE(pending().recomputing());
+    expectStill(dialog, TalvoroApp::HoursQuestion::waiting, u"Vazgeç"_s);
+    EXPECT_EQ(dialog->textLabel()->text(), kWaitingText);
+    EXPECT_TRUE(root->closeWaiting());
+
+    releaseTheHour();
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once they were recomputed";
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
+    EXPECT_TRUE(pending().allKept());
+}
+
+// A recompute that fails says so in the same question and asks again, once: "Bekle" tries anew.
+TEST_F(UnkeptHoursCloseTest, FailedRecomputeIsToldAndAskedAgainOnce)
+{
+    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+               "'COMBINEDLOG' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+    addTwoHours();
+    ConfirmDialog* dialog = asked(2);
+    ASSERT_NE(dialog, nullptr);
+
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return root->hoursQuestion() == TalvoroApp::HoursQuestion::failed; }));
+    EXPECT_EQ(dialog->textLabel()->text(),
+              u"Saatlik özetler yeniden hesaplanamadı: sunucu hata verdi ya da bu saatler başka bir yerde "
+              u"hesaplanıyor. 2 saat bilgisayarda saklanamadı. "_s
+                  + kForgotten + u" \"Bekle\" yeniden dener."_s);
+    expectStill(dialog, TalvoroApp::HoursQuestion::failed, u"Bekle"_s);
+    EXPECT_FALSE(pending().recomputing());
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); }));
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
+}
+
+// The question turned down ("Vazgeç" while it waits): the window stays and is not closed when they are done.
+TEST_F(UnkeptHoursCloseTest, CallingTheWaitOffKeepsTheWindowOpen)
+{
+    addTwoHours();
+    holdTheHour();
+    ConfirmDialog* dialog = asked(2);
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(recomputeWaitsOnTheHour());
+
+    QPointer<ConfirmDialog> waiting = dialog;
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !root->closeWaiting(); })) << "the close is called off";
+    EXPECT_TRUE(waiting.isNull() || !waiting->isVisible());
+    releaseTheHour();
+    ASSERT_TRUE(spinUntil([&] { return pending().allKept() && !pending().recomputing(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Hours of another server (the connection was moved meanwhile) cannot be recomputed here: once this server's are
+// done, the question says so, and "Özetleri beklemeden kapat" closes without them.
+TEST_F(UnkeptHoursCloseTest, AnotherServersHoursAreToldOnceThisServersAreDone)
+{
+    const QString host = database->host();
+    database->setHost(u"baska-sunucu.invalid"_s);
+    pending().add({wallHour(QDate(2026, 3, 11), 7)});
+    database->setHost(host);
+    addTwoHours();
+    ConfirmDialog* dialog = asked(3);
+    ASSERT_NE(dialog, nullptr);
+
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return root->hoursQuestion() == TalvoroApp::HoursQuestion::elsewhere; }));
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
+    EXPECT_EQ(dialog->textLabel()->text(),
+              u"1 saatlik özet başka bir sunucuda bekliyor ve bilgisayarda saklanamadı; bu bağlantıdan yeniden "
+              u"hesaplanamaz. O sunucuya yeniden bağlanınca kendiliğinden hesaplanır. Program şimdi kapanırsa bu "
+              u"saatler unutulur; özetleri sonra o sunucuda \"Bakım\" sayfasından yeniden hesaplatın."_s);
+    expectStill(dialog, TalvoroApp::HoursQuestion::elsewhere, u"Vazgeç"_s);
+
+    dialog->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); }));
+    EXPECT_EQ(pending().unkeptCount(), 1) << "lost with the close, as the question said";
+}
+
+// Only another server's are left from the start: the question says so at once.
+TEST_F(UnkeptHoursCloseTest, OnlyAnotherServersHoursAreToldAtOnce)
+{
+    const QString host = database->host();
+    database->setHost(u"baska-sunucu.invalid"_s);
+    pending().add({wallHour(QDate(2026, 3, 11), 7)});
+    database->setHost(host);
 
     root->close();
     ConfirmDialog* dialog = question();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(waitAfter(dialog, u"Saatlik özetler bekliyor"_s,
-                          u"2 saatlik özet henüz yeniden hesaplanmadı ve bu saatler bilgisayarda saklanamadı. Program "
-                          u"şimdi kapanırsa unutulurlar; özetleri sonra \"Bakım\" sayfasından yeniden hesaplatın."_s));
-    EXPECT_TRUE(root->closeWaiting());
-
-    run(pending.recompute());
-    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once they were recomputed";
-    EXPECT_TRUE(pending.allKept());
+    expectStill(dialog, TalvoroApp::HoursQuestion::elsewhere, u"Vazgeç"_s);
+    EXPECT_TRUE(dialog->textLabel()->text().startsWith(u"1 saatlik özet başka bir sunucuda bekliyor"_s));
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !root->closeWaiting(); })) << "the close is called off";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_TRUE(combinedHours(admin).isEmpty());
 }
 
 // The hours kept in the file are recomputed in the background while another recompute holds one's lock: the user

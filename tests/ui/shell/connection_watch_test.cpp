@@ -357,57 +357,93 @@ TEST_F(ConnectionWatchTest, AHeldHourWaitsApartFromThePages)
 }
 
 // Hours a change left waiting are recomputed while the dialog that said so is still open: the shell's notice is shown
-// on top of that dialog, where the user looks, not under it where the dialog would still say they were not.
-TEST_F(ConnectionWatchTest, HoursRecomputedWhileTheirDialogIsOpenAreToldOnTopOfIt)
+// once, where the user sees it, clear of the dialog's buttons: at the foot of the window where the dialog leaves it
+// free, else above the dialog, else at the top of the dialog. The dialog's line says then that they were recomputed.
+TEST_F(ConnectionWatchTest, HoursRecomputedWhileTheirDialogIsOpenAreToldOnceClearOfItsButtons)
 {
+    enum class Where { foot, aboveTheDialog, onTheDialog };
+    struct Case {
+        const char* name;
+        int windowHeight;
+        bool dialogAtTheFoot; // moved down to the window's lower edge
+        Where where;
+    };
+    const Case cases[] = {
+        {"the foot free", 1040, false, Where::foot},
+        {"the dialog over the foot", 1040, true, Where::aboveTheDialog},
+        {"a dialog as high as the window", 800, false, Where::onTheDialog},
+    };
     const QDateTime now = at(u"2026-03-10 12:30:00"_s);
     AdminConnection admin;
-    admin.exec(u"DELETE FROM proc_calls"_s);
-    admin.exec(u"DELETE FROM mylog WHERE MACHINEID = 'M1'"_s);
-    admin.exec(u"INSERT IGNORE INTO parts (PARTID, PARTTEXT) VALUES ('A', 'Flanş'), ('C', 'Kapak')"_s);
-    admin.exec(u"REPLACE INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI, SERVER_IP) "
-               "VALUES ('M1', 'Torna', 'CNC', 'A', 1, '')"_s);
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
-    admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
-               "'COMBINEDLOG' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
     const auto cleanUp = qScopeGuard([&admin] {
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
         Clock::resetForTesting();
     });
     Clock::setForTesting([now] { return now; });
-    MainShell& s = start(kPlain);
-    run(db->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-03-10 12:30:00')"_s));
-    PendingSummaries::of(*db).setRetryDelay(1h);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shell.reset();
+        admin.exec(u"DELETE FROM proc_calls"_s);
+        admin.exec(u"DELETE FROM mylog WHERE MACHINEID = 'M1'"_s);
+        admin.exec(u"INSERT IGNORE INTO parts (PARTID, PARTTEXT) VALUES ('A', 'Flanş'), ('C', 'Kapak')"_s);
+        admin.exec(u"REPLACE INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI, SERVER_IP) "
+                   "VALUES ('M1', 'Torna', 'CNC', 'A', 1, '')"_s);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+        admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+                   "'COMBINEDLOG' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
+        MainShell& s = start(kPlain);
+        s.resize(1280, c.windowHeight);
+        run(db->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-03-10 12:30:00')"_s));
+        PendingSummaries::of(*db).setRetryDelay(1h);
 
-    ActiveFlag active(true);
-    const QList<Part> parts = run(PartsRepository(*db).all());
-    QCoro::Task<std::optional<QDateTime>> task =
-        showAssignDialog(&s, s.pageContext(&active), {{u"M1"_s, u"Torna"_s, u"A"_s, 1.0}}, parts, true, std::nullopt);
-    AssignDialog* d = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (d = s.findChild<AssignDialog*>()) && d->initialized() && d->isVisible(); }));
-    d->selectPart(u"C"_s);
-    ASSERT_TRUE(waitFor([d] { return d->runButton()->isEnabled(); }));
-    d->alsoActiveBox()->setChecked(false);
-    d->runButton()->click();
-    ASSERT_TRUE(waitFor([d] { return !d->busy() && !d->errorText().isEmpty(); }));
-    EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı"_s))
-        << d->errorText().toStdString();
-    EXPECT_EQ(s.dialogOnTop(), d);
+        ActiveFlag active(true);
+        const QList<Part> parts = run(PartsRepository(*db).all());
+        QCoro::Task<std::optional<QDateTime>> task = showAssignDialog(
+            &s, s.pageContext(&active), {{u"M1"_s, u"Torna"_s, u"A"_s, 1.0}}, parts, true, std::nullopt);
+        AssignDialog* d = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (d = s.findChild<AssignDialog*>()) && d->initialized() && d->isVisible(); }));
+        d->selectPart(u"C"_s);
+        ASSERT_TRUE(waitFor([d] { return d->runButton()->isEnabled(); }));
+        d->alsoActiveBox()->setChecked(false);
+        d->runButton()->click();
+        ASSERT_TRUE(waitFor([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+        EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı"_s))
+            << d->errorText().toStdString();
+        EXPECT_EQ(s.dialogOnTop(), d);
+        if (c.dialogAtTheFoot)
+            d->move(d->x(), s.mapToGlobal(QPoint(0, s.height())).y() - d->frameGeometry().height());
 
-    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
-    PendingSummaries::of(*db).setRetryDelay(0ms); // the retry comes while the dialog is still open
-    const QString told = u"Bekleyen 1 saatlik özet yeniden hesaplandı."_s;
-    ASSERT_TRUE(waitFor([&] { return s.lastMessage() == told; }));
-    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
-    auto* notice = d->findChild<Toast*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(notice, nullptr) << "the notice is drawn on the dialog";
-    EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), told);
-    EXPECT_TRUE(d->rect().contains(notice->geometry()));
-    EXPECT_TRUE(d->isVisible());
+        admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+        PendingSummaries::of(*db).setRetryDelay(0ms); // the retry comes while the dialog is still open
+        const QString told = u"Bekleyen 1 saatlik özet yeniden hesaplandı."_s;
+        ASSERT_TRUE(waitFor([&] { return s.lastMessage() == told; }));
+        EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
 
-    d->cancelButton()->click();
-    EXPECT_EQ(run(std::move(task)), std::nullopt);
+        QList<Toast*> shown;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* toast = qobject_cast<Toast*>(w); toast && toast->isVisible())
+                shown << toast;
+        }
+        ASSERT_EQ(shown.size(), 1) << "told once";
+        Toast* notice = shown.first();
+        EXPECT_EQ(notice->text(), told);
+        EXPECT_EQ(notice->window() == d, c.where == Where::onTheDialog);
+        const QRect noticeRect(notice->mapToGlobal(QPoint()), notice->size());
+        EXPECT_TRUE(notice->window()->frameGeometry().contains(noticeRect)) << "within its window";
+        for (const QPushButton* b : {d->cancelButton(), d->runButton()})
+            EXPECT_FALSE(noticeRect.intersects(QRect(b->mapToGlobal(QPoint()), b->size()))) << "clear of the buttons";
+        if (c.where != Where::onTheDialog) {
+            EXPECT_FALSE(noticeRect.intersects(d->frameGeometry())) << "not under the dialog";
+            EXPECT_EQ(noticeRect.bottom() < d->frameGeometry().top(), c.where == Where::aboveTheDialog);
+        }
+        const QString done = u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s;
+        EXPECT_TRUE(waitFor([d, &done] { return d->errorText() == done; }))
+            << "the dialog's line brought up to date: " << d->errorText().toStdString();
+        EXPECT_TRUE(d->isVisible());
+
+        d->cancelButton()->click();
+        EXPECT_EQ(run(std::move(task)), std::nullopt);
+    }
 }
 
 // A damaged file of waiting hours, met as the program starts, is set aside: the shell says where it lies.

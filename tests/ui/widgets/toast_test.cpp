@@ -90,3 +90,39 @@ TEST(Toast, TakesTheWidthItMayBeforeItWrapsAndFillsEachLine)
         EXPECT_LE(toast->geometry().right(), c.window - 20);
     }
 }
+
+// Shown clear of a window over its parent (a dialog): at the foot where that is free of it, else just above it; where
+// neither has room, nothing is shown and the caller is told.
+TEST(Toast, ShowsClearOfAWindowOverItsParentOrSaysItCannot)
+{
+    loadBundledFonts();
+    enum class Where { foot, above, none };
+    struct Case {
+        const char* name;
+        QRect avoid;
+        Where where;
+    };
+    const Case cases[] = {
+        {"the foot free", QRect(300, 100, 800, 500), Where::foot},
+        {"over the foot", QRect(300, 300, 800, 600), Where::above},
+        {"over the foot, little room above", QRect(300, 40, 800, 800), Where::none},
+        {"as high as the window", QRect(300, 10, 800, 880), Where::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(1400, 900);
+        auto* toast = new Toast(&window);
+        window.show();
+        const bool shown = toast->showTextClearOf(u"Bekleyen 1 saatlik özet yeniden hesaplandı."_s, c.avoid);
+        EXPECT_EQ(shown, c.where != Where::none);
+        EXPECT_EQ(toast->isVisible(), shown);
+        if (!shown)
+            continue;
+        const QRect at = toast->geometry();
+        EXPECT_FALSE(at.intersects(c.avoid));
+        EXPECT_TRUE(window.rect().contains(at));
+        EXPECT_EQ(at.bottom() < c.avoid.top(), c.where == Where::above);
+        EXPECT_EQ(at.bottom() == window.height() - 29, c.where == Where::foot) << at.bottom();
+    }
+}
