@@ -55,7 +55,7 @@ public:
         failed,    // the recompute did not get them done: asked again
         elsewhere, // none waits on this server: they are another server's, which this connection cannot recompute
     };
-    HoursQuestion hoursQuestion() const { return m_unsavedQuestion ? m_hoursQuestion : HoursQuestion::none; }
+    HoursQuestion hoursQuestion() const { return m_unsavedQuestion.isNull() ? HoursQuestion::none : m_hoursQuestion; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
