@@ -371,6 +371,35 @@ TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 7"_s, u"2026-03-10 9"_s}));
 }
 
+// An hour another copy left waits after its own recompute failed: it is the background's, so a dialog with nothing to
+// re-code offers no recompute for it. (A press that left an hour of its own does: see the test above.)
+TEST_F(AssignDialogTest, AnHourOthersLeftOffersNoRecomputeInTheDialog)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"C"_s, u"1"_s);
+    {
+        AppDatabase copy(db->settings());
+        PendingSummaries::of(copy).add({wallAt(u"2026-03-10 07:00:00"_s)});
+    }
+    failHour(7);
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(std::chrono::hours(1));
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return !pending.recomputing(); }));
+    ASSERT_EQ(pending.hours(), QList<QDateTime>{wallAt(u"2026-03-10 07:00:00"_s)});
+
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    d->selectPart(u"C"_s);
+    d->alsoActiveBox()->setChecked(false);
+    ASSERT_TRUE(spinUntil([d] { return d->preview().has_value(); }));
+    EXPECT_EQ(d->actionLabel(), u"0 kaydı güncelle"_s);
+    EXPECT_FALSE(d->runButton()->isEnabled());
+    d->cancelButton()->click();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
 // The connection drops while a run's change waits before its commit: what the user reads comes from what committed.
 // Cut before anything committed, nothing is claimed and nothing waits; cut after the first run committed, that run
 // is told and its hour waits. The dialog is closed then ("Vazgeç"): the hour does not go with it, and is recomputed
