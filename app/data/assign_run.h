@@ -52,8 +52,9 @@ public:
     // Re-reads the runs of one target for the request (the preview's are not reused when writing).
     QCoro::Task<QList<PartRun>> runsOf(AssignTarget target, AssignRequest request);
     // Writes the request under one new stamp and recomputes the touched hours (only those: others that wait are
-    // the background's); returns the stamp. `progress` gets 0 before the first hour and the share done after each. Throws the first
-    // failure; account() and hoursLeft() then tell how far it got.
+    // the background's), with those its last try left waiting; returns the stamp. `progress` gets 0 before the first
+    // hour and the share done after each. Throws the first failure; account() and hoursLeft() then tell how far it
+    // got.
     QCoro::Task<QDateTime> run(AssignRequest request, std::function<void(double)> progress);
 
     // What the last run wrote.

@@ -560,10 +560,10 @@ TEST_F(PendingSummariesTest, AChangesHourTakenByABackgroundRecomputeIsNotLostByI
     QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
     const QString program = connectionId(*db);
     ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK('talvoro_hold', 0)"_s), u"1"_s);
-    admin.exec(u"CREATE TRIGGER test_hold_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
-               "'COMBINEDLOG' THEN IF CONNECTION_ID() = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
-               "'refused'; END IF; DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); END IF"_s.arg(
-                   program));
+    admin.exec(
+        u"CREATE TRIGGER test_hold_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
+        "'COMBINEDLOG' THEN IF CONNECTION_ID() = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
+        "'refused'; END IF; DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); END IF"_s.arg(program));
     pending.recomputeWaitingNow();
     ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
 

@@ -232,7 +232,9 @@ void settle(AppDatabase& db, int limitMs)
         const auto* pending = db.findChild<PendingSummaries*>(QString(), Qt::FindDirectChildrenOnly);
         return pending && pending->recomputing();
     };
-    const auto idle = [&] { return db.pending() == 0 && db.opening() == 0 && !background(); };
+    const auto idle = [&] {
+        return db.pending() == 0 && db.opening() == 0 && !background();
+    };
     QElapsedTimer waited;
     waited.start();
     do {

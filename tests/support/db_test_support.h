@@ -73,7 +73,8 @@ void addLoginUser(AdminConnection& admin, const QString& name, const QString& ri
 st_mysql* connectRawAsApp();
 
 // Lets every statement and open of the connection finish, also those the events after them start and a background
-// recompute of its waiting hours, so no coroutine is left waiting when it goes; a test fails when they do not end within the limit.
+// recompute of its waiting hours, so no coroutine is left waiting when it goes; a test fails when they do not end
+// within the limit.
 void settle(AppDatabase& db, int limitMs = 20000);
 
 // True while the session waits for a row lock, for a spinUntil. The server refreshes its list of transactions only

@@ -367,7 +367,7 @@ AssignPreviewInput AssignDialog::previewInput() const
     in.rangeError = rangeError();
     in.preview = m_preview;
     in.alsoActive = m_alsoActive;
-    in.pendingHours = !m_writer->pending().isEmpty();
+    in.pendingHours = m_writer->hoursLeft().count > 0; // its own: others' are the background's
     return in;
 }
 

@@ -416,6 +416,35 @@ TEST_F(AssignDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreRec
     EXPECT_EQ(run(std::move(task)), std::nullopt);
 }
 
+// An hour another copy left waits after its own recompute failed: it is the background's, so a dialog with nothing to
+// re-code offers no recompute for it. (A press that left an hour of its own does: see the test above.)
+TEST_F(AssignDialogTest, AnHourOthersLeftOffersNoRecomputeInTheDialog)
+{
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"C"_s, u"1"_s);
+    {
+        AppDatabase copy(db->settings());
+        PendingSummaries::of(copy).add({wallAt(u"2026-03-10 07:00:00"_s)});
+    }
+    failHour(7);
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(std::chrono::hours(1));
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return !pending.recomputing(); }));
+    ASSERT_EQ(pending.hours(), QList<QDateTime>{wallAt(u"2026-03-10 07:00:00"_s)});
+
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    d->selectPart(u"C"_s);
+    d->alsoActiveBox()->setChecked(false);
+    ASSERT_TRUE(spinUntil([d] { return d->preview().has_value(); }));
+    EXPECT_EQ(d->actionLabel(), u"0 kaydı güncelle"_s);
+    EXPECT_FALSE(d->runButton()->isEnabled());
+    d->cancelButton()->click();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
+}
+
 // While the touched hours are recomputed (here the first waits for another recompute of it), the line under the bar
 // shows whole: as wide and as high as its text.
 TEST_F(AssignDialogTest, TheRecomputeLineShowsWholeWhileTheHoursAreRecomputed)
