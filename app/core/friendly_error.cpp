@@ -5,11 +5,16 @@
 
 #include <QHash>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace talvoro {
 namespace {
 
 const QString kConnectSentence = QStringLiteral("Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin.");
 const QString kUnexpected = QStringLiteral("Beklenmeyen bir hata oluştu.");
+// Not "try again": the change may stand, and a second save would store it twice.
+const QString kMayStand = u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş olabilir. "
+                          "Yeniden denemeden önce listeye bakın."_s;
 
 const QHash<int, QString>& serverSentences()
 {
@@ -47,6 +52,8 @@ QString friendlyErrorText(const std::exception& e)
         return kConnectSentence;
     if (auto* client = dynamic_cast<const DbClientError*>(&e))
         return client->message().toLower().contains(QLatin1String("connect")) ? kConnectSentence : kUnexpected;
+    if (dynamic_cast<const CommitUncertain*>(&e))
+        return kMayStand;
     if (auto* state = dynamic_cast<const DbStateError*>(&e))
         return state->message().toLower().contains(QStringLiteral("bağlantı")) ? kConnectSentence : kUnexpected;
     return kUnexpected;

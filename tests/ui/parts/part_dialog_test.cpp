@@ -1,5 +1,6 @@
 // DB: the part dialog and its attachments against the test server.
 #include "answer_question.h"
+#include "cut_session.h"
 #include "data/session.h"
 #include "db_fixture.h"
 #include "fake_platform.h"
@@ -495,6 +496,47 @@ TEST_F(PartDialogTest, AWriteWhoseDialogWentStillSaysItFailed)
                            "WHERE PARTID = 'P1'"_s),
               u"Flanş/1"_s)
         << "nothing is stored";
+}
+
+// A picture whose COMMIT went out and lost its answer with the connection may stand (here it does): the notice says
+// so, adding waits while the list is not read, and once connected the list is read again and shows it once.
+TEST_F(PartDialogTest, AnAttachmentWhoseCommitAnswerWasLostIsReadAgainBeforeAnotherAdd)
+{
+    folder.write(u"a.png"_s, pngBytes());
+    platform.files->answer = folder.file(u"a.png"_s);
+    ProxiedConnection cut(u"2026-12-14 10:00:00"_s);
+    UserSession proxySession(cut.db, u"2.0.0.1"_s);
+    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
+    PageEnv proxyEnv(cut.db, proxySession);
+    auto d = std::make_unique<PartDialog>(proxyEnv.context(), stored(u"P1"_s), true, host.get());
+    d->open();
+    ASSERT_TRUE(spinUntil([&] { return d->loaded(); }));
+    const QMetaObject::Connection hook =
+        QObject::connect(&cut.db, &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (sql == u"COMMIT"_s)
+                cut.proxy.dropAnswers();
+        });
+    const QString held = u"SELECT COUNT(*) FROM partdetails WHERE PARTID = 'P1'"_s;
+    QCoro::Task<void> adding = d->addAttachment(AttachmentType::image);
+    ASSERT_TRUE(spinUntil([&] { return admin.scalar(held) == u"1"_s; }));
+    cut.proxy.cut();
+    run(std::move(adding));
+    QObject::disconnect(hook);
+    EXPECT_EQ(proxyEnv.messages, QStringList{u"Ek eklenemedi: Bağlantı sunucunun onayı gelmeden koptu; değişiklik "
+                                             "kaydedilmiş olabilir. Yeniden denemeden önce listeye bakın."_s});
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_FALSE(d->addPictureButton()->isEnabled()) << "not added again before the list was read";
+    EXPECT_FALSE(d->addPdfButton()->isEnabled());
+    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+
+    cut.open(u"2026-12-14 10:00:00"_s);
+    ASSERT_TRUE(spinUntil([&] { return d->attachments().size() == 1; })) << "read again once connected";
+    EXPECT_TRUE(d->addPictureButton()->isEnabled());
+    EXPECT_EQ(proxyEnv.messages.size(), 1);
+    EXPECT_EQ(admin.scalar(held), u"1"_s);
+    d.reset();
+    settle(cut.db);
+    run(cut.db.close());
 }
 
 TEST_F(PartDialogTest, ShowPartDialogReportsFalseOnCancel)
