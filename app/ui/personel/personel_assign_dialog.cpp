@@ -388,9 +388,6 @@ UiTask PersonelAssignDialog::previewBody()
     }
     m_preview = dialog.get();
     const int answer = co_await openAndWait(dialog.get());
-    // The preview closed on a write that may have been stored: the choice is not offered for a second one.
-    if (dialog && dialog->writeMayStand())
-        reject();
     if (answer != QDialog::Accepted || !dialog)
         co_return;
     m_result = resultOf(shift, preview, continuing, dialog->result());
