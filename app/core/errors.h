@@ -96,4 +96,16 @@ private:
 inline const QString kNoConnection = QStringLiteral("Veritabanı bağlantısı yok");
 inline const QString kConnectionLost = QStringLiteral("Veritabanı bağlantısı koptu");
 
+// A write whose COMMIT (or lone statement) went out and whose answer was lost with the connection: the server may
+// have stored it. Still a lost connection to whoever only asks that; `cause` is the failure the connection gave.
+// Never made again on its own: a second try could store the change twice.
+class CommitUncertain : public DbStateError {
+public:
+    explicit CommitUncertain(std::exception_ptr cause) : DbStateError(kConnectionLost), m_cause(std::move(cause)) {}
+    const std::exception_ptr& cause() const { return m_cause; }
+
+private:
+    std::exception_ptr m_cause;
+};
+
 } // namespace talvoro

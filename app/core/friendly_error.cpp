@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace talvoro {
 namespace {
 
@@ -12,7 +14,10 @@ const QString kConnectSentence = QStringLiteral("Sunucuya bağlanılamadı. Bağ
 const QString kUnexpected = QStringLiteral("Beklenmeyen bir hata oluştu.");
 // The hour's summary procedure refuses (SIGNAL, 1644) when another run of it holds that hour.
 constexpr int kSignalCode = 1644;
-const QString kHourHeldSignal = QStringLiteral("COMBINEDLOG: bu saatin başka bir hesabı bitmedi.");
+const QString kHourHeldSignal = u"COMBINEDLOG: bu saatin başka bir hesabı bitmedi."_s;
+// Not "try again": the change may stand, and a second save would store it twice.
+const QString kMayStand = u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş olabilir. "
+                          "Yeniden denemeden önce listeye bakın."_s;
 
 const QHash<int, QString>& serverSentences()
 {
@@ -53,6 +58,8 @@ QString friendlyErrorText(const std::exception& e)
         return kConnectSentence;
     if (auto* client = dynamic_cast<const DbClientError*>(&e))
         return client->message().toLower().contains(QLatin1String("connect")) ? kConnectSentence : kUnexpected;
+    if (dynamic_cast<const CommitUncertain*>(&e))
+        return kMayStand;
     if (auto* state = dynamic_cast<const DbStateError*>(&e))
         return state->message().toLower().contains(QStringLiteral("bağlantı")) ? kConnectSentence : kUnexpected;
     return kUnexpected;

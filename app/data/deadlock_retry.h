@@ -17,7 +17,8 @@ bool isDeadlock(const std::exception_ptr& failure);
 
 // Makes `attempt()` (a write that is ONE transaction, from its first statement to its COMMIT) again when the server
 // chose it as a deadlock's victim: it then wrote nothing, and the other transaction holds its locks by now, so the
-// next try queues behind it. Any other failure, and the deadlock of the last try, is raised. `attempt` is called anew
+// next try queues behind it. Any other failure, and the deadlock of the last try, is raised: above all a COMMIT whose
+// answer was lost (CommitUncertain), which may stand. `attempt` is called anew
 // for each try; give it as `std::bind_front` of the one-transaction coroutine (coroutine bodies take no lambdas).
 // A change of several transactions retries only the transaction that failed, never the ones that committed.
 template <typename Attempt>

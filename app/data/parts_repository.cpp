@@ -324,8 +324,9 @@ QCoro::Task<void> PartsRepository::addAttachment(QString partId, AttachmentType 
 
 QCoro::Task<void> PartsRepository::deleteAttachment(qint64 attachmentId)
 {
-    const QVariantMap p{{u"INDEXALANI"_s, attachmentId}};
-    co_await m_db.execute(u"DELETE FROM partdetails WHERE INDEXALANI=:INDEXALANI"_s, p);
+    // A lone write: one whose answer was lost with the connection is told as possibly made.
+    return executeTogether(m_db, {{u"DELETE FROM partdetails WHERE INDEXALANI=:INDEXALANI"_s,
+                                   {{u"INDEXALANI"_s, attachmentId}}}});
 }
 
 } // namespace talvoro

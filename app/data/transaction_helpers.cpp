@@ -30,6 +30,33 @@ QCoro::Task<void> executeStatements(QList<TxStatement> statements, DbTransaction
     }
 }
 
+std::exception_ptr unansweredWrite(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CommitUncertain&) {
+        return failure;
+    } catch (const DbStateError& e) {
+        // The connection's own words for a statement that was in flight as it dropped.
+        if (e.message() == kConnectionLost)
+            return std::make_exception_ptr(CommitUncertain(failure));
+    } catch (...) {
+    }
+    return failure;
+}
+
+QCoro::Task<void> commitTelling(DbTransaction& tx)
+{
+    std::exception_ptr failure;
+    try {
+        co_await tx.commit();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(unansweredWrite(failure));
+}
+
 QCoro::Task<void> rollbackAndRethrow(DbTransaction& tx, std::exception_ptr failure)
 {
     if (tx.isOpen()) {
@@ -64,10 +91,20 @@ QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> state
 
 QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements)
 {
-    if (statements.size() > 1)
+    if (statements.size() > 1) {
         co_await executeInTransaction(db, std::move(statements));
-    else if (!statements.isEmpty())
+        co_return;
+    }
+    if (statements.isEmpty())
+        co_return;
+    std::exception_ptr failure;
+    try {
         co_await db.execute(statements.first().sql, statements.first().params);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(unansweredWrite(failure));
 }
 
 } // namespace talvoro

@@ -48,9 +48,18 @@ TxStatement lockRow(QStringView table, QStringView keyColumn, const QVariant& ke
 
 // How a transaction of inOneTransaction ends once its change has run, given what the change returned: a plain COMMIT
 // when none is given. A change made of several transactions commits each into its account instead
-// (commitWritesInto, data/change_account.h), so that the account counts only what committed.
+// (commitWritesInto, data/change_account.h), so that the account counts only what committed; such a commit tells a
+// COMMIT whose answer was lost through its account, and its failure is raised as it came.
 template <typename T>
 using TxCommit = std::function<QCoro::Task<void>(DbTransaction&, const T&)>;
+
+// `failure` of a statement that went out as the last step of a write (a COMMIT, a lone write): a CommitUncertain
+// carrying it when the connection dropped before the answer came (the server may have stored the write), else
+// `failure` itself. A statement that never went out (no connection) or that the server refused surely failed.
+std::exception_ptr unansweredWrite(std::exception_ptr failure);
+
+// Commits `tx`; a COMMIT whose answer was lost with the connection raises CommitUncertain (unansweredWrite).
+QCoro::Task<void> commitTelling(DbTransaction& tx);
 
 namespace tx_detail {
 
@@ -69,7 +78,7 @@ QCoro::Task<T> transactionOnce(AppDatabase& db, std::function<QCoro::Task<T>(DbT
             QCoro::Task<void> committing = commit(tx, result);
             co_await committing;
         } else {
-            co_await tx.commit();
+            co_await commitTelling(tx);
         }
     } catch (...) {
         failure = std::current_exception();
@@ -83,7 +92,8 @@ QCoro::Task<T> transactionOnce(AppDatabase& db, std::function<QCoro::Task<T>(DbT
 
 // Runs `change` in one transaction that holds the statement queue and commits it (through `commit` when given); any
 // failure rolls all of it back and is raised again. A transaction the server chose as a deadlock's victim is run again
-// from its first statement (retryOnDeadlock), so `change` reads everything it decides on inside the transaction. Every
+// from its first statement (retryOnDeadlock), so `change` reads everything it decides on inside the transaction. A
+// plain COMMIT whose answer was lost with the connection is raised as CommitUncertain and never made again. Every
 // write of one transaction goes through here; none writes its START TRANSACTION, COMMIT and ROLLBACK out itself.
 template <typename T>
 QCoro::Task<T> inOneTransaction(AppDatabase& db, std::function<QCoro::Task<T>(DbTransaction&)> change,
@@ -103,7 +113,8 @@ QCoro::Task<void> executeStatements(QList<TxStatement> statements, DbTransaction
 // deadlock's victim is run again from the first statement (retryOnDeadlock).
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements);
 
-// Rows that belong together: a lone statement as it is, several in one transaction.
+// Rows that belong together: a lone statement as it is, several in one transaction. A lone write whose answer was
+// lost with the connection is raised as CommitUncertain, as a COMMIT's is.
 QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements);
 
 } // namespace talvoro

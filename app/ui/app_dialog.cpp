@@ -145,11 +145,18 @@ UiTask AppDialog::writeBody(QCoro::Task<void> write, QString prefix)
         co_await writing;
     } catch (const std::exception& e) {
         m_writeFailure = writeFailureText(e, prefix);
+        m_writeMayStand = failureMayStand(e);
     }
     setBusy(false);
     writeStateChanged();
-    if (!m_writeFailure)
+    if (!m_writeFailure) {
         accept();
+    } else if (m_writeMayStand) {
+        // Left open, the input would be offered for a second save that could store it twice.
+        if (m_goneSink)
+            m_goneSink->showMessage(*m_writeFailure);
+        done(QDialog::Rejected);
+    }
 }
 
 } // namespace talvoro

@@ -39,16 +39,21 @@ public:
     const std::optional<QString>& writeFailed() const { return m_writeFailure; }
     // Whether writeThenAccept ever wrote (stored or failed): the opener reads its data again.
     bool writeTried() const { return m_writeTried; }
-    // Where a write's failure is told when the dialog went away before it could show it (its page closed as the
-    // connection dropped under the write): the shell's notice.
+    // Whether the last write failed in a way that may have stored it all the same (failureMayStand).
+    bool writeMayStand() const { return m_writeMayStand; }
+    // Where a write's failure is told when the dialog cannot show it itself: it went away before (its page closed
+    // as the connection dropped under the write), or it closed because the write may have been stored: the shell's
+    // notice.
     void setNoticeWhenGone(MessageSink& sink);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     // Writes while the dialog stays open and busy and accepts once stored. A failure keeps the dialog open with
     // every input, its text ("<prefix>: " and the friendly text; the friendly text alone without a prefix; a
-    // WriteRefused's own text) in writeFailed(). writeStateChanged() follows the start and the end, for the dialog
-    // to show them.
+    // WriteRefused's own text) in writeFailed(). A failure that may have stored the write all the same (its COMMIT's
+    // answer lost) does not offer the input for a second save: the dialog closes as rejected with the text told in
+    // the notice (setNoticeWhenGone; writeFailed() keeps it too) and the opener reads its list again (writeTried()).
+    // writeStateChanged() follows the start and the end, for the dialog to show them.
     void writeThenAccept(QCoro::Task<void> write, QString prefix);
     // For a dialog that writes on its own way: a write started (writeTried()).
     void markWriteTried() { m_writeTried = true; }
@@ -72,6 +77,7 @@ private:
     QPointer<QWidget> m_focusBefore;
     std::optional<QString> m_writeFailure;
     bool m_writeTried = false;
+    bool m_writeMayStand = false;
 };
 
 // For dialogs not built on AppDialog (Qt's own, and a few that keep QDialog as their base): the same giving back

@@ -63,6 +63,11 @@ QString writeFailureText(const std::exception& failure, const QString& prefix)
     return prefix.isEmpty() ? friendlyError(failure) : prefix + u": "_s + friendlyError(failure);
 }
 
+bool failureMayStand(const std::exception& failure)
+{
+    return dynamic_cast<const CommitUncertain*>(&failure) != nullptr;
+}
+
 namespace {
 
 // A sink that is an object (the shell) may go before the write ends.
@@ -95,14 +100,18 @@ QCoro::Task<void> writeOrTellBody(QCoro::Task<void> write, QString prefix, QPoin
         sink.tell(*lost);
 }
 
-QCoro::Task<bool> writeAndTellBody(QCoro::Task<void> write, QString prefix, SinkRef sink)
+QCoro::Task<bool> writeAndTellBody(QCoro::Task<void> write, QString prefix, SinkRef sink, bool* mayStand)
 {
     std::optional<QString> failure;
+    bool uncertain = false;
     try {
         co_await write;
     } catch (const std::exception& e) {
         failure = writeFailureText(e, prefix);
+        uncertain = failureMayStand(e);
     }
+    if (mayStand)
+        *mayStand = uncertain;
     if (failure)
         sink.tell(*failure);
     co_return !failure;
@@ -115,9 +124,9 @@ QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* 
     return writeOrTellBody(std::move(write), std::move(prefix), owner, SinkRef(sink));
 }
 
-QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink)
+QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink, bool* mayStand)
 {
-    return writeAndTellBody(std::move(write), std::move(prefix), SinkRef(sink));
+    return writeAndTellBody(std::move(write), std::move(prefix), SinkRef(sink), mayStand);
 }
 
 QCoro::Task<void> runUi(QObject* owner, MessageSink* sink, QString prefix, UiTask task, LoadSequence* sequence)

@@ -177,14 +177,19 @@ public:
 // text alone without a prefix).
 QString writeFailureText(const std::exception& failure, const QString& prefix);
 
+// Whether a write's failure leaves it possibly stored (its COMMIT's answer was lost with the connection): the list
+// it changed is read again, and the same input is not offered for a second save.
+bool failureMayStand(const std::exception& failure);
+
 // Awaits a write that its owner (a dialog) started and passes a failure on to it. When the owner is gone by the time
 // the write fails (its page closed as the connection dropped under it), nobody is left to show the failure: it goes
 // to the sink in writeFailureText's words, so the user still learns that nothing was stored.
 QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink);
 
 // Awaits a page's own write and tells a failure to the sink in writeFailureText's words, also when the page went
-// meanwhile (a UI body would stop at its await before it could tell). False when the write failed.
-QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink);
+// meanwhile (a UI body would stop at its await before it could tell). False when the write failed; `mayStand`, when
+// given, is set to whether the failed write may have been stored all the same (failureMayStand).
+QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink, bool* mayStand = nullptr);
 
 // Starts a UI coroutine for its owner: the body stops at the first await after the owner is destroyed or, with a
 // sequence, after a newer run of the same sequence has started; a failure reaches the sink as

@@ -253,6 +253,117 @@ TEST(AppDialogTest, BusyDialogRefusesEscapeAndCloseThenFinishesItsWork)
     EXPECT_FALSE(dialog->isVisible());
 }
 
+namespace {
+
+// A dialog that writes its input through writeThenAccept, each write failing with the next of `failures`.
+class WritingDialog : public AppDialog {
+public:
+    WritingDialog(Gate* gate, QList<std::exception_ptr> failures, QWidget* parent)
+        : AppDialog(parent), m_gate(gate), m_failures(failures)
+    {}
+    void save() { writeThenAccept(write(), u"İş emri kaydedilemedi"_s); }
+    int writes = 0;
+
+private:
+    QCoro::Task<void> write()
+    {
+        const int n = writes++;
+        co_await qCoro(m_gate, &Gate::opened); // answered on the event loop, as the database does
+        if (n < m_failures.size())
+            std::rethrow_exception(m_failures[n]);
+    }
+
+    Gate* m_gate;
+    QList<std::exception_ptr> m_failures;
+};
+
+const QString kMayStandText = u"İş emri kaydedilemedi: Bağlantı sunucunun onayı gelmeden koptu; değişiklik "
+                              "kaydedilmiş olabilir. Yeniden denemeden önce listeye bakın."_s;
+
+std::exception_ptr uncertain()
+{
+    return std::make_exception_ptr(CommitUncertain(std::make_exception_ptr(DbStateError(kConnectionLost))));
+}
+
+} // namespace
+
+// A write that may have been stored all the same is not offered again: the dialog closes, the notice says it may
+// stand, and the opener sees a write was tried (it reads its list again). A write that surely failed keeps the dialog
+// open with its input for another try.
+TEST(AppDialogTest, AWriteThatMayStandClosesTheDialogAndIsNotMadeAgain)
+{
+    struct Case {
+        const char* name;
+        std::exception_ptr failure;
+        bool notice;
+        bool closes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"the COMMIT's answer lost", uncertain(), true, true, kMayStandText},
+        {"surely failed", std::make_exception_ptr(DbStateError(kConnectionLost)), true, false,
+         u"İş emri kaydedilemedi: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s},
+        {"the COMMIT's answer lost, no notice set", uncertain(), false, true, kMayStandText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget parent;
+        parent.show();
+        Sink sink;
+        Gate gate;
+        DialogHandle<WritingDialog> dialog(new WritingDialog(&gate, {c.failure}, &parent));
+        if (c.notice)
+            dialog->setNoticeWhenGone(sink);
+        QCoro::Task<int> shown = openAndWait(dialog.get());
+        dialog->save();
+        gate.open(0);
+        ASSERT_TRUE(waitUntil([&] { return dialog->writeFailed().has_value(); }));
+        EXPECT_EQ(*dialog->writeFailed(), c.text);
+        EXPECT_TRUE(dialog->writeTried());
+        EXPECT_EQ(dialog->writeMayStand(), c.text == kMayStandText);
+        if (c.closes) {
+            ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
+            EXPECT_EQ(run(std::move(shown)), QDialog::Rejected);
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(sink.messages, c.notice ? QStringList{c.text} : QStringList());
+            continue;
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(sink.messages.isEmpty());
+        // The same input saved again, and stored this time.
+        dialog->save();
+        gate.open(0);
+        EXPECT_EQ(run(std::move(shown)), QDialog::Accepted);
+        EXPECT_EQ(dialog->writes, 2);
+    }
+}
+
+namespace {
+
+QCoro::Task<void> failWith(std::exception_ptr failure)
+{
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return;
+}
+
+} // namespace
+
+// A page's own write tells whether its failure may have stored it, for the page to read its list again.
+TEST(UiTaskTest, WriteAndTellSaysWhetherAFailedWriteMayStand)
+{
+    for (const bool mayStand : {true, false}) {
+        Sink sink;
+        bool told = !mayStand;
+        const std::exception_ptr failure =
+            mayStand ? uncertain() : std::make_exception_ptr(DbStateError(kConnectionLost));
+        EXPECT_FALSE(run(writeAndTell(failWith(failure), u"İş emri kaydedilemedi"_s, &sink, &told)));
+        EXPECT_EQ(told, mayStand);
+        EXPECT_EQ(sink.messages.size(), 1);
+        EXPECT_EQ(sink.messages.value(0) == kMayStandText, mayStand);
+    }
+}
+
 TEST(AppDialogTest, ParentGoingAwayEndsTheWaitAsRejected)
 {
     auto parent = std::make_unique<QWidget>();

@@ -3,6 +3,7 @@
 #include "core/column_fit.h"
 #include "core/errors.h"
 #include "core/friendly_error.h"
+#include "core/log.h"
 #include "core/part_color.h"
 #include "core/private_files.h"
 #include "ui/widgets/styled_controls.h"
@@ -361,6 +362,10 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     m_context.run(this, {}, loadUnits());
     if (!isNew())
         m_context.run(this, u"İş kodu okunamadı"_s, loadExisting());
+    m_context.onConnectionChanged(this, [this](bool connected) {
+        if (connected && m_attachmentsUnsure)
+            m_context.run(this, {}, readAttachments());
+    });
 }
 
 PartDialog::~PartDialog() = default;
@@ -430,9 +435,37 @@ void PartDialog::setBusyState(bool busy)
         m_delete->setEnabled(!busy);
     m_unitCard->setEnabled(!busy);
     if (m_addPdf)
-        m_addPdf->setEnabled(!busy);
+        m_addPdf->setEnabled(!busy && !m_attachmentsUnsure);
     if (m_addPicture)
-        m_addPicture->setEnabled(!busy);
+        m_addPicture->setEnabled(!busy && !m_attachmentsUnsure);
+}
+
+void PartDialog::closeAsMayStand()
+{
+    if (m_error)
+        m_context.messages().showMessage(*m_error);
+    done(QDialog::Rejected);
+}
+
+UiTask PartDialog::readAttachments()
+{
+    PartsRepository parts = m_context.repository<PartsRepository>();
+    std::optional<QList<PartAttachment>> list;
+    try {
+        QCoro::Task<QList<PartAttachment>> reading = parts.attachments(m_part->partId);
+        list = co_await reading;
+    } catch (const std::exception& e) {
+        // Told already as possibly stored; read again once the connection is back.
+        if (!m_attachmentsUnsure)
+            throw;
+        qCDebug(lcTalvoro).noquote() << u"attachments not read again: "_s + friendlyError(e);
+    }
+    if (!list)
+        co_return;
+    m_attachmentsUnsure = false;
+    m_attachments = *list;
+    showAttachments();
+    setBusyState(busy());
 }
 
 UiTask PartDialog::loadUnits()
@@ -560,6 +593,7 @@ UiTask PartDialog::saveBody()
     const QString failed = u"Kaydedilemedi"_s;
     PartsRepository parts = m_context.repository<PartsRepository>();
     bool saved = false;
+    bool mayStand = false;
     try {
         // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
         QCoro::Task<void> saving =
@@ -569,11 +603,14 @@ UiTask PartDialog::saveBody()
         saved = true;
     } catch (const std::exception& e) {
         setError(writeFailureText(e, failed));
+        mayStand = failureMayStand(e);
     }
     setBusyState(false);
     if (saved) {
         m_changed = true;
         accept();
+    } else if (mayStand) {
+        closeAsMayStand();
     }
 }
 
@@ -616,17 +653,21 @@ UiTask PartDialog::removeBody()
     setError(std::nullopt);
     const QString failed = u"İş kodu silinemedi"_s;
     bool removed = false;
+    bool mayStand = false;
     try {
         QCoro::Task<void> removing = writeOrTell(parts.remove(*m_part), failed, this, &m_context.messages());
         co_await removing;
         removed = true;
     } catch (const std::exception& e) {
         setError(writeFailureText(e, failed));
+        mayStand = failureMayStand(e);
     }
     setBusyState(false);
     if (removed) {
         m_changed = true;
         accept();
+    } else if (mayStand) {
+        closeAsMayStand();
     }
 }
 
@@ -637,7 +678,7 @@ QCoro::Task<void> PartDialog::addAttachment(AttachmentType type)
 
 UiTask PartDialog::addBody(AttachmentType type)
 {
-    if (isNew())
+    if (isNew() || m_attachmentsUnsure)
         co_return;
     qsizetype count = 0;
     for (const PartAttachment& a : m_attachments)
@@ -674,14 +715,21 @@ UiTask PartDialog::addBody(AttachmentType type)
         co_return;
     }
     PartsRepository parts = m_context.repository<PartsRepository>();
-    QCoro::Task<bool> adding =
-        writeAndTell(parts.addAttachment(m_part->partId, type, bytes), u"Ek eklenemedi"_s, &m_context.messages());
+    bool mayStand = false;
+    QCoro::Task<bool> adding = writeAndTell(parts.addAttachment(m_part->partId, type, bytes), u"Ek eklenemedi"_s,
+                                            &m_context.messages(), &mayStand);
     const bool added = co_await adding;
-    if (!added)
-        co_return;
-    const QList<PartAttachment> list = co_await parts.attachments(m_part->partId);
-    m_attachments = list;
-    showAttachments();
+    co_await afterAttachmentWrite(added, mayStand);
+}
+
+UiTask PartDialog::afterAttachmentWrite(bool stored, bool mayStand)
+{
+    if (mayStand) {
+        m_attachmentsUnsure = true;
+        setBusyState(busy());
+    }
+    if (stored || mayStand)
+        co_await readAttachments();
 }
 
 QCoro::Task<void> PartDialog::openAttachment(PartAttachment attachment)
@@ -721,14 +769,11 @@ UiTask PartDialog::deleteAttachmentBody(PartAttachment attachment)
     if (!yes)
         co_return;
     PartsRepository parts = m_context.repository<PartsRepository>();
-    QCoro::Task<bool> deleting =
-        writeAndTell(parts.deleteAttachment(attachment.id), u"Ek silinemedi"_s, &m_context.messages());
+    bool mayStand = false;
+    QCoro::Task<bool> deleting = writeAndTell(parts.deleteAttachment(attachment.id), u"Ek silinemedi"_s,
+                                              &m_context.messages(), &mayStand);
     const bool deleted = co_await deleting;
-    if (!deleted)
-        co_return;
-    const QList<PartAttachment> list = co_await parts.attachments(m_part->partId);
-    m_attachments = list;
-    showAttachments();
+    co_await afterAttachmentWrite(deleted, mayStand);
 }
 
 QCoro::Task<bool> showPartDialog(PageContext context, QWidget* parent, std::optional<Part> part, bool canDelete)

@@ -87,6 +87,12 @@ private:
     UiTask addBody(AttachmentType type);
     UiTask openBody(PartAttachment attachment);
     UiTask deleteAttachmentBody(PartAttachment attachment);
+    // After an attachment's write: the list read again when it was stored or may have been. One that may have been
+    // stored leaves the list unsure: adding waits until it was read, again once the connection is back if need be.
+    UiTask afterAttachmentWrite(bool stored, bool mayStand);
+    UiTask readAttachments();
+    // A save or deletion that may have been stored is not offered again: the notice says so, the opener reads again.
+    void closeAsMayStand();
     void setError(std::optional<QString> text);
     void setBusyState(bool busy);
     void buildSwatches();
@@ -101,6 +107,7 @@ private:
     bool m_existingLoaded = false;
     bool m_used = false;
     bool m_askingRemove = false; // "Sil" reads whether the part is used or waits for the question
+    bool m_attachmentsUnsure = false; // an attachment's write may have been stored; the list is not read since
     std::optional<QString> m_error;
     QList<CountFormat> m_units;
     QList<PartAttachment> m_attachments;

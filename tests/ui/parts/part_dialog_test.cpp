@@ -1,5 +1,6 @@
 // DB: the part dialog and its attachments against the test server.
 #include "answer_question.h"
+#include "cut_session.h"
 #include "data/session.h"
 #include "db_fixture.h"
 #include "fake_platform.h"
@@ -495,6 +496,118 @@ TEST_F(PartDialogTest, AWriteWhoseDialogWentStillSaysItFailed)
                            "WHERE PARTID = 'P1'"_s),
               u"Flanş/1"_s)
         << "nothing is stored";
+}
+
+namespace {
+
+const QString kMayStand = u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş olabilir. Yeniden "
+                          "denemeden önce listeye bakın."_s;
+
+// The dialog of a part over a connection the test can cut, loaded; every COMMIT goes to the server and its answer
+// is lost, as when the network fails just after the server acted.
+struct CommitAnswerLost {
+    explicit CommitAnswerLost(const Part& part, QWidget* host)
+        : cut(u"2026-12-14 10:00:00"_s), session(cut.db, u"2.0.0.1"_s), env(cut.db, session)
+    {
+        signedIn = run(session.load(u"U"_s)) == std::nullopt;
+        dialog = std::make_unique<PartDialog>(env.context(), part, true, host);
+        dialog->open();
+        hook = QObject::connect(&cut.db, &AppDatabase::statementStarted, [this](const QString& sql) {
+            if (sql == u"COMMIT"_s)
+                cut.proxy.dropAnswers();
+        });
+    }
+    ~CommitAnswerLost() { QObject::disconnect(hook); }
+    bool loaded() const
+    {
+        return signedIn && spinUntil([this] { return dialog->loaded(); });
+    }
+
+    ProxiedConnection cut;
+    UserSession session;
+    PageEnv env;
+    std::unique_ptr<PartDialog> dialog;
+    QMetaObject::Connection hook;
+    bool signedIn = false;
+};
+
+} // namespace
+
+// A save or a deletion whose COMMIT went out and lost its answer may stand (here it does): the dialog does not offer
+// it again, it closes, and the notice says the change may have been stored.
+TEST_F(PartDialogTest, ASaveWhoseCommitAnswerWasLostClosesTheDialog)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(PartDialog&)> start;
+        QString stored; // the part once the COMMIT went through
+        QString told;
+    };
+    const Case cases[] = {
+        {"Kaydet",
+         [](PartDialog& d) {
+             d.textField()->setText(u"Flanş 2"_s);
+             return d.save();
+         },
+         u"Flanş 2"_s, u"Kaydedilemedi: "_s + kMayStand},
+        {"Sil",
+         [](PartDialog& d) {
+             auto removing = d.remove();
+             EXPECT_TRUE(answerQuestion("confirmYes"));
+             return removing;
+         },
+         QString(), u"İş kodu silinemedi: "_s + kMayStand},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommitAnswerLost lost(stored(u"P1"_s), host.get());
+        ASSERT_TRUE(lost.loaded());
+        const auto part = [&] { return admin.scalar(u"SELECT PARTTEXT FROM parts WHERE PARTID = 'P1'"_s); };
+        QCoro::Task<void> writing = c.start(*lost.dialog);
+        ASSERT_TRUE(spinUntil([&] { return part() == c.stored; }));
+        lost.cut.proxy.cut();
+        run(std::move(writing));
+        EXPECT_FALSE(lost.dialog->isVisible()) << "not offered for a second save";
+        EXPECT_EQ(lost.dialog->result(), QDialog::Rejected);
+        EXPECT_EQ(lost.env.messages, QStringList{c.told});
+        ASSERT_TRUE(lost.cut.waitForSessionEnd(admin));
+        EXPECT_EQ(part(), c.stored);
+        admin.exec(u"DELETE FROM parts WHERE PARTID = 'P1'"_s);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT, UNIT, COUNTDECIMALS) VALUES ('P1', 'Flanş', 'kg', 2)"_s);
+        lost.dialog.reset();
+        settle(lost.cut.db);
+        run(lost.cut.db.close());
+    }
+}
+
+// A picture whose COMMIT went out and lost its answer may stand (here it does): the notice says so, adding waits
+// while the list is not read, and once connected the list is read again and shows it once.
+TEST_F(PartDialogTest, AnAttachmentWhoseCommitAnswerWasLostIsReadAgainBeforeAnotherAdd)
+{
+    folder.write(u"a.png"_s, pngBytes());
+    platform.files->answer = folder.file(u"a.png"_s);
+    CommitAnswerLost lost(stored(u"P1"_s), host.get());
+    ASSERT_TRUE(lost.loaded());
+    PartDialog& d = *lost.dialog;
+    const QString held = u"SELECT COUNT(*) FROM partdetails WHERE PARTID = 'P1'"_s;
+    QCoro::Task<void> adding = d.addAttachment(AttachmentType::image);
+    ASSERT_TRUE(spinUntil([&] { return admin.scalar(held) == u"1"_s; }));
+    lost.cut.proxy.cut();
+    run(std::move(adding));
+    EXPECT_EQ(lost.env.messages, QStringList{u"Ek eklenemedi: "_s + kMayStand});
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_FALSE(d.addPictureButton()->isEnabled()) << "not added again before the list was read";
+    EXPECT_FALSE(d.addPdfButton()->isEnabled());
+    ASSERT_TRUE(lost.cut.waitForSessionEnd(admin));
+
+    lost.cut.open(u"2026-12-14 10:00:00"_s);
+    ASSERT_TRUE(spinUntil([&] { return d.attachments().size() == 1; })) << "read again once connected";
+    EXPECT_TRUE(d.addPictureButton()->isEnabled());
+    EXPECT_EQ(lost.env.messages.size(), 1);
+    EXPECT_EQ(admin.scalar(held), u"1"_s);
+    lost.dialog.reset();
+    settle(lost.cut.db);
+    run(lost.cut.db.close());
 }
 
 TEST_F(PartDialogTest, ShowPartDialogReportsFalseOnCancel)

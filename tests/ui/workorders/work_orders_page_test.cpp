@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPdfDocument>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -562,25 +563,53 @@ TEST_F(WorkOrdersPageTest, ARefusedCustomerKeepsItsEditorWithTheInput)
     run(std::move(managing));
 }
 
-TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
-{
-    ProxiedConnection cut(u"2026-12-14 10:00:00"_s);
-    UserSession proxySession(cut.db, u"2.0.0.1"_s);
-    ASSERT_EQ(run(proxySession.load(u"U"_s)), std::nullopt);
-    PageEnv proxyEnv(cut.db, proxySession);
-    auto cutPage = std::make_unique<WorkOrdersPage>(proxyEnv.context());
-    cutPage->show();
-    WorkOrdersPage& p = *cutPage;
-    ASSERT_TRUE(spinUntil([&] { return !p.starting() && !p.loading(); }));
+namespace {
 
-    auto editing = p.editOrder(std::nullopt);
-    OrderDialog* d = waitDialog<OrderDialog>();
-    ASSERT_TRUE(d);
+// The page over a connection the test can cut, signed in as U, shown and loaded.
+struct CutOrdersPage {
+    CutOrdersPage() : cut(u"2026-12-14 10:00:00"_s), session(cut.db, u"2.0.0.1"_s), env(cut.db, session)
+    {
+        signedIn = run(session.load(u"U"_s)) == std::nullopt;
+        page = std::make_unique<WorkOrdersPage>(env.context());
+        page->show();
+    }
+    bool loaded() const
+    {
+        return signedIn && spinUntil([this] { return !page->starting() && !page->loading(); });
+    }
+
+    ProxiedConnection cut;
+    UserSession session;
+    PageEnv env;
+    std::unique_ptr<WorkOrdersPage> page;
+    bool signedIn = false;
+};
+
+// A new order IE-9 typed into its dialog.
+void typeNewOrder(OrderDialog* d)
+{
     d->orderNoEdit()->setText(u"IE-9"_s);
     d->choosePart(u"P2"_s);
     d->targetEdit()->setText(u"12,5"_s);
     d->setDue(QDate(2026, 12, 31));
     d->noteEdit()->setText(u"acil"_s);
+}
+
+} // namespace
+
+TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
+{
+    CutOrdersPage over;
+    ASSERT_TRUE(over.loaded());
+    ProxiedConnection& cut = over.cut;
+    PageEnv& proxyEnv = over.env;
+    std::unique_ptr<WorkOrdersPage>& cutPage = over.page;
+    WorkOrdersPage& p = *cutPage;
+
+    auto editing = p.editOrder(std::nullopt);
+    OrderDialog* d = waitDialog<OrderDialog>();
+    ASSERT_TRUE(d);
+    typeNewOrder(d);
     ASSERT_TRUE(d->saveButton()->isEnabled()) << d->problemLabel()->text().toStdString();
     // As low as the dialog goes (a low screen): its form scrolls.
     d->resize(d->width(), d->minimumSizeHint().height());
@@ -648,6 +677,54 @@ TEST_F(WorkOrdersPageTest, AFailedSaveKeepsTheOrderDialogOpenWithItsInput)
         return v.order.id == first.order.id && v.order.status == OrderStatus::Open;
     }));
     cutPage.reset();
+    settle(cut.db);
+    run(cut.db.close());
+}
+
+// The connection cut after the new order's COMMIT went out, before its answer came: the order may stand (here it
+// does), so the dialog does not offer the typed order for a second save. It closes, the notice says the change may
+// have been stored, and the page reads its list again; connected again, the list holds the order once.
+TEST_F(WorkOrdersPageTest, ASaveWhoseCommitAnswerWasLostClosesTheDialogAndSaysItMayStand)
+{
+    CutOrdersPage over;
+    ASSERT_TRUE(over.loaded());
+    ProxiedConnection& cut = over.cut;
+    auto editing = over.page->editOrder(std::nullopt);
+    QPointer<OrderDialog> d = waitDialog<OrderDialog>();
+    ASSERT_TRUE(d);
+    typeNewOrder(d);
+    ASSERT_TRUE(d->saveButton()->isEnabled()) << d->problemLabel()->text().toStdString();
+    bool committing = false;
+    bool readAgain = false;
+    const QMetaObject::Connection hook =
+        QObject::connect(&cut.db, &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (sql == u"COMMIT"_s) {
+                committing = true;
+                cut.proxy.dropAnswers();
+            } else if (committing && sql.contains(u"FROM workorders"_s)) {
+                readAgain = true;
+            }
+        });
+    const QString storedOrders = u"SELECT COUNT(*) FROM workorders WHERE ORDERNO = 'IE-9'"_s;
+    d->saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return admin.scalar(storedOrders) == u"1"_s; }));
+    cut.proxy.cut();
+    ASSERT_TRUE(spinUntil([&] { return !d || !d->isVisible(); })) << "the typed order is not offered again";
+    run(std::move(editing));
+    QObject::disconnect(hook);
+    EXPECT_EQ(over.env.messages,
+              QStringList{u"İş emri kaydedilemedi: Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş "
+                          "olabilir. Yeniden denemeden önce listeye bakın."_s});
+    EXPECT_TRUE(readAgain) << "the page reads its list again";
+    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    EXPECT_EQ(admin.scalar(storedOrders), u"1"_s);
+
+    cut.open(u"2026-12-14 10:00:00"_s);
+    run(over.page->reload());
+    EXPECT_EQ(std::count_if(over.page->views().begin(), over.page->views().end(),
+                            [](const OrderView& v) { return v.order.orderNo == u"IE-9"_s; }),
+              1);
+    over.page.reset();
     settle(cut.db);
     run(cut.db.close());
 }
