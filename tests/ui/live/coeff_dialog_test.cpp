@@ -154,6 +154,36 @@ TEST_F(CoeffDialogTest, ALongMachineNameDoesNotWidenTheDialog)
     EXPECT_EQ(silentlyCutTexts(&d), QStringList());
 }
 
+// With a one-line explanation (every record at the coefficient shown) the dialog opens as high as what it shows: the
+// title under the top margin, the form under the title and the buttons above the bottom margin, no empty band, also
+// when it stood taller for a moment while it loaded (a window system that answers a resize late).
+TEST_F(CoeffDialogTest, AOneLineExplanationLeavesNoEmptyBandAroundTheTitle)
+{
+    admin.exec(q("UPDATE mylog SET KATSAYI = 1"));
+    admin.exec(q("UPDATE mylogdaily SET KATSAYI = 1"));
+    env = std::make_unique<PageEnv>(*db, *session);
+    dialog = std::make_unique<CoeffDialog>(env->context(), q("M1"), q("Torna"));
+    CoeffDialog& d = *dialog;
+    d.show();
+    d.resize(d.width(), d.height() + 60);
+    ASSERT_TRUE(spinUntil([&] { return d.loaded() && d.field()->isVisible(); }));
+    ASSERT_EQ(d.changeCount(), 0);
+    QLabel* title = nullptr;
+    for (QLabel* label : d.findChildren<QLabel*>())
+        if (label->text() == q("Torna · Üretim Katsayısı"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    QWidget* column = d.field()->parentWidget()->parentWidget();
+    const auto settled = [&] {
+        return title->y() <= 20 + 2 && column->y() - (title->y() + title->height()) <= 12 + 2
+            && d.height() - (d.applyButton()->y() + d.applyButton()->height()) <= 16 + 2;
+    };
+    EXPECT_TRUE(spinUntil(settled)) << "title at " << title->y() << ", the form "
+                                    << column->y() - (title->y() + title->height()) << " under it, the buttons "
+                                    << d.height() - (d.applyButton()->y() + d.applyButton()->height())
+                                    << " over the foot";
+}
+
 TEST_F(CoeffDialogTest, ApplyRecodesAndRecomputesTheTouchedHours)
 {
     CoeffDialog& d = openDialog();
