@@ -507,6 +507,8 @@ TEST_F(ScrapPageTest, TheDayRowHasTheOneLookOfTheDayRows)
         EXPECT_TRUE(outlinedLook(p.nextButton()));
         EXPECT_TRUE(outlinedLook(p.dayButton()));
         EXPECT_EQ(iconButtonsOffLook(&p), QStringList());
+        if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+            p.grab().save(out + u"/scrap_day_row_%1.png"_s.arg(set.id));
     }
 }
 

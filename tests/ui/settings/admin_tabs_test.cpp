@@ -706,6 +706,8 @@ TEST_F(DataFixTest, TheDayRowHasTheOneLookOfTheDayRows)
                 outlined << day->text().trimmed();
         EXPECT_EQ(outlined, (QStringList{u"Önceki gün"_s, u"Sonraki gün"_s, tab.dayText()}));
         EXPECT_EQ(iconButtonsOffLook(&tab), QStringList());
+        if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+            tab.grab().save(out + u"/data_fix_day_row_%1.png"_s.arg(set.id));
     }
 }
 

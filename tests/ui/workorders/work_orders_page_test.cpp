@@ -950,12 +950,14 @@ TEST_F(WorkOrdersPageTest, ImportPreviewKeepsItsOwnTextsReadable)
     ASSERT_EQ(customerLines.lines.size(), 1);
     EXPECT_TRUE(customerLines.lines.first().endsWith(u"… (yeni)"_s)) << customerLines.lines.first().toStdString();
     EXPECT_TRUE(customerLines.cut);
-    // Why a row fails: two lines, and the whole text in the tooltip.
+    // Why a row fails: whole in its row, on as many lines as it takes, and whole in the tooltip too.
     const GridCell why = grid->config().cells(2).at(7);
     EXPECT_EQ(why.tooltip, why.text);
     const GridCellLines whyLines = gridCellLines(why, plain, room(7));
-    EXPECT_EQ(whyLines.lines.size(), 2);
+    EXPECT_GT(whyLines.lines.size(), 2);
+    EXPECT_FALSE(whyLines.cut);
     EXPECT_TRUE(why.text.startsWith(whyLines.lines.first()));
+    EXPECT_GE(grid->rowRect(2).height(), int(whyLines.lines.size()) * QFontMetrics(plain).lineSpacing());
     d->cancelButton()->click();
     run(std::move(importing));
 }
