@@ -210,8 +210,18 @@ std::optional<int> layoutHeight(QWidget* window)
 
 void fitToLayout(QWidget* window)
 {
-    if (const std::optional<int> needed = layoutHeight(window); needed && *needed != window->height())
-        growWindowTo(window, *needed);
+    // The inner layouts forget the heights they measured before the last changes (a spinner hidden, a form shown),
+    // whose requests may not have reached them yet.
+    for (QLayout* inner : window->findChildren<QLayout*>())
+        inner->invalidate();
+    const std::optional<int> needed = layoutHeight(window);
+    if (!needed || *needed == window->height())
+        return;
+    // The layout's least height counts a word-wrapped label's lines at the label's least width, not at the width it
+    // has: a window held at that height shows the difference as an empty band.
+    if (*needed < window->minimumHeight())
+        window->setMinimumHeight(*needed);
+    growWindowTo(window, *needed);
 }
 
 void growToLayout(QWidget* window)

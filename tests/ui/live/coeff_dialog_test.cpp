@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -161,27 +163,29 @@ TEST_F(CoeffDialogTest, AOneLineExplanationLeavesNoEmptyBandAroundTheTitle)
 {
     admin.exec(q("UPDATE mylog SET KATSAYI = 1"));
     admin.exec(q("UPDATE mylogdaily SET KATSAYI = 1"));
+    // The machine's row held while the dialog stands taller than its spinner needs.
+    admin.exec(q("LOCK TABLES machines WRITE"));
+    const auto unlock = qScopeGuard([this] { admin.exec(q("UNLOCK TABLES")); });
     env = std::make_unique<PageEnv>(*db, *session);
     dialog = std::make_unique<CoeffDialog>(env->context(), q("M1"), q("Torna"));
     CoeffDialog& d = *dialog;
     d.show();
-    d.resize(d.width(), d.height() + 60);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.resize(d.width(), d.height() + 300);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(d.loaded());
+    admin.exec(q("UNLOCK TABLES"));
     ASSERT_TRUE(spinUntil([&] { return d.loaded() && d.field()->isVisible(); }));
     ASSERT_EQ(d.changeCount(), 0);
+    // As high as its layout needs at its width: no room left over to spread around the title and the form.
+    const auto needed = [&] { return d.layout()->totalHeightForWidth(d.width()); };
+    EXPECT_TRUE(spinUntil([&] { return d.height() == needed(); })) << d.height() << " for " << needed() << ", least " << d.minimumHeight() << ", max " << d.maximumHeight();
     QLabel* title = nullptr;
     for (QLabel* label : d.findChildren<QLabel*>())
         if (label->text() == q("Torna · Üretim Katsayısı"))
             title = label;
     ASSERT_NE(title, nullptr);
-    QWidget* column = d.field()->parentWidget()->parentWidget();
-    const auto settled = [&] {
-        return title->y() <= 20 + 2 && column->y() - (title->y() + title->height()) <= 12 + 2
-            && d.height() - (d.applyButton()->y() + d.applyButton()->height()) <= 16 + 2;
-    };
-    EXPECT_TRUE(spinUntil(settled)) << "title at " << title->y() << ", the form "
-                                    << column->y() - (title->y() + title->height()) << " under it, the buttons "
-                                    << d.height() - (d.applyButton()->y() + d.applyButton()->height())
-                                    << " over the foot";
+    EXPECT_LE(title->y(), 20 + 2);
 }
 
 TEST_F(CoeffDialogTest, ApplyRecodesAndRecomputesTheTouchedHours)
