@@ -27,9 +27,15 @@ std::optional<TooltipLook> tooltipLookFor(QWidget* over);
 // named with what it shows.
 QStringList tooltipsOffLook(QWidget* root, double leastContrast = 4.5);
 
-// The visible, enabled icon buttons under `root` (auto-raise tool buttons that show only an icon) whose look under the
-// pointer is not the program's one, each named with its tooltip: a light tint of the primary colour over what lies
-// behind them and nothing else, where the base style draws a raised panel with a dark frame.
+// The visible, enabled icon buttons under `root` (tool buttons that show only an icon, raised or not, and the rows'
+// "İşlemler"; not the icons inside a field) whose look under the pointer is not the program's one, each named with
+// its tooltip: a light tint of the primary colour over what lies behind them and nothing else, where the base style
+// draws a raised panel with a dark frame, or a grey or a frame of the key colour shows under the pointer. A button that
+// is not auto-raised has no panel of its own at rest either: its ground is what lies beside it.
 QStringList iconButtonsOffLook(QWidget* root);
+
+// Whether the button is drawn outlined, as the day rows' steps are: a thin frame of the set's border colour at its
+// side and, inside it, the colour of what lies beside it (no panel of its own).
+bool outlinedLook(QWidget* button);
 
 } // namespace talvoro::test

@@ -210,6 +210,7 @@ RangeField::RangeField(const QString& label, QWidget* parent) : QWidget(parent)
     m_button = new QToolButton(this);
     setThemedIcon(m_button, u"calendar_today"_s, u"@secondaryText"_s, 18);
     m_button->setToolTip(u"Takvimden seç"_s);
+    styleIconButton(m_button);
     h->addWidget(m_edit, 1);
     h->addWidget(m_button);
     v->addLayout(h);

@@ -210,13 +210,6 @@ void AssignHistoryTab::rebuild()
 {
     const AppColors colors = AppColors::of(this);
     DataGridConfig c;
-    for (const auto& [label, flex] : {std::pair{u"Zaman"_s, 4}, std::pair{u"Kullanıcı"_s, 3}, std::pair{u"Makina"_s, 3},
-                                      std::pair{u"İşlem"_s, 9}, std::pair{u"Aralık"_s, 6}, std::pair{QString(), 3}}) {
-        GridColumn column;
-        column.label = label;
-        column.flex = flex;
-        c.columns.append(column);
-    }
     c.rowHeight = 38;
     c.loading = m_loading;
     c.error = m_error;
@@ -265,6 +258,28 @@ void AssignHistoryTab::rebuild()
                                GridCell(op.machineText),    what,
                                GridCell(assignOpRange(op)), action};
     };
+    // The time, the range and the undo as wide as their widest cell; the user and the machine too, up to a share
+    // each; the description takes the rest. Equal shares cut the machines while the range had room to spare.
+    QList<int> widest(6, 0);
+    for (int row = 0; row < c.rowCount; ++row) {
+        const QList<GridCell> cells = c.cells(row);
+        for (int i = 0; i < 6 && i < cells.size(); ++i)
+            widest[i] = std::max(widest[i], gridCellWidth(m_grid, cells[i]));
+    }
+    const struct {
+        QString label;
+        int flex;
+        int minWidth;
+    } columns[] = {{u"Zaman"_s, 0, widest[0]},           {u"Kullanıcı"_s, 2, std::min(widest[1], 200)},
+                   {u"Makina"_s, 3, std::min(widest[2], 300)}, {u"İşlem"_s, 9, 0},
+                   {u"Aralık"_s, 0, widest[4]},          {QString(), 0, widest[5]}};
+    for (const auto& [label, flex, minWidth] : columns) {
+        GridColumn column;
+        column.label = label;
+        column.flex = flex;
+        column.minWidth = minWidth;
+        c.columns.append(column);
+    }
     c.selected = [this](int row) {
         return m_selected == row;
     };

@@ -142,7 +142,8 @@ GraphsPage::GraphsPage(PageContext context, QWidget* parent) : PageFrame(parent)
     m_next->setAccessibleName(u"Sonraki"_s);
     m_dateButton = new QPushButton(right);
     m_dateButton->setObjectName(u"GraphDateButton"_s);
-    m_dateButton->setCursor(Qt::PointingHandCursor);
+    styleStepButtons(m_prev, m_next);
+    styleDateButton(m_dateButton);
     m_today = new QPushButton(u"Bugün"_s, right);
     m_today->setCursor(Qt::PointingHandCursor);
     connect(m_prev, &QToolButton::clicked, this, [this] { step(-1); });
@@ -460,8 +461,6 @@ void GraphsPage::restyle()
         m_tabButtons.at(i)->setIcon(
             materialIcon(tabInfo(Tab(i)).icon, checked ? inkOnFill(c.primary) : c.secondaryText, 18));
     }
-    styleStepButtons(m_prev, m_next, c.surface);
-    m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
     // Digits at fixed width, so the button does not jump while stepping.
     QFont dateFont = m_dateButton->font();
     dateFont.setStyleHint(QFont::Monospace);

@@ -248,6 +248,13 @@ void CoeffDialog::redraw()
     runDeferredOnce(this, "talvoroGrowToLayout", [this] { growToLayout(this); });
 }
 
+void CoeffDialog::fitLoaded()
+{
+    // The dialog opened around its spinner and grew while it loaded: once the form shows, it is as high as the form
+    // needs, with no band left over from a taller moment on the way.
+    runDeferredOnce(this, "talvoroFitToLayout", [this] { fitToLayout(this); });
+}
+
 bool CoeffDialog::event(QEvent* event)
 {
     const bool handled = AppDialog::event(event);
@@ -283,6 +290,7 @@ UiTask CoeffDialog::load()
         m_error = u"Veriler alınamadı: "_s + friendlyError(e);
     }
     redraw();
+    fitLoaded();
     // The form was hidden while loading and the focus went on to "Vazgeç": the field takes it again.
     if (!m_form->isHidden() && !m_form->isAncestorOf(focusWidget()))
         m_field->setFocus();

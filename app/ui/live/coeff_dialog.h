@@ -60,6 +60,7 @@ private:
     UiTask load();
     UiTask apply();
     void redraw();
+    void fitLoaded();
 
     PageContext m_context;
     QString m_machineId;

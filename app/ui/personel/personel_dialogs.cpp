@@ -11,6 +11,7 @@
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/date_time_input.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -106,14 +107,24 @@ EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* pare
     fields->setSpacing(10);
     m_startField = new DateTimeInput(u"Başlangıç"_s, m_start, false, std::nullopt, {}, this);
     m_endField = new DateTimeInput(u"Bitiş"_s, m_end, false, std::nullopt, {}, this);
+    m_startField->keepErrorRoom();
+    m_endField->keepErrorRoom();
     fields->addWidget(m_startField, 1);
     fields->addWidget(m_endField, 1);
     layout->addLayout(fields);
-    m_problem = new QLabel(this);
+    // The room of a two-line refusal is kept whether one shows or not, so the dialog does not grow while the user
+    // types and "Kaydet" stays under the pointer; only a longer failure of a save makes it grow.
+    auto* problemRoom = new QWidget(this);
+    auto* roomLayout = new QVBoxLayout(problemRoom);
+    roomLayout->setContentsMargins(0, 0, 0, 0);
+    m_problem = new QLabel(problemRoom);
     m_problem->setWordWrap(true); // a refusal may name the person and take two lines
     setThemedStyleSheet(m_problem, u"color: @error;"_s);
+    roomLayout->addWidget(m_problem);
+    roomLayout->addStretch(1);
+    problemRoom->setMinimumHeight(2 * m_problem->fontMetrics().lineSpacing());
     layout->addSpacing(8);
-    layout->addWidget(m_problem);
+    layout->addWidget(problemRoom);
     layout->addSpacing(14);
     m_cancel = new QPushButton(u"İptal"_s, this);
     m_save = filledButton(u"Kaydet"_s, this);
@@ -124,15 +135,29 @@ EditAssignmentDialog::EditAssignmentDialog(PersonelAssignment row, QWidget* pare
         m_startValid = valid;
         if (value)
             m_start = *value;
-        refresh();
+        edited();
     });
     connect(m_endField, &DateTimeInput::changed, this, [this](std::optional<QDateTime> value, bool valid) {
         m_endValid = valid;
         if (value)
             m_end = *value;
-        refresh();
+        edited();
     });
     refresh();
+}
+
+void EditAssignmentDialog::edited()
+{
+    m_failureShown = false;
+    refresh();
+}
+
+void EditAssignmentDialog::writeStateChanged()
+{
+    m_failureShown = writeFailed().has_value();
+    refresh();
+    if (m_failureShown)
+        growToLayout(this); // a failure longer than the room kept for it
 }
 
 void EditAssignmentDialog::save()
@@ -145,12 +170,9 @@ void EditAssignmentDialog::save()
 void EditAssignmentDialog::refresh()
 {
     const std::optional<QString> problem = personel::editDialogProblem(m_startValid, m_endValid, m_start, m_end);
-    const std::optional<QString> shown = problem ? problem : writeFailed();
-    if (m_problem->text() != shown.value_or(QString()) || m_problem->isHidden() == shown.has_value()) {
-        m_problem->setText(shown.value_or(QString()));
-        m_problem->setVisible(shown.has_value());
-        adjustSize(); // the dialog takes the lines of the text it shows now
-    }
+    const std::optional<QString> shown = problem ? problem : m_failureShown ? writeFailed() : std::nullopt;
+    m_problem->setText(shown.value_or(QString()));
+    m_problem->setVisible(shown.has_value());
     m_startField->setEnabled(!busy());
     m_endField->setEnabled(!busy());
     m_cancel->setEnabled(!busy());

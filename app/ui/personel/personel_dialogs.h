@@ -78,13 +78,16 @@ public:
 private:
     void refresh();
     void save();
-    void writeStateChanged() override { refresh(); }
+    void writeStateChanged() override;
+    void edited();
 
     Writer m_writer;
     QDateTime m_start;
     std::optional<QDateTime> m_end;
     bool m_startValid = true;
     bool m_endValid = true;
+    // The last write's failure is shown until the input changes: it was about the input as it was then.
+    bool m_failureShown = false;
     DateTimeInput* m_startField = nullptr;
     DateTimeInput* m_endField = nullptr;
     QLabel* m_problem = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/live_spinner.h"
 #include "ui/widgets/styled_controls.h"
 #include "ui/widgets/toggle_switch.h"
 
@@ -323,8 +324,14 @@ void PersonelListTab::rebuild()
     const qsizetype active =
         std::count_if(m_persons.cbegin(), m_persons.cend(), [](const Personel& p) { return p.active; });
     m_panel->setTitle(u"Personel Listesi  (%1 aktif)"_s.arg(active));
+    // Later, not at once: a row's own button may be the one whose click rebuilds the list. Out of the tree at once,
+    // so lookups see only the new rows.
     while (QLayoutItem* item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
         delete item;
     }
     m_empty = nullptr;
@@ -374,7 +381,10 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
         parts << *person.gorev;
     if (person.machineType)
         parts << *person.machineType;
-    if (!person.active) {
+    const bool changing = person.id && m_changing.contains(*person.id);
+    if (changing) {
+        parts << (person.active ? u"Pasif yapılıyor…"_s : u"Aktif yapılıyor…"_s);
+    } else if (!person.active) {
         parts << u"Pasif"_s;
     } else {
         const QStringList machines = person.id ? openMachinesOf(*person.id) : QStringList();
@@ -402,7 +412,18 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
     styleIconButton(status);
     connect(status, &QToolButton::clicked, this, [this, person] { toggle(person); });
     h->addWidget(editButton);
-    h->addWidget(status);
+    if (changing) {
+        // In the status button's place while its change is written; the row takes no clicks meanwhile.
+        status->hide();
+        auto* spinner = new LiveSpinner(row, 16);
+        spinner->setObjectName(u"personChanging"_s);
+        spinner->setFixedSize(status->sizeHint());
+        h->addWidget(spinner);
+        editButton->setEnabled(false);
+        row->setEnabled(false);
+    } else {
+        h->addWidget(status);
+    }
     if (!person.active) {
         auto* fade = new QGraphicsOpacityEffect(row);
         fade->setOpacity(0.5);
@@ -446,7 +467,19 @@ UiTask PersonelListTab::toggleBody(Personel person)
     PersonelRepository repo = m_context.repository<PersonelRepository>();
     QCoro::Task<void> change = fillFailureTold(
         repo.setActive(*person.id, !person.active, m_context.session().userName()), &m_context.messages());
-    co_await runChange(m_context, u"Durum değiştirilemedi"_s, std::move(change), m_reload);
+    // The write may wait behind a plan fill for up to half a minute: the row says that it is under way.
+    m_changing.insert(*person.id);
+    rebuild();
+    std::exception_ptr failure;
+    try {
+        co_await runChange(m_context, u"Durum değiştirilemedi"_s, std::move(change), m_reload);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    m_changing.remove(*person.id);
+    rebuild();
+    if (failure)
+        std::rethrow_exception(failure);
     Q_EMIT changeFinished();
 }
 

@@ -5,6 +5,7 @@
 #include "ui/page_context.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -96,6 +97,8 @@ public:
     QLabel* emptyLabel() const { return m_empty; }
     // The text under a shown person's name (tests, screenshots).
     QString detailText(int index) const;
+    // Whether a change of the person's state is being written (its row says so and takes no clicks meanwhile).
+    bool changing(qint64 personId) const { return m_changing.contains(personId); }
 
     // The dialog for a person, or for a new one; the page reloads after a save.
     QCoro::Task<void> edit(std::optional<Personel> person);
@@ -132,6 +135,8 @@ private:
     QVBoxLayout* m_rowsLayout = nullptr;
     QLabel* m_empty = nullptr;
     QStringList m_details;
+    // The persons whose state is being written: that write may wait up to half a minute behind a plan fill.
+    QSet<qint64> m_changing;
 };
 
 } // namespace talvoro

@@ -55,6 +55,21 @@ QColor reportBadgeInk(const QColor& badge, const AppColors& colors, bool selecte
     return readableInk(badge, mixColours(card, badge, 0.14), colors);
 }
 
+ReportCardText reportCardText(const QSize& card, const QFont& titleFont, const QFont& bodyFont)
+{
+    const double left = 14;
+    const double width = card.width() - 28;
+    const double titleHeight = QFontMetricsF(titleFont).lineSpacing();
+    const double line = QFontMetricsF(bodyFont).lineSpacing();
+    ReportCardText text;
+    text.title = QRectF(left, 54, width, titleHeight);
+    text.firstLine = QRectF(left, text.title.bottom() + 4, width, line);
+    text.secondLine = text.firstLine.translated(0, line);
+    // The periods sit at the foot, under the card's margin, not right under the description.
+    text.periods = QRectF(left, card.height() - 12 - line, width, line);
+    return text;
+}
+
 void ReportCard::paintEvent(QPaintEvent*)
 {
     const ReportKind& kind = reportKinds()[m_index];
@@ -102,14 +117,15 @@ void ReportCard::paintEvent(QPaintEvent*)
     QFont titleFont = font();
     titleFont.setPixelSize(14);
     titleFont.setWeight(QFont::Bold);
-    p.setFont(titleFont);
-    p.setPen(c.text);
-    const double textWidth = width() - 28;
-    p.drawText(QRectF(14, 56, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(titleFont).elidedText(kind.title, Qt::ElideRight, textWidth));
-
     QFont bodyFont = font();
     bodyFont.setPixelSize(11);
+    const ReportCardText boxes = reportCardText(size(), titleFont, bodyFont);
+    p.setFont(titleFont);
+    p.setPen(c.text);
+    const double textWidth = boxes.title.width();
+    p.drawText(boxes.title, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(titleFont).elidedText(kind.title, Qt::ElideRight, textWidth));
+
     p.setFont(bodyFont);
     p.setPen(c.mutedText);
     const QFontMetricsF fm(bodyFont);
@@ -124,14 +140,14 @@ void ReportCard::paintEvent(QPaintEvent*)
         words.removeFirst();
     }
     const QString second = fm.elidedText(words.join(u' '), Qt::ElideRight, textWidth);
-    p.drawText(QRectF(14, 78, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, first);
-    p.drawText(QRectF(14, 94, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, second);
+    p.drawText(boxes.firstLine, Qt::AlignLeft | Qt::AlignVCenter, first);
+    p.drawText(boxes.secondLine, Qt::AlignLeft | Qt::AlignVCenter, second);
 
     QFont periodFont = bodyFont;
     periodFont.setWeight(QFont::DemiBold);
     p.setFont(periodFont);
     p.setPen(m_selected ? c.primary : c.secondaryText);
-    p.drawText(QRectF(14, 114, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, kind.periodLine());
+    p.drawText(boxes.periods, Qt::AlignLeft | Qt::AlignVCenter, kind.periodLine());
 }
 
 } // namespace talvoro

@@ -3,6 +3,8 @@
 #include "ui/theme.h"
 
 #include <QColor>
+#include <QFont>
+#include <QRectF>
 #include <QWidget>
 
 namespace talvoro {
@@ -14,6 +16,16 @@ inline const QColor kXlsxGreen(0x16, 0xA3, 0x4A);
 // The label of an output badge on its tint over the card (a selected card is tinted with the key colour): the badge
 // colour, deepened towards the text where it would not read (on a dark set).
 QColor reportBadgeInk(const QColor& badge, const AppColors& colors, bool selected);
+
+// Where a card of this size writes its texts, each box one line high: the title, the description's two lines and the
+// periods at the foot, apart enough that no line touches the next.
+struct ReportCardText {
+    QRectF title;
+    QRectF firstLine;
+    QRectF secondLine;
+    QRectF periods;
+};
+ReportCardText reportCardText(const QSize& card, const QFont& titleFont, const QFont& bodyFont);
 
 // One report kind on the page: icon, badges, title, description and its periods; a click selects it.
 class ReportCard : public QWidget {

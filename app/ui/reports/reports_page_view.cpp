@@ -190,7 +190,8 @@ void ReportsPage::buildView()
     m_next->setToolTip(u"Sonraki"_s);
     m_dateButton = new QPushButton(column);
     m_dateButton->setObjectName(u"ReportDateButton"_s);
-    m_dateButton->setCursor(Qt::PointingHandCursor);
+    styleStepButtons(m_prev, m_next);
+    styleDateButton(m_dateButton);
     m_dateButton->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(m_prev, &QToolButton::clicked, this, [this] { step(-1); });
     connect(m_next, &QToolButton::clicked, this, [this] { step(1); });
@@ -411,7 +412,6 @@ void ReportsPage::changeEvent(QEvent* event)
 
 void ReportsPage::restyle()
 {
-    const AppColors c = AppColors::of(this);
     for (QLabel* t : m_groupTitles)
         setThemedStyleSheet(
             t,
@@ -429,13 +429,9 @@ void ReportsPage::restyle()
         "QWidget#ReportSegments QToolButton:disabled { color: @mutedText; }"
         "QLineEdit { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 8px; padding: 7px 9px; }"
         "QLineEdit:focus { border-color: @primary; }"
-        "QPushButton#ReportDateButton { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 8px; padding: 7px 10px; font-weight: 600; }"
-        "QPushButton#ReportDateButton:hover { border-color: @primary; }"
         "QPushButton#ReportPdfButton, QPushButton#ReportExcelButton { background: @pageBackground; color: @text; border: 1px solid @border; border-radius: 9px; padding: 8px 10px; font-weight: 700; }"
         "QPushButton#ReportPdfButton:hover, QPushButton#ReportExcelButton:hover { border-color: @primary; }"
         "QPushButton#ReportPdfButton:disabled, QPushButton#ReportExcelButton:disabled { color: @mutedText; }"_s);
-    styleStepButtons(m_prev, m_next, c.pageBackground);
-    m_dateButton->setIcon(materialIcon(u"calendar_today"_s, c.primary, 16));
     setThemedStyleSheet(m_kindIcon, u"background: @primary/14; border-radius: 9px;"_s);
     for (ReportCard* card : m_cards)
         if (card)

@@ -13,6 +13,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
+#include "ui/widgets/date_stepper.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/styled_controls.h"
@@ -39,26 +40,15 @@ GridColumn column(const QString& label, int flex, bool numeric = false)
     return GridColumn{label, flex, numeric, std::nullopt};
 }
 
-QToolButton* dayArrow(const QString& icon, const QString& tip, QWidget* parent)
+QToolButton* dayArrow(const QString& tip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
-    button->setProperty("iconName", icon);
     button->setToolTip(tip);
     button->setFixedSize(40, 48);
-    button->setAutoRaise(false);
     return button;
 }
 
 } // namespace
-
-void ScrapPage::restyleDayRow()
-{
-    // Drawn in the set's text colour, so drawn again with each set.
-    const QColor ink = AppColors::of(this).text;
-    for (QToolButton* arrow : {m_previous, m_next})
-        arrow->setIcon(materialIcon(arrow->property("iconName").toString(), ink, 22));
-    m_dayButton->setIcon(materialIcon(u"calendar_today"_s, ink, 18));
-}
 
 ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), m_context(std::move(context))
 {
@@ -76,16 +66,16 @@ ScrapPage::ScrapPage(PageContext context, QWidget* parent) : PageFrame(parent), 
     leftColumn->setSpacing(12);
     auto* dayRow = new QHBoxLayout();
     dayRow->setSpacing(6);
-    m_previous = dayArrow(u"chevron_left"_s, u"Önceki gün"_s, left);
+    m_previous = dayArrow(u"Önceki gün"_s, left);
     m_dayButton = new QPushButton(left);
     m_dayButton->setFixedHeight(48);
-    m_next = dayArrow(u"chevron_right"_s, u"Sonraki gün"_s, left);
+    m_next = dayArrow(u"Sonraki gün"_s, left);
+    styleStepButtons(m_previous, m_next);
+    styleDateButton(m_dayButton);
     dayRow->addWidget(m_previous);
     dayRow->addWidget(m_dayButton, 1);
     dayRow->addWidget(m_next);
     leftColumn->addLayout(dayRow);
-    restyleDayRow();
-    connect(&AppThemes::instance(), &AppThemes::applied, this, &ScrapPage::restyleDayRow);
     connect(m_previous, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(-1)); });
     connect(m_next, &QToolButton::clicked, this, [this] { setDay(m_day.addDays(1)); });
     connect(m_dayButton, &QPushButton::clicked, this, &ScrapPage::pickDay);

@@ -95,7 +95,6 @@ private:
     QString machineText(const QString& machineId) const;
     void onActive(bool active);
     void refresh();
-    void restyleDayRow();
     void refreshMachines();
     void refreshRight();
 

@@ -9,6 +9,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
+#include "ui/widgets/date_stepper.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 
@@ -36,21 +37,18 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
     auto* back = new QToolButton(this);
-    setThemedIcon(back, u"chevron_left"_s, u"@text"_s, 22);
     back->setToolTip(u"Önceki gün"_s);
-    back->setIconSize(QSize(22, 22));
     back->setFixedSize(40, 40);
     connect(back, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(-1)); });
     m_dayButton = new QPushButton(QString(), this);
-    setThemedIcon(m_dayButton, u"calendar_today"_s, u"@primary"_s, 18);
     m_dayButton->setMinimumHeight(40);
     connect(m_dayButton, &QPushButton::clicked, this, &DataFixTab::pickDate);
     auto* forward = new QToolButton(this);
-    setThemedIcon(forward, u"chevron_right"_s, u"@text"_s, 22);
     forward->setToolTip(u"Sonraki gün"_s);
-    forward->setIconSize(QSize(22, 22));
     forward->setFixedSize(40, 40);
     connect(forward, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(1)); });
+    styleStepButtons(back, forward);
+    styleDateButton(m_dayButton);
     m_machineCard = new SelectorCard<QString>(
         u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {}, [this](const QString& id) { chooseMachine(id); },
         this);

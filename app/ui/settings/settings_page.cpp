@@ -28,12 +28,19 @@ namespace talvoro {
 
 // --- panel --------------------------------------------------------------------------------------------------
 
+namespace {
+// Below the body, within the frame: the height of the rounded corners' curve beside the body's edge.
+constexpr int kBodyFoot = 10;
+} // namespace
+
 SettingsPanel::SettingsPanel(const QString& title, QWidget* body, QWidget* trailing, QWidget* parent)
     : HoverPanel(nullptr, {}, 14, std::nullopt, parent), m_body(body)
 {
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The body ends above the frame's rounded foot: a list filling it would paint its square corners over the
+    // rounded ones and the bottom line.
+    layout->setContentsMargins(0, 0, 0, kBodyFoot);
     layout->setSpacing(0);
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(16, 12, 12, 12);

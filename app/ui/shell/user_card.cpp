@@ -5,6 +5,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,7 +49,7 @@ UserCard::UserCard(UserSession& session, QWidget* parent) : QWidget(parent), m_s
     m_themeButton = new QToolButton(this);
     m_themeButton->setObjectName(u"themeButton"_s);
     m_themeButton->setToolTip(u"Tema"_s);
-    m_themeButton->setAutoRaise(true);
+    styleIconButton(m_themeButton);
     m_themeButton->setCursor(Qt::PointingHandCursor);
     m_themeButton->setFixedSize(32, 32);
     m_themeButton->setIconSize(QSize(20, 20));
@@ -110,9 +111,6 @@ void UserCard::refresh()
     m_expand->setPixmap(materialIcon(u"unfold_more"_s, c.sidebarMuted, 20).pixmap(20, 20));
     setToolTip(menu ? u"Kullanıcı değiştir"_s : QString());
     setCursor(menu ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setThemedStyleSheet(m_themeButton,
-                        u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
-                        u" QToolButton:hover { background: @overlay/8; }"_s);
     update();
 }
 

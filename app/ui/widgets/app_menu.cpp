@@ -3,6 +3,7 @@
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -362,9 +363,10 @@ void ActionMenuButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (underMouse()) {
-        p.setBrush(AppColors::withOpacity(c.overlay, 0.08));
+        // The tint of every icon button, not a grey of its own.
+        p.setBrush(iconButtonHoverTint(this));
         p.setPen(Qt::NoPen);
-        p.drawEllipse(rect().adjusted(2, 2, -2, -2));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
     p.setFont(iconFont(20));
     p.setPen(c.secondaryText);

@@ -105,6 +105,23 @@ GridCell rowActionsCell(const QColor& iconColor)
     return cell;
 }
 
+int gridCellWidth(const QWidget* grid, const GridCell& cell)
+{
+    QFont font = rowFont(grid);
+    font.setBold(cell.bold);
+    const QFontMetrics m(font);
+    return m.horizontalAdvance(cell.text + cell.suffix) + (cell.icon.isEmpty() ? 0 : 22) + 2 * kGridCellPadding + 1;
+}
+
+int gridCellHeight(const QWidget* grid, const GridCell& cell, int columnWidth)
+{
+    QFont font = rowFont(grid);
+    font.setBold(cell.bold);
+    const int room = columnWidth - 2 * kGridCellPadding - (cell.icon.isEmpty() ? 0 : 22);
+    const qsizetype lines = std::max<qsizetype>(1, gridCellLines(cell, font, room).lines.size());
+    return int(lines) * QFontMetrics(font).lineSpacing() + 12;
+}
+
 GridCellLines gridCellLines(const GridCell& cell, const QFont& font, int width)
 {
     const QFontMetrics m(font);

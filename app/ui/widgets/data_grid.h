@@ -124,6 +124,12 @@ struct GridCellLines {
     bool cut = false;
 };
 GridCellLines gridCellLines(const GridCell& cell, const QFont& font, int width);
+// The width a column needs to show this cell of `grid` whole on one line: its text (bold or not), its icon, its
+// suffix and the cell's padding.
+int gridCellWidth(const QWidget* grid, const GridCell& cell);
+// The height a row of `grid` needs to show this cell whole in a column this wide (padding included): its lines, at
+// most cell.maxLines of them, and a margin above and below.
+int gridCellHeight(const QWidget* grid, const GridCell& cell, int columnWidth);
 
 // What the body shows instead of rows, in this order of priority; Rows when none applies.
 enum class GridBodyState { Loading, Error, Empty, Rows };
@@ -197,7 +203,9 @@ public:
     // Lines the header, rows and load-more row up with a new width.
     void relayout();
 
-    void paintRow(QPainter& painter, const QRect& rect, int row, bool hovered, bool pressed, bool current) const;
+    // `trailingHovered`: the pointer is on the row's trailing button, which takes the icon buttons' tint.
+    void paintRow(QPainter& painter, const QRect& rect, int row, bool hovered, bool pressed, bool current,
+                  bool trailingHovered = false) const;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -259,6 +267,8 @@ class DataGridView : public QListView {
 public:
     explicit DataGridView(DataGrid* grid);
     int hoveredRow() const { return m_hover; }
+    // Whether the pointer is on the trailing button of the hovered row.
+    bool trailingHovered() const { return m_hoverTrailing; }
     int pressedRow() const { return m_pressed; }
     // The keyboard's row, within the rows the grid has now (-1: none).
     int currentRow() const;
@@ -281,6 +291,7 @@ private:
     int dataRowAt(QPoint pos) const;
     DataGrid* m_grid;
     int m_hover = -1;
+    bool m_hoverTrailing = false;
     int m_pressed = -1;
     int m_current = -1;
     bool m_keyboard = false;

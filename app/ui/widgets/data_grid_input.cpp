@@ -270,8 +270,12 @@ void DataGridView::mouseDoubleClickEvent(QMouseEvent* event)
 void DataGridView::mouseMoveEvent(QMouseEvent* event)
 {
     const int row = dataRowAt(event->position().toPoint());
-    if (row != m_hover) {
+    const GridLayout layout = m_grid->rowLayout();
+    const bool trailing = row >= 0 && layout.trailing && m_grid->config().trailing
+        && event->position().toPoint().x() >= layout.trailing->first;
+    if (row != m_hover || trailing != m_hoverTrailing) {
         m_hover = row;
+        m_hoverTrailing = trailing;
         viewport()->update();
     }
     const bool clickable =
@@ -282,6 +286,7 @@ void DataGridView::mouseMoveEvent(QMouseEvent* event)
 void DataGridView::leaveEvent(QEvent* event)
 {
     m_hover = -1;
+    m_hoverTrailing = false;
     m_pressed = -1;
     viewport()->update();
     QListView::leaveEvent(event);

@@ -4,6 +4,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/data_grid_metrics.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QPainter>
 
@@ -30,8 +31,9 @@ void DataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const int row = index.row();
     if (row >= m_grid->config().rowCount)
         return; // the load-more row is a widget
-    m_grid->paintRow(*painter, option.rect, row, view && view->hoveredRow() == row, view && view->pressedRow() == row,
-                     view && view->showsCurrentRow() && view->currentRow() == row);
+    const bool hovered = view && view->hoveredRow() == row;
+    m_grid->paintRow(*painter, option.rect, row, hovered, view && view->pressedRow() == row,
+                     view && view->showsCurrentRow() && view->currentRow() == row, hovered && view->trailingHovered());
 }
 
 QSize DataGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -41,7 +43,8 @@ QSize DataGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
     return {option.rect.width(), int(std::lround(m_grid->config().rowHeight))};
 }
 
-void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, bool pressed, bool current) const
+void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, bool pressed, bool current,
+                        bool trailingHovered) const
 {
     const AppColors c = AppColors::of(this);
     const bool selected = m_config.selected && m_config.selected(row);
@@ -152,6 +155,18 @@ void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, b
         if (cell.paint) {
             paintCell(cell, box, false);
         } else if (!cell.icon.isEmpty()) {
+            if (trailingHovered) {
+                // The tint of every icon button, on a square of the button's size.
+                const int side = std::min({32, box.width(), box.height()});
+                p.save();
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setPen(Qt::NoPen);
+                p.setBrush(iconButtonHoverTint(this));
+                p.drawRoundedRect(QRectF(box.center().x() - side / 2.0 + 0.5, box.center().y() - side / 2.0 + 0.5,
+                                         side, side),
+                                  8, 8);
+                p.restore();
+            }
             p.setFont(iconFont(20));
             p.setPen(cell.iconColor.isValid() ? cell.iconColor : c.mutedText);
             p.drawText(box, Qt::AlignCenter, iconGlyph(cell.icon));

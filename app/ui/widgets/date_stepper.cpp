@@ -1,10 +1,12 @@
 #include "ui/widgets/date_stepper.h"
 
 #include "core/clock.h"
-#include "ui/theme.h"
+#include "ui/themed_style.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
+#include <QPushButton>
 #include <QToolButton>
 
 namespace talvoro {
@@ -21,16 +23,24 @@ QDialog* openDayPicker(QWidget* parent, const QDate& shown, std::function<void(c
     return dialog;
 }
 
-void styleStepButtons(QToolButton* previous, QToolButton* next, const QColor& background)
+void styleStepButtons(QToolButton* previous, QToolButton* next)
 {
-    const AppColors c = AppColors::of(previous);
-    const QString css =
-        u"QToolButton { background: %1; border: 1px solid %2; border-radius: 8px; padding: 6px; }"
-        "QToolButton:hover { border-color: %3; }"_s.arg(background.name(), c.border.name(), c.primary.name());
-    previous->setStyleSheet(css);
-    next->setStyleSheet(css);
-    previous->setIcon(materialIcon(u"chevron_left"_s, c.text, 20));
-    next->setIcon(materialIcon(u"chevron_right"_s, c.text, 20));
+    for (QToolButton* button : {previous, next}) {
+        styleOutlinedIconButton(button);
+        button->setIconSize(QSize(20, 20));
+    }
+    setThemedIcon(previous, u"chevron_left"_s, u"@text"_s, 20);
+    setThemedIcon(next, u"chevron_right"_s, u"@text"_s, 20);
+}
+
+void styleDateButton(QPushButton* button)
+{
+    button->setCursor(Qt::PointingHandCursor);
+    setThemedStyleSheet(button,
+                        u"QPushButton { background: transparent; color: @text; border: 1px solid @border; "
+                        "border-radius: 8px; padding: 7px 10px; font-weight: 600; }"
+                        "QPushButton:hover { background: @primary/12; }"_s);
+    setThemedIcon(button, u"calendar_today"_s, u"@primary"_s, 16);
 }
 
 } // namespace talvoro

@@ -247,6 +247,16 @@ void DateTimeInput::setQuickPicks(QList<QuickPick> quickPicks)
     m_pickRow->setVisible(!m_quickPicks.isEmpty());
 }
 
+void DateTimeInput::keepErrorRoom()
+{
+    QSizePolicy policy = m_errorLabel->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_errorLabel->setSizePolicy(policy);
+    QFont font = m_errorLabel->font();
+    font.setPixelSize(12); // its sheet's size
+    m_errorLabel->setMinimumHeight(QFontMetrics(font).lineSpacing());
+}
+
 void DateTimeInput::setError(std::optional<QString> error)
 {
     m_error = std::move(error);

@@ -70,6 +70,9 @@ public:
 
     QString text() const;
     std::optional<QString> errorText() const { return m_error; }
+    // Keeps the room of the error line under the field while none shows, so that a dialog does not grow and move its
+    // buttons while the user types.
+    void keepErrorRoom();
 
     QLineEdit* editor() const { return m_edit; }
     QAction* clearAction() const { return m_clear; }

@@ -137,6 +137,10 @@ QLabel* makeElidedLabel(const QString& text, int pixelSize, QFont::Weight weight
     return styled(new ElidedLabel(text, parent), pixelSize, weight, role);
 }
 
+namespace {
+constexpr double kHoverTint = 0.12;
+} // namespace
+
 void styleIconButton(QToolButton* button)
 {
     // The base style's raised panel for an auto-raise button does not belong on a page. Its class in the sheet keeps
@@ -145,6 +149,19 @@ void styleIconButton(QToolButton* button)
     setThemedStyleSheet(button,
                         u"QToolButton { background: transparent; border: none; border-radius: 8px; "
                         "padding: 3px; } QToolButton:hover { background: @primary/12; }"_s);
+}
+
+void styleOutlinedIconButton(QToolButton* button)
+{
+    button->setCursor(Qt::PointingHandCursor);
+    setThemedStyleSheet(button,
+                        u"QToolButton { background: transparent; border: 1px solid @border; border-radius: 8px; "
+                        "padding: 3px; } QToolButton:hover { background: @primary/12; }"_s);
+}
+
+QColor iconButtonHoverTint(const QWidget* widget)
+{
+    return AppColors::withOpacity(AppColors::of(widget).primary, kHoverTint);
 }
 
 std::optional<int> dialogRoomHeight(const QWidget* near)
@@ -175,18 +192,44 @@ void growToShowForm(QWidget* window, QScrollArea* form)
         growWindowTo(window, window->height() + hidden);
 }
 
+namespace {
+
+// The height the window's layout needs at its width (a word-wrapped label's lines counted), if it has a layout and
+// is shown.
+std::optional<int> layoutHeight(QWidget* window)
+{
+    QLayout* layout = window->layout();
+    if (!layout || !window->isVisible())
+        return std::nullopt;
+    layout->activate();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width())
+                                       : layout->totalSizeHint().height();
+}
+
+} // namespace
+
+void fitToLayout(QWidget* window)
+{
+    // The inner layouts forget the heights they measured before the last changes (a spinner hidden, a form shown),
+    // whose requests may not have reached them yet.
+    for (QLayout* inner : window->findChildren<QLayout*>())
+        inner->invalidate();
+    const std::optional<int> needed = layoutHeight(window);
+    if (!needed || *needed == window->height())
+        return;
+    // The layout's least height counts a word-wrapped label's lines at the label's least width, not at the width it
+    // has: a window held at that height shows the difference as an empty band.
+    if (*needed < window->minimumHeight())
+        window->setMinimumHeight(*needed);
+    growWindowTo(window, *needed);
+}
+
 void growToLayout(QWidget* window)
 {
     // The layout keeps a window no lower than its least height, but that height does not count the lines a
     // word-wrapped label needs at the width it has: the window would squeeze its rows instead.
-    QLayout* layout = window->layout();
-    if (!layout || !window->isVisible())
-        return;
-    layout->activate();
-    const int needed =
-        layout->hasHeightForWidth() ? layout->totalHeightForWidth(window->width()) : layout->totalSizeHint().height();
-    if (needed > window->height())
-        growWindowTo(window, needed);
+    if (const std::optional<int> needed = layoutHeight(window); needed && *needed > window->height())
+        growWindowTo(window, *needed);
 }
 
 } // namespace talvoro

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
 #include <QLabel>
 #include <QString>
@@ -22,6 +23,11 @@ QPushButton* makeButton(const QString& text, const QString& icon, ButtonLook loo
 // An icon button of a page, a card, a row or a dialog: no frame, a light tint of the primary colour under the
 // pointer. The one look of every such button, beside the cards' and rows' buttons alike.
 void styleIconButton(QToolButton* button);
+// The same button in a thin frame of the border colour (the day rows' steps, a toolbar's refresh): the same tint
+// under the pointer, the frame as it is.
+void styleOutlinedIconButton(QToolButton* button);
+// The tint under the pointer of every icon button, for one that is painted by hand (a grid's row menu).
+QColor iconButtonHoverTint(const QWidget* widget);
 
 // A label in a pixel size, weight and colour role of the set in effect.
 enum class TextRole { text, muted, tableText, danger, primary };
@@ -57,6 +63,9 @@ void growWindowTo(QWidget* window, int height);
 // Grows a shown window to the height its layout needs at its width (a longer text wraps onto more lines), within the
 // screen's room; it never shrinks under the user.
 void growToLayout(QWidget* window);
+// Makes a shown window exactly as high as its layout needs at its width, within the screen's room, shrinking it too:
+// for a window whose content has just taken its first whole form, before the user works in it.
+void fitToLayout(QWidget* window);
 // Grows a shown window by what the view of its scrolled form hides of it (a part picked, a list shown), within the
 // screen's room; it never shrinks under the user.
 void growToShowForm(QWidget* window, QScrollArea* form);

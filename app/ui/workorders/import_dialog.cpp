@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -97,7 +98,7 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
             texts.sort();
             machines.text = texts.join(u", "_s);
         }
-        machines.maxLines = 2;
+        machines.maxLines = 6;
         machines.tooltip = machines.text;
         // The mark stays readable however long the name: the name gives way to it.
         GridCell customer(r.customer);
@@ -112,6 +113,11 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
                                GridCell(r.due ? formatDmy(*r.due) : QString()),
                                machines};
     };
+    // Rows as high as the longest reason needs (up to six lines), so that none is cut in its row.
+    const int rowsWidth = content->width() - m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int reasonWidth = gridLayout(config.columns, rowsWidth, false, false).columns.last().second;
+    for (int i = 0; i < config.rowCount; ++i)
+        config.rowHeight = std::max<qreal>(config.rowHeight, gridCellHeight(m_grid, config.cells(i).last(), reasonWidth));
     m_grid->setConfig(config);
     column->addWidget(m_grid, 1);
     auto* note = new QLabel(u"Aynı iş emri no varsa açık iş emri güncellenir (başlangıcı değişmez); yeni iş emrinin "

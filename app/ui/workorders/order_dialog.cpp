@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 
 #include <algorithm>
@@ -218,6 +219,22 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     scroll->setMinimumHeight(0);
     layout()->activate(); // the window's least height follows the form's again
     resize(620, std::min(std::max(760, whole), room));
+}
+
+void OrderDialog::showEvent(QShowEvent* event)
+{
+    AppDialog::showEvent(event);
+    if (m_machinesShown)
+        return;
+    m_machinesShown = true;
+    // The list opens on the order's first machine, with the line above it (its unit's heading), and those after it
+    // below: at the list's top none of them may be in view.
+    QCheckBox* first = nullptr;
+    for (QCheckBox* check : std::as_const(m_checks))
+        if (check->isChecked() && (!first || check->y() < first->y()))
+            first = check;
+    if (auto* list = qobject_cast<QScrollArea*>(m_machineBox); list && first)
+        list->verticalScrollBar()->setValue(first->y() - first->height());
 }
 
 std::optional<QString> OrderDialog::problem() const

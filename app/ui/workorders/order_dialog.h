@@ -67,6 +67,9 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QDialog* openPicker() const { return m_picker; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void onPartEdited(const QString& text);
     void updateSuggestions(const QString& text);
@@ -89,6 +92,7 @@ private:
     // Until the user changes something the first problem reads as a hint, not as an error.
     bool m_ready = false;
     bool m_edited = false;
+    bool m_machinesShown = false;
     std::optional<WorkOrder> m_result;
     Writer m_writer;
 

@@ -16,6 +16,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/widgets/titled_panel.h"
 #include "ui/widgets/wrap_layout.h"
 #include "ui/workorders/customers_dialog.h"
@@ -179,16 +180,12 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
     m_excelButton = outlined(u"table_chart"_s, u"Excel"_s, toolbar);
     connect(m_excelButton, &QPushButton::clicked, this, [this] { (void)exportExcel(); });
     wrap->addWidget(m_excelButton);
-    // An outlined icon button, drawn like the outlined text buttons beside it and as high as they are.
+    // An outlined icon button, as high as the outlined text buttons beside it.
     m_refreshButton = new QToolButton(toolbar);
     m_refreshButton->setIconSize(QSize(20, 20));
     m_refreshButton->setToolTip(u"Yenile"_s);
-    m_refreshButton->setCursor(Qt::PointingHandCursor);
     m_refreshButton->setFixedSize(34, 34);
-    setThemedStyleSheet(m_refreshButton,
-                        u"QToolButton { background: @surface; border: 1px solid @border; border-radius: 8px; }"
-                        "QToolButton:hover { border-color: @primary; }"
-                        "QToolButton:disabled { background: @surface; border-color: @border; }"_s);
+    styleOutlinedIconButton(m_refreshButton);
     connect(m_refreshButton, &QToolButton::clicked, this, &WorkOrdersPage::refreshFromUser);
     wrap->addWidget(m_refreshButton);
     m_toolbarFit = new OrdersToolbarFit(toolbar, wrap, m_search, {m_pdfButton, m_excelButton});

@@ -9,6 +9,7 @@
 #include "run_task.h"
 #include "cut_session.h"
 #include "test_values.h"
+#include "tooltip_look.h"
 #include "ui/assign/assign_dialog.h"
 #include "ui/assign/assign_machines_tab.h"
 #include "ui/assign/assign_dialog_widgets.h"
@@ -225,6 +226,30 @@ TEST_F(AssignDialogTest, RangeModeOverTwoMachinesPreviewsAndWritesUnderOneStamp)
               u"2026-03-10 12:30:00"_s);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(LASTPART ORDER BY MACHINEID) FROM machines"_s), u"C,C"_s);
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 11"_s}));
+}
+
+// The calendar buttons beside the range's fields are icon buttons with the one look under the pointer, the key
+// colour's tint, not the base style's raised square buttons; in a dark and a light set.
+TEST_F(AssignDialogTest, TheCalendarButtonsHaveTheOneLookOfIconButtons)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    QCoro::Task<std::optional<QDateTime>> task =
+        showAssignDialog(parent.get(), env->context(), both, parts, true, std::nullopt);
+    AssignDialog* d = openDialog<AssignDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([d] { return d->preview().has_value(); }));
+    int calendars = 0;
+    for (const QToolButton* b : d->findChildren<QToolButton*>())
+        calendars += b->isVisible() && b->toolTip() == u"Takvimden seç"_s;
+    EXPECT_EQ(calendars, 2);
+    for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(iconButtonsOffLook(d), QStringList());
+    }
+    d->cancelButton()->click();
+    EXPECT_EQ(run(std::move(task)), std::nullopt);
 }
 
 // Another client deleted the chosen part: "Notu kaydet" says so and the typed note stays.

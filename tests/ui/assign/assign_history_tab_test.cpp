@@ -359,6 +359,30 @@ TEST_F(AssignHistoryTabTest, NoChoiceWritesNothingAndUndoableOnlyTellsWhy)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"2"_s);
 }
 
+// A long machine name is not cut while other columns have room to spare: the time, the range and the undo are as wide
+// as their texts, the machine as its name up to a share, and the description takes the rest.
+TEST_F(AssignHistoryTabTest, TheMachineColumnIsNotCutWhileOthersHaveRoom)
+{
+    admin.exec(u"UPDATE machines SET MACHINETEXT = 'CNC-03 Dik İşlem Merkezi Güneşli Hat' WHERE MACHINEID = 'M1'"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 10, u"A"_s, u"1"_s);
+    run(repo->changeRange(u"M1"_s, at(u"2026-03-10 09:00:00"_s), at(u"2026-03-10 09:01:30"_s), u"A"_s, u"C"_s, 1.0, 1.0,
+                          at(u"2026-03-10 11:00:00"_s), u"U"_s));
+    AssignHistoryTab& t = openTab();
+    ASSERT_EQ(t.ops().size(), 1u);
+    for (const int width : {1150, 1400, 1700}) {
+        SCOPED_TRACE(width);
+        t.resize(width, 700);
+        QCoreApplication::processEvents();
+        DataGrid* grid = t.grid();
+        const GridLayout layout = grid->rowLayout();
+        const QList<GridCell> cells = grid->config().cells(0);
+        ASSERT_EQ(layout.columns.size(), cells.size());
+        for (int i = 0; i < cells.size(); ++i)
+            EXPECT_GE(layout.columns[i].second, gridCellWidth(grid, cells[i]))
+                << "column " << i << ": " << cells[i].text.toStdString();
+    }
+}
+
 TEST_F(AssignHistoryTabTest, AnUndoIsCheckedAgainstTheServersDayWhenItIsPressed)
 {
     // Allowed three days back on the 10th, one day too old once the tab stayed open past midnight.

@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -152,6 +154,38 @@ TEST_F(CoeffDialogTest, ALongMachineNameDoesNotWidenTheDialog)
     EXPECT_EQ(d.sizeHint().width(), width);
     EXPECT_EQ(d.windowTitle(), kLongMachineText + q(" · Üretim Katsayısı"));
     EXPECT_EQ(silentlyCutTexts(&d), QStringList());
+}
+
+// With a one-line explanation (every record at the coefficient shown) the dialog opens as high as what it shows: the
+// title under the top margin, the form under the title and the buttons above the bottom margin, no empty band, also
+// when it stood taller for a moment while it loaded (a window system that answers a resize late).
+TEST_F(CoeffDialogTest, AOneLineExplanationLeavesNoEmptyBandAroundTheTitle)
+{
+    admin.exec(q("UPDATE mylog SET KATSAYI = 1"));
+    admin.exec(q("UPDATE mylogdaily SET KATSAYI = 1"));
+    // The machine's row held while the dialog stands taller than its spinner needs.
+    admin.exec(q("LOCK TABLES machines WRITE"));
+    const auto unlock = qScopeGuard([this] { admin.exec(q("UNLOCK TABLES")); });
+    env = std::make_unique<PageEnv>(*db, *session);
+    dialog = std::make_unique<CoeffDialog>(env->context(), q("M1"), q("Torna"));
+    CoeffDialog& d = *dialog;
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    d.resize(d.width(), d.height() + 300);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(d.loaded());
+    admin.exec(q("UNLOCK TABLES"));
+    ASSERT_TRUE(spinUntil([&] { return d.loaded() && d.field()->isVisible(); }));
+    ASSERT_EQ(d.changeCount(), 0);
+    // As high as its layout needs at its width: no room left over to spread around the title and the form.
+    const auto needed = [&] { return d.layout()->totalHeightForWidth(d.width()); };
+    EXPECT_TRUE(spinUntil([&] { return d.height() == needed(); })) << d.height() << " for " << needed() << ", least " << d.minimumHeight() << ", max " << d.maximumHeight();
+    QLabel* title = nullptr;
+    for (QLabel* label : d.findChildren<QLabel*>())
+        if (label->text() == q("Torna · Üretim Katsayısı"))
+            title = label;
+    ASSERT_NE(title, nullptr);
+    EXPECT_LE(title->y(), 20 + 2);
 }
 
 TEST_F(CoeffDialogTest, ApplyRecodesAndRecomputesTheTouchedHours)

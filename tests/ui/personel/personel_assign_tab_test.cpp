@@ -775,11 +775,7 @@ TEST_F(PersonelAssignTabTest, ADeletedPlanKeepsNoShiftOfAFillUnderWay)
     auto* question = shownDialog<ConfirmDialog>();
     ASSERT_NE(question, nullptr);
     question->confirmButton()->click();
-    ASSERT_TRUE(spinUntil([&] {
-        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
-                            "AND INFO LIKE '%PERSONEL_PLAN_FILL%'"_s)
-            == u"1"_s;
-    })) << "the delete waits for the fill";
+    ASSERT_TRUE(spinUntil([&] { return fillWaits(); })) << "the delete waits for the fill";
     admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, PLANID) VALUES "
                "(1, 'M1', '2026-12-11 08:00:00', '2026-12-11 16:00:00', 'U', 5)"_s);
     admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s);

@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "page_env.h"
 #include "run_task.h"
+#include "spin_until.h"
 #include "ui/personel/personel_assign_dialog.h"
 #include "ui/personel/personel_dialogs.h"
 #include "ui/widgets/date_time_input.h"
@@ -54,6 +55,13 @@ QCoro::Task<QList<Shift>> failing(QDate)
 {
     throw AppError(u"yok"_s);
     co_return QList<Shift>{};
+}
+
+// A save refused with a reason that takes two lines of the dialog.
+QCoro::Task<void> refused(QDateTime, QDateTime)
+{
+    throw WriteRefused(u"Aynı personel aynı makinada bu aralıkta zaten atanmış: 14.12.2026 08:00 – 14.12.2026 16:00"_s);
+    co_return;
 }
 
 PersonelPlan plan(QDateTime start)
@@ -123,6 +131,45 @@ TEST_F(PersonelDialogsTest, EditDialogInsistsOnAnEndAfterTheStart)
     EXPECT_TRUE(dialog.problemLabel()->isHidden());
     EXPECT_TRUE(dialog.saveButton()->isEnabled());
     EXPECT_EQ(dialog.range(), std::make_pair(at(14, 6, 30), at(14, 7)));
+}
+
+// While the user types, the dialog keeps its height and "Kaydet" its place whether a refusal shows or not: the room
+// of a two-line refusal is kept. A save's refusal is about the input as it was: it goes once the input changes.
+TEST_F(PersonelDialogsTest, EditDialogKeepsItsPlaceWhileTypingAndDropsAnOldRefusal)
+{
+    PersonelAssignment row;
+    row.name = u"Ayşe Kaya"_s;
+    row.machineText = u"Torna 1"_s;
+    row.start = at(14, 8);
+    row.end = at(14, 16);
+    EditAssignmentDialog dialog(row, nullptr);
+    dialog.setWriter({refused, u"Kayıt düzenlenemedi"_s});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const int height = dialog.height();
+    const QPoint save = dialog.saveButton()->mapTo(&dialog, QPoint());
+    const auto inPlace = [&] {
+        return dialog.height() == height && dialog.saveButton()->mapTo(&dialog, QPoint()) == save;
+    };
+    type(dialog.endField(), u"07:00"_s);
+    EXPECT_EQ(dialog.problemLabel()->text(), u"Bitiş, başlangıçtan sonra olmalı."_s);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inPlace());
+    type(dialog.endField(), u"17:00"_s);
+    EXPECT_TRUE(dialog.problemLabel()->isHidden());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inPlace());
+
+    dialog.saveButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return dialog.writeFailed().has_value() && !dialog.busy(); }));
+    EXPECT_TRUE(dialog.problemLabel()->isVisible());
+    EXPECT_TRUE(dialog.problemLabel()->text().startsWith(u"Aynı personel aynı makinada"_s));
+    EXPECT_GE(dialog.problemLabel()->height(), dialog.problemLabel()->heightForWidth(dialog.problemLabel()->width()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inPlace()) << "a two-line refusal takes the room kept for it";
+    type(dialog.endField(), u"17:30"_s);
+    EXPECT_TRUE(dialog.problemLabel()->isHidden()) << "the refusal was about the input before";
+    EXPECT_TRUE(dialog.saveButton()->isEnabled());
 }
 
 TEST_F(PersonelDialogsTest, PreviewCountsTicksFaultyLinesAndKeepsTheNightShiftsDate)

@@ -77,6 +77,13 @@ protected:
     }
 
     // n half-hour rows of a person on a machine from the first of the month on, one after another.
+    // Whether a plan fill of the program's connection waits for the fill's lock that the test holds.
+    bool fillWaits()
+    {
+        return admin.scalar(u"SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE STATE = 'User lock' "
+                            "AND INFO LIKE '%PERSONEL_PLAN_FILL%'"_s)
+            == u"1"_s;
+    }
     void insertRows(int n, int person = 1, const QString& machine = u"M1"_s)
     {
         QStringList values;

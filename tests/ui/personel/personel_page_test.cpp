@@ -236,6 +236,51 @@ TEST_F(PersonelPageTest, ADeactivationWhoseFillFailsIsToldAsStored)
     EXPECT_EQ(names(tab->shown()), QStringList{u"Ali Veli"_s});
 }
 
+// "Pasif yap" behind a plan fill that holds its lock waits up to half a minute: meanwhile the person's row says that
+// the change is under way, a turning mark in place of its button, and takes no second click; then it reads as usual.
+TEST_F(PersonelPageTest, ADeactivationWaitingBehindAFillShowsThatItWorks)
+{
+    freezeServerClock(at(14, 12));
+    admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) "
+               "VALUES (1, 1, 'M1', 'Sabah', '2026-12-01 08:00:00', 'U')"_s);
+    PersonelPage& p = open();
+    PersonelListTab* tab = p.listTab();
+    ASSERT_NE(tab, nullptr);
+    const Personel ayse = tab->shown().at(1);
+    ASSERT_EQ(ayse.name, u"Ayşe Kaya"_s);
+    p.showTab(PersonelPage::kListTab);
+    const auto rowShows = [tab](const char* name) {
+        for (const QWidget* w : tab->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (w->isVisibleTo(tab))
+                return true;
+        return false;
+    };
+    const auto releaseLater =
+        qScopeGuard([&] { admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s); });
+    ASSERT_EQ(admin.scalar(u"SELECT GET_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'), 0)"_s), u"1"_s);
+
+    QCoro::Task<void> toggling = tab->toggle(ayse);
+    auto* question = shownDialog<ConfirmDialog>();
+    ASSERT_NE(question, nullptr);
+    question->confirmButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return fillWaits(); })) << "the change waits for the fill";
+    EXPECT_TRUE(tab->changing(1));
+    EXPECT_EQ(tab->detailText(1), u"Sicil 100  •  Operatör  •  CNC  •  Pasif yapılıyor…"_s);
+    EXPECT_TRUE(spinUntil([&] { return rowShows("personChanging"); }));
+    int toggles = 0;
+    for (const QToolButton* b : tab->findChildren<QToolButton*>(u"togglePerson"_s))
+        toggles += b->isVisibleTo(tab) && b->isEnabled();
+    EXPECT_EQ(toggles, 1) << "Ali Veli's only";
+
+    admin.exec(u"DO RELEASE_LOCK(CONCAT(DATABASE(), '.PERSONEL_PLAN_FILL'))"_s);
+    run(std::move(toggling));
+    EXPECT_FALSE(tab->changing(1));
+    EXPECT_FALSE(rowShows("personChanging"));
+    EXPECT_EQ(admin.scalar(u"SELECT AKTIF FROM personel WHERE PERSONELID = 1"_s), u"0"_s);
+    EXPECT_EQ(names(tab->shown()), QStringList{u"Ali Veli"_s});
+    EXPECT_TRUE(env->messages.isEmpty()) << env->messages.join(u"\n"_s).toStdString();
+}
+
 // Every icon button of the three tabs has the one look under the pointer, a light tint of the primary colour: the
 // history's "Yenile" and the list's "Düzenle" as the cards' buttons, none the base style's raised panel.
 TEST_F(PersonelPageTest, EveryIconButtonOfTheTabsHasTheOneHoverLook)

@@ -14,6 +14,7 @@
 #include "reports/report_pdf.h"
 #include "ui/reports/report_plugins.h"
 #include "ui/reports/report_preview.h"
+#include "ui/reports/report_card.h"
 #include "ui/reports/report_cards_layout.h"
 #include "ui/reports/reports_page.h"
 #include "ui/theme.h"
@@ -533,10 +534,35 @@ TEST_F(ReportsPageTest, EachGroupFillsItsRowsEvenlyAcrossTheList)
             EXPECT_EQ(std::count(counts.cbegin(), counts.cend(), counts.first()), counts.size())
                 << group.toStdString() << ": " << counts.size() << " rows";
         }
+        if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+            p.grab().save(out + u"/cards_%1.png"_s.arg(pageWidth));
         // The list's right margin and less than one gap left over.
         EXPECT_GE(right, list->width() - 12 - kReportCardGap);
         EXPECT_LE(right, list->width());
         page.reset();
+    }
+}
+
+// A card's texts at every width a card takes (four columns on a 1600- or 1920-wide page among them): the title, the
+// description's two lines and the periods each on a line of their own under the icon, the periods clear of the
+// description's last line, all inside the card.
+TEST(ReportCardTextTest, NoLineTouchesTheNext)
+{
+    ReportCard card(0);
+    QFont titleFont = card.font();
+    titleFont.setPixelSize(14);
+    titleFont.setWeight(QFont::Bold);
+    QFont bodyFont = card.font();
+    bodyFont.setPixelSize(11);
+    for (const int width : {kReportCardWidth, 300, 380, kReportCardMaxWidth}) {
+        SCOPED_TRACE(width);
+        const ReportCardText t = reportCardText(QSize(width, kReportCardHeight), titleFont, bodyFont);
+        EXPECT_GE(t.title.top(), 14 + 34 + 4) << "under the icon";
+        EXPECT_LE(t.title.bottom(), t.firstLine.top());
+        EXPECT_LE(t.firstLine.bottom(), t.secondLine.top());
+        EXPECT_GE(t.periods.top() - t.secondLine.bottom(), 6) << "the periods clear of the description";
+        EXPECT_LE(t.periods.bottom(), kReportCardHeight - 10);
+        EXPECT_EQ(t.title.width(), width - 28);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "page_fixture.h"
 #include "run_task.h"
 #include "test_values.h"
+#include "tooltip_look.h"
 #include "ui/scrap/scrap_dialog.h"
 #include "ui/scrap/scrap_page.h"
 #include "ui/theme.h"
@@ -486,9 +487,28 @@ TEST_F(ScrapPageTest, TheDayRowsIconsFollowAChangeOfSet)
     for (const AppColors& set : AppThemes::all()) {
         SCOPED_TRACE(set.id.toStdString());
         applyAppTheme(buildAppTheme(set));
-        EXPECT_TRUE(iconHasInk(p.previousButton()->icon(), set.text, 22));
-        EXPECT_TRUE(iconHasInk(p.nextButton()->icon(), set.text, 22));
-        EXPECT_TRUE(iconHasInk(p.dayButton()->icon(), set.text));
+        EXPECT_TRUE(iconHasInk(p.previousButton()->icon(), set.text, 20));
+        EXPECT_TRUE(iconHasInk(p.nextButton()->icon(), set.text, 20));
+        EXPECT_TRUE(iconHasInk(p.dayButton()->icon(), set.primary, 16));
+    }
+}
+
+// The day row has the one look of the day rows of the charts and the reports: outlined steps and day button, the
+// key colour's tint under the pointer, not the base style's raised square buttons; in a dark and a light set.
+TEST_F(ScrapPageTest, TheDayRowHasTheOneLookOfTheDayRows)
+{
+    ScrapPage& p = open();
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(outlinedLook(p.previousButton()));
+        EXPECT_TRUE(outlinedLook(p.nextButton()));
+        EXPECT_TRUE(outlinedLook(p.dayButton()));
+        EXPECT_EQ(iconButtonsOffLook(&p), QStringList());
+        if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+            p.grab().save(out + u"/scrap_day_row_%1.png"_s.arg(set.id));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "print_qt.h"
 #include "run_task.h"
 #include "settings_test_support.h"
+#include "tooltip_look.h"
 #include "ui/settings/acl_tab.h"
 #include "ui/settings/data_fix_tab.h"
 #include "ui/settings/lists_tab.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -681,6 +683,32 @@ TEST_F(DataFixTest, AnEmptyRecordPanelSaysWhatFillsIt)
     admin.exec(u"DELETE FROM mylog"_s);
     run(tab.choosePart(u"1111111"_s));
     EXPECT_TRUE(notesShown(tab, QStringList{u"Bu parçanın o gün kaydı yok."_s}));
+}
+
+// The day row has the one look of the day rows of the charts, the reports and the scrap page: outlined steps and
+// day button, the key colour's tint under the pointer, not the base style's raised square buttons; in a dark and a
+// light set.
+TEST_F(DataFixTest, TheDayRowHasTheOneLookOfTheDayRows)
+{
+    auto& tab = open<DataFixTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.digits() == 7 && !tab.dayText().isEmpty(); }));
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        QCoreApplication::processEvents();
+        QStringList outlined;
+        for (QToolButton* step : tab.findChildren<QToolButton*>())
+            if (step->isVisible() && outlinedLook(step))
+                outlined << step->toolTip();
+        for (QPushButton* day : tab.findChildren<QPushButton*>())
+            if (day->isVisible() && day->text().trimmed() == tab.dayText() && outlinedLook(day))
+                outlined << day->text().trimmed();
+        EXPECT_EQ(outlined, (QStringList{u"Önceki gün"_s, u"Sonraki gün"_s, tab.dayText()}));
+        EXPECT_EQ(iconButtonsOffLook(&tab), QStringList());
+        if (const QString out = qEnvironmentVariable("TALVORO_REPORT_OUT"); !out.isEmpty())
+            tab.grab().save(out + u"/data_fix_day_row_%1.png"_s.arg(set.id));
+    }
 }
 
 TEST_F(DataFixTest, TheDayIsATimeRangeAndOnlyTheListedRecordsChange)

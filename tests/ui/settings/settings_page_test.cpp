@@ -19,6 +19,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/settings/tv_screens_tab.h"
 #include "ui/settings/user_screens_tab.h"
+#include "ui/theme.h"
 #include "ui/widgets/toggle_switch.h"
 #include "write_hold_probe.h"
 
@@ -26,10 +27,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -552,6 +555,47 @@ TEST_F(SettingsTest, TvScreensWithoutAnyScreen)
     ASSERT_NE(arrow, nullptr);
     EXPECT_FALSE(arrow->isEnabled());
     EXPECT_EQ(arrow->toolTip(), u"Ekrana ekle"_s);
+}
+
+// A panel that holds a scrolling list keeps its whole frame: its bottom line and its rounded corners show below the
+// list, which sits inside the frame; in a dark and a light set.
+TEST_F(SettingsTest, PanelsOfScrollingListsKeepTheirFrame)
+{
+    login(u"ALI"_s);
+    machines(21);
+    admin.exec(u"INSERT INTO tvscreen (TVSCREENID, TVSCREENTEXT, TVSCREENREFRESHRATE) VALUES (4, 'Depo', 30000)"_s);
+    admin.exec(u"INSERT INTO tvscreenmachines SELECT 4, MACHINEID FROM machines"_s);
+    auto& tab = open<TvScreensTab>();
+    ASSERT_TRUE(spinUntil([&] { return tab.screenMachines().size() == 21; }));
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        QCoreApplication::processEvents();
+        const QImage image = tab.grab().toImage();
+        int panels = 0;
+        for (const SettingsPanel* panel : tab.findChildren<SettingsPanel*>()) {
+            if (!panel->isVisible())
+                continue;
+            ++panels;
+            SCOPED_TRACE(panel->title().toStdString());
+            const QPoint at = panel->mapTo(&tab, QPoint());
+            const int w = panel->width();
+            const int h = panel->height();
+            // The frame's bottom line (the box ends 6 px above the panel's foot, room for its shadow) and, beside
+            // the rounded corners, what lies under the panel as below it.
+            const QColor bottom = image.pixelColor(at + QPoint(w / 2, h - 6));
+            const QColor under = image.pixelColor(at + QPoint(w / 2, h - 2));
+            EXPECT_LE(distance(bottom, set.border), 12) << bottom.name().toStdString();
+            for (const QPoint corner : {QPoint(2, h - 7), QPoint(w - 3, h - 7)})
+                EXPECT_LE(distance(image.pixelColor(at + corner), under), 6)
+                    << corner.x() << ": " << image.pixelColor(at + corner).name().toStdString();
+        }
+        EXPECT_EQ(panels, 4) << "three lists and the screen's form";
+    }
 }
 
 TEST_F(SettingsTest, TvScreenHoldsTwentyMachinesAndItsFormSaves)

@@ -7,6 +7,7 @@
 #include "data/pending_summaries.h"
 #include "shell_fixture.h"
 #include "test_values.h"
+#include "tooltip_look.h"
 #include "ui/assign/assign_dialog.h"
 #include "ui/assign/part_assign_page.h"
 #include "ui/maintenance/maintenance_page.h"
@@ -18,6 +19,7 @@
 #include "ui/shell/sidebar_button.h"
 #include "ui/shell/top_bar.h"
 #include "ui/shell/user_card.h"
+#include "ui/theme.h"
 #include "ui/widgets/toast.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -251,6 +254,24 @@ TEST_F(ConnectionWatchTest, ServerDownIsTriedEveryPeriodAndOnlyTheLatestAttemptA
     EXPECT_TRUE(db->connected());
     EXPECT_FALSE(s.connection().reconnectPending());
     EXPECT_EQ(s.connection().reconnectAttempts(), attempts);
+}
+
+// The user card's theme button has the one look of every icon button under the pointer, the key colour's tint, not a
+// grey of its own; in a dark and a light set.
+TEST_F(ConnectionWatchTest, TheThemeButtonHasTheOneLookOfIconButtons)
+{
+    MainShell& s = start(kPlain);
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    UserCard* card = s.sidebar()->userCard();
+    auto* theme = card->findChild<QToolButton*>(u"themeButton"_s);
+    ASSERT_NE(theme, nullptr);
+    ASSERT_TRUE(theme->isVisible());
+    for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(iconButtonsOffLook(card), QStringList());
+    }
 }
 
 TEST_F(ConnectionWatchTest, OnlyThePrivilegedAccountsCardSwitchesUsers)

@@ -628,3 +628,49 @@ TEST(DataGridWidget, CutHeaderLabelShowsWholeAsItsTooltip)
         }
     }
 }
+
+// A row's "İşlemler" takes the tint of every icon button while the pointer is on it: around the dots, not on the rest
+// of the row, and not on another row's dots.
+TEST(DataGridWidget, TheRowMenuTakesTheIconButtonsTintUnderThePointer)
+{
+    DataGrid grid;
+    grid.resize(400, 200);
+    DataGridConfig cfg = rows(2);
+    cfg.trailing = [](int) {
+        return rowActionsCell();
+    };
+    cfg.onTrailingTap = [](int, QPoint) {};
+    grid.setConfig(cfg);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QWidget* viewport = grid.view()->viewport();
+    const GridLayout layout = grid.rowLayout();
+    ASSERT_TRUE(layout.trailing);
+    const QRect row0 = grid.rowRect(0);
+    // Left of the dots, inside the button's square: the row's own fill (lit while the pointer is on the row) until the
+    // pointer is on the button.
+    const QPoint beside(layout.trailing->first + 7, row0.center().y());
+    const auto colourAt = [&](QPoint at) { return viewport->grab().toImage().pixelColor(at); };
+    const QColor otherRow = colourAt(beside + QPoint(0, row0.height()));
+
+    QMouseEvent onRowText(QEvent::MouseMove, QPointF(20, row0.center().y()), viewport->mapToGlobal(QPointF(20, 0)),
+                          Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &onRowText);
+    const QColor rowHovered = colourAt(beside);
+
+    const QPoint onDots(layout.trailing->first + layout.trailing->second / 2, row0.center().y());
+    QMouseEvent onButton(QEvent::MouseMove, QPointF(onDots), viewport->mapToGlobal(QPointF(onDots)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &onButton);
+    const QColor primary = AppColors::of(&grid).primary;
+    const QColor tinted = colourAt(beside);
+    const QColor expected = QColor::fromRgbF(rowHovered.redF() * 0.88f + primary.redF() * 0.12f,
+                                             rowHovered.greenF() * 0.88f + primary.greenF() * 0.12f,
+                                             rowHovered.blueF() * 0.88f + primary.blueF() * 0.12f);
+    EXPECT_NE(tinted, rowHovered);
+    EXPECT_LE(std::abs(tinted.red() - expected.red()) + std::abs(tinted.green() - expected.green())
+                  + std::abs(tinted.blue() - expected.blue()),
+              6)
+        << tinted.name().toStdString() << " for " << expected.name().toStdString();
+    EXPECT_EQ(colourAt(beside + QPoint(0, row0.height())), otherRow);
+}

@@ -1,18 +1,27 @@
 #include "icon_ink.h"
+#include "tooltip_look.h"
 #include "ui/theme.h"
+#include "ui/themed_style.h"
+#include "ui/widgets/app_menu.h"
+#include "ui/widgets/date_stepper.h"
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/rolling_number.h"
 #include "ui/widgets/screen_groups.h"
+#include "ui/widgets/styled_controls.h"
 
+#include <QBoxLayout>
 #include <QCursor>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -253,5 +262,43 @@ TEST(ThemedTabIcon, FollowsTheSetUnlessTheTabGotAnotherIcon)
         } else {
             EXPECT_TRUE(test::iconHasInk(bar.tabIcon(1), Qt::magenta));
         }
+    }
+}
+
+// Every kind of icon button has the one look under the pointer, the key colour's tint: the plain one, the outlined
+// one of the day rows and toolbars, and the rows' "İşlemler". The base style's raised button and a grey under the
+// pointer are found, in a dark and in a light set.
+TEST(IconButtons, EveryKindTakesTheOneTintAndOtherLooksAreFound)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        const auto button = [&](const QString& tip) {
+            auto* b = new QToolButton(&window);
+            b->setToolTip(tip);
+            setThemedIcon(b, u"add"_s, u"@text"_s, 20);
+            b->setFixedSize(36, 36);
+            row->addWidget(b);
+            return b;
+        };
+        styleIconButton(button(u"plain"_s));
+        styleOutlinedIconButton(button(u"outlined"_s));
+        QToolButton* previous = button(u"previous"_s);
+        styleStepButtons(previous, button(u"next"_s));
+        row->addWidget(new AppActionMenu<int>({}, {}, &window));
+        button(u"raised"_s);
+        QToolButton* grey = button(u"grey"_s);
+        grey->setAutoRaise(true);
+        setThemedStyleSheet(grey, u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
+                                  u" QToolButton:hover { background: @overlay/8; }"_s);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QStringList found;
+        for (const QString& line : test::iconButtonsOffLook(&window))
+            found << line.section(u'"', 1, 1);
+        EXPECT_EQ(found, (QStringList{u"raised"_s, u"grey"_s}));
     }
 }

@@ -90,3 +90,25 @@ TEST(OrderDialogTest, TheMachineListTakesItsRoomOnTheScreen)
                                      .arg(screen->size().height()));
     }
 }
+
+// An order of machines far down the list: the list opens on the first of them, with those after it, instead of at its
+// top where none of the order's machines shows.
+TEST(OrderDialogTest, TheMachineListOpensOnTheOrdersFirstMachine)
+{
+    WorkOrder order = orderOnTwoMachines();
+    order.machineIds = {u"M19"_s, u"M17"_s};
+    OrderDialog dialog(order, {}, {}, floorMachines(), {});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = qobject_cast<QScrollArea*>(dialog.machineBox());
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return list->isVisible() && list->height() == 220; }));
+    QCoreApplication::processEvents();
+    const auto inView = [&](const QString& id) {
+        const QCheckBox* check = dialog.machineCheck(id);
+        return list->viewport()->rect().contains(QRect(check->mapTo(list->viewport(), QPoint()), check->size()));
+    };
+    EXPECT_TRUE(inView(u"M17"_s));
+    EXPECT_TRUE(inView(u"M19"_s));
+    EXPECT_FALSE(inView(u"M01"_s));
+}

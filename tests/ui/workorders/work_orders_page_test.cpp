@@ -392,6 +392,35 @@ TEST_F(WorkOrdersPageTest, ImportStopsAtTheFirstFailure)
     EXPECT_TRUE(env->messages.last().startsWith(u"Dosya okunamadı: "_s)) << env->messages.last().toStdString();
 }
 
+// A row's reason shows whole in its row, however many of the reader's messages it joins: the rows are as high as the
+// longest reason needs, so none is cut at its second line.
+TEST_F(WorkOrdersPageTest, TheImportDialogShowsEveryRowsReasonWhole)
+{
+    ImportRow ok;
+    ok.rowNumber = 2;
+    ok.orderNo = u"N-1"_s;
+    ok.partId = u"P1"_s;
+    ok.target = 10;
+    ImportRow bad;
+    bad.rowNumber = 3;
+    bad.orderNo = u"N-2"_s;
+    bad.messages = {u"İş emri no dosyada tekrar ediyor."_s, u"Bilinmeyen iş kodu: PX-4411-A."_s,
+                    u"Hedef adet sıfırdan büyük bir sayı olmalı."_s, u"Bilinmeyen makina: CNC-03 Dik İşlem Merkezi."_s};
+    ImportDialog d({ok, bad}, true, [](const QString& id) { return id; }, nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    DataGrid* grid = d.grid();
+    const GridLayout layout = grid->rowLayout();
+    const GridCell reason = grid->config().cells(1).last();
+    QFont font = grid->font();
+    font.setPixelSize(13);
+    const int room = layout.columns.last().second - 2 * kGridCellPadding;
+    const GridCellLines lines = gridCellLines(reason, font, room);
+    EXPECT_FALSE(lines.cut) << lines.lines.join(u" | "_s).toStdString();
+    EXPECT_GE(grid->rowRect(1).height(), int(lines.lines.size()) * QFontMetrics(font).lineSpacing());
+}
+
 TEST_F(WorkOrdersPageTest, FailedStartStaysUntilAStartSucceeds)
 {
     settle(*db);
@@ -998,12 +1027,14 @@ TEST_F(WorkOrdersPageTest, ImportPreviewKeepsItsOwnTextsReadable)
     ASSERT_EQ(customerLines.lines.size(), 1);
     EXPECT_TRUE(customerLines.lines.first().endsWith(u"… (yeni)"_s)) << customerLines.lines.first().toStdString();
     EXPECT_TRUE(customerLines.cut);
-    // Why a row fails: two lines, and the whole text in the tooltip.
+    // Why a row fails: whole in its row, on as many lines as it takes, and whole in the tooltip too.
     const GridCell why = grid->config().cells(2).at(7);
     EXPECT_EQ(why.tooltip, why.text);
     const GridCellLines whyLines = gridCellLines(why, plain, room(7));
-    EXPECT_EQ(whyLines.lines.size(), 2);
+    EXPECT_GT(whyLines.lines.size(), 2);
+    EXPECT_FALSE(whyLines.cut);
     EXPECT_TRUE(why.text.startsWith(whyLines.lines.first()));
+    EXPECT_GE(grid->rowRect(2).height(), int(whyLines.lines.size()) * QFontMetrics(plain).lineSpacing());
     d->cancelButton()->click();
     run(std::move(importing));
 }
