@@ -119,7 +119,6 @@ private:
     void rebuildRecent();
     void rebuildHistory();
     void redraw();
-    void refreshRunFailure();
     void fitToScreen();
     void applyPreset(AssignPreset preset);
     void updateAlsoActive();
@@ -152,17 +151,7 @@ private:
     int m_previewLoads = 0;
     std::optional<double> m_progress;
     std::optional<QString> m_error;
-    // Why the last run stopped, told again as its hours are recomputed later (they may all be, after a change that
-    // was stored but for them).
-    struct RunFailure {
-        QString reason;
-        ChangeAccount account;
-        bool ran = false;
-        qsizetype hoursLeft = 0; // of the run's own, when it stopped
-        QString shown;           // the text told now; a later text in its place (another failure) ends it
-        bool settled = false;    // the change was stored and what it left waiting is done now
-    };
-    std::optional<RunFailure> m_runFailure;
+    ChangeFailureLine m_runFailure; // why the last run stopped
     std::optional<QList<PartRun>> m_history;
     std::optional<QString> m_historyError;
     std::optional<QDateTime> m_stamp;

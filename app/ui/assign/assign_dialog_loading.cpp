@@ -176,10 +176,8 @@ UiTask AssignDialog::runTask()
         const HoursLeft left = ran ? writer->hoursLeft() : HoursLeft();
         if (account.mayHaveWritten())
             markWriteTried(); // "Vazgeç" then has the page read what stands
-        m_runFailure = RunFailure{friendlyError(e), account, ran, left.count, QString()};
-        m_error = changeFailureText(ChangeKind::assignment, u"Atama yapılamadı: "_s + m_runFailure->reason,
-                                    m_runFailure->reason, account, left);
-        m_runFailure->shown = *m_error;
+        const QString reason = friendlyError(e);
+        m_error = m_runFailure.set(ChangeKind::assignment, u"Atama yapılamadı: "_s + reason, reason, account, left);
     }
     hold.reset();
     setBusy(false);
@@ -191,26 +189,6 @@ UiTask AssignDialog::runTask()
     }
     redraw();
     Q_EMIT runFinished();
-}
-
-void AssignDialog::refreshRunFailure()
-{
-    if (!m_runFailure || m_error != m_runFailure->shown) {
-        m_runFailure.reset();
-        return;
-    }
-    // Hours under a recompute are out of the count until it ends.
-    if (m_writer->pending().recomputing())
-        return;
-    RunFailure& f = *m_runFailure;
-    const HoursLeft left = f.ran ? m_writer->hoursLeft() : HoursLeft();
-    f.settled = f.account.complete && !f.account.liveRowLeft && f.hoursLeft > 0 && left.count == 0;
-    if (f.settled)
-        m_error = u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s;
-    else
-        m_error = changeFailureText(ChangeKind::assignment, u"Atama yapılamadı: "_s + f.reason, f.reason, f.account,
-                                    left);
-    f.shown = *m_error;
 }
 
 void AssignDialog::showProgress(double share)

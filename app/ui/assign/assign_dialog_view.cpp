@@ -224,8 +224,8 @@ void AssignDialog::redraw()
     m_saveNote->setVisible(editable && noteChanged());
     m_saveNote->setEnabled(!isBusy);
 
-    refreshRunFailure();
-    m_recompute.show(m_progress, m_error, m_runFailure && m_runFailure->settled);
+    m_runFailure.refresh(m_error, m_writer->pending(), m_writer->hoursLeft());
+    m_recompute.show(m_progress, m_error, m_runFailure.settled());
     m_cancel->setEnabled(!isBusy);
     m_run->setText(actionLabel());
     m_run->setEnabled(canRun());

@@ -7,6 +7,7 @@
 #include "core/friendly_error.h"
 #include "data/assign_run.h"
 #include "data/coeff_change.h"
+#include "data/pending_summaries.h"
 #include "data/session.h"
 #include "ui/assign/assign_card.h"
 #include "ui/assign/assign_dialog_widgets.h"
@@ -52,6 +53,9 @@ CoeffRangeDialog::CoeffRangeDialog(PageContext context, QString machineId, QStri
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { m_context.run(this, {}, load(m_timerNumber)); });
     build();
+    // A failure's text counts the hours it left waiting: told anew once a recompute of them has ended.
+    connect(&PendingSummaries::of(m_change->repository().database()), &PendingSummaries::waitingRecomputed, this,
+            &CoeffRangeDialog::redraw, Qt::QueuedConnection);
     redraw();
     m_context.run(this, {}, init());
 }
@@ -366,7 +370,7 @@ UiTask CoeffRangeDialog::runTask()
         const QString failed = refusal ? reason : u"Katsayı uygulanamadı: "_s + reason;
         if (change->account().mayHaveWritten())
             markWriteTried(); // "Vazgeç" then has the page read what stands
-        m_error = changeFailureText(ChangeKind::coefficient, failed, reason, change->account(), change->hoursLeft());
+        m_error = m_failure.set(ChangeKind::coefficient, failed, reason, change->account(), change->hoursLeft());
     }
     m_running = false;
     setBusy(false);
@@ -507,7 +511,8 @@ void CoeffRangeDialog::redraw()
     m_coeffField->setEnabled(m_selected.has_value() && !m_running);
     m_coeffError->setVisible(m_selected.has_value() && !coeff());
     m_summary->setText(summary());
-    m_recompute.show(m_progress, m_error);
+    m_failure.refresh(m_error, PendingSummaries::of(m_change->repository().database()), m_change->hoursLeft());
+    m_recompute.show(m_progress, m_error, m_failure.settled());
     m_cancel->setEnabled(!m_running);
     m_apply->setText(coeffApplyLabel(changeCount()));
     m_apply->setEnabled(canRun());

@@ -57,6 +57,7 @@ public:
     QString errorText() const { return m_error.value_or(QString()); }
     std::optional<double> progress() const { return m_progress; }
     qsizetype hoursLeft() const { return m_change->hoursLeft().count; }
+    const RecomputeLines& recomputeLines() const { return m_recompute; }
     int loadsApplied() const { return m_loads; }
 
     void selectPreset(AssignPreset preset);
@@ -115,6 +116,7 @@ private:
     bool m_running = false;
     std::optional<double> m_progress;
     std::optional<QString> m_error;
+    ChangeFailureLine m_failure; // why the last apply stopped
     bool m_initialized = false;
     bool m_applied = false;
     bool m_closed = false;

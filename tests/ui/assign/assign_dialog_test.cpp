@@ -39,6 +39,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -126,6 +128,24 @@ protected:
         admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
                    "'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') = '%1' THEN SIGNAL SQLSTATE '45000' SET "
                    "MESSAGE_TEXT = 'injected'; END IF"_s.arg(hour));
+    }
+    // A dialog whose change left an hour waiting (`failed` starts its line), its error line `line`: once the failing
+    // hour is let through and the background's retry comes while the dialog is open, the line reads `done` in the
+    // muted colour and `hours` are recomputed.
+    void expectWaitingHoursSettle(const std::function<QString()>& text, const QLabel* line, const QString& failed,
+                                  const QString& done, const QStringList& hours)
+    {
+        PendingSummaries& pending = PendingSummaries::of(*db);
+        const QColor errorInk = line->palette().color(QPalette::WindowText);
+        EXPECT_TRUE(text().startsWith(failed)) << text().toStdString();
+        admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+        pending.setRetryDelay(std::chrono::milliseconds(0));
+        ASSERT_TRUE(spinUntil([&text, &done] { return text() == done; })) << text().toStdString();
+        EXPECT_EQ(combinedHours(admin), hours);
+        EXPECT_TRUE(pending.isEmpty());
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text(), done);
+        EXPECT_NE(line->palette().color(QPalette::WindowText), errorInk) << "no longer told as a failure";
     }
     // Journal rows that meet the condition wait for a lock the test holds: the write stops there for a cut.
     void holdJournalRows(const QString& condition)
@@ -416,26 +436,15 @@ TEST_F(AssignDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreRec
     seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
     seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
     failHour(10);
-    PendingSummaries& pending = PendingSummaries::of(*db);
-    pending.setRetryDelay(std::chrono::hours(1));
+    PendingSummaries::of(*db).setRetryDelay(std::chrono::hours(1));
     QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
     AssignDialog* d = runToC();
     ASSERT_TRUE(d);
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
-    const QLabel* line = d->recomputeLines().error;
-    const QColor errorInk = line->palette().color(QPalette::WindowText);
-    EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: "_s))
-        << d->errorText().toStdString();
-
-    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
-    pending.setRetryDelay(std::chrono::milliseconds(0)); // the retry comes while the dialog is still open
-    const QString done = u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s;
-    ASSERT_TRUE(spinUntil([d, &done] { return d->errorText() == done; })) << d->errorText().toStdString();
-    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
-    EXPECT_TRUE(pending.isEmpty());
-    EXPECT_TRUE(line->isVisible());
-    EXPECT_EQ(line->text(), done);
-    EXPECT_NE(line->palette().color(QPalette::WindowText), errorInk) << "no longer told as a failure";
+    expectWaitingHoursSettle([d] { return d->errorText(); }, d->recomputeLines().error,
+                             u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: "_s,
+                             u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s,
+                             {u"2026-03-10 9"_s, u"2026-03-10 10"_s});
 
     d->cancelButton()->click();
     EXPECT_EQ(run(std::move(task)), std::nullopt);
@@ -875,6 +884,28 @@ TEST_F(AssignDialogTest, CoeffRangeFailingAtARunRecomputesWhatWasCommittedAndSay
     EXPECT_TRUE(run(std::move(task)));
     EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Xx3:30"_s);
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
+}
+
+// As in the assignment dialog: hours the stored apply left waiting are recomputed while its dialog is still open, and
+// its line says so then, in the muted colour.
+TEST_F(AssignDialogTest, CoeffRangeLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreRecomputed)
+{
+    seedThreeRunsOfX();
+    failHour(9);
+    PendingSummaries::of(*db).setRetryDelay(std::chrono::hours(1));
+    QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(chooseXTimesThree(d));
+    d->applyButton()->click();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    expectWaitingHoursSettle([d] { return d->errorText(); }, d->recomputeLines().error,
+                             u"Katsayı kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: "_s,
+                             u"Katsayı kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s,
+                             {u"2026-03-10 8"_s, u"2026-03-10 10"_s, u"2026-03-10 9"_s}); // 9 by the retry
+
+    d->reject();
+    EXPECT_FALSE(run(std::move(task)));
 }
 
 TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryRecomputesTheRest)
