@@ -79,7 +79,7 @@ QCoro::Task<QList<LookupItem>> LookupRepository::items(LookupList list)
 QCoro::Task<void> LookupRepository::insert(LookupList list, LookupItem item)
 {
     const QVariantMap p = itemParams(item);
-    co_await m_db.execute(insertStatement(list), p);
+    co_await executeAlone(m_db, insertStatement(list), p);
 }
 
 namespace {
@@ -142,7 +142,7 @@ QCoro::Task<void> LookupRepository::update(LookupList list, QString oldName, Loo
     if (item.name == oldName) {
         const QString sql =
             u"UPDATE %1 SET %2 WHERE %3 = :OLD"_s.arg(list.table, setOrderAndDecimals(list), list.column);
-        co_await m_db.execute(sql, p);
+        co_await executeAlone(m_db, sql, p);
         co_return;
     }
     const std::function<QCoro::Task<void>(DbTransaction&)> change = std::bind_front(renameIn, list, oldName, p);

@@ -109,13 +109,15 @@ QCoro::Task<void> PersonelRepository::save(Personel person, QString user)
                   {u"GOREV"_s, orNull(person.gorev)},   {u"MACHINETYPE"_s, orNull(person.machineType)},
                   {u"ACIKLAMA"_s, orNull(person.note)}, {u"USER"_s, user}};
     if (!person.id) {
-        co_await m_db.execute(u"INSERT INTO personel (ADSOYAD, SICILNO, GOREV, MACHINETYPE, ACIKLAMA, USERNAME) "
+        co_await executeAlone(m_db,
+                              u"INSERT INTO personel (ADSOYAD, SICILNO, GOREV, MACHINETYPE, ACIKLAMA, USERNAME) "
                               "VALUES (:ADSOYAD, :SICILNO, :GOREV, :MACHINETYPE, :ACIKLAMA, :USER)"_s,
                               p);
         co_return;
     }
     p.insert(u"ID"_s, *person.id);
-    co_await m_db.execute(u"UPDATE personel SET ADSOYAD =:ADSOYAD, SICILNO =:SICILNO, GOREV =:GOREV, "
+    co_await executeAlone(m_db,
+                          u"UPDATE personel SET ADSOYAD =:ADSOYAD, SICILNO =:SICILNO, GOREV =:GOREV, "
                           "MACHINETYPE =:MACHINETYPE, ACIKLAMA =:ACIKLAMA, UPDATED_BY =:USER, UPDATED_AT = NOW() "
                           "WHERE PERSONELID =:ID"_s,
                           p);
@@ -127,7 +129,7 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
     const QString flag =
         u"UPDATE personel SET AKTIF =:AKTIF, UPDATED_BY =:USER, UPDATED_AT = NOW() WHERE PERSONELID =:ID"_s;
     if (active) {
-        co_await m_db.execute(flag, p);
+        co_await executeAlone(m_db, flag, p);
         co_return;
     }
     // The flag and the ends go together: an inactive person with a plan still running would go on being given

@@ -103,7 +103,8 @@ QCoro::Task<void> SettingsRepository::saveGeneral(double durationMin, int partId
                         {u"LENGTH"_s, partIdLength},
                         {u"SECOND"_s, filterSecond},
                         {u"MINUTE"_s, filterMinute}};
-    co_await m_db.execute(u"UPDATE ayarlar SET DURATION_MIN = :DURATION, PARTID_LENGTH = :LENGTH, "
+    co_await executeAlone(m_db,
+                          u"UPDATE ayarlar SET DURATION_MIN = :DURATION, PARTID_LENGTH = :LENGTH, "
                           "HISTORY_GRAPH_FILTER_SECOND = :SECOND, HISTORY_GRAPH_FILTER_MINUTE = :MINUTE"_s,
                           p);
 }
@@ -143,7 +144,8 @@ QCoro::Task<void> SettingsRepository::addTvScreenMachine(QString screenId, QStri
 QCoro::Task<void> SettingsRepository::removeTvScreenMachine(QString screenId, QString machineId)
 {
     const QVariantMap p{{u"ID"_s, screenId}, {u"MACHINEID"_s, machineId}};
-    co_await m_db.execute(u"DELETE FROM tvscreenmachines WHERE TVSCREENID = :ID AND MACHINEID = :MACHINEID"_s, p);
+    co_await executeAlone(m_db, u"DELETE FROM tvscreenmachines WHERE TVSCREENID = :ID AND MACHINEID = :MACHINEID"_s,
+                          p);
 }
 
 QCoro::Task<TvScreenValues> SettingsRepository::tvScreen(QString screenId)
@@ -217,14 +219,14 @@ QCoro::Task<void> SettingsRepository::addUserScreenMachine(QString userName, QSt
 QCoro::Task<void> SettingsRepository::removeUserScreenMachine(QString userName, QString screen, QString machineId)
 {
     const QVariantMap p{{u"USERID"_s, userName}, {u"EKRANID"_s, screen}, {u"MACHINEID"_s, machineId}};
-    co_await m_db.execute(
-        u"DELETE FROM ekranlar WHERE USERID = :USERID AND EKRANID = :EKRANID AND MACHINEID = :MACHINEID"_s, p);
+    co_await executeAlone(
+        m_db, u"DELETE FROM ekranlar WHERE USERID = :USERID AND EKRANID = :EKRANID AND MACHINEID = :MACHINEID"_s, p);
 }
 
 QCoro::Task<void> SettingsRepository::deleteUserScreen(QString userName, QString screen)
 {
     const QVariantMap p{{u"USERID"_s, userName}, {u"EKRANID"_s, screen}};
-    co_await m_db.execute(u"DELETE FROM ekranlar WHERE USERID = :USERID AND EKRANID = :EKRANID"_s, p);
+    co_await executeAlone(m_db, u"DELETE FROM ekranlar WHERE USERID = :USERID AND EKRANID = :EKRANID"_s, p);
 }
 
 } // namespace talvoro

@@ -89,6 +89,20 @@ QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> state
     return inOneTransaction(db, std::bind_front(executeStatements, std::move(statements)));
 }
 
+QCoro::Task<ExecResult> executeAlone(AppDatabase& db, QString sql, QVariantMap params)
+{
+    std::exception_ptr failure;
+    ExecResult result;
+    try {
+        result = co_await db.execute(sql, params);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(unansweredWrite(failure));
+    co_return result;
+}
+
 QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements)
 {
     if (statements.size() > 1) {
@@ -97,14 +111,7 @@ QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements
     }
     if (statements.isEmpty())
         co_return;
-    std::exception_ptr failure;
-    try {
-        co_await db.execute(statements.first().sql, statements.first().params);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        std::rethrow_exception(unansweredWrite(failure));
+    co_await executeAlone(db, statements.first().sql, statements.first().params);
 }
 
 } // namespace talvoro

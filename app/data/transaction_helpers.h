@@ -113,6 +113,10 @@ QCoro::Task<void> executeStatements(QList<TxStatement> statements, DbTransaction
 // deadlock's victim is run again from the first statement (retryOnDeadlock).
 QCoro::Task<void> executeInTransaction(AppDatabase& db, QList<TxStatement> statements);
 
+// A write of one statement outside a transaction; its answer lost with the connection is raised as CommitUncertain,
+// as a COMMIT's is (unansweredWrite).
+QCoro::Task<ExecResult> executeAlone(AppDatabase& db, QString sql, QVariantMap params = {});
+
 // Rows that belong together: a lone statement as it is, several in one transaction. A lone write whose answer was
 // lost with the connection is raised as CommitUncertain, as a COMMIT's is.
 QCoro::Task<void> executeTogether(AppDatabase& db, QList<TxStatement> statements);

@@ -305,11 +305,11 @@ QCoro::Task<qint64> WorkOrderRepository::saveCustomer(QString name, std::optiona
     QVariantMap p{{u"N"_s, name}, {u"NOTE"_s, nullable(note)}, {u"A"_s, active}};
     if (!id) {
         const ExecResult r =
-            co_await m_db.execute(u"INSERT INTO customers (NAME, NOTE, ACTIVE) VALUES (:N, :NOTE, :A)"_s, p);
+            co_await executeAlone(m_db, u"INSERT INTO customers (NAME, NOTE, ACTIVE) VALUES (:N, :NOTE, :A)"_s, p);
         co_return qint64(r.insertId);
     }
     p.insert(u"ID"_s, *id);
-    co_await m_db.execute(u"UPDATE customers SET NAME =:N, NOTE =:NOTE, ACTIVE =:A WHERE ID =:ID"_s, p);
+    co_await executeAlone(m_db, u"UPDATE customers SET NAME =:N, NOTE =:NOTE, ACTIVE =:A WHERE ID =:ID"_s, p);
     co_return *id;
 }
 

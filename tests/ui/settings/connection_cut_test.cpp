@@ -40,6 +40,9 @@ namespace {
 const QString kLock = u"talvoro_cut"_s;
 // What a user reads when the connection broke under a statement.
 const QString kCut = u"Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s;
+// A lone write that went out and lost its answer: the program cannot know that the server never saw it.
+const QString kMayStand = u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş olabilir. Yeniden "
+                          "denemeden önce listeye bakın."_s;
 
 class CutTest : public DbFixture {
 protected:
@@ -324,7 +327,8 @@ TEST_F(CutTest, PublicationCutInAPartOrBeforeItsReleaseRowKeepsThePreviousReleas
 }
 
 // The settings page closes as the connection drops, and the tab with it, while the tab's own change is on its way
-// to the server. Its failure still reaches the shell's notice, in the words the tab shows, and nothing is stored.
+// to the server. Its failure still reaches the shell's notice, in the words the tab shows, and nothing is stored
+// (a lone write sent out is told as possibly stored: its answer was lost).
 TEST_F(CutTest, AChangeWhoseTabWentWithTheCutStillSaysItWasNotStored)
 {
     Clock::setForTesting([] { return QDateTime(QDate(2024, 3, 6), QTime(9, 0)); });
@@ -363,7 +367,8 @@ TEST_F(CutTest, AChangeWhoseTabWentWithTheCutStillSaysItWasNotStored)
              hold();
              return form.save();
          },
-         u"Kaydedilemedi: "_s + kCut, [&] { return admin.scalar(u"SELECT PARTID_LENGTH FROM ayarlar"_s); }, u"7"_s},
+         u"Kaydedilemedi: "_s + kMayStand, [&] { return admin.scalar(u"SELECT PARTID_LENGTH FROM ayarlar"_s); },
+         u"7"_s},
         {"Veri Düzeltme",
          [&] {
              auto& tab = open<DataFixTab>();
