@@ -1,6 +1,7 @@
 #include "data/graphs_repository.h"
 
 #include "data/row_read.h"
+#include "data/transaction_helpers.h"
 
 namespace talvoro {
 
@@ -44,7 +45,8 @@ QCoro::Task<std::optional<ProductionChartData>> GraphsRepository::production(Par
 QCoro::Task<void> GraphsRepository::renameMachine(QString machineId, QString text)
 {
     const QVariantMap params{{u"MACHINETEXT"_s, text}, {u"MACHINEID"_s, machineId}};
-    co_await m_db->execute(u"UPDATE machines SET MACHINETEXT = :MACHINETEXT WHERE MACHINEID = :MACHINEID"_s, params);
+    co_await executeAlone(*m_db, u"UPDATE machines SET MACHINETEXT = :MACHINETEXT WHERE MACHINEID = :MACHINEID"_s,
+                          params);
 }
 
 } // namespace talvoro

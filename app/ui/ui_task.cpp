@@ -45,7 +45,14 @@ void UiTaskState::fail(std::exception_ptr failure)
         qCDebug(lcTalvoro).noquote() << failureText(failure);
         return;
     }
-    const QString text = prefix + u": "_s + friendlyError(failure);
+    // A write that may stand is not told under a prefix that says it failed.
+    QString text = prefix + u": "_s + friendlyError(failure);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const CommitUncertain&) {
+        text = friendlyError(failure);
+    } catch (...) {
+    }
     if (sink)
         sink->showMessage(text);
     else
@@ -60,6 +67,8 @@ QString writeFailureText(const std::exception& failure, const QString& prefix)
 {
     if (const auto* refused = dynamic_cast<const WriteRefused*>(&failure))
         return refused->text();
+    if (failureMayStand(failure))
+        return friendlyError(failure);
     return prefix.isEmpty() ? friendlyError(failure) : prefix + u": "_s + friendlyError(failure);
 }
 

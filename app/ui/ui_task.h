@@ -174,7 +174,7 @@ public:
 };
 
 // What a failed write tells: a WriteRefused's own sentence, else "<prefix>: " and the friendly text (the friendly
-// text alone without a prefix).
+// text alone without a prefix). A write that may have been stored is told without the prefix, which says it failed.
 QString writeFailureText(const std::exception& failure, const QString& prefix);
 
 // Whether a write's failure leaves it possibly stored (its COMMIT's answer was lost with the connection): the list

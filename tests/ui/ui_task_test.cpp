@@ -277,7 +277,8 @@ private:
     QList<std::exception_ptr> m_failures;
 };
 
-const QString kMayStandText = u"İş emri kaydedilemedi: Bağlantı sunucunun onayı gelmeden koptu; değişiklik "
+// Told without the prefix, which would say it failed.
+const QString kMayStandText = u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik "
                               "kaydedilmiş olabilir. Yeniden denemeden önce listeye bakın."_s;
 
 std::exception_ptr uncertain()

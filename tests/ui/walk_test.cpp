@@ -370,6 +370,16 @@ bool saysFailed(const QString& text)
     return failed.match(text).hasMatch();
 }
 
+// The whole notice of a write whose answer was lost with the connection.
+const QString kMayStand = u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş olabilir. Yeniden "
+                         "denemeden önce listeye bakın."_s;
+
+// A notice that does not claim a change that did not land: it says it failed, or that it may stand.
+bool saysNotStored(const QString& text)
+{
+    return saysFailed(text) || text == kMayStand;
+}
+
 // Written by the program and the demo's collector on their own, not by a user's change (and too large to sum).
 const QStringList kOwnLogs{u"userlogs"_s, u"vclekran_vardiya"_s, u"proc_calls"_s,  u"hellolog"_s,
                            u"mylog"_s,    u"mylogdaily"_s,       u"combinedlog"_s, u"demo_floor"_s};
@@ -1201,7 +1211,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
                     // The page closed with the cut and its dialog with it: what did not land is not reported as
                     // stored, what landed not as failed.
                     if (changed.isEmpty())
-                        EXPECT_TRUE(told.isEmpty() || saysFailed(told)) << "told: " << told.toStdString();
+                        EXPECT_TRUE(told.isEmpty() || saysNotStored(told)) << "told: " << told.toStdString();
                     else
                         EXPECT_FALSE(saysFailed(told))
                             << "changed: " << changed.join(u", "_s).toStdString() << "; told: " << told.toStdString();
@@ -1310,8 +1320,11 @@ TEST_F(WalkTest, AWriteCutWithItsPageStillSaysItWasNotStored)
         auto* toast = shell().findChild<Toast*>();
         ASSERT_NE(toast, nullptr);
         EXPECT_NE(toast->text(), marker) << "told after the save";
-        EXPECT_TRUE(saysFailed(toast->text())) << "told: " << toast->text().toStdString();
-        EXPECT_TRUE(toast->text().startsWith(prefix)) << "told: " << toast->text().toStdString();
+        EXPECT_TRUE(saysNotStored(toast->text())) << "told: " << toast->text().toStdString();
+        // A write that may stand is told without the prefix that says it failed.
+        if (toast->text() != kMayStand) {
+            EXPECT_TRUE(toast->text().startsWith(prefix)) << "told: " << toast->text().toStdString();
+        }
         EXPECT_GT(toast->text().size(), prefix.size()) << "with the reason";
         EXPECT_EQ(shell().lastMessage(), toast->text());
     }

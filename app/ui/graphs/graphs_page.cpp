@@ -410,8 +410,13 @@ UiTask GraphsPage::renameBody(GraphMachine machine)
                        kRenameFailed});
     dialog->setNoticeWhenGone(m_context.messages());
     const int result = co_await openAndWait(dialog.get());
-    if (!dialog || result != QDialog::Accepted)
+    if (!dialog)
         co_return;
+    if (result != QDialog::Accepted) {
+        if (dialog->writeMayStand())
+            refresh(); // the name may have been stored: the list says which
+        co_return;
+    }
     const QString text = dialog->text().trimmed();
     if (text.isEmpty())
         co_return;

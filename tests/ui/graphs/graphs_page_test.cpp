@@ -1,5 +1,6 @@
 // DB: the graphs page over the stand-in graph procedures of the test server.
 #include "core/clock.h"
+#include "cut_session.h"
 #include "cut_texts.h"
 #include "data/database.h"
 #include "data/session.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QToolTip>
@@ -396,6 +398,49 @@ TEST_F(GraphsPageTest, ARefusedRenameKeepsTheDialogWithItsName)
     ASSERT_TRUE(spinUntil([&] { return p.selectedMachine()->text == u"Torna Bir"_s; }));
     settled();
     EXPECT_EQ(admin.scalar(u"SELECT MACHINETEXT FROM machines WHERE MACHINEID = 'M1'"_s), u"Torna Bir"_s);
+}
+
+// The connection cut after the rename went out, before its answer came: the name may stand (here it does), so the
+// dialog closes instead of offering it again, the notice says so, and the page reads its machines again.
+TEST_F(GraphsPageTest, ARenameWhoseAnswerWasLostClosesTheDialogAndSaysItMayStand)
+{
+    ProxiedConnection cut(u"2025-03-12 10:00:00"_s);
+    UserSession cutSession(cut.db, u"2.0.0.1"_s);
+    ASSERT_EQ(run(cutSession.load(u"U"_s)), std::nullopt);
+    PageEnv cutEnv(cut.db, cutSession);
+    auto p = std::make_unique<GraphsPage>(cutEnv.context());
+    p->show();
+    ASSERT_TRUE(spinUntil([&] { return !p->loading(); }));
+    p->renameMachine(u"M1"_s);
+    QPointer<RenameMachineDialog> dialog;
+    ASSERT_TRUE(spinUntil([&] { return (dialog = p->findChild<RenameMachineDialog*>()) && dialog->isVisible(); }));
+    dialog->field()->setText(u"Torna Bir"_s);
+    int renames = 0;
+    bool readAgain = false;
+    const QMetaObject::Connection hook =
+        QObject::connect(&cut.db, &AppDatabase::statementStarted, [&](const QString& sql) {
+            if (sql.startsWith(u"UPDATE machines"_s)) {
+                ++renames;
+                cut.proxy.dropAnswers();
+            } else if (renames > 0 && sql.contains(u"FROM machines"_s)) {
+                readAgain = true;
+            }
+        });
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    const QString stored = u"SELECT COUNT(*) FROM machines WHERE MACHINETEXT = 'Torna Bir'"_s;
+    ASSERT_TRUE(spinUntil([&] { return admin.scalar(stored) == u"1"_s; }));
+    cut.proxy.cut();
+    ASSERT_TRUE(spinUntil([&] { return !dialog || !dialog->isVisible(); })) << "the name is not offered again";
+    ASSERT_TRUE(spinUntil([&] { return readAgain; })) << "the page reads its machines again";
+    QObject::disconnect(hook);
+    EXPECT_EQ(cutEnv.messages, QStringList{u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş "
+                                           "olabilir. Yeniden denemeden önce listeye bakın."_s});
+    EXPECT_EQ(renames, 1);
+    ASSERT_TRUE(cut.waitForSessionEnd(admin));
+    EXPECT_EQ(admin.scalar(stored), u"1"_s);
+    p.reset();
+    settle(cut.db);
+    run(cut.db.close());
 }
 
 TEST_F(GraphsPageTest, MachineClickOnTheTimelineTabGoesToTheDailyChart)

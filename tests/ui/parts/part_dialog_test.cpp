@@ -549,14 +549,14 @@ TEST_F(PartDialogTest, ASaveWhoseCommitAnswerWasLostClosesTheDialog)
              d.textField()->setText(u"Flanş 2"_s);
              return d.save();
          },
-         u"Flanş 2"_s, u"Kaydedilemedi: "_s + kMayStand},
+         u"Flanş 2"_s, kMayStand},
         {"Sil",
          [](PartDialog& d) {
              auto removing = d.remove();
              EXPECT_TRUE(answerQuestion("confirmYes"));
              return removing;
          },
-         QString(), u"İş kodu silinemedi: "_s + kMayStand},
+         QString(), kMayStand},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -594,7 +594,7 @@ TEST_F(PartDialogTest, AnAttachmentWhoseCommitAnswerWasLostIsReadAgainBeforeAnot
     ASSERT_TRUE(spinUntil([&] { return admin.scalar(held) == u"1"_s; }));
     lost.cut.proxy.cut();
     run(std::move(adding));
-    EXPECT_EQ(lost.env.messages, QStringList{u"Ek eklenemedi: "_s + kMayStand});
+    EXPECT_EQ(lost.env.messages, QStringList{kMayStand});
     EXPECT_TRUE(d.isVisible());
     EXPECT_FALSE(d.addPictureButton()->isEnabled()) << "not added again before the list was read";
     EXPECT_FALSE(d.addPdfButton()->isEnabled());

@@ -367,7 +367,7 @@ TEST_F(CutTest, AChangeWhoseTabWentWithTheCutStillSaysItWasNotStored)
              hold();
              return form.save();
          },
-         u"Kaydedilemedi: "_s + kMayStand, [&] { return admin.scalar(u"SELECT PARTID_LENGTH FROM ayarlar"_s); },
+         kMayStand, [&] { return admin.scalar(u"SELECT PARTID_LENGTH FROM ayarlar"_s); },
          u"7"_s},
         {"Veri Düzeltme",
          [&] {

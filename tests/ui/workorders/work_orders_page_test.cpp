@@ -742,7 +742,7 @@ TEST_F(WorkOrdersPageTest, ASaveWhoseCommitAnswerWasLostClosesTheDialogAndSaysIt
     run(std::move(editing));
     QObject::disconnect(hook);
     EXPECT_EQ(over.env.messages,
-              QStringList{u"İş emri kaydedilemedi: Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş "
+              QStringList{u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş "
                           "olabilir. Yeniden denemeden önce listeye bakın."_s});
     EXPECT_TRUE(readAgain) << "the page reads its list again";
     ASSERT_TRUE(cut.waitForSessionEnd(admin));
