@@ -396,16 +396,17 @@ void PendingSummaries::onConnectedChanged(bool connected)
     if (!connected)
         return;
     // A recompute that still runs may be failing with the connection that went: it runs again once it ends.
-    if (m_waitingRuns)
-        m_again = true;
-    else
-        recomputeWaitingNow();
+    recomputeWaitingNow();
 }
 
 void PendingSummaries::recomputeWaitingNow()
 {
-    if (m_waitingRuns)
+    // Hours added while a run holds others (at an hour's lock, maybe for minutes) are taken once it is through,
+    // before it counts as ended: a close that waits for them is not told they failed before they were tried.
+    if (m_waitingRuns) {
+        m_again = true;
         return;
+    }
     // Another copy of the program may have left hours on this server, or done some of ours.
     refresh(server());
     if (!isEmpty())
@@ -424,7 +425,31 @@ QCoro::Task<void> PendingSummaries::recomputeWaiting()
 {
     const QPointer<PendingSummaries> self(this);
     m_waitingRuns = true;
-    m_again = false;
+    bool again = false;
+    do {
+        m_again = false;
+        const int done = co_await recomputeWaitingOnce();
+        if (!self)
+            co_return;
+        again = std::exchange(m_again, false) && m_db.connected();
+        if (again) {
+            refresh(server());
+            again = !isEmpty();
+        }
+        m_waitingRuns = again;
+        Q_EMIT changed();
+        if (!self)
+            co_return;
+        if (done > 0)
+            Q_EMIT waitingRecomputed(done);
+        if (!self)
+            co_return;
+    } while (again);
+}
+
+QCoro::Task<int> PendingSummaries::recomputeWaitingOnce()
+{
+    const QPointer<PendingSummaries> self(this);
     const Taking taking = take(std::nullopt);
     Q_EMIT changed();
     // A connection of its own, open only while it runs: the hour's lock may keep a statement waiting for a minute
@@ -437,20 +462,16 @@ QCoro::Task<void> PendingSummaries::recomputeWaiting()
         outcome.failure = std::current_exception();
     }
     if (!self)
-        co_return;
+        co_return 0;
     if (!outcome.failure) {
         outcome = co_await recomputeOn(own, taking.hours, {});
         if (!self)
-            co_return;
+            co_return 0;
         co_await own.close();
         if (!self)
-            co_return;
+            co_return 0;
     }
     finish(taking, outcome, true);
-    m_waitingRuns = false;
-    Q_EMIT changed();
-    if (!self)
-        co_return;
     if (outcome.failure) {
         try {
             std::rethrow_exception(outcome.failure);
@@ -460,13 +481,7 @@ QCoro::Task<void> PendingSummaries::recomputeWaiting()
     } else if (isEmpty()) {
         m_retry.stop();
     }
-    if (!outcome.done.isEmpty()) {
-        Q_EMIT waitingRecomputed(int(outcome.done.size()));
-        if (!self)
-            co_return;
-    }
-    if (std::exchange(m_again, false) && m_db.connected())
-        recomputeWaitingNow();
+    co_return int(outcome.done.size());
 }
 
 } // namespace talvoro

@@ -70,8 +70,9 @@ public:
     static QString serverKey(const QString& host, int port, const QString& database);
 
     // Starts the recompute of the hours waiting on the current server at once, in the background on a connection
-    // of its own (nothing when one runs already or none waits); `recomputing()` tells whether one runs. A failure
-    // to open that connection counts as a failed recompute.
+    // of its own (nothing when none waits); while one runs already, it goes on with the hours left once its own are
+    // through, so `recomputing()` stays true until every hour was tried. A failure to open that connection counts as a
+    // failed recompute.
     void recomputeWaitingNow();
     bool recomputing() const { return m_waitingRuns; }
 
@@ -127,7 +128,9 @@ private:
     void retryLater();
     void onConnectedChanged(bool connected);
     AppDatabase& background();
+    // Runs until no hour is asked for again; each run takes the hours waiting as it starts and answers how many it did.
     QCoro::Task<void> recomputeWaiting();
+    QCoro::Task<int> recomputeWaitingOnce();
 
     AppDatabase& m_db;
     std::unique_ptr<AppDatabase> m_background; // the background recompute's own connection, open while it runs
@@ -137,7 +140,7 @@ private:
     std::chrono::milliseconds m_firstDelay;
     int m_failuresInARow = 0;
     bool m_waitingRuns = false; // a recompute of the waiting hours on their own runs
-    bool m_again = false;       // the connection came back while it ran: run again if it fails
+    bool m_again = false;       // asked for again while it ran: go on with the hours that were not taken
 };
 
 // What the shell tells once the hours that waited were recomputed on their own.

@@ -289,7 +289,14 @@ void TalvoroApp::onHoursAnswer()
 
 void TalvoroApp::onHoursProgress()
 {
-    if (!m_unsavedQuestion || m_hoursQuestion != HoursQuestion::waiting || !m_db || nothingToLose())
+    if (!m_unsavedQuestion || !m_db || nothingToLose())
+        return;
+    // A background run may have done some of the hours the question counts.
+    if (m_hoursQuestion == HoursQuestion::asking || m_hoursQuestion == HoursQuestion::failed) {
+        showHoursQuestion(m_hoursQuestion);
+        return;
+    }
+    if (m_hoursQuestion != HoursQuestion::waiting)
         return;
     const PendingSummaries& pending = PendingSummaries::of(*m_db);
     if (pending.recomputing())

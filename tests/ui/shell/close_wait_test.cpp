@@ -1,5 +1,6 @@
 // DB: closing the window while a change the user asked for is still under way.
 #include "assign_seed.h"
+#include "core/clock.h"
 #include "core/install_config.h"
 #include "core/hour_list.h"
 #include "core/waiting_hours_file.h"
@@ -258,6 +259,17 @@ protected:
     {
         return spinUntil([&] { return combinedHours(admin).contains(u"2026-03-10 8"_s); });
     }
+    // A background run waits on the first hour; the second is left after it started, and the window is closed.
+    ConfirmDialog* askedWhileARunWaitsOnTheFirstHour()
+    {
+        pending().add({wallHour(QDate(2026, 3, 10), 8)});
+        holdTheHour();
+        pending().recomputeWaitingNow();
+        if (!recomputeWaitsOnTheHour())
+            return nullptr;
+        pending().add({wallHour(QDate(2026, 3, 10), 9)});
+        return asked(2);
+    }
 };
 
 } // namespace
@@ -283,6 +295,34 @@ TEST_F(UnkeptHoursCloseTest, WaitRecomputesThemAtOnceAndClosesOnceTheyAreDone)
     ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once they were recomputed";
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
     EXPECT_TRUE(pending().allKept());
+}
+
+// "Bekle" while a background run waits on another hour: the hour it did not take is recomputed once it is through,
+// before the run counts as ended, and the window closes without a failure told for an hour never tried.
+TEST_F(UnkeptHoursCloseTest, WaitDuringABackgroundRunRecomputesTheHoursItDidNotTake)
+{
+    ConfirmDialog* dialog = askedWhileARunWaitsOnTheFirstHour();
+    ASSERT_NE(dialog, nullptr);
+
+    dialog->cancelButton()->click();
+    expectStill(dialog, TalvoroApp::HoursQuestion::waiting, u"Vazgeç"_s);
+    releaseTheHour();
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once both were recomputed";
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
+}
+
+// A background run that ends while the question is open leaves it counting the hours still waiting.
+TEST_F(UnkeptHoursCloseTest, TheQuestionCountsTheHoursStillWaiting)
+{
+    ConfirmDialog* dialog = askedWhileARunWaitsOnTheFirstHour();
+    ASSERT_NE(dialog, nullptr);
+
+    releaseTheHour();
+    ASSERT_TRUE(spinUntil([&] { return !pending().recomputing(); }));
+    EXPECT_EQ(pending().unkeptCount(), 1);
+    expectStill(dialog, TalvoroApp::HoursQuestion::asking, u"Bekle"_s);
+    EXPECT_TRUE(dialog->textLabel()->text().startsWith(u"1 saatlik özet henüz yeniden hesaplanmadı"_s))
+        << dialog->textLabel()->text().toStdString();
 }
 
 // A recompute that fails says so in the same question and asks again, once: "Bekle" tries anew.
@@ -380,6 +420,9 @@ TEST_F(UnkeptHoursCloseTest, OnlyAnotherServersHoursAreToldAtOnce)
 // changed nothing and the hour is safe, so the close neither asks nor waits.
 TEST_F(CloseWaitTest, ABackgroundRecomputeOfKeptHoursDoesNotHoldTheClose)
 {
+    // Hours kept in the file are read back only as far as a change can reach from the program's clock.
+    const auto unfreeze = qScopeGuard([] { Clock::resetForTesting(); });
+    Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
     PendingSummaries& pending = PendingSummaries::of(*database);
     pending.setRetryDelay(std::chrono::hours(1));
     pending.add({wallHour(QDate(2026, 3, 10), 8)});

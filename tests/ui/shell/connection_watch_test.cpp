@@ -352,6 +352,9 @@ TEST_F(ConnectionWatchTest, HoursThatWaitAreRecomputedAndToldByTheShell)
 // read meanwhile, nothing of it counts as a change under way, nothing is told until the hour went through.
 TEST_F(ConnectionWatchTest, AHeldHourWaitsApartFromThePages)
 {
+    // Hours kept in the file are read back only as far as a change can reach from the program's clock.
+    const auto unfreeze = qScopeGuard([] { Clock::resetForTesting(); });
+    Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
     AdminConnection admin;
     admin.exec(u"DELETE FROM proc_calls"_s);
     {
