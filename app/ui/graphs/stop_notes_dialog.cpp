@@ -467,8 +467,8 @@ UiTask StopNoteEditor::saveNote()
         note.note = text;
     note.userName = stored ? stored->userName : m_context.session().userName();
 
-    // Stays open with the input and the reason when the write fails (a note another client deleted meanwhile); when
-    // a cut connection closed the editor first, the notice tells.
+    // Stays open with the input and the reason when the write surely failed (a note another client deleted
+    // meanwhile); when a cut connection closed the editor first, the notice tells.
     std::optional<QString> editedBy;
     if (stored)
         editedBy = m_context.session().userName();
@@ -482,8 +482,16 @@ UiTask StopNoteEditor::saveNote()
     } catch (const std::exception& e) {
         failure = writeFailureText(e, prefix);
         m_noteGone = dynamic_cast<const RowGone*>(&e) != nullptr;
+        m_mayStand = failureMayStand(e);
     }
     setSaving(false);
+    if (failure && m_mayStand) {
+        // Left open, the input would be offered for a second save that could store the note twice.
+        setError(failure);
+        m_context.showMessage(*failure);
+        done(QDialog::Rejected);
+        co_return;
+    }
     if (failure) {
         setError(failure);
         // The refusal may come of a reason list another client changed: it is read again, the refusal kept.
@@ -565,6 +573,13 @@ bool StopNotesList::canEdit(const StopNote& note) const
 QString StopNotesList::timeText(const QDateTime& t) const
 {
     return t.date() == m_day.date() ? t.toString(u"HH:mm"_s) : t.toString(u"dd.MM HH:mm"_s);
+}
+
+void StopNotesList::closeAsMayStand()
+{
+    // Its tiles may no longer be what stands, and a second try could make the change twice.
+    m_mayStand = true;
+    done(QDialog::Rejected);
 }
 
 void StopNotesList::dropNote(qint64 id)
@@ -685,6 +700,8 @@ UiTask StopNotesList::addNote()
     m_pending = nullptr;
     if (result == QDialog::Accepted)
         accept();
+    else if (editor && editor->mayStand())
+        closeAsMayStand();
 }
 
 UiTask StopNotesList::editNote(NoteMatch match)
@@ -700,6 +717,8 @@ UiTask StopNotesList::editNote(NoteMatch match)
     m_pending = nullptr;
     if (result == QDialog::Accepted)
         accept();
+    else if (editor && editor->mayStand())
+        closeAsMayStand();
     else if (editor && editor->noteGone() && id)
         dropNote(*id);
 }
@@ -718,6 +737,7 @@ UiTask StopNotesList::removeNote(StopNote note)
     const QString prefix = u"Açıklama silinemedi"_s;
     std::optional<QString> failure;
     bool gone = false;
+    bool mayStand = false;
     setBusy(true);
     QCoro::Task<void> write =
         removeStoredNote(m_context.repository<StopNotesRepository>(), *note.id, m_context.session().userName());
@@ -727,10 +747,13 @@ UiTask StopNotesList::removeNote(StopNote note)
     } catch (const std::exception& e) {
         failure = writeFailureText(e, prefix);
         gone = dynamic_cast<const RowGone*>(&e) != nullptr;
+        mayStand = failureMayStand(e);
     }
     setBusy(false);
     if (failure) {
         m_context.showMessage(*failure);
+        if (mayStand)
+            closeAsMayStand();
         // Deleted elsewhere meanwhile: the list no longer offers it.
         if (gone)
             dropNote(*note.id);
@@ -748,12 +771,12 @@ QCoro::Task<bool> showStopNotes(PageContext context, QWidget* host, QDateTime da
         DialogHandle<StopNoteEditor> editor(
             new StopNoteEditor(context, machineId, machineText, day, span, std::nullopt, host));
         const int result = co_await openAndWait(editor.get());
-        co_return result == QDialog::Accepted;
+        co_return result == QDialog::Accepted || (editor && editor->mayStand());
     }
     DialogHandle<StopNotesList> list(
         new StopNotesList(context, machineId, machineText, day, span, std::move(matches), host));
     const int result = co_await openAndWait(list.get());
-    co_return result == QDialog::Accepted || (list && list->foundGone());
+    co_return result == QDialog::Accepted || (list && (list->foundGone() || list->mayStand()));
 }
 
 } // namespace talvoro

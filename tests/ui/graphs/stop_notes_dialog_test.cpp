@@ -1,5 +1,7 @@
 // DB: the stop-note list and editor write, change and delete notes on the test server.
+#include "core/errors.h"
 #include "core/install_config.h"
+#include "cut_session.h"
 #include "data/database.h"
 #include "data/session.h"
 #include "data/stop_notes_repository.h"
@@ -8,6 +10,7 @@
 #include "slow_server.h"
 #include "test_values.h"
 #include "ui/graphs/stop_notes_dialog.h"
+#include "ui/ui_task.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/date_time_input.h"
 
@@ -22,6 +25,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -559,4 +564,121 @@ TEST_F(StopNotesDialogTest, ARefusedReasonIsReadAgainAndTheRefusalStays)
     run(e->save());
     EXPECT_EQ(e->result(), QDialog::Accepted);
     EXPECT_EQ(admin.scalar(u"SELECT REASON FROM stopnotes"_s), u"Çay molası"_s);
+}
+
+namespace {
+
+// "ali" signed in through the cutting proxy; the answer of the first statement that starts with `lost` (a COMMIT, or
+// a lone write) is thrown away: the server acts, the client never hears of it.
+struct AnswerLost {
+    explicit AnswerLost(const QString& lost)
+        : cut(u"2024-03-05 12:00:00"_s), session(cut.db, u"2.0.0.1"_s), env(cut.db, session)
+    {
+        signedIn = run(session.load(u"ali"_s)) == std::nullopt;
+        hook = QObject::connect(&cut.db, &AppDatabase::statementStarted, [this, lost](const QString& sql) {
+            if (sql.startsWith(lost))
+                cut.proxy.dropAnswers();
+        });
+    }
+    ~AnswerLost() { QObject::disconnect(hook); }
+
+    ProxiedConnection cut;
+    UserSession session;
+    PageEnv env;
+    QMetaObject::Connection hook;
+    bool signedIn = false;
+};
+
+StopNoteEditor* shownEditor(StopNotesList* list)
+{
+    StopNoteEditor* e = nullptr;
+    spinUntil([&] {
+        e = qobject_cast<StopNoteEditor*>(list ? list->pendingDialog() : QApplication::activeModalWidget());
+        return e != nullptr && e->reasonsLoaded();
+    });
+    return e;
+}
+
+} // namespace
+
+// A change whose answer was lost with the connection may stand (here it does): the editor, and the list it came from,
+// close instead of offering the same input for a second save, the notice says the change may have been stored, and
+// the caller reads the notes again. The note is stored once.
+TEST_F(StopNotesDialogTest, AChangeWhoseAnswerWasLostClosesAndTheNotesAreReadAgain)
+{
+    struct Case {
+        const char* name;
+        bool listed;   // a note is there: the list opens first
+        QString lost;  // the statement whose answer is lost
+        QString prefix;
+        std::function<void(StopNotesList*)> change;
+        QString stored; // counts 1 once the change is made
+    };
+    const auto save = [](StopNotesList* list, const QString& text, const std::optional<QString>& reason) {
+        if (list)
+            QTest::mouseClick(list->addButton(), Qt::LeftButton);
+        StopNoteEditor* e = shownEditor(list);
+        ASSERT_TRUE(e);
+        e->noteEdit()->setPlainText(text);
+        e->chooseReason(reason);
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+    };
+    const QString added = u"SELECT COUNT(*) FROM stopnotes WHERE NOTE = 'Malzeme bekleniyor'"_s;
+    const Case cases[] = {
+        {"ekle", false, u"COMMIT"_s, u"Açıklama kaydedilemedi"_s,
+         [&](StopNotesList* l) { save(l, u"Malzeme bekleniyor"_s, u"Ayar"_s); }, added},
+        {"ekle, nedensiz", false, u"INSERT INTO stopnotes"_s, u"Açıklama kaydedilemedi"_s,
+         [&](StopNotesList* l) { save(l, u"Malzeme bekleniyor"_s, std::nullopt); }, added},
+        {"listeden ekle", true, u"COMMIT"_s, u"Açıklama kaydedilemedi"_s,
+         [&](StopNotesList* l) { save(l, u"Malzeme bekleniyor"_s, u"Mola"_s); }, added},
+        {"düzenle", true, u"COMMIT"_s, u"Açıklama kaydedilemedi"_s,
+         [](StopNotesList* l) {
+             QTest::mouseClick(l->tiles()[0]->findChild<QToolButton*>(u"editNote"_s), Qt::LeftButton);
+             StopNoteEditor* e = shownEditor(l);
+             ASSERT_TRUE(e);
+             e->noteEdit()->setPlainText(u"yeni metin"_s);
+             QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+         },
+         u"SELECT COUNT(*) FROM stopnotes WHERE NOTE = 'yeni metin' AND UPDATED_BY = 'ali'"_s},
+        {"sil", true, u"COMMIT"_s, u"Açıklama silinemedi"_s,
+         [](StopNotesList* l) {
+             QTest::mouseClick(l->tiles()[0]->findChild<QToolButton*>(u"deleteNote"_s), Qt::LeftButton);
+             ASSERT_TRUE(spinUntil([&] { return l->pendingDialog() != nullptr; }));
+             l->pendingDialog()->accept();
+         },
+         u"SELECT COUNT(*) FROM stopnotes WHERE DELETED = 1"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.exec(u"DELETE FROM stopnotes"_s);
+        if (c.listed)
+            insertNote(u"2024-03-05 10:10:00"_s, u"2024-03-05 10:20:00"_s, u"ali"_s, u"Arıza"_s,
+                       u"'2024-03-05 10:00:00', '2024-03-05 11:00:00'"_s);
+        const QList<NoteMatch> matches = c.listed ? matchesOfDay() : QList<NoteMatch>{};
+        AnswerLost lost(c.lost);
+        ASSERT_TRUE(lost.signedIn);
+        auto shown = showStopNotes(lost.env.context(), nullptr, kDay, u"M1"_s, u"Torna 1"_s, matches, kSpan);
+        QPointer<StopNotesList> list;
+        if (c.listed) {
+            ASSERT_TRUE(spinUntil([&] {
+                list = qobject_cast<StopNotesList*>(QApplication::activeModalWidget());
+                return list != nullptr;
+            }));
+        }
+        c.change(list);
+        ASSERT_TRUE(spinUntil([&] { return admin.scalar(c.stored) == u"1"_s; }));
+        lost.cut.proxy.cut();
+        const bool closed = spinUntil([] { return QApplication::activeModalWidget() == nullptr; });
+        // Left open, they would keep the caller waiting for ever.
+        for (int i = 0; i < 2; ++i)
+            if (auto* left = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                left->reject();
+        EXPECT_TRUE(closed) << "not offered for a second save";
+        EXPECT_TRUE(run(std::move(shown))) << "the caller reads the notes again";
+        EXPECT_EQ(lost.env.messages, QStringList{writeFailureText(CommitUncertain(nullptr), c.prefix)});
+        ASSERT_TRUE(lost.cut.waitForSessionEnd(admin));
+        EXPECT_EQ(admin.scalar(c.stored), u"1"_s);
+        settle(lost.cut.db);
+        run(lost.cut.db.close());
+    }
 }
