@@ -1,10 +1,10 @@
 #include "ui/personel/assignment_writer.h"
 
 #include "core/clock.h"
-#include "core/friendly_error.h"
 #include "data/session.h"
 #include "ui/personel/personel_logic.h"
 #include "ui/personel/personel_widgets.h"
+#include "ui/ui_task.h"
 
 #include <algorithm>
 
@@ -42,7 +42,9 @@ QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<Assig
             outcome.unfilled = unfilledText(e);
             outcome.filled = false;
         } catch (const std::exception& e) {
-            outcome.failure = u"Atama yapılamadı: "_s + friendlyError(e);
+            outcome.failure = writeFailureText(e, u"Atama yapılamadı"_s);
+            if (failureMayStand(e))
+                outcome.mayStand = std::current_exception();
         }
         if (outcome.failure)
             break;
@@ -110,6 +112,9 @@ QCoro::Task<void> writeRest(PersonelRepository repo, std::function<NamedPair(con
             unfilled.reset();
         if (unfilled && outcome.failure)
             sink->showMessage(*unfilled);
+        // The dialog closes on a pair that may stand: offered again, it could be stored twice.
+        if (outcome.mayStand)
+            std::rethrow_exception(outcome.mayStand);
         if (outcome.failure)
             throw WriteRefused(*outcome.failure);
         if (outcome.written > 0) {

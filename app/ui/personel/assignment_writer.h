@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ struct NamedPair {
 struct AssignOutcome {
     QStringList conflicts;
     std::optional<QString> failure;
+    // The failure itself when it may have stored its pair all the same (failureMayStand: its COMMIT's answer was
+    // lost), for the dialog to close on it rather than offer the pair for a second write.
+    std::exception_ptr mayStand;
     int written = 0;
     // The plans stand but the fill after the last of them failed: what the user is told (unfilledText). A plan whose
     // fill ran clears it and sets `filled`.
@@ -71,8 +75,9 @@ struct AssignProgress {
 };
 
 // The assignment dialog's writer: the pairs of the result's ids not written yet, under the user of the moment of
-// the write; a failure fails the write with its notice, and the pairs written before it count as written. When the
-// last fill failed, the page's message sink tells that the plans were stored.
+// the write; a failure fails the write with its notice, and the pairs written before it count as written; one that may
+// have stored its pair fails it as it came (failureMayStand). When the last fill failed, the page's message sink tells
+// that the plans were stored.
 PersonelAssignDialog::Writer assignmentWriter(PageContext context, std::function<NamedPair(const QString& id)> pairOf,
                                               std::shared_ptr<AssignProgress> progress);
 

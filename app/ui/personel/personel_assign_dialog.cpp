@@ -388,7 +388,14 @@ UiTask PersonelAssignDialog::previewBody()
     }
     m_preview = dialog.get();
     const int answer = co_await openAndWait(dialog.get());
-    if (answer != QDialog::Accepted || !dialog)
+    if (!dialog)
+        co_return;
+    if (dialog->writeMayStand()) {
+        // The preview told it may be stored; left open, this form would offer it for a second save.
+        reject();
+        co_return;
+    }
+    if (answer != QDialog::Accepted)
         co_return;
     m_result = resultOf(shift, preview, continuing, dialog->result());
     accept();

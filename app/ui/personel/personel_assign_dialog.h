@@ -70,7 +70,7 @@ struct AssignResult {
 
 // Puts one person on several machines or several persons on one machine for one shift. With a writer the preview
 // writes the confirmed result and closes only once it is stored; a failed write shows in the preview and every
-// choice stays for another try.
+// choice stays for another try, unless it may have been stored all the same: then both close, told in the notice.
 class PersonelAssignDialog : public AppDialog {
     Q_OBJECT
 public:

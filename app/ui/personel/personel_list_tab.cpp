@@ -203,8 +203,10 @@ UiTask PersonelDialog::saveBody()
     person.note = textOf(m_note);
     person.machineType = m_type;
     std::optional<QString> failure;
+    bool mayStand = false;
     PersonelRepository repo = m_context.repository<PersonelRepository>();
     const QString failed = u"Kaydedilemedi"_s;
+    markWriteTried();
     try {
         // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
         QCoro::Task<void> saving =
@@ -212,15 +214,18 @@ UiTask PersonelDialog::saveBody()
         co_await saving;
     } catch (const std::exception& e) {
         failure = writeFailureText(e, failed);
+        mayStand = failureMayStand(e);
     }
     setSaving(false);
-    if (failure) {
-        showError(failure);
-        Q_EMIT saveFinished();
-        co_return;
-    }
+    showError(failure);
     Q_EMIT saveFinished();
-    accept();
+    if (!failure) {
+        accept();
+    } else if (mayStand) {
+        // Left open, the person would be offered for a second save that could store them twice.
+        m_context.showMessage(*failure);
+        done(QDialog::Rejected);
+    }
 }
 
 // ---- the list tab ----
@@ -445,8 +450,9 @@ QCoro::Task<void> PersonelListTab::toggle(Personel person)
 UiTask PersonelListTab::editBody(std::optional<Personel> person)
 {
     DialogHandle<PersonelDialog> dialog(new PersonelDialog(m_context, m_units, std::move(person), this));
-    const int result = co_await openAndWait(dialog.get());
-    if (result == QDialog::Accepted)
+    co_await openAndWait(dialog.get());
+    // Also after a failed save: it may have stored the person all the same, or another client changed the list.
+    if (dialog && dialog->writeTried())
         co_await m_reload();
     Q_EMIT changeFinished();
 }

@@ -27,7 +27,8 @@ template <typename T>
 class SelectorCard;
 
 // "Yeni personel" / "Personeli düzenle": the person's name, registry number, duty, unit and note. Saves through
-// the repository and closes accepted after a successful save; a failed save stays open with its text.
+// the repository and closes accepted after a successful save; a failed save stays open with its text, unless it may
+// have stored the person all the same: then it closes with the text in the notice.
 class PersonelDialog : public AppDialog {
     Q_OBJECT
 public:
