@@ -8,7 +8,11 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 namespace talvoro {
+
+class PendingSummaries;
 
 // The account of a part-assignment change made of several transactions (an assignment, a coefficient change, an
 // undo), kept as each transaction ends: what committed, what may have (its COMMIT went out but the answer was lost
@@ -68,5 +72,31 @@ QString changeNote(ChangeKind kind, const ChangeAccount& account, HoursLeft left
 // whose every write was made is told as stored instead, with what is left of it and why (`reason`).
 QString changeFailureText(ChangeKind kind, const QString& failed, const QString& reason, const ChangeAccount& account,
                           HoursLeft left);
+
+// A change's failure line, told again as the hours it left waiting are recomputed later (they may all be, after a
+// change that was stored but for them).
+class ChangeFailureLine {
+public:
+    // Keeps what `changeFailureText` is given and answers its text.
+    QString set(ChangeKind kind, const QString& failed, const QString& reason, const ChangeAccount& account,
+                HoursLeft left);
+    // Works `message` out again from the hours the change still leaves (`leftNow`). A text there other than the one
+    // told last (another failure, none) ends the line; hours under a recompute are out of the count until it ends.
+    void refresh(std::optional<QString>& message, const PendingSummaries& pending, HoursLeft leftNow);
+    // The change was stored and what it left waiting is done now.
+    bool settled() const { return m_failure && m_failure->settled; }
+
+private:
+    struct Failure {
+        ChangeKind kind;
+        QString failed;
+        QString reason;
+        ChangeAccount account;
+        qsizetype hoursLeft = 0; // when it stopped
+        QString shown;
+        bool settled = false;
+    };
+    std::optional<Failure> m_failure;
+};
 
 } // namespace talvoro

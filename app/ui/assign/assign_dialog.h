@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/assign_run.h"
+#include "data/change_account.h"
 #include "data/parts_repository.h"
 #include "ui/app_dialog.h"
 #include "ui/assign/assign_dialog_widgets.h"

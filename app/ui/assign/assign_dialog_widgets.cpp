@@ -1,7 +1,6 @@
 #include "ui/assign/assign_dialog_widgets.h"
 
 #include "core/part_color.h"
-#include "data/pending_summaries.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/date_time_input.h"
@@ -140,42 +139,6 @@ void RecomputeLines::show(std::optional<double> progress, const std::optional<QS
         scroll->ensureWidgetVisible(error);
     else
         scroll->ensureWidgetVisible(text);
-}
-
-namespace {
-
-QString settledText(ChangeKind kind)
-{
-    const QString stored = kind == ChangeKind::assignment ? u"Atama kaydedildi"_s
-        : kind == ChangeKind::coefficient                 ? u"Katsayı kaydedildi"_s
-                                                          : u"Geri alma kaydedildi"_s;
-    return stored + u"; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s;
-}
-
-} // namespace
-
-QString ChangeFailureLine::set(ChangeKind kind, const QString& failed, const QString& reason,
-                               const ChangeAccount& account, HoursLeft left)
-{
-    m_failure = Failure{kind, failed, reason, account, left.count, QString()};
-    m_failure->shown = changeFailureText(kind, failed, reason, account, left);
-    return m_failure->shown;
-}
-
-void ChangeFailureLine::refresh(std::optional<QString>& message, const PendingSummaries& pending, HoursLeft leftNow)
-{
-    if (!m_failure || message != m_failure->shown) {
-        m_failure.reset();
-        return;
-    }
-    if (pending.recomputing())
-        return;
-    Failure& f = *m_failure;
-    // A change that left none has none later either (what it holds now would be another run's).
-    const HoursLeft left = f.hoursLeft > 0 ? leftNow : HoursLeft();
-    f.settled = f.account.complete && !f.account.liveRowLeft && f.hoursLeft > 0 && left.count == 0;
-    message = f.settled ? settledText(f.kind) : changeFailureText(f.kind, f.failed, f.reason, f.account, left);
-    f.shown = *message;
 }
 
 QWidget* partListRow(QWidget* parent, bool chosen)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "data/change_account.h"
-
 #include <QColor>
 #include <QDateTime>
 #include <QLabel>
@@ -21,8 +19,6 @@ class QPushButton;
 class QToolButton;
 
 namespace talvoro {
-
-class PendingSummaries;
 
 // The colour of a part (stored or derived from its id).
 QColor partQColor(std::optional<qint64> stored, const QString& partId);
@@ -67,32 +63,6 @@ struct RecomputeLines {
     void show(std::optional<double> progress, const std::optional<QString>& message, bool settled = false) const;
 };
 RecomputeLines addRecomputeLines(const DialogForm& form);
-
-// A change's failure line, told again as the hours it left waiting are recomputed later (they may all be, after a
-// change that was stored but for them).
-class ChangeFailureLine {
-public:
-    // Keeps what `changeFailureText` is given and answers its text.
-    QString set(ChangeKind kind, const QString& failed, const QString& reason, const ChangeAccount& account,
-                HoursLeft left);
-    // Works `message` out again from the hours the change still leaves (`leftNow`). A text there other than the one
-    // told last (another failure, none) ends the line; hours under a recompute are out of the count until it ends.
-    void refresh(std::optional<QString>& message, const PendingSummaries& pending, HoursLeft leftNow);
-    // The change was stored and what it left waiting is done now.
-    bool settled() const { return m_failure && m_failure->settled; }
-
-private:
-    struct Failure {
-        ChangeKind kind;
-        QString failed;
-        QString reason;
-        ChangeAccount account;
-        qsizetype hoursLeft = 0; // when it stopped
-        QString shown;
-        bool settled = false;
-    };
-    std::optional<Failure> m_failure;
-};
 
 // A row of the part lists, tinted with the primary colour when chosen.
 QWidget* partListRow(QWidget* parent, bool chosen);

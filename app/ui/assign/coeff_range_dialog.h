@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/assign_repository.h"
+#include "data/change_account.h"
 #include "data/coeff_change.h"
 #include "data/parts_repository.h"
 #include "ui/app_dialog.h"

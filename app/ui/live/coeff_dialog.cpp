@@ -4,6 +4,7 @@
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "data/parts_repository.h"
+#include "data/pending_summaries.h"
 #include "data/session.h"
 #include "ui/widgets/live_spinner.h"
 #include "ui/widgets/styled_controls.h"
@@ -154,6 +155,9 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { run(); });
     connect(m_field, &QLineEdit::textChanged, this, &CoeffDialog::redraw);
+    // A failure's text counts the hours it left waiting: told anew once a recompute of them has ended.
+    connect(&PendingSummaries::of(m_change->repository().database()), &PendingSummaries::waitingRecomputed, this,
+            &CoeffDialog::redraw, Qt::QueuedConnection);
     redraw();
     m_field->setFocus();
     m_context.run(this, {}, load());
@@ -239,6 +243,13 @@ void CoeffDialog::redraw()
     m_barText->setVisible(m_progress.has_value());
     if (m_progress)
         m_bar->setValue(int(*m_progress * 1000));
+    m_failure.refresh(m_error, PendingSummaries::of(m_change->repository().database()), m_change->hoursLeft());
+    // What failed and is mended since is no longer told as a failure.
+    const bool settled = m_failure.settled();
+    if (m_errorLabel->property("settled").toBool() != settled) {
+        m_errorLabel->setProperty("settled", settled);
+        setThemedStyleSheet(m_errorLabel, settled ? u"color: @mutedText;"_s : u"color: @error;"_s);
+    }
     m_errorLabel->setVisible(m_error.has_value());
     m_errorLabel->setText(m_error.value_or(QString()));
     m_cancel->setEnabled(!busy());
@@ -324,8 +335,8 @@ UiTask CoeffDialog::apply()
         done = true;
     } catch (const std::exception& e) {
         const QString reason = friendlyError(e);
-        m_error = changeFailureText(ChangeKind::coefficient, u"Katsayı uygulanamadı: "_s + reason, reason,
-                                    change->account(), change->hoursLeft());
+        m_error = m_failure.set(ChangeKind::coefficient, u"Katsayı uygulanamadı: "_s + reason, reason,
+                                change->account(), change->hoursLeft());
     }
     setBusy(false);
     m_progress.reset(); // nothing is recomputed any more; the failure's text says how far it got

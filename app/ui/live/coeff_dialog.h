@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/change_account.h"
 #include "data/coeff_change.h"
 #include "data/part_runs.h"
 #include "ui/app_dialog.h"
@@ -72,6 +73,7 @@ private:
     std::optional<QList<PartRun>> m_runs;
     std::optional<double> m_progress;
     std::optional<QString> m_error;
+    ChangeFailureLine m_failure; // why the last apply stopped
     std::optional<double> m_applied;
 
     QWidget* m_spinner = nullptr;

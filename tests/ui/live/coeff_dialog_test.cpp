@@ -3,6 +3,7 @@
 #include "cut_texts.h"
 #include "data/assign_repository.h"
 #include "data/database.h"
+#include "data/pending_summaries.h"
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
@@ -225,6 +226,57 @@ TEST_F(CoeffDialogTest, FailureMidRecomputeKeepsTheHoursForTheRetry)
     EXPECT_EQ(d.applied(), 2.0);
     EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
     EXPECT_EQ(d.change().hoursLeft().count, 0);
+}
+
+// Hours a stored apply left waiting are recomputed in the background while the dialog is still open: its line counts
+// those still waiting, and once none is left it says so in the muted colour instead of the failure.
+TEST_F(CoeffDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreRecomputed)
+{
+    const auto failHours = [this](const QString& hours) {
+        admin.exec(q("DROP TRIGGER IF EXISTS test_fail_combine"));
+        admin.exec(q("CREATE TRIGGER test_fail_combine BEFORE INSERT ON proc_calls FOR EACH ROW "
+                     "IF NEW.PROC_NAME = 'COMBINEDLOG' AND JSON_VALUE(NEW.ARGS, '$[1]') IN (%1) THEN "
+                     "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'test: hour failed'; END IF")
+                       .arg(hours));
+    };
+    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
+    const auto resetTheme = qScopeGuard([] { resetAppliedThemeForTesting(); });
+    failHours(hourAgo(3) + u", "_s + hourAgo(1));
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(std::chrono::hours(1)); // the test starts each background recompute itself
+    CoeffDialog& d = openDialog();
+    d.field()->setText(q("2"));
+    run(d.run());
+    ASSERT_FALSE(d.applied());
+    const QString failed = d.errorText();
+    EXPECT_TRUE(failed.startsWith(q("Katsayı kaydedildi ama 2 saatlik özet yeniden hesaplanamadı: ")))
+        << failed.toStdString();
+    QLabel* line = nullptr;
+    for (QLabel* label : d.findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == failed)
+            line = label;
+    ASSERT_NE(line, nullptr);
+    const QColor errorInk = line->palette().color(QPalette::WindowText);
+
+    // One hour goes through, the other still fails: the line counts the one left.
+    failHours(hourAgo(1));
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return d.errorText() != failed && !pending.recomputing(); }))
+        << d.errorText().toStdString();
+    EXPECT_EQ(d.errorText(), QString(failed).replace(q(" 2 saatlik "), q(" 1 saatlik ")));
+    EXPECT_EQ(line->text(), d.errorText());
+    EXPECT_EQ(line->palette().color(QPalette::WindowText), errorInk) << "still a failure";
+
+    // The last one goes through: what failed is mended.
+    admin.exec(q("DROP TRIGGER test_fail_combine"));
+    const QString done = q("Katsayı kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı.");
+    pending.recomputeWaitingNow();
+    ASSERT_TRUE(spinUntil([&] { return d.errorText() == done; })) << d.errorText().toStdString();
+    EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
+    EXPECT_TRUE(pending.isEmpty());
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), done);
+    EXPECT_NE(line->palette().color(QPalette::WindowText), errorInk) << "no longer told as a failure";
 }
 
 // From the keyboard: once loaded the field has the focus (the form was hidden meanwhile), Enter on a focused
