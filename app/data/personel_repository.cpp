@@ -140,14 +140,18 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
     // for and ended with the rest. The close of the window waits for the fill as well.
     const WriteHold hold = m_db.holdWrites();
     const QVariantMap q{{u"USER"_s, user}, {u"ID"_s, personelId}};
+    // One moment for all of it: NOW() of each statement may fall in the next second, and an interval starting then
+    // would be copied to the log as removed and yet stay.
     QList<TxStatement> change{
-        lockRow(u"personel", u"PERSONELID", personelId, u"Personel bulunamadı; silinmiş olabilir."_s), {flag, p}};
-    change += loggedDelete(u"PERSONELID =:ID AND STARTTIME >= NOW()"_s, {{u"ID"_s, personelId}}, user);
-    change.append({u"UPDATE personelmachines SET ENDTIME = NOW(), ENDED_BY =:USER WHERE PERSONELID =:ID AND "
-                   "(ENDTIME IS NULL OR ENDTIME > NOW())"_s,
+        lockRow(u"personel", u"PERSONELID", personelId, u"Personel bulunamadı; silinmiş olabilir."_s),
+        {u"SET @talvoro_inactive_at = NOW()"_s, {}},
+        {flag, p}};
+    change += loggedDelete(u"PERSONELID =:ID AND STARTTIME >= @talvoro_inactive_at"_s, {{u"ID"_s, personelId}}, user);
+    change.append({u"UPDATE personelmachines SET ENDTIME = @talvoro_inactive_at, ENDED_BY =:USER WHERE PERSONELID =:ID "
+                   "AND (ENDTIME IS NULL OR ENDTIME > @talvoro_inactive_at)"_s,
                    q});
-    change.append({u"UPDATE personel_plan SET ENDTIME = GREATEST(NOW(), STARTTIME), ENDED_BY =:USER "
-                   "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > NOW())"_s,
+    change.append({u"UPDATE personel_plan SET ENDTIME = GREATEST(@talvoro_inactive_at, STARTTIME), ENDED_BY =:USER "
+                   "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > @talvoro_inactive_at)"_s,
                    q});
     co_await executeInTransaction(m_db, change);
     co_await fillAfterCommit(m_db);

@@ -287,6 +287,24 @@ TEST_F(PersonelRepositoryTest, AnInactivationLeavesThePersonNoTimeAfterNow)
     EXPECT_TRUE(run(repo.openPlans()).isEmpty()) << "the plan the question counted has ended";
 }
 
+// The server's clock moves on between the inactivation's statements: every interval is still cut at one moment, so
+// one starting then is removed, not copied to the log as removed and left one second long.
+TEST_F(PersonelRepositoryTest, AnInactivationCutsEveryIntervalAtOneMoment)
+{
+    const qint64 startingNow = insertRow(7, u"M1"_s, at(14, 12), at(14, 16), u"NULL"_s);
+    const qint64 running = insertRow(7, u"M2"_s, at(14, 8), std::nullopt, u"NULL"_s);
+    freezeServerClock(at(14, 12));
+    admin.exec(u"CREATE TRIGGER test_clock_moves BEFORE INSERT ON personelmachines_log FOR EACH ROW "
+               "SET @@timestamp = @@timestamp + 1"_s);
+    const auto dropTrigger = qScopeGuard([this] { admin.exec(u"DROP TRIGGER IF EXISTS test_clock_moves"_s); });
+    PersonelRepository repo(*db);
+    run(repo.setActive(7, false, u"mehmet"_s));
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE ID = %1"_s.arg(startingNow)), u"0"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines_log WHERE ID = %1"_s.arg(startingNow)), u"1"_s);
+    EXPECT_EQ(admin.scalar(u"SELECT ENDTIME FROM personelmachines WHERE ID = %1"_s.arg(running)),
+              u"2026-12-14 12:00:00"_s);
+}
+
 // An interval another client writes for the person while the inactivation comes is waited for and cut with the
 // rest: the program's own assignment (it holds the person's row) and a row another program writes in a transaction
 // of its own.
