@@ -243,7 +243,11 @@ void CoeffDialog::redraw()
     m_barText->setVisible(m_progress.has_value());
     if (m_progress)
         m_bar->setValue(int(*m_progress * 1000));
+    const std::optional<QString> told = m_error;
     m_failure.refresh(m_error, PendingSummaries::of(m_change->repository().database()), m_change->hoursLeft());
+    // A line brought up to date is shorter than the failure's: the dialog keeps no band where its lines were.
+    if (m_error != told)
+        m_fitOnLayout = true;
     // What failed and is mended since is no longer told as a failure.
     const bool settled = m_failure.settled();
     if (m_errorLabel->property("settled").toBool() != settled) {
@@ -271,8 +275,15 @@ bool CoeffDialog::event(QEvent* event)
     const bool handled = AppDialog::event(event);
     // A label changed after the deferred grow was queued reaches the window's layout only through the layout
     // requests that follow it: measure again once the window's own layout has taken them in.
-    if (event->type() == QEvent::LayoutRequest)
-        growToLayout(this);
+    if (event->type() == QEvent::LayoutRequest) {
+        const int before = height();
+        if (m_fitOnLayout)
+            fitToLayout(this);
+        else
+            growToLayout(this);
+        if (height() != before)
+            m_fitOnLayout = false;
+    }
     return handled;
 }
 

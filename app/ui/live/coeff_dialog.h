@@ -74,6 +74,7 @@ private:
     std::optional<double> m_progress;
     std::optional<QString> m_error;
     ChangeFailureLine m_failure; // why the last apply stopped
+    bool m_fitOnLayout = false;  // the line was brought up to date: fit, not only grow, once the layout has it
     std::optional<double> m_applied;
 
     QWidget* m_spinner = nullptr;

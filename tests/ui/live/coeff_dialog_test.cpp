@@ -277,6 +277,9 @@ TEST_F(CoeffDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreReco
     EXPECT_TRUE(line->isVisible());
     EXPECT_EQ(line->text(), done);
     EXPECT_NE(line->palette().color(QPalette::WindowText), errorInk) << "no longer told as a failure";
+    // The shorter line leaves no band where the failure's lines were.
+    const auto needed = [&] { return d.layout()->totalHeightForWidth(d.width()); };
+    EXPECT_TRUE(spinUntil([&] { return d.height() == needed(); })) << d.height() << " for " << needed();
 }
 
 // From the keyboard: once loaded the field has the focus (the form was hidden meanwhile), Enter on a focused
