@@ -30,10 +30,14 @@ void UiTaskState::fail(std::exception_ptr failure)
         error = failure;
         return;
     }
+    // A write that may stand is not told under a prefix that says it failed.
+    bool mayStand = false;
     try {
         std::rethrow_exception(failure);
     } catch (const TaskDropped&) {
         return;
+    } catch (const CommitUncertain&) {
+        mayStand = true;
     } catch (...) {
     }
     // The owner went away while the failing statement ran: nobody is left to tell.
@@ -45,14 +49,7 @@ void UiTaskState::fail(std::exception_ptr failure)
         qCDebug(lcTalvoro).noquote() << failureText(failure);
         return;
     }
-    // A write that may stand is not told under a prefix that says it failed.
-    QString text = prefix + u": "_s + friendlyError(failure);
-    try {
-        std::rethrow_exception(failure);
-    } catch (const CommitUncertain&) {
-        text = friendlyError(failure);
-    } catch (...) {
-    }
+    const QString text = mayStand ? friendlyError(failure) : prefix + u": "_s + friendlyError(failure);
     if (sink)
         sink->showMessage(text);
     else
