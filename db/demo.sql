@@ -265,6 +265,9 @@ this_step: BEGIN
     CALL COMBINEDLOG(DATE(v_at), HOUR(v_at), FALSE);
     SET v_i = v_i - 1;
   END WHILE;
+  -- Every procedure call leaves a row in proc_calls, each live refresh too: the newest rows are enough to see what
+  -- ran, and the table stays small however long the demo runs.
+  DELETE FROM proc_calls WHERE ID <= (SELECT MAX(ID) - 10000 FROM proc_calls);
   DO RELEASE_LOCK('demo_floor');
 END$$
 

@@ -105,6 +105,8 @@ BEGIN
   DECLARE v_min DECIMAL(10,3);
   DECLARE v_hello DATETIME;
   DECLARE v_last BIGINT;
+  DECLARE v_at_day DATE;
+  DECLARE v_at DATETIME;
   DECLARE v_last_duration DECIMAL(12,4);
   DECLARE v_last_epoch BIGINT;
   DECLARE v_avg DECIMAL(16,4);
@@ -130,22 +132,35 @@ BEGIN
               AND (p_userid IS NULL OR (M.ACTIVE = 1 AND M.MACHINEID IN
                      (SELECT E.MACHINEID FROM ekranlar E WHERE E.USERID = p_userid AND E.EKRANID = p_ekranid))))
   DO
-    -- Read newest first along the (MACHINEID, TARIH, TIMEID) keys so that
-    -- only the machine's latest rows are touched.
+    -- Newest first along the machine and time key. That key goes on with PARTID and KATSAYI before the record
+    -- id, so it gives no order by id: the time of the n-th newest record is found on the key alone, and the order
+    -- by id is taken only among the records from that time on (the same-second ones and the newer).
     SELECT (SELECT H.TIMEID FROM hellolog H
             WHERE H.MACHINEID = m.MACHINEID AND H.TARIH <= DATE(v_now) + INTERVAL 1 DAY
               AND H.TIMEID <= v_now
-            ORDER BY H.TARIH DESC, H.TIMEID DESC LIMIT 1),
-           (SELECT L.INDEXALANI FROM mylog L
-            WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY
-              AND L.TIMEID <= v_now
-            ORDER BY L.TARIH DESC, L.TIMEID DESC, L.INDEXALANI DESC LIMIT 1),
-           (SELECT AVG(R.DURATION) FROM
+            ORDER BY H.TARIH DESC, H.TIMEID DESC LIMIT 1)
+      INTO v_hello;
+    SELECT MAX(N.TARIH), MAX(N.TIMEID) INTO v_at_day, v_at
+      FROM (SELECT L.TARIH, L.TIMEID FROM mylog L
+            WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY AND L.TIMEID <= v_now
+            ORDER BY L.TARIH DESC, L.TIMEID DESC LIMIT 1) N;
+    SELECT (SELECT L.INDEXALANI FROM mylog L
+            WHERE L.MACHINEID = m.MACHINEID AND L.TARIH = v_at_day AND L.TIMEID = v_at
+            ORDER BY L.INDEXALANI DESC LIMIT 1)
+      INTO v_last;
+    SELECT MAX(N.TARIH), MAX(N.TIMEID) INTO v_at_day, v_at
+      FROM (SELECT L.TARIH, L.TIMEID FROM mylog L
+            WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY AND L.TIMEID <= v_now
+              AND L.DURATION >= v_min
+            ORDER BY L.TARIH DESC, L.TIMEID DESC LIMIT 9, 1) N;
+    -- Fewer than ten such records: all of them count.
+    SELECT (SELECT AVG(R.DURATION) FROM
               (SELECT L.DURATION FROM mylog L
                WHERE L.MACHINEID = m.MACHINEID AND L.TARIH <= DATE(v_now) + INTERVAL 1 DAY
                  AND L.TIMEID <= v_now AND L.DURATION >= v_min
+                 AND (v_at_day IS NULL OR L.TARIH > v_at_day OR (L.TARIH = v_at_day AND L.TIMEID >= v_at))
                ORDER BY L.TARIH DESC, L.TIMEID DESC, L.INDEXALANI DESC LIMIT 10) R)
-      INTO v_hello, v_last, v_avg;
+      INTO v_avg;
     SELECT (SELECT L.DURATION FROM mylog L WHERE L.INDEXALANI = v_last),
            (SELECT UNIX_TIMESTAMP(L.TIMEID) FROM mylog L WHERE L.INDEXALANI = v_last)
       INTO v_last_duration, v_last_epoch;
@@ -360,16 +375,33 @@ END$$
 -- Pieces per machine, part and hour from day p_d1 on, for the progress of
 -- work orders: MACHINEID, PARTID, TARIH, SAAT, ADET2. Hours without pieces
 -- and records without a part are left out; an hour counts once COMBINEDLOG
--- has summarised it.
+-- has summarised it. Only hours an open order may use are returned: of its
+-- part, on a machine it lists (any when it lists none), from the day of its
+-- start. The whole day stays, as the program spreads a day's scrap over all
+-- of that day's hours.
 CREATE OR REPLACE PROCEDURE WORKORDER_HOURS(IN p_d1 DATE)
   MODIFIES SQL DATA
 BEGIN
   INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('WORKORDER_HOURS', JSON_ARRAY(p_d1));
-  -- A year holds far more hours than an in-memory grouping table: group on the sorted rows instead of
-  -- a temporary table that spills to disk, and in the order the rows leave in.
-  SELECT SQL_BIG_RESULT C.MACHINEID, C.PARTID, C.TARIH, C.SAAT, SUM(C.ADET2) AS ADET2
-  FROM combinedlog C
-  WHERE C.TARIH >= p_d1 AND C.PARTID IS NOT NULL AND C.PARTID <> ''
+  -- Each open part's days are read through the part and day key, one day at a time: a range from each part's own
+  -- first day is no constant, and the part key alone would read the part's whole history. An hour is looked up
+  -- among the few open parts and machines, not among all orders. A year holds far more hours than an in-memory
+  -- grouping table: group on the sorted rows instead of a temporary table that spills to disk, and in the order
+  -- the rows leave in.
+  WITH cover AS (
+    SELECT W.PARTID, WM.MACHINEID, MIN(DATE(W.BASLANGIC)) AS D1
+    FROM workorders W
+    LEFT JOIN workorder_machines WM ON WM.WORKORDERID = W.ID
+    WHERE W.STATUS = 'A'
+    GROUP BY W.PARTID, WM.MACHINEID)
+  SELECT STRAIGHT_JOIN SQL_BIG_RESULT C.MACHINEID, C.PARTID, C.TARIH, C.SAAT, SUM(C.ADET2) AS ADET2
+  FROM (SELECT PARTID, MIN(D1) AS D1 FROM cover GROUP BY PARTID) O
+  JOIN (SELECT DISTINCT TARIH FROM combinedlog WHERE TARIH >= p_d1) D ON D.TARIH >= O.D1
+  JOIN combinedlog C ON C.PARTID = O.PARTID AND C.TARIH = D.TARIH
+  WHERE C.PARTID <> ''
+    AND EXISTS (SELECT 1 FROM cover V
+                WHERE V.PARTID = C.PARTID AND V.D1 <= C.TARIH
+                  AND (V.MACHINEID IS NULL OR V.MACHINEID = C.MACHINEID))
   GROUP BY C.TARIH, C.SAAT, C.MACHINEID, C.PARTID
   HAVING SUM(C.ADET2) > 0
   ORDER BY C.TARIH, C.SAAT, C.MACHINEID, C.PARTID;
@@ -384,6 +416,9 @@ END$$
 -- records that start or end a run are returned, per machine in time order:
 -- MACHINEID, SEC, RUNSTART, RUNEND (1 or 0; a lone record has both).
 -- p_machinetype and p_machineid filter when not NULL.
+-- The machines asked for come first and each one's three days are read
+-- through the machine and day key, so a type or a machine reads only its own
+-- records (the same in WORKING_PARTS).
 CREATE OR REPLACE PROCEDURE WORKING_HELLO_RUNS(IN p_tarih DATE, IN p_maxgap INT, IN p_machinetype VARCHAR(255),
                                                IN p_machineid VARCHAR(255))
   MODIFIES SQL DATA
@@ -398,10 +433,15 @@ BEGIN
               OR TIMESTAMPDIFF(SECOND, LAG(H.TIMEID) OVER w, H.TIMEID) > v_gap, 1, 0) AS RUNSTART,
            IF(LEAD(H.TIMEID) OVER w IS NULL
               OR TIMESTAMPDIFF(SECOND, H.TIMEID, LEAD(H.TIMEID) OVER w) > v_gap, 1, 0) AS RUNEND
-    FROM hellolog H
+    FROM (SELECT p_tarih - INTERVAL 1 DAY AS TARIH UNION ALL SELECT p_tarih UNION ALL SELECT p_tarih + INTERVAL 1 DAY) D
+    JOIN (SELECT M.MACHINEID FROM machines M WHERE M.MACHINETYPE = p_machinetype
+          UNION SELECT p_machineid FROM DUAL WHERE p_machinetype IS NULL AND p_machineid IS NOT NULL
+          UNION SELECT K.MACHINEID FROM hellolog K
+                WHERE p_machinetype IS NULL AND p_machineid IS NULL
+                  AND K.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY) K
+    JOIN hellolog H ON H.MACHINEID = K.MACHINEID AND H.TARIH = D.TARIH
     LEFT JOIN machines M ON M.MACHINEID = H.MACHINEID
-    WHERE H.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY
-      AND H.TIMEID >= p_tarih AND H.TIMEID < p_tarih + INTERVAL 1 DAY
+    WHERE H.TIMEID >= p_tarih AND H.TIMEID < p_tarih + INTERVAL 1 DAY
       AND (p_machinetype IS NULL OR M.MACHINETYPE = p_machinetype)
       AND (p_machineid IS NULL OR H.MACHINEID = p_machineid)
     WINDOW w AS (PARTITION BY H.MACHINEID ORDER BY H.TIMEID, H.INDEXALANI)) R
@@ -427,10 +467,15 @@ BEGIN
          TIMESTAMPDIFF(SECOND, p_tarih, L.TIMEID) AS TIMEIDSEC,
          L.DURATION,
          ROUND(IFNULL(AVG(IF(L.DURATION >= v_min, L.DURATION, NULL)) OVER w, AVG(L.DURATION) OVER w), 4) AS ORTALAMA
-  FROM mylog L
+  FROM (SELECT p_tarih - INTERVAL 1 DAY AS TARIH UNION ALL SELECT p_tarih UNION ALL SELECT p_tarih + INTERVAL 1 DAY) D
+  JOIN (SELECT M.MACHINEID FROM machines M WHERE M.MACHINETYPE = p_machinetype
+        UNION SELECT p_machineid FROM DUAL WHERE p_machinetype IS NULL AND p_machineid IS NOT NULL
+        UNION SELECT K.MACHINEID FROM mylog K
+              WHERE p_machinetype IS NULL AND p_machineid IS NULL
+                AND K.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY) K
+  JOIN mylog L ON L.MACHINEID = K.MACHINEID AND L.TARIH = D.TARIH
   LEFT JOIN machines M ON M.MACHINEID = L.MACHINEID
-  WHERE L.TARIH BETWEEN p_tarih - INTERVAL 1 DAY AND p_tarih + INTERVAL 1 DAY
-    AND L.TIMEID >= p_tarih AND L.TIMEID < p_tarih + INTERVAL 1 DAY
+  WHERE L.TIMEID >= p_tarih AND L.TIMEID < p_tarih + INTERVAL 1 DAY
     AND (p_machinetype IS NULL OR M.MACHINETYPE = p_machinetype)
     AND (p_machineid IS NULL OR L.MACHINEID = p_machineid)
   WINDOW w AS (PARTITION BY L.MACHINEID, L.PARTID)

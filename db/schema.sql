@@ -351,7 +351,10 @@ CREATE TABLE stopnotes (
   UPDATED_AT DATETIME     NULL,
   DELETED    TINYINT(1)   NOT NULL DEFAULT 0,
   PRIMARY KEY (ID),
+  -- A day's notes (start before its end, end after its start): the optimizer reads the side of the day that
+  -- holds fewer notes, by start for an old day, by end for a recent one.
   KEY ix_stopnotes_time (STARTTIME, ENDTIME),
+  KEY ix_stopnotes_end (ENDTIME, STARTTIME),
   KEY ix_stopnotes_machine (MACHINEID, STARTTIME),
   KEY ix_stopnotes_reason (REASON)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

@@ -59,13 +59,15 @@ bool countsAny(const Rows& rows)
     return !rows.isEmpty() && rows[0].intOf(u"ADET"_s) > 0;
 }
 
-// Whether production records carry the code, read inside a change that depends on the answer. The shared lock
-// keeps records of the code from being written until the change ends: the collector cannot slip one in between
-// this answer and the commit.
+// Whether production records carry the code, read inside a change that depends on the answer. One record answers
+// it and is all that is locked: the collector goes on writing records of a used code, while for an unused one the
+// shared lock holds the gap where the code's first record would go, so none slips in between this answer and the
+// commit.
 QCoro::Task<bool> usedWithin(DbTransaction& tx, QString partId)
 {
     const QVariantMap p{{u"PARTID"_s, partId.trimmed()}};
-    const Rows rows = co_await tx.query(kUsedCount + u" LOCK IN SHARE MODE"_s, p);
+    const Rows rows =
+        co_await tx.query(u"SELECT 1 AS ADET FROM mylog WHERE PARTID=:PARTID LIMIT 1 LOCK IN SHARE MODE"_s, p);
     co_return countsAny(rows);
 }
 

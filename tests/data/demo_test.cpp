@@ -234,6 +234,33 @@ TEST_F(DemoTest, APauseOfTheFloorWaitsForTheStepUnderWayAndLeavesOutTheNext)
     EXPECT_NE(floorSums(admin), afterStep) << "the floor moves again";
 }
 
+// The summaries' step of every minute keeps the newest ten thousand rows of the procedure calls, however many
+// there were, and leaves fewer alone.
+TEST_F(DemoTest, TheSummariesStepKeepsTheNewestProcedureCalls)
+{
+    struct Case {
+        int before;
+        int kept; // rows there after the step, its own two calls included
+    };
+    const std::vector<Case> cases{{12000, 10000}, {300, 302}};
+    const QString digits = u"(SELECT 0 AS D UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
+                           "UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL "
+                           "SELECT 9)"_s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        admin.exec(u"DELETE FROM proc_calls"_s);
+        admin.exec(u"INSERT INTO proc_calls (PROC_NAME) SELECT 'TEST' FROM %1 A, %1 B, %1 C, %1 D LIMIT %2"_s
+                       .arg(digits)
+                       .arg(c.before));
+        const QString newest = admin.scalar(u"SELECT MAX(ID) FROM proc_calls"_s);
+        admin.exec(u"CALL demo_combine(1)"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls"_s), QString::number(c.kept));
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE ID = %1"_s.arg(newest)), u"1"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE PROC_NAME = 'COMBINEDLOG'"_s), u"2"_s);
+    }
+    admin.exec(u"DELETE FROM proc_calls"_s);
+}
+
 // The summaries' step of every minute meets the collector's step at the top of the minute: it waits for that step to
 // end and then recomputes its hours, instead of being left out for the minute.
 TEST_F(DemoTest, TheSummariesWaitForTheCollectorsStepUnderWay)

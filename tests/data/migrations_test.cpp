@@ -50,11 +50,25 @@ TEST(Migrations, MylogIndexIsWidenedOnceAndKeepsTheRows)
     EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', MACHINEID, PARTID, KATSAYI) FROM mylog"_s), u"M1 P1 1.5000"_s);
 }
 
-QString personelmachinesIndexes(AdminConnection& admin)
+// A table's indexes with their columns, by name.
+QString indexesOf(AdminConnection& admin, const QString& table)
 {
     return admin.scalar(u"SELECT GROUP_CONCAT(I ORDER BY I SEPARATOR ' ') FROM (SELECT CONCAT(INDEX_NAME, '(', "
                         "GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX), ')') AS I FROM information_schema.STATISTICS "
-                        "WHERE TABLE_SCHEMA = 'Talvoro' AND TABLE_NAME = 'personelmachines' GROUP BY INDEX_NAME) X"_s);
+                        "WHERE TABLE_SCHEMA = 'Talvoro' AND TABLE_NAME = '%1' GROUP BY INDEX_NAME) X"_s.arg(table));
+}
+
+// The migration, run twice on a table whose indexes differ from the schema's, leaves them as the schema has them
+// each time.
+void expectMigrationBringsBack(AdminConnection& admin, const QString& file, const QString& table,
+                               const QString& schemaIndexes)
+{
+    ASSERT_NE(indexesOf(admin, table), schemaIndexes);
+    const QString migration = compoundStatementOf(file);
+    for (int run = 1; run <= 2; ++run) {
+        admin.exec(migration);
+        EXPECT_EQ(indexesOf(admin, table), schemaIndexes) << "run " << run;
+    }
 }
 
 // From the table as it was before the search indexes: the column, four indexes and the widened machine index
@@ -63,7 +77,7 @@ TEST(Migrations, PersonelmachinesSearchIndexesAreAddedOnceAndKeepTheRows)
 {
     resetDatabase();
     AdminConnection admin;
-    const QString current = personelmachinesIndexes(admin);
+    const QString current = indexesOf(admin, u"personelmachines"_s);
     admin.exec(u"ALTER TABLE personelmachines DROP INDEX ix_personelmachines_person_start, DROP INDEX "
                "ix_personelmachines_end, DROP INDEX ix_personelmachines_duration, DROP INDEX ix_personelmachines_user, "
                "DROP INDEX ix_personelmachines_machine, DROP COLUMN DURATION_SECONDS, "
@@ -71,12 +85,8 @@ TEST(Migrations, PersonelmachinesSearchIndexesAreAddedOnceAndKeepTheRows)
     admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "
                "(7, 'M1', '2026-12-01 08:00:00', '2026-12-01 09:30:00', 'ahmet'), "
                "(8, 'M2', '2026-12-01 08:00:00', NULL, 'ayse')"_s);
-    ASSERT_NE(personelmachinesIndexes(admin), current);
-    const QString migration = compoundStatementOf(u"db/migrations/002_personelmachines_search_indexes.sql"_s);
-    admin.exec(migration);
-    EXPECT_EQ(personelmachinesIndexes(admin), current);
-    admin.exec(migration);
-    EXPECT_EQ(personelmachinesIndexes(admin), current);
+    expectMigrationBringsBack(admin, u"db/migrations/002_personelmachines_search_indexes.sql"_s,
+                              u"personelmachines"_s, current);
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(CONCAT_WS(' ', PERSONELID, MACHINEID, USERNAME, "
                            "IFNULL(DURATION_SECONDS, '-')) ORDER BY ID) FROM personelmachines"_s),
               u"7 M1 ahmet 5400,8 M2 ayse -"_s);
@@ -84,6 +94,29 @@ TEST(Migrations, PersonelmachinesSearchIndexesAreAddedOnceAndKeepTheRows)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = 'Talvoro' AND "
                            "TABLE_NAME = 'personelmachines' AND EXTRA NOT LIKE '%INVISIBLE%'"_s),
               u"9"_s);
+}
+
+// From the table without the end index, and from one whose index of that name has other columns: the schema's
+// indexes come in once and the notes stay.
+TEST(Migrations, StopnotesEndIndexIsAddedOnceAndKeepsTheNotes)
+{
+    const std::vector<std::pair<const char*, QString>> earlier{
+        {"without the index", u"DROP INDEX ix_stopnotes_end"_s},
+        {"with other columns under its name", u"DROP INDEX ix_stopnotes_end, ADD INDEX ix_stopnotes_end (ENDTIME)"_s},
+    };
+    for (const auto& [name, alter] : earlier) {
+        SCOPED_TRACE(name);
+        resetDatabase();
+        AdminConnection admin;
+        const QString current = indexesOf(admin, u"stopnotes"_s);
+        ASSERT_TRUE(current.contains(u"ix_stopnotes_end(ENDTIME,STARTTIME)"_s));
+        admin.exec(u"ALTER TABLE stopnotes "_s + alter);
+        admin.exec(u"INSERT INTO stopnotes (MACHINEID, STARTTIME, ENDTIME, REASON) VALUES "
+                   "('M1', '2026-12-01 08:00:00', '2026-12-01 08:20:00', 'Arıza')"_s);
+        expectMigrationBringsBack(admin, u"db/migrations/003_stopnotes_end_index.sql"_s, u"stopnotes"_s, current);
+        EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', MACHINEID, STARTTIME, ENDTIME, REASON) FROM stopnotes"_s),
+                  u"M1 2026-12-01 08:00:00 2026-12-01 08:20:00 Arıza"_s);
+    }
 }
 
 } // namespace

@@ -380,6 +380,53 @@ TEST_F(PartsRepositoryTest, ACodeChangeWaitsForARecordOnItsWayAndIsRefused)
     EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PARTID) FROM parts"_s), u"P-1"_s);
 }
 
+// A used code is known from its first record: a change of the part does not wait for the collector's newer record
+// of the code (written, not yet committed), nor hold the collector's writes of it until the change commits.
+TEST_F(PartsRepositoryTest, AUsedCodeIsRefusedWithoutWaitingForTheCollector)
+{
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>(PartsRepository&, Part)> change;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"a new code",
+         [](PartsRepository& r, Part p) -> QCoro::Task<void> {
+             p.partId = u"P-2"_s;
+             co_await r.save(p);
+         },
+         u"İş kodu daha önce kullanıldığı için değiştirilemez."_s},
+        {"the deletion", [](PartsRepository& r, Part p) -> QCoro::Task<void> { co_await r.remove(p); },
+         u"P-1 iş kodu daha önce kullanılmış, silinemez."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& t : {u"parts"_s, u"mylog"_s})
+            admin.exec(u"DELETE FROM "_s + t);
+        admin.exec(u"INSERT INTO parts (PARTID, PARTTEXT) VALUES ('P-1', 'Şaft')"_s);
+        admin.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) "
+                   "VALUES ('M1', '2024-03-05', '2024-03-05 10:00:00', 'P-1')"_s);
+        const Part read = stored(u"P-1"_s);
+        const QString mine = run(db->query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+        AdminConnection collector;
+        collector.exec(u"START TRANSACTION"_s);
+        collector.exec(u"INSERT INTO mylog (MACHINEID, TARIH, TIMEID, PARTID) "
+                       "VALUES ('M1', '2024-03-05', '2024-03-05 10:00:30', 'P-1')"_s);
+        QCoro::Task<void> changing = c.change(*repo, read);
+        ASSERT_TRUE(spinUntil([&] { return changing.isReady() || waitsForRowLock(admin, mine); }));
+        EXPECT_TRUE(changing.isReady()) << "waited for the collector";
+        collector.exec(u"COMMIT"_s);
+        try {
+            run(std::move(changing));
+            ADD_FAILURE() << "written";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(admin.scalar(u"SELECT GROUP_CONCAT(PARTID) FROM parts"_s), u"P-1"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM mylog WHERE PARTID = 'P-1'"_s), u"2"_s);
+    }
+}
+
 // Files another client added since this client listed them count against the limits.
 TEST_F(PartsRepositoryTest, AttachmentLimitsCountWhatIsStored)
 {

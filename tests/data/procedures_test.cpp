@@ -74,7 +74,7 @@ protected:
     void SetUp() override
     {
         for (const char* t : {"proc_calls", "hellolog", "mylog", "combinedlog", "machines", "parts", "ekranlar",
-                              "vardiya", "personel_plan", "personelmachines", "vclekran_vardiya"})
+                              "vardiya", "personel_plan", "personelmachines", "vclekran_vardiya", "workorder_machines", "workorders"})
             admin.exec(u"DELETE FROM "_s + QLatin1String(t));
         admin.exec(u"UPDATE ayarlar SET DURATION_MIN = 1"_s);
         db = openTestDatabase(folder);
@@ -498,6 +498,11 @@ void seedSummaries(AdminConnection& admin)
 TEST_F(ProceduresTest, GraphAndWorkOrderProceduresSumTheHourlySummaries)
 {
     seedSummaries(admin);
+    // Work-order hours are those of parts with an open order: every part here has one, on every machine.
+    admin.exec(u"INSERT INTO workorders (ORDERNO, PARTID, HEDEF, BASLANGIC, TERMIN) VALUES "
+               "('IE-1', 'P-1', 10, '2024-03-01 00:00:00', '2024-04-01'), "
+               "('IE-2', 'P-2', 10, '2024-03-01 00:00:00', '2024-04-01'), "
+               "('IE-3', 'P-3', 10, '2024-03-01 00:00:00', '2024-04-01')"_s);
     const QDate mon(2024, 3, 4), tue(2024, 3, 5), sun(2024, 3, 10);
     const QStringList partCols{u"PARTID"_s, u"PARTNAME"_s, u"ADET2"_s, u"ORTALAMA_SURE"_s};
     const QStringList dailyCols{u"PARTID"_s, u"SAAT"_s, u"YUZDELIK"_s, u"ADET2"_s, u"ORTALAMA_SURE"_s};
