@@ -255,6 +255,7 @@ this_step: BEGIN
   DECLARE v_i INT DEFAULT p_hours;
   DECLARE v_now DATETIME DEFAULT NOW();
   DECLARE v_at DATETIME;
+  DECLARE v_keep BIGINT;
   DECLARE EXIT HANDLER FOR SQLEXCEPTION BEGIN DO RELEASE_LOCK('demo_floor'); RESIGNAL; END;
   IF IS_USED_LOCK('demo_pause') IS NOT NULL OR IFNULL(GET_LOCK('demo_floor', 30), 0) = 0 THEN
     LEAVE this_step;
@@ -267,7 +268,9 @@ this_step: BEGIN
   END WHILE;
   -- Every procedure call leaves a row in proc_calls, each live refresh too: the newest rows are enough to see what
   -- ran, and the table stays small however long the demo runs.
-  DELETE FROM proc_calls WHERE ID <= (SELECT MAX(ID) - 10000 FROM proc_calls);
+  -- Ids may leave gaps (a bulk insert, a rollback): the bound is the ten-thousandth newest id itself.
+  SELECT MAX(N.ID) INTO v_keep FROM (SELECT ID FROM proc_calls ORDER BY ID DESC LIMIT 9999, 1) N;
+  DELETE FROM proc_calls WHERE ID < v_keep;
   DO RELEASE_LOCK('demo_floor');
 END$$
 

@@ -382,24 +382,35 @@ END$$
 CREATE OR REPLACE PROCEDURE WORKORDER_HOURS(IN p_d1 DATE)
   MODIFIES SQL DATA
 BEGIN
+  DECLARE v_from DATE;
+  DECLARE v_to DATE;
   INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('WORKORDER_HOURS', JSON_ARRAY(p_d1));
+  SELECT GREATEST(p_d1, (SELECT MIN(DATE(BASLANGIC)) FROM workorders WHERE STATUS = 'A')),
+         (SELECT MAX(TARIH) FROM combinedlog)
+    INTO v_from, v_to;
   -- Each open part's days are read through the part and day key, one day at a time: a range from each part's own
-  -- first day is no constant, and the part key alone would read the part's whole history. An hour is looked up
-  -- among the few open parts and machines, not among all orders. A year holds far more hours than an in-memory
-  -- grouping table: group on the sorted rows instead of a temporary table that spills to disk, and in the order
-  -- the rows leave in.
-  WITH cover AS (
-    SELECT W.PARTID, WM.MACHINEID, MIN(DATE(W.BASLANGIC)) AS D1
-    FROM workorders W
-    LEFT JOIN workorder_machines WM ON WM.WORKORDERID = W.ID
-    WHERE W.STATUS = 'A'
-    GROUP BY W.PARTID, WM.MACHINEID)
+  -- first day is no constant, and the part key alone would read the part's whole history (so would a scan of it
+  -- into a join buffer, which the optimizer takes on a small table). An hour is looked up among the few open parts
+  -- and machines, not among all orders. A year holds far more hours than an in-memory grouping table: group on the
+  -- sorted rows instead of a temporary table that spills to disk, and in the order the rows leave in. The days run
+  -- up to the last summarised one, however far back the first open order began.
+  SET STATEMENT max_recursive_iterations = 4000000 FOR
+  WITH RECURSIVE
+    days AS (
+      SELECT v_from AS TARIH
+      UNION ALL
+      SELECT TARIH + INTERVAL 1 DAY FROM days WHERE TARIH < v_to),
+    cover AS (
+      SELECT W.PARTID, WM.MACHINEID, MIN(DATE(W.BASLANGIC)) AS D1
+      FROM workorders W
+      LEFT JOIN workorder_machines WM ON WM.WORKORDERID = W.ID
+      WHERE W.STATUS = 'A'
+      GROUP BY W.PARTID, WM.MACHINEID)
   SELECT STRAIGHT_JOIN SQL_BIG_RESULT C.MACHINEID, C.PARTID, C.TARIH, C.SAAT, SUM(C.ADET2) AS ADET2
-  FROM (SELECT PARTID, MIN(D1) AS D1 FROM cover GROUP BY PARTID) O
-  JOIN (SELECT DISTINCT TARIH FROM combinedlog WHERE TARIH >= p_d1) D ON D.TARIH >= O.D1
-  JOIN combinedlog C ON C.PARTID = O.PARTID AND C.TARIH = D.TARIH
-  WHERE C.PARTID <> ''
-    AND EXISTS (SELECT 1 FROM cover V
+  FROM (SELECT PARTID, MIN(D1) AS D1 FROM cover WHERE PARTID <> '' GROUP BY PARTID) O
+  JOIN days D ON D.TARIH >= O.D1
+  JOIN combinedlog C FORCE INDEX (ix_combinedlog_part) ON C.PARTID = O.PARTID AND C.TARIH = D.TARIH
+  WHERE EXISTS (SELECT 1 FROM cover V
                 WHERE V.PARTID = C.PARTID AND V.D1 <= C.TARIH
                   AND (V.MACHINEID IS NULL OR V.MACHINEID = C.MACHINEID))
   GROUP BY C.TARIH, C.SAAT, C.MACHINEID, C.PARTID

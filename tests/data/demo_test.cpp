@@ -235,7 +235,7 @@ TEST_F(DemoTest, APauseOfTheFloorWaitsForTheStepUnderWayAndLeavesOutTheNext)
 }
 
 // The summaries' step of every minute keeps the newest ten thousand rows of the procedure calls, however many
-// there were, and leaves fewer alone.
+// there were and whatever gaps their ids leave (a bulk insert leaves some), and leaves fewer alone.
 TEST_F(DemoTest, TheSummariesStepKeepsTheNewestProcedureCalls)
 {
     struct Case {
@@ -249,10 +249,14 @@ TEST_F(DemoTest, TheSummariesStepKeepsTheNewestProcedureCalls)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
         admin.exec(u"DELETE FROM proc_calls"_s);
-        admin.exec(u"INSERT INTO proc_calls (PROC_NAME) SELECT 'TEST' FROM %1 A, %1 B, %1 C, %1 D LIMIT %2"_s
+        admin.exec(u"INSERT INTO proc_calls (PROC_NAME) SELECT 'TEST' FROM %1 A, %1 B, %1 C, %1 D, %1 E LIMIT %2"_s
                        .arg(digits)
                        .arg(c.before));
         const QString newest = admin.scalar(u"SELECT MAX(ID) FROM proc_calls"_s);
+        if (c.before > 10000) {
+            EXPECT_NE(admin.scalar(u"SELECT MAX(ID) - MIN(ID) + 1 = COUNT(*) FROM proc_calls"_s), u"1"_s)
+                << "the ids leave gaps";
+        }
         admin.exec(u"CALL demo_combine(1)"_s);
         EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls"_s), QString::number(c.kept));
         EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE ID = %1"_s.arg(newest)), u"1"_s);

@@ -320,9 +320,9 @@ TEST_F(RewrittenProceduresTest, LiveRowsAreThoseOfTheFullNewestFirstSort)
                                                       {{u"U"_s, u"ali"_s}, {u"E"_s, u"E1"_s}});
     EXPECT_EQ(screenNow, screenBefore);
     ASSERT_EQ(screenNow.size(), 4u);
-    // M1: the newest record of its newest second by id (72 s); the mean of 72, 70, 71, 63, 62, 61, 60, 51, 50 and
+    // M1: the newest record of its newest second by id (71 s); the mean of 71, 70, 72, 63, 62, 61, 60, 51, 50 and
     // the newest of the three at 23:00 (43 s).
-    EXPECT_EQ(screenNow[0][9], "72.0000");
+    EXPECT_EQ(screenNow[0][9], "71.0000");
     EXPECT_EQ(screenNow[0][11], "60.3000");
     EXPECT_EQ(screenNow[1][11], "33.3333"); // M2: three long cycles
     EXPECT_EQ(screenNow[2][11], "NULL");    // M3: nothing
