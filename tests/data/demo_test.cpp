@@ -235,28 +235,27 @@ TEST_F(DemoTest, APauseOfTheFloorWaitsForTheStepUnderWayAndLeavesOutTheNext)
 }
 
 // The summaries' step of every minute keeps the newest ten thousand rows of the procedure calls, however many
-// there were and whatever gaps their ids leave (a bulk insert leaves some), and leaves fewer alone.
+// there were and whatever gaps their ids leave, and leaves fewer alone.
 TEST_F(DemoTest, TheSummariesStepKeepsTheNewestProcedureCalls)
 {
     struct Case {
-        int before;
-        int kept; // rows there after the step, its own two calls included
+        int inserted;
+        bool gaps; // every third id taken out again
+        int kept;  // rows there after the step, its own two calls included
     };
-    const std::vector<Case> cases{{12000, 10000}, {300, 302}};
+    const std::vector<Case> cases{{18000, true, 10000}, {12000, false, 10000}, {300, false, 302}};
     const QString digits = u"(SELECT 0 AS D UNION ALL SELECT 1 UNION ALL SELECT 2 UNION ALL SELECT 3 UNION ALL SELECT 4 "
                            "UNION ALL SELECT 5 UNION ALL SELECT 6 UNION ALL SELECT 7 UNION ALL SELECT 8 UNION ALL "
                            "SELECT 9)"_s;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.before);
+        SCOPED_TRACE(c.inserted);
         admin.exec(u"DELETE FROM proc_calls"_s);
         admin.exec(u"INSERT INTO proc_calls (PROC_NAME) SELECT 'TEST' FROM %1 A, %1 B, %1 C, %1 D, %1 E LIMIT %2"_s
                        .arg(digits)
-                       .arg(c.before));
+                       .arg(c.inserted));
+        if (c.gaps)
+            admin.exec(u"DELETE FROM proc_calls WHERE MOD(ID, 3) = 0"_s);
         const QString newest = admin.scalar(u"SELECT MAX(ID) FROM proc_calls"_s);
-        if (c.before > 10000) {
-            EXPECT_NE(admin.scalar(u"SELECT MAX(ID) - MIN(ID) + 1 = COUNT(*) FROM proc_calls"_s), u"1"_s)
-                << "the ids leave gaps";
-        }
         admin.exec(u"CALL demo_combine(1)"_s);
         EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls"_s), QString::number(c.kept));
         EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM proc_calls WHERE ID = %1"_s.arg(newest)), u"1"_s);
