@@ -638,27 +638,31 @@ BEGIN
   DECLARE v_columns TEXT;
   INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('REPORT_CROSS_TABLE', JSON_ARRAY(p_startdate, p_enddate));
   SET SESSION group_concat_max_len = 1048576;
-  -- The hours are summed per part and machine first: a column per machine
-  -- tested on every hour of the range costs machines × hours.
+  -- The range is read once, summed per part and machine; the columns and
+  -- the rows both come from those sums (a column per machine tested on every
+  -- hour of the range would cost machines × hours).
+  DROP TEMPORARY TABLE IF EXISTS report_cross_sums;
+  CREATE TEMPORARY TABLE report_cross_sums AS
+    SELECT PARTID, MACHINEID, SUM(ADET2) AS ADET2 FROM combinedlog
+    WHERE TARIH BETWEEN p_startdate AND p_enddate AND PARTID IS NOT NULL AND PARTID <> '' AND ADET2 > 0
+    GROUP BY PARTID, MACHINEID;
   -- Machine ids reach the statement only as quoted literals and quoted names.
   SELECT GROUP_CONCAT(CONCAT('SUM(IF(C.MACHINEID = ', QUOTE(MACHINEID), ', C.ADET2, 0)) AS `M_',
                              REPLACE(MACHINEID, '`', '``'), '`') ORDER BY MACHINEID SEPARATOR ', ')
     INTO v_columns
-    FROM (SELECT DISTINCT MACHINEID FROM combinedlog
-          WHERE TARIH BETWEEN p_startdate AND p_enddate AND PARTID IS NOT NULL AND PARTID <> '' AND ADET2 > 0) X;
+    FROM (SELECT DISTINCT MACHINEID FROM report_cross_sums) X;
   IF v_columns IS NULL THEN
+    DROP TEMPORARY TABLE report_cross_sums;
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'REPORT_CROSS_TABLE: DATA BULUNMAMAKTADIR';
   END IF;
   SET @report_cross_sql = CONCAT(
     'SELECT IFNULL(MAX(P.PARTTEXT), C.PARTID) AS PARCA, C.PARTID AS PARCA_KODU, ', v_columns,
-    ' FROM (SELECT PARTID, MACHINEID, SUM(ADET2) AS ADET2 FROM combinedlog',
-    '       WHERE TARIH BETWEEN ? AND ? AND PARTID IS NOT NULL AND PARTID <> '''' AND ADET2 > 0',
-    '       GROUP BY PARTID, MACHINEID) C',
-    ' LEFT JOIN parts P ON P.PARTID = C.PARTID',
+    ' FROM report_cross_sums C LEFT JOIN parts P ON P.PARTID = C.PARTID',
     ' GROUP BY C.PARTID ORDER BY PARCA, C.PARTID');
   PREPARE report_cross FROM @report_cross_sql;
-  EXECUTE report_cross USING p_startdate, p_enddate;
+  EXECUTE report_cross;
   DEALLOCATE PREPARE report_cross;
+  DROP TEMPORARY TABLE report_cross_sums;
 END$$
 
 -- Pieces per machine and clock hour from day p_d1 up to the day before p_d2,
