@@ -72,8 +72,9 @@ BENCHMARK(BM_ShiftReport)
 // Argument: 0 a month, 1 the year.
 void BM_CrossTable(benchmark::State& state)
 {
-    runCall(state, state.range(0) ? u"CALL REPORT_CROSS_TABLE('2023-01-01', '2023-12-31')"_s
-                                   : u"CALL REPORT_CROSS_TABLE('2023-06-01', '2023-06-30')"_s);
+    runCall(state,
+            state.range(0) ? u"CALL REPORT_CROSS_TABLE('2023-01-01', '2023-12-31')"_s
+                           : u"CALL REPORT_CROSS_TABLE('2023-06-01', '2023-06-30')"_s);
 }
 BENCHMARK(BM_CrossTable)->Arg(0)->Arg(1)->ArgName("year")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -671,38 +671,21 @@ END$$
 CREATE OR REPLACE PROCEDURE PERSONEL_HOURS(IN p_d1 DATE, IN p_d2 DATE, IN p_machineids TEXT)
   MODIFIES SQL DATA
 BEGIN
-  -- An empty list holds no item; "A," holds "A" and "".
-  DECLARE v_rest TEXT DEFAULT NULLIF(p_machineids, '');
-  DECLARE v_item TEXT;
-  DECLARE v_comma INT;
   INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('PERSONEL_HOURS', JSON_ARRAY(p_d1, p_d2, p_machineids));
-  -- The list as a table joined by machine, so the hours are read through the
-  -- machine's index rather than every machine's hours tested against it. An
-  -- item matches as in a set list: letter case aside, trailing blanks count
-  -- (hence the lengths); an item matching one already there is left out.
-  DROP TEMPORARY TABLE IF EXISTS personel_hours_machines;
-  CREATE TEMPORARY TABLE personel_hours_machines (MACHINEID VARCHAR(255) NOT NULL, KEY (MACHINEID))
-    DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
-  WHILE v_rest IS NOT NULL DO
-    SET v_comma = LOCATE(',', v_rest);
-    SET v_item = IF(v_comma = 0, v_rest, LEFT(v_rest, v_comma - 1));
-    SET v_rest = IF(v_comma = 0, NULL, SUBSTRING(v_rest, v_comma + 1));
-    -- A longer item is no machine id.
-    IF CHAR_LENGTH(v_item) <= 255 AND NOT EXISTS (
-         SELECT 1 FROM personel_hours_machines
-         WHERE MACHINEID = v_item AND CHAR_LENGTH(MACHINEID) = CHAR_LENGTH(v_item)) THEN
-      INSERT INTO personel_hours_machines VALUES (v_item);
-    END IF;
-  END WHILE;
   DROP TEMPORARY TABLE IF EXISTS personel_hours_rows;
-  CREATE TEMPORARY TABLE personel_hours_rows AS
-    SELECT C.TARIH, C.MACHINEID, C.SAAT, SUM(C.ADET2) AS ADET2
-    FROM personel_hours_machines K
-    JOIN combinedlog C ON C.MACHINEID = K.MACHINEID AND CHAR_LENGTH(C.MACHINEID) = CHAR_LENGTH(K.MACHINEID)
-     AND C.TARIH >= p_d1 AND C.TARIH < p_d2
-    GROUP BY C.TARIH, C.MACHINEID, C.SAAT
-    HAVING SUM(C.ADET2) > 0;
-  DROP TEMPORARY TABLE personel_hours_machines;
+  -- The listed ids as quoted literals give the machine index a range of days
+  -- per machine (a comma never follows a lone escaping backslash in QUOTE's
+  -- output); FIND_IN_SET keeps the list's own matching, where letter case
+  -- does not count and trailing blanks do.
+  SET @personel_hours_sql = CONCAT(
+    'CREATE TEMPORARY TABLE personel_hours_rows AS',
+    ' SELECT C.TARIH, C.MACHINEID, C.SAAT, SUM(C.ADET2) AS ADET2 FROM combinedlog C',
+    ' WHERE C.MACHINEID IN (', REPLACE(QUOTE(IFNULL(p_machineids, '')), ',', ''','''), ')',
+    ' AND C.TARIH >= ? AND C.TARIH < ? AND FIND_IN_SET(C.MACHINEID, ?) > 0',
+    ' GROUP BY C.TARIH, C.MACHINEID, C.SAAT HAVING SUM(C.ADET2) > 0');
+  PREPARE personel_hours FROM @personel_hours_sql;
+  EXECUTE personel_hours USING p_d1, p_d2, IFNULL(p_machineids, '');
+  DEALLOCATE PREPARE personel_hours;
   IF NOT EXISTS (SELECT 1 FROM personel_hours_rows) THEN
     DROP TEMPORARY TABLE personel_hours_rows;
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'PERSONEL_HOURS: DATA BULUNMAMAKTADIR';

@@ -132,14 +132,14 @@ using Answer = std::vector<std::vector<std::string>>;
 
 // One cell the present answer must hold, so that the fixture is known to reach the edge the case is about.
 struct Probe {
-    QString key;    // the row's first cells joined by "|"
+    QString key; // the row's first cells joined by "|"
     QString column;
-    QString value;  // "NULL" for none
+    QString value; // "NULL" for none
 };
 
 struct Case {
     const char* name;
-    QString args;   // the argument list, the same for both bodies
+    QString args; // the argument list, the same for both bodies
     std::vector<Probe> probes;
 };
 
@@ -162,28 +162,28 @@ protected:
         // MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, YESIL_SN
         admin.exec(u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, "
                    "POWERON_SN, YESIL_SN) VALUES "
-                   "('M1', '2026-03-01', 23, 'P1', 9, 9, 30, 3600, 3000), "     // the day before the range
-                   "('M1', '2026-03-02', 0, 'P1', 5, 5, 30, 3600, 3000), "      // the range's first hour
-                   "('M1', '2026-03-02', 8, 'P1', 10, 20, 28, 3600, 2800), "    // counted twice per cycle
-                   "('M1', '2026-03-02', 8, 'P3', 2, 2, 25, 0, 50), "           // a second part in that hour
-                   "('M1', '2026-03-02', 9, NULL, 0, 0, NULL, 3600, 0), "       // on without part
-                   "('M1', '2026-03-02', 23, 'P1', 3, 3, 40, 3600, 3600), "     // before midnight
-                   "('M1', '2026-03-03', 1, 'P1', 4, 4, 35, 3600, 3500), "      // after midnight
-                   "('M1', '2026-03-03', 5, 'PX', 1, 1, 50, 1800, 50), "        // a part unknown to parts
-                   "('M1', '2026-03-03', 6, 'P1', 2, 2, NULL, 3600, 200), "     // no mean cycle time
+                   "('M1', '2026-03-01', 23, 'P1', 9, 9, 30, 3600, 3000), "  // the day before the range
+                   "('M1', '2026-03-02', 0, 'P1', 5, 5, 30, 3600, 3000), "   // the range's first hour
+                   "('M1', '2026-03-02', 8, 'P1', 10, 20, 28, 3600, 2800), " // counted twice per cycle
+                   "('M1', '2026-03-02', 8, 'P3', 2, 2, 25, 0, 50), "        // a second part in that hour
+                   "('M1', '2026-03-02', 9, NULL, 0, 0, NULL, 3600, 0), "    // on without part
+                   "('M1', '2026-03-02', 23, 'P1', 3, 3, 40, 3600, 3600), "  // before midnight
+                   "('M1', '2026-03-03', 1, 'P1', 4, 4, 35, 3600, 3500), "   // after midnight
+                   "('M1', '2026-03-03', 5, 'PX', 1, 1, 50, 1800, 50), "     // a part unknown to parts
+                   "('M1', '2026-03-03', 6, 'P1', 2, 2, NULL, 3600, 200), "  // no mean cycle time
                    "('M2', '2026-03-02', 13, 'P2', 2, 2, 12, 3600, 24), "
-                   "('M2 ', '2026-03-02', 13, 'P2', 3, 3, 12, 600, 36), "       // the id with a trailing blank
-                   "('M2', '2026-03-03', 10, NULL, 0, 0, NULL, 3600, 0), "      // a day without any part
+                   "('M2 ', '2026-03-02', 13, 'P2', 3, 3, 12, 600, 36), "  // the id with a trailing blank
+                   "('M2', '2026-03-03', 10, NULL, 0, 0, NULL, 3600, 0), " // a day without any part
                    "('M2', '2026-03-03', 11, '', 0, 0, NULL, 1800, 0), "
-                   "('M2', '2026-03-03', 12, 'P2', 0, 0, NULL, 600, 0), "       // a part without pieces
-                   "('m3', '2026-03-04', 14, 'P2', 6, 6, 10, 3600, 7000), "     // more cycle than power
+                   "('M2', '2026-03-03', 12, 'P2', 0, 0, NULL, 600, 0), "   // a part without pieces
+                   "('m3', '2026-03-04', 14, 'P2', 6, 6, 10, 3600, 7000), " // more cycle than power
                    "('M3', '2026-03-04', 15, 'P2', 1, 1, 10, 3600, 610), "
-                   "('M3', '2026-03-05', 2, 'P3', 7, 7, 20, 3600, 140), "       // the night after the last day
-                   "('M3', '2026-03-06', 1, 'P3', 8, 8, 20, 3600, 160), "       // two days after it
-                   "('M4', '2026-03-03', 7, NULL, 0, 0, NULL, 0, 0), "          // off all day: no row
+                   "('M3', '2026-03-05', 2, 'P3', 7, 7, 20, 3600, 140), " // the night after the last day
+                   "('M3', '2026-03-06', 1, 'P3', 8, 8, 20, 3600, 160), " // two days after it
+                   "('M4', '2026-03-03', 7, NULL, 0, 0, NULL, 0, 0), "    // off all day: no row
                    "('M4', '2026-03-04', 9, 'P3', 1, 1, 20, 3600, 20), "
-                   "('M9', '2026-03-02', 10, 'P1', 4, 4, 30, 3600, 120), "      // unknown to machines
-                   "('', '2026-03-02', 11, 'P1', 1, 1, 30, 3600, 30)"_s);       // an empty id
+                   "('M9', '2026-03-02', 10, 'P1', 4, 4, 30, 3600, 120), " // unknown to machines
+                   "('', '2026-03-02', 11, 'P1', 1, 1, 30, 3600, 30)"_s);  // an empty id
     }
 
     void SetUp() override { db = openTestDatabase(folder); }
@@ -250,12 +250,13 @@ protected:
         return "(no row)";
     }
 
-    // Rows the server's handlers read for the program's session while the statement ran: a count that does not
-    // depend on the machine's speed.
+    // Rows the server's handlers read for the program's session while the statement ran, with the index entries
+    // an index condition turned away before the row was read: a count that does not depend on the machine's speed.
     qint64 readsOf(const QString& statement)
     {
         const QString sum = u"SELECT SUM(VARIABLE_VALUE) AS N FROM information_schema.SESSION_STATUS "
-                            u"WHERE VARIABLE_NAME LIKE 'HANDLER\\_READ\\_%'"_s;
+                            u"WHERE VARIABLE_NAME LIKE 'HANDLER\\_READ\\_%' "
+                            u"OR VARIABLE_NAME = 'HANDLER_ICP_ATTEMPTS'"_s;
         const qint64 before = run(db->query(sum)).first().str(u"N"_s).toLongLong();
         try {
             run(db->query(statement));
@@ -298,7 +299,8 @@ TEST_F(ReportProceduresTest, ShiftReportGivesTheRowsOfItsFormerBody)
         {"a day from a start to the same time",
          u"'2026-03-02', '2026-03-03', '06:00:00', '06:00:00'"_s,
          {{u"M1|Torna 1|CNC|2026-03-02|Pazartesi|P1"_s, u"ADET2"_s, u"27.0000"_s}}},
-        {"one day", u"'2026-03-03', '2026-03-03', '00:00:00', '24:00:00'"_s,
+        {"one day",
+         u"'2026-03-03', '2026-03-03', '00:00:00', '24:00:00'"_s,
          {{u"M1|Torna 1|CNC|2026-03-03|Salı|P1"_s, u"ORTALAMA"_s, u"23.33"_s}}},
         {"an end before the start gives the start day",
          u"'2026-03-04', '2026-03-02', '00:00:00', '24:00:00'"_s,
@@ -338,11 +340,15 @@ TEST_F(ReportProceduresTest, PersonelHoursGivesTheRowsOfItsFormerBody)
          {{u"2026-03-02|M1|8"_s, u"ADET2"_s, u"22.0000"_s},
           {u"2026-03-02|M2|13"_s, u"ADET2"_s, u"2.0000"_s},
           {u"2026-03-02|M1|9"_s, u"ADET2"_s, u"(no row)"_s}}},
-        {"a machine listed twice", u"'2026-03-02', '2026-03-04', 'M1,M1,m1'"_s,
+        {"a machine listed twice",
+         u"'2026-03-02', '2026-03-04', 'M1,M1,m1'"_s,
          {{u"2026-03-02|M1|8"_s, u"ADET2"_s, u"22.0000"_s}}},
         {"letter case", u"'2026-03-04', '2026-03-05', 'M3'"_s, {{u"2026-03-04|m3|14"_s, u"ADET2"_s, u"6.0000"_s}}},
-        {"a trailing blank", u"'2026-03-02', '2026-03-03', 'M2 '"_s, {{u"2026-03-02|M2 |13"_s, u"ADET2"_s, u"3.0000"_s}}},
-        {"a list ending in a comma", u"'2026-03-02', '2026-03-03', 'M9,'"_s,
+        {"a trailing blank",
+         u"'2026-03-02', '2026-03-03', 'M2 '"_s,
+         {{u"2026-03-02|M2 |13"_s, u"ADET2"_s, u"3.0000"_s}}},
+        {"a list ending in a comma",
+         u"'2026-03-02', '2026-03-03', 'M9,'"_s,
          {{u"2026-03-02|M9|10"_s, u"ADET2"_s, u"4.0000"_s}, {u"2026-03-02||11"_s, u"ADET2"_s, u"1.0000"_s}}},
         {"an empty list", u"'2026-03-02', '2026-03-03', ''"_s, {}},
         {"no list", u"'2026-03-02', '2026-03-03', NULL"_s, {}},
@@ -371,10 +377,12 @@ TEST_F(ReportProceduresTest, ReportsReadOnlyTheRangeAndMachinesAsked)
         {"cross table", u"CALL REPORT_CROSS_TABLE('2026-03-02', '2026-03-04')"_s, Growth::olderHistory, true},
         {"hours of one machine", u"CALL PERSONEL_HOURS('2026-03-02', '2026-03-04', 'M1')"_s, Growth::otherMachines,
          true},
+        {"hours of one machine's range", u"CALL PERSONEL_HOURS('2026-03-02', '2026-03-04', 'M1')"_s,
+         Growth::olderHistory, true},
         {"former shift body", u"CALL REPORT_SHIFT_FORMER('2026-03-02', '2026-03-04', '22:00:00', '06:00:00')"_s,
          Growth::olderHistory, false},
-        {"former hours body", u"CALL PERSONEL_HOURS_FORMER('2026-03-02', '2026-03-04', 'M1')"_s,
-         Growth::otherMachines, false},
+        {"former hours body", u"CALL PERSONEL_HOURS_FORMER('2026-03-02', '2026-03-04', 'M1')"_s, Growth::otherMachines,
+         false},
     };
     AdminConnection admin;
     const QString copies = u"INSERT INTO combinedlog (MACHINEID, TARIH, SAAT, PARTID, ADET, ADET2, ORTALAMA_SURE, "
@@ -390,9 +398,8 @@ TEST_F(ReportProceduresTest, ReportsReadOnlyTheRangeAndMachinesAsked)
         admin.exec(removeCopies);
         admin.exec(analyze);
         const qint64 small = readsOf(c.statement);
-        admin.exec(copies.arg(c.growth == Growth::olderHistory
-                                  ? u"C.MACHINEID, C.TARIH - INTERVAL 7 * K.K DAY"_s
-                                  : u"CONCAT('Z', K.K, C.MACHINEID), C.TARIH"_s));
+        admin.exec(copies.arg(c.growth == Growth::olderHistory ? u"C.MACHINEID, C.TARIH - INTERVAL 7 * K.K DAY"_s
+                                                               : u"CONCAT('Z', K.K, C.MACHINEID), C.TARIH"_s));
         admin.exec(analyze);
         const qint64 grown = readsOf(c.statement);
         admin.exec(removeCopies);
