@@ -1,5 +1,6 @@
-// DB: the report procedures against the bodies they replaced, kept here as they were. The former bodies read the
-// whole summary for every day of the range or every listed machine; the present ones read only the range asked.
+// DB: the report procedures against the bodies they replaced, kept here as they were. The former shift report read
+// the whole summary for every day of its range and the former hours every machine's hours of the range; the present
+// bodies read only the days and machines asked.
 // Both are called on one small fixture that holds the edges (a shift over midnight, hours without part, days at
 // the range's edges, several records of one hour, ids in odd letter case and with trailing blanks) and must give
 // the same rows, column for column, or the same error.
