@@ -630,42 +630,47 @@ CREATE OR REPLACE PROCEDURE REPORT_SHIFT(IN p_startdate DATE, IN p_enddate DATE,
 BEGIN
   DECLARE v_s INT DEFAULT IFNULL(TIME_TO_SEC(p_starttime), 0);
   DECLARE v_e INT DEFAULT IFNULL(TIME_TO_SEC(p_endtime), 0);
+  -- The last day asked: an end before the start asks for the start day alone.
+  DECLARE v_last DATE DEFAULT GREATEST(p_startdate, IFNULL(p_enddate, p_startdate));
   INSERT INTO proc_calls (PROC_NAME, ARGS)
     VALUES ('REPORT_SHIFT', JSON_ARRAY(p_startdate, p_enddate, p_starttime, p_endtime));
-  SET SESSION max_recursive_iterations = 100000;
   DROP TEMPORARY TABLE IF EXISTS report_shift_rows;
   CREATE TEMPORARY TABLE report_shift_rows (
     MACHINEID VARCHAR(32), MAKINA VARCHAR(100), MACHINETYPE VARCHAR(50), D DATE, PARTID VARCHAR(50),
     PARCA VARCHAR(255), ADET2 DECIMAL(16,4), ORTALAMA DECIMAL(12,2), HEDEF DECIMAL(12,4), PON BIGINT,
     YES BIGINT, MYES BIGINT);
+  -- The summary is read once over constant bounds: a window ends at most two
+  -- days after its day starts, so an hour can only belong to its own day or
+  -- one of the two before it. Each (hour, candidate day) pair is kept when the
+  -- hour starts inside that day's window.
   INSERT INTO report_shift_rows
-  WITH RECURSIVE
-    days (D) AS (SELECT p_startdate UNION ALL SELECT D + INTERVAL 1 DAY FROM days WHERE D < p_enddate),
-    win AS (
-      SELECT D, TIMESTAMP(D) + INTERVAL v_s SECOND AS WS,
-             TIMESTAMP(D) + INTERVAL IF(v_e <= v_s, 1, 0) DAY + INTERVAL v_e SECOND AS WE
-      FROM days),
+  WITH
     hours AS (
-      SELECT W.D, C.MACHINEID, C.PARTID, C.ADET, C.ADET2, C.ORTALAMA_SURE, C.POWERON_SN, C.YESIL_SN
-      FROM win W
-      JOIN combinedlog C ON C.TARIH BETWEEN W.D AND W.D + INTERVAL 2 DAY
-       AND TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR >= W.WS AND TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR < W.WE),
+      SELECT D, MACHINEID, PARTID, ADET, ADET2, ORTALAMA_SURE, POWERON_SN, YESIL_SN,
+             PARTID IS NOT NULL AND PARTID <> '' AND ADET > 0 AS COUNTED
+      FROM (SELECT C.MACHINEID, C.PARTID, C.ADET, C.ADET2, C.ORTALAMA_SURE, C.POWERON_SN, C.YESIL_SN,
+                   C.TARIH - INTERVAL K.K DAY AS D, TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR AS T
+            FROM combinedlog C STRAIGHT_JOIN (SELECT 0 AS K UNION ALL SELECT 1 UNION ALL SELECT 2) K
+            WHERE C.TARIH BETWEEN p_startdate AND v_last + INTERVAL 2 DAY) H
+      WHERE D BETWEEN p_startdate AND v_last
+        AND T >= TIMESTAMP(D) + INTERVAL v_s SECOND
+        AND T < TIMESTAMP(D) + INTERVAL IF(v_e <= v_s, 1, 0) DAY + INTERVAL v_e SECOND),
+    -- One group per counted part and one for the rest of the machine's day.
+    grouped AS (
+      SELECT D, MACHINEID, IF(COUNTED, PARTID, NULL) AS PARTID, COUNTED, SUM(ADET2) AS ADET2,
+             SUM(ADET * ORTALAMA_SURE) AS SURE, SUM(YESIL_SN) AS YES, SUM(POWERON_SN) AS PON
+      FROM hours GROUP BY D, MACHINEID, COUNTED, IF(COUNTED, PARTID, NULL)),
     machine_day AS (
-      SELECT D, MACHINEID, SUM(POWERON_SN) AS PON, SUM(YESIL_SN) AS YES FROM hours GROUP BY D, MACHINEID),
-    part_day AS (
-      SELECT D, MACHINEID, PARTID, SUM(ADET2) AS ADET2, SUM(ADET * ORTALAMA_SURE) AS SURE, SUM(YESIL_SN) AS YES
-      FROM hours WHERE PARTID IS NOT NULL AND PARTID <> '' AND ADET > 0
-      GROUP BY D, MACHINEID, PARTID)
+      SELECT G.*, SUM(PON) OVER w AS MPON, SUM(YES) OVER w AS MYES, SUM(COUNTED) OVER w AS PARTS
+      FROM grouped G WINDOW w AS (PARTITION BY D, MACHINEID))
   SELECT M.MACHINEID, IFNULL(M.MACHINETEXT, M.MACHINEID), M.MACHINETYPE, X.D, X.PARTID,
-         IF(X.PARTID IS NULL, NULL, IFNULL(P.PARTTEXT, X.PARTID)), X.ADET2,
-         IF(X.ADET2 > 0, ROUND(X.SURE / X.ADET2, 2), NULL), P.TARGETDURATION, Y.PON, X.YES, Y.YES
-  FROM (SELECT D, MACHINEID, PARTID, ADET2, SURE, YES FROM part_day
-        UNION ALL
-        SELECT Y.D, Y.MACHINEID, NULL, NULL, NULL, NULL FROM machine_day Y
-        WHERE Y.PON > 0 AND NOT EXISTS (SELECT 1 FROM part_day Q WHERE Q.D = Y.D AND Q.MACHINEID = Y.MACHINEID)) X
-  JOIN machine_day Y ON Y.D = X.D AND Y.MACHINEID = X.MACHINEID
+         IF(X.PARTID IS NULL, NULL, IFNULL(P.PARTTEXT, X.PARTID)), IF(X.COUNTED, X.ADET2, NULL),
+         IF(X.COUNTED AND X.ADET2 > 0, ROUND(X.SURE / X.ADET2, 2), NULL), P.TARGETDURATION, X.MPON,
+         IF(X.COUNTED, X.YES, NULL), X.MYES
+  FROM machine_day X
   JOIN machines M ON M.MACHINEID = X.MACHINEID
-  LEFT JOIN parts P ON P.PARTID = X.PARTID;
+  LEFT JOIN parts P ON P.PARTID = X.PARTID
+  WHERE X.COUNTED OR (X.PARTS = 0 AND X.MPON > 0);
 
   IF NOT EXISTS (SELECT 1 FROM report_shift_rows) THEN
     DROP TEMPORARY TABLE report_shift_rows;
@@ -690,23 +695,31 @@ BEGIN
   DECLARE v_columns TEXT;
   INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('REPORT_CROSS_TABLE', JSON_ARRAY(p_startdate, p_enddate));
   SET SESSION group_concat_max_len = 1048576;
+  -- The range is read once, summed per part and machine; the columns and
+  -- the rows both come from those sums (a column per machine tested on every
+  -- hour of the range would cost machines × hours).
+  DROP TEMPORARY TABLE IF EXISTS report_cross_sums;
+  CREATE TEMPORARY TABLE report_cross_sums AS
+    SELECT PARTID, MACHINEID, SUM(ADET2) AS ADET2 FROM combinedlog
+    WHERE TARIH BETWEEN p_startdate AND p_enddate AND PARTID IS NOT NULL AND PARTID <> '' AND ADET2 > 0
+    GROUP BY PARTID, MACHINEID;
   -- Machine ids reach the statement only as quoted literals and quoted names.
   SELECT GROUP_CONCAT(CONCAT('SUM(IF(C.MACHINEID = ', QUOTE(MACHINEID), ', C.ADET2, 0)) AS `M_',
                              REPLACE(MACHINEID, '`', '``'), '`') ORDER BY MACHINEID SEPARATOR ', ')
     INTO v_columns
-    FROM (SELECT DISTINCT MACHINEID FROM combinedlog
-          WHERE TARIH BETWEEN p_startdate AND p_enddate AND PARTID IS NOT NULL AND PARTID <> '' AND ADET2 > 0) X;
+    FROM (SELECT DISTINCT MACHINEID FROM report_cross_sums) X;
   IF v_columns IS NULL THEN
+    DROP TEMPORARY TABLE report_cross_sums;
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'REPORT_CROSS_TABLE: DATA BULUNMAMAKTADIR';
   END IF;
   SET @report_cross_sql = CONCAT(
     'SELECT IFNULL(MAX(P.PARTTEXT), C.PARTID) AS PARCA, C.PARTID AS PARCA_KODU, ', v_columns,
-    ' FROM combinedlog C LEFT JOIN parts P ON P.PARTID = C.PARTID',
-    ' WHERE C.TARIH BETWEEN ? AND ? AND C.PARTID IS NOT NULL AND C.PARTID <> '''' AND C.ADET2 > 0',
+    ' FROM report_cross_sums C LEFT JOIN parts P ON P.PARTID = C.PARTID',
     ' GROUP BY C.PARTID ORDER BY PARCA, C.PARTID');
   PREPARE report_cross FROM @report_cross_sql;
-  EXECUTE report_cross USING p_startdate, p_enddate;
+  EXECUTE report_cross;
   DEALLOCATE PREPARE report_cross;
+  DROP TEMPORARY TABLE report_cross_sums;
 END$$
 
 -- Pieces per machine and clock hour from day p_d1 up to the day before p_d2,
@@ -717,12 +730,19 @@ CREATE OR REPLACE PROCEDURE PERSONEL_HOURS(IN p_d1 DATE, IN p_d2 DATE, IN p_mach
 BEGIN
   INSERT INTO proc_calls (PROC_NAME, ARGS) VALUES ('PERSONEL_HOURS', JSON_ARRAY(p_d1, p_d2, p_machineids));
   DROP TEMPORARY TABLE IF EXISTS personel_hours_rows;
-  CREATE TEMPORARY TABLE personel_hours_rows AS
-    SELECT C.TARIH, C.MACHINEID, C.SAAT, SUM(C.ADET2) AS ADET2
-    FROM combinedlog C
-    WHERE C.TARIH >= p_d1 AND C.TARIH < p_d2 AND FIND_IN_SET(C.MACHINEID, IFNULL(p_machineids, '')) > 0
-    GROUP BY C.TARIH, C.MACHINEID, C.SAAT
-    HAVING SUM(C.ADET2) > 0;
+  -- The listed ids as quoted literals give the machine index a range of days
+  -- per machine (a comma never follows a lone escaping backslash in QUOTE's
+  -- output); FIND_IN_SET keeps the list's own matching, where letter case
+  -- does not count and trailing blanks do.
+  SET @personel_hours_sql = CONCAT(
+    'CREATE TEMPORARY TABLE personel_hours_rows AS',
+    ' SELECT C.TARIH, C.MACHINEID, C.SAAT, SUM(C.ADET2) AS ADET2 FROM combinedlog C',
+    ' WHERE C.MACHINEID IN (', REPLACE(QUOTE(IFNULL(p_machineids, '')), ',', ''','''), ')',
+    ' AND C.TARIH >= ? AND C.TARIH < ? AND FIND_IN_SET(C.MACHINEID, ?) > 0',
+    ' GROUP BY C.TARIH, C.MACHINEID, C.SAAT HAVING SUM(C.ADET2) > 0');
+  PREPARE personel_hours FROM @personel_hours_sql;
+  EXECUTE personel_hours USING p_d1, p_d2, IFNULL(p_machineids, '');
+  DEALLOCATE PREPARE personel_hours;
   IF NOT EXISTS (SELECT 1 FROM personel_hours_rows) THEN
     DROP TEMPORARY TABLE personel_hours_rows;
     SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'PERSONEL_HOURS: DATA BULUNMAMAKTADIR';
