@@ -21,16 +21,21 @@ namespace {
 // Reads that grow with the history today, by the start of their shape, each with why: the suite prints them with
 // their counts but does not fail on them, and says so when one no longer grows. A mended statement leaves this list.
 const std::map<QString, const char*> kKnownToGrow = {
+    // The live refresh, the shift reports, the stop notes of a day and the part-use count.
     {u"CALL VCLEKRAN_VARDIYA("_s, "sorts each machine's whole part history for its newest records"},
     {u"CALL REPORT_SHIFT("_s, "its hours join reads the whole summary table for every day asked"},
     {u"SELECT * FROM stopnotes WHERE DELETED = ? AND STARTTIME < ?"_s,
      "no index bounds the notes from below: reads every note before the day"},
     {u"SELECT COUNT(*) AS ADET FROM mylog WHERE PARTID="_s,
      "counts every record of the part to learn whether one exists"},
+    // The assignment page's recent parts of a user and the personnel pages' lists and overlap check.
     {u"SELECT PARTID FROM partassignlog WHERE USERNAME="_s,
      "the user's recent parts group every assignment the user ever made"},
     {u"SELECT USERNAME FROM personelmachines UNION SELECT USERNAME FROM personel_plan"_s,
      "the list of users who made assignments reads every interval ever made"},
+    {u"SELECT ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, PLANID FROM personelmachines WHERE "
+     "PERSONELID =? AND MACHINEID =? ORDER BY STARTTIME LOCK IN SHARE MODE"_s,
+     "the overlap check of an interval reads every interval of the person on the machine"},
 };
 
 // The tables that grow with time. Their rows are copied with every date moved back; where a row still runs (an open
@@ -62,7 +67,7 @@ constexpr int kCopies = 2;
 
 // A read may read this much more after the copies, and a few rows besides: a plan read afresh may take another index.
 constexpr double kGrowth = 1.5;
-constexpr qint64 kSlack = 50;
+constexpr qint64 kSlack = 10;
 
 // The demo is loaded as at a fixed hour of the last Wednesday before today, so that the shifts and the weekend of
 // its history fall alike in every run.
