@@ -2,7 +2,8 @@
 // between pages: a change of colour set, a change of user and a cut connection; and over every dialog a page opens
 // that waits on the database, left by Escape, its close button or a page switch while the database holds back. A
 // new page, tab or settings item goes into kWalk below, a new such dialog into WalkTest::dialogs(). The walk runs in
-// slices side by side (TALVORO_TEST_SLICE below), each taking every nth row of those tables.
+// slices side by side (TALVORO_TEST_SLICE below), each taking every nth row of those tables. Every statement the
+// program sends on the way has its shape in tests/data/statement_shapes.txt (the server's general log records them).
 #include "core/app_settings.h"
 #include "core/clock.h"
 #include "core/install_config.h"
