@@ -1,7 +1,7 @@
 // DB: every read the program sends costs the server rows by what it shows, not by how long the history is: each read
 // shape of tests/data/statement_shapes.txt runs on the demo floor, and again after the floor's history has been copied
 // twice further back (outside every range asked); the rows it reads, counted by the session's Handler_read counters
-// (which do not depend on the machine's speed), may grow by half at most.
+// (which do not depend on the machine's speed), may grow by half and ten rows at most.
 #include "db_test_support.h"
 #include "statement_shapes.h"
 
@@ -212,8 +212,8 @@ TEST_F(StatementGrowthTest, EveryReadReadsAsManyRowsOverALongerHistory)
         }
         if (!grows)
             continue;
-        ADD_FAILURE() << "reads " << before << " rows on the demo floor and " << after
-                      << " with its history three times as long (line " << shapes.at(shape).line
+        ADD_FAILURE() << "reads " << before << " rows on the demo floor and " << after << " with its history "
+                      << kCopies + 1 << " times as long (line " << shapes.at(shape).line
                       << " of tests/data/statement_shapes.txt):\n"
                       << shape.toStdString();
     }
