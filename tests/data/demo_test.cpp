@@ -5,7 +5,6 @@
 #include "db_test_support.h"
 #include "print_qt.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -77,28 +76,13 @@ class DemoTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const auto& info = TestDbInfo::get();
-        const auto script = [&info](const QStringList& args, const QString& input = {}) {
-            QProcess p;
-            p.setProcessChannelMode(QProcess::MergedChannels);
-            if (!input.isEmpty())
-                p.setStandardInputFile(input);
-            p.start(u"bash"_s, QStringList{sourcePath(u"scripts/testdb.sh"_s)} + args);
-            if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-                throw std::runtime_error("loading the demo failed: " + p.readAll().toStdString());
-        };
         // The demo is loaded as at 40 s past the top of the last hour but one, not whenever the suite runs: there the
         // recent hours meet the history within a minute, where their summaries agreed least with a recomputation.
         const QString moment = AdminConnection().scalar(
             u"SELECT UNIX_TIMESTAMP(DATE_FORMAT(NOW() - INTERVAL 1 HOUR, '%Y-%m-%d %H:00:40'))"_s);
-        script({u"load"_s, info.dir});
-        script({u"sql"_s, info.dir, u"Talvoro"_s, u"--init-command=SET timestamp = %1"_s.arg(moment)},
-               sourcePath(u"db/demo.sql"_s));
-        AdminConnection admin;
         // The floor stands still while the checks read it, and the maintenance stand-ins run without their pause.
-        admin.exec(u"ALTER EVENT demo_collector DISABLE"_s);
-        admin.exec(u"ALTER EVENT demo_summaries DISABLE"_s);
-        admin.exec(u"DELETE FROM proc_stub"_s);
+        loadStillDemo(moment);
+        AdminConnection admin;
         settledBound = admin.scalar(u"SELECT FROM_UNIXTIME(%1) - INTERVAL 2 HOUR"_s.arg(moment));
     }
     void SetUp() override { db = openTestDatabase(folder); }

@@ -96,6 +96,27 @@ void resetDatabase()
         throw std::runtime_error("loading the test schema failed: " + p.readAll().toStdString());
 }
 
+void loadStillDemo(const QString& moment)
+{
+    const auto& info = TestDbInfo::get();
+    const auto script = [&info](const QStringList& args, const QString& input) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        if (!input.isEmpty())
+            p.setStandardInputFile(input);
+        p.start(u"bash"_s, QStringList{sourcePath(u"scripts/testdb.sh"_s)} + args);
+        if (!p.waitForFinished(300000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            throw std::runtime_error("loading the demo failed: " + p.readAll().toStdString());
+    };
+    script({u"load"_s, info.dir}, {});
+    script({u"sql"_s, info.dir, u"Talvoro"_s, u"--init-command=SET timestamp = %1"_s.arg(moment)},
+           sourcePath(u"db/demo.sql"_s));
+    AdminConnection admin;
+    admin.exec(u"ALTER EVENT demo_collector DISABLE"_s);
+    admin.exec(u"ALTER EVENT demo_summaries DISABLE"_s);
+    admin.exec(u"DELETE FROM proc_stub"_s);
+}
+
 AppSettings makeTestSettings(const TempFolder& folder, const QString& extraLines)
 {
     const auto& info = TestDbInfo::get();

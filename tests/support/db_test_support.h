@@ -30,6 +30,10 @@ struct TestDbInfo {
 // Drops and reloads both schemas from db/*.sql.
 void resetDatabase();
 
+// Reloads both schemas and the demo floor of db/demo.sql as at `moment` (Unix seconds), then holds the floor still:
+// the demo's collector and summary events off, and the maintenance stand-ins without their pause.
+void loadStillDemo(const QString& moment);
+
 // SETTINGS.INI in a temp folder pointing at the test server; extra lines go into [Settings]. The program's own data
 // folder (where waiting summary hours are kept) moves into that folder too, so that each test keeps its own.
 AppSettings makeTestSettings(const TempFolder& folder, const QString& extraLines = {});

@@ -2,7 +2,8 @@
 // between pages: a change of colour set, a change of user and a cut connection; and over every dialog a page opens
 // that waits on the database, left by Escape, its close button or a page switch while the database holds back. A
 // new page, tab or settings item goes into kWalk below, a new such dialog into WalkTest::dialogs(). The walk runs in
-// slices side by side (TALVORO_TEST_SLICE below), each taking every nth row of those tables.
+// slices side by side (TALVORO_TEST_SLICE below), each taking every nth row of those tables. Every statement the
+// program sends on the way has its shape in tests/data/statement_shapes.txt (the server's general log records them).
 #include "core/app_settings.h"
 #include "core/clock.h"
 #include "core/install_config.h"
@@ -13,6 +14,7 @@
 #include "print_qt.h"
 #include "run_task.h"
 #include "shown_dialog.h"
+#include "statement_shapes.h"
 #include "tcp_proxy.h"
 #include "tooltip_look.h"
 #include "data/import_workbook.h"
@@ -429,6 +431,17 @@ protected:
             {sourcePath(u"scripts/testdb.sh"_s), u"load"_s, TestDbInfo::get().dir, sourcePath(u"db/demo.sql"_s)});
         ASSERT_TRUE(load.waitForFinished(300000) && load.exitStatus() == QProcess::NormalExit && load.exitCode() == 0)
             << load.readAll().toStdString();
+        // Every statement the program sends is recorded, to be checked against the list of known shapes.
+        AdminConnection admin;
+        admin.exec(u"SET GLOBAL log_output = 'TABLE'"_s);
+        admin.exec(u"TRUNCATE TABLE mysql.general_log"_s);
+        admin.exec(u"SET GLOBAL general_log = ON"_s);
+    }
+    static void TearDownTestSuite()
+    {
+        AdminConnection admin;
+        admin.exec(u"SET GLOBAL general_log = OFF"_s);
+        admin.exec(u"TRUNCATE TABLE mysql.general_log"_s);
     }
 
     void SetUp() override
@@ -463,6 +476,7 @@ protected:
             settle(*db);
         app.reset();
         proxy.reset();
+        expectOnlyListedShapes();
         AppThemes::instance().resetForTesting();
         applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
         AppSettings::resetSearchFoldersForTesting();
@@ -470,6 +484,29 @@ protected:
     }
 
     MainShell& shell() const { return *app->shell(); }
+
+    // Every statement the program sent during the test has its shape in the list that the bounded-reads suite
+    // (tests/data/statement_growth_test.cpp) runs over the demo floor and over a longer history: a new statement
+    // of a page cannot slip past it.
+    static void expectOnlyListedShapes()
+    {
+        static const std::map<QString, ShapeEntry> listed =
+            loadStatementShapes(sourcePath(u"tests/data/statement_shapes.txt"_s));
+        AdminConnection admin;
+        // Each unlisted shape with the first statement seen of it, whose values help to choose the arguments.
+        std::map<QString, QString> unlisted;
+        for (const auto& row : admin.rows(u"SELECT CONVERT(argument USING utf8mb4) FROM mysql.general_log WHERE "
+                                          "command_type = 'Query' AND user_host LIKE '%1[%' ORDER BY event_time"_s.arg(
+                                              QString(TestDbInfo::get().user).replace(u"_"_s, u"\\_"_s))))
+            if (const QString shape = statementShape(row[0]); !listed.count(shape))
+                unlisted.emplace(shape, row[0]);
+        admin.exec(u"TRUNCATE TABLE mysql.general_log"_s);
+        for (const auto& [shape, seen] : unlisted)
+            ADD_FAILURE() << "a statement of the program whose shape is not in tests/data/statement_shapes.txt "
+                             "(add it with its \"read:\" or \"skip:\" line):\n"
+                          << shape.toStdString() << "\nseen as:\n"
+                          << seen.simplified().left(2000).toStdString();
+    }
 
     // Opens the stop's page and tab; `wait` lets its loads finish.
     QWidget* open(const Stop& stop, bool wait = true)
