@@ -77,7 +77,9 @@ for _ in $(seq 1 300); do
 done
 [ "$(sql -e "SELECT IS_USED_LOCK('demo_floor') IS NULL")" = 1 ] || die "a step of the demo floor does not end"
 
-sql -e "SET GLOBAL innodb_buffer_pool_size = GREATEST(@@innodb_buffer_pool_size, $POOL_BYTES)"
+if [ "$(sql -e "SELECT @@innodb_buffer_pool_size < $POOL_BYTES")" = 1 ]; then
+  sql -e "SET GLOBAL innodb_buffer_pool_size = $POOL_BYTES"
+fi
 
 # The hours each machine worked, with part and cycle, as the demo lays out its four weeks: the demo's machines
 # before their first day of history, the new ones up to the hour the demo's recent records begin.
