@@ -4,8 +4,8 @@
 #   plantdb.sh grow DIR [--machines N] [--days N] [--pool SIZE]
 #
 # DIR is a server started with `scripts/testdb.sh start DIR` and loaded with `scripts/testdb.sh load DIR db/demo.sql`.
-# Defaults: 100 machines (every twentieth new one, counted from the tenth, inactive: 95 active at 100) and 365 days
-# of history, about 23 M part records and 12 M alive records (some 6 GB; ten minutes on 8 cores). The new machines
+# Defaults: 100 machines (the new ones numbered 30, 50, 70, ... stand idle: 95 active at 100) and 365 days
+# of history, about 26 M part records and 12 M alive records (4.5 GB; ten minutes on 8 cores). The new machines
 # belong to the demo's types and get its hour pattern over the whole span; the demo's machines get it before their
 # own four weeks. Every summarised hour has its part and alive records behind it, the part changes follow the
 # records' part codes, and the work orders, scrap, stop notes and personnel rows follow the worked shifts. DEMO gets
@@ -261,9 +261,10 @@ EOF
 pid_rest=$!
 
 failed=0
-for job in mylog hellolog rest; do
-  pid_var="pid_$job"
-  if ! wait "${!pid_var}"; then
+for job in "mylog:$pid_mylog" "hellolog:$pid_hellolog" "rest:$pid_rest"; do
+  pid="${job#*:}"
+  job="${job%%:*}"
+  if ! wait "$pid"; then
     failed=1
     echo "plantdb: $job failed:" >&2
     tail -n 20 "$WORK/$job.log" >&2
