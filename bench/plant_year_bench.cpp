@@ -10,9 +10,10 @@
 // Each item runs once unmeasured, then TALVORO_PLANT_RUNS times (3 by default) on each database and the median
 // counts; an item whose first run took over 5 s counts that run alone. Machines without a collecting server get one
 // of 25 machines each (SERVER_IP), so that an assignment refreshes a server's machines as on a plant; the part
-// saved is written back as it was read.
+// saved is written back as it was read, and the one given a new code is refused for its records.
 
 #include "core/app_settings.h"
+#include "core/errors.h"
 #include "core/waiting_hours_file.h"
 #include "data/assign_repository.h"
 #include "data/graphs_repository.h"
@@ -357,10 +358,17 @@ QCoro::Task<void> scrapPage(Floor& f)
     co_await reports.machineTypes(kTypes);
     co_await reports.activeMachines(kType);
     co_await reports.shiftDefinitions();
-    co_await scrap.forDay(day);
     co_await scrap.reasons();
-    for (const Shift& s : co_await reports.shifts(day))
-        co_await scrap.shiftProduction(day, s);
+    // As the page reads a day: a shift without production is empty.
+    for (const Shift& s : co_await reports.shifts(day)) {
+        try {
+            co_await scrap.shiftProduction(day, s);
+        } catch (const std::exception& e) {
+            if (!isNoDataError(e))
+                throw;
+        }
+    }
+    co_await scrap.forDay(day);
 }
 
 QCoro::Task<void> personelPage(Floor& f)
@@ -384,15 +392,25 @@ QCoro::Task<void> personelHistory(Floor& f)
     co_await repo.searchPlans(filter);
 }
 
-QCoro::Task<void> partSave(Floor& f)
+// P-100 saved as it was read, or given another code, which its records refuse (nothing is written then).
+QCoro::Task<void> partSave(Floor& f, bool rename)
 {
     PartsRepository repo(*f.db);
     const QList<Part> parts = co_await repo.all();
-    for (const Part& p : parts) {
-        if (p.partId == u"P-100"_s) {
+    for (Part p : parts) {
+        if (p.partId != u"P-100"_s)
+            continue;
+        if (!rename) {
             co_await repo.save(p);
             break;
         }
+        p.partId = u"P-100-YENİ"_s;
+        try {
+            co_await repo.save(p);
+        } catch (const AppError&) {
+            co_return;
+        }
+        throw std::runtime_error("a used part code was renamed");
     }
 }
 
@@ -437,7 +455,8 @@ const bool registered = [] {
     add("scrap/page_day", kPageGoalMs, scrapPage);
     add("personel/page", kPageGoalMs, personelPage);
     add("personel/history_month", kPageGoalMs, personelHistory);
-    add("parts/save", kPageGoalMs, partSave);
+    add("parts/save", kPageGoalMs, [](Floor& f) { return partSave(f, false); });
+    add("parts/rename_refused", kPageGoalMs, [](Floor& f) { return partSave(f, true); });
     return true;
 }();
 
