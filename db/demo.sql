@@ -274,6 +274,61 @@ this_step: BEGIN
   DO RELEASE_LOCK('demo_floor');
 END$$
 
+-- The hours each active machine worked, with its part and cycle, as the history below lays them out, into the
+-- session's temporary table demo_hours: the p_days days up to p_today, only hours before p_cut; a machine numbered
+-- below p_first_new only on days before p_old_before (none: on every day). scripts/plantdb.sh grows the floor with it.
+CREATE PROCEDURE demo_lay_out_hours(IN p_today DATE, IN p_days INT, IN p_cut DATETIME, IN p_first_new INT,
+                                    IN p_old_before DATE)
+  MODIFIES SQL DATA
+BEGIN
+  DROP TEMPORARY TABLE IF EXISTS demo_hours;
+  CREATE TEMPORARY TABLE demo_hours (
+    MACHINEID VARCHAR(32)   NOT NULL,
+    K         INT           NOT NULL,
+    TARIH     DATE          NOT NULL,
+    SAAT      INT           NOT NULL,
+    T0        DATETIME      NOT NULL,
+    PARTID    VARCHAR(50)   NULL,
+    KATSAYI   DECIMAL(10,4) NOT NULL,
+    CYCLE     DECIMAL(12,4) NOT NULL,
+    N         INT           NOT NULL,
+    PRIMARY KEY (MACHINEID, T0)
+  ) ENGINE=MEMORY;
+  INSERT INTO demo_hours (MACHINEID, K, TARIH, SAAT, T0, PARTID, KATSAYI, CYCLE, N)
+  WITH RECURSIVE
+    days (D) AS (SELECT 0 UNION ALL SELECT D + 1 FROM days WHERE D < p_days - 1),
+    hours (H) AS (SELECT 0 UNION ALL SELECT H + 1 FROM hours WHERE H < 23),
+    slots AS (
+      SELECT M.MACHINEID, M.MACHINETYPE, CAST(SUBSTRING(M.MACHINEID, 2) AS INT) AS K,
+             IFNULL(M.LASTKATSAYI, 1) AS KATSAYI, p_today - INTERVAL days.D DAY AS TARIH, hours.H AS SAAT,
+             TIMESTAMP(p_today - INTERVAL days.D DAY) + INTERVAL hours.H HOUR AS T0,
+             (CRC32(CONCAT(M.MACHINEID, '/', days.D, '/', hours.H)) % 1000) / 1000 AS R,
+             (CRC32(CONCAT(M.MACHINEID, '/', days.D)) % 1000) / 1000 AS RD
+      FROM machines M JOIN days JOIN hours
+      WHERE M.ACTIVE = 1
+        AND TIMESTAMP(p_today - INTERVAL days.D DAY) + INTERVAL hours.H HOUR < p_cut
+        AND (p_old_before IS NULL OR CAST(SUBSTRING(M.MACHINEID, 2) AS INT) >= p_first_new
+             OR p_today - INTERVAL days.D DAY < p_old_before)),
+    working AS (
+      SELECT S.*,
+             CASE S.MACHINETYPE
+               WHEN 'CNC' THEN ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 3, 'P-100', 'P-110', 'P-120')
+               WHEN 'PRES' THEN ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 2, 'P-200', 'P-210')
+               ELSE ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 3, 'P-300', 'P-310', 'P-320')
+             END AS PARTID,
+             ROUND((2450 + S.R * 950) * IF(S.SAAT IN (8, 12, 16, 20), 0.55, 1)) AS GREEN
+      FROM slots S
+      WHERE DAYOFWEEK(S.TARIH) <> 1
+        AND S.RD >= 0.06
+        AND IF(DAYOFWEEK(S.TARIH) = 7, S.K % 3 = 0 AND S.SAAT BETWEEN 8 AND 15,
+               S.SAAT BETWEEN IF((S.K + WEEK(S.TARIH, 3)) % 2 = 0, 8, 16) AND IF((S.K + WEEK(S.TARIH, 3)) % 2 = 0, 15, 23))),
+    made AS (
+      SELECT W.*, GREATEST(5, IFNULL(P.TARGETDURATION, 10) * W.KATSAYI * (0.95 + W.R * 0.2)) AS CYCLE
+      FROM working W LEFT JOIN parts P ON P.PARTID = W.PARTID)
+  SELECT MACHINEID, K, TARIH, SAAT, T0, PARTID, KATSAYI, ROUND(CYCLE, 4), FLOOR(GREEN / ROUND(CYCLE, 4))
+  FROM made;
+END$$
+
 DELIMITER ;
 
 CALL demo_history();
@@ -289,51 +344,7 @@ CALL demo_history();
 -- break hour run slower (the machine starts late in the hour).
 -- ---------------------------------------------------------------------------
 SET SESSION max_recursive_iterations = 100000;
-CREATE TEMPORARY TABLE demo_hours (
-  MACHINEID VARCHAR(32)   NOT NULL,
-  K         INT           NOT NULL,
-  TARIH     DATE          NOT NULL,
-  SAAT      INT           NOT NULL,
-  T0        DATETIME      NOT NULL,
-  PARTID    VARCHAR(50)   NULL,
-  KATSAYI   DECIMAL(10,4) NOT NULL,
-  CYCLE     DECIMAL(12,4) NOT NULL,
-  N         INT           NOT NULL,
-  PRIMARY KEY (MACHINEID, T0)
-) ENGINE=MEMORY;
-INSERT INTO demo_hours (MACHINEID, K, TARIH, SAAT, T0, PARTID, KATSAYI, CYCLE, N)
-WITH RECURSIVE
-  days (D) AS (SELECT 0 UNION ALL SELECT D + 1 FROM days WHERE D < 27),
-  hours (H) AS (SELECT 0 UNION ALL SELECT H + 1 FROM hours WHERE H < 23),
-  slots AS (
-    SELECT M.MACHINEID, M.MACHINETYPE, CAST(SUBSTRING(M.MACHINEID, 2) AS INT) AS K,
-           IFNULL(M.LASTKATSAYI, 1) AS KATSAYI, CURRENT_DATE - INTERVAL days.D DAY AS TARIH, hours.H AS SAAT,
-           TIMESTAMP(CURRENT_DATE - INTERVAL days.D DAY) + INTERVAL hours.H HOUR AS T0,
-           (CRC32(CONCAT(M.MACHINEID, '/', days.D, '/', hours.H)) % 1000) / 1000 AS R,
-           (CRC32(CONCAT(M.MACHINEID, '/', days.D)) % 1000) / 1000 AS RD
-    FROM machines M JOIN days JOIN hours
-    WHERE M.ACTIVE = 1
-      -- only hours before the ones the recent records above summarise
-      AND TIMESTAMP(CURRENT_DATE - INTERVAL days.D DAY) + INTERVAL hours.H HOUR
-          < DATE_FORMAT(NOW() - INTERVAL 8 HOUR, '%Y-%m-%d %H:00:00')),
-  working AS (
-    SELECT S.*,
-           CASE S.MACHINETYPE
-             WHEN 'CNC' THEN ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 3, 'P-100', 'P-110', 'P-120')
-             WHEN 'PRES' THEN ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 2, 'P-200', 'P-210')
-             ELSE ELT(1 + (TO_DAYS(S.TARIH) + S.K) % 3, 'P-300', 'P-310', 'P-320')
-           END AS PARTID,
-           ROUND((2450 + S.R * 950) * IF(S.SAAT IN (8, 12, 16, 20), 0.55, 1)) AS GREEN
-    FROM slots S
-    WHERE DAYOFWEEK(S.TARIH) <> 1
-      AND S.RD >= 0.06
-      AND IF(DAYOFWEEK(S.TARIH) = 7, S.K % 3 = 0 AND S.SAAT BETWEEN 8 AND 15,
-             S.SAAT BETWEEN IF((S.K + WEEK(S.TARIH, 3)) % 2 = 0, 8, 16) AND IF((S.K + WEEK(S.TARIH, 3)) % 2 = 0, 15, 23))),
-  made AS (
-    SELECT W.*, GREATEST(5, IFNULL(P.TARGETDURATION, 10) * W.KATSAYI * (0.95 + W.R * 0.2)) AS CYCLE
-    FROM working W LEFT JOIN parts P ON P.PARTID = W.PARTID)
-SELECT MACHINEID, K, TARIH, SAAT, T0, PARTID, KATSAYI, ROUND(CYCLE, 4), FLOOR(GREEN / ROUND(CYCLE, 4))
-FROM made;
+CALL demo_lay_out_hours(CURRENT_DATE, 28, DATE_FORMAT(NOW() - INTERVAL 8 HOUR, '%Y-%m-%d %H:00:00'), 0, NULL);
 
 CREATE TEMPORARY TABLE demo_seq (I INT NOT NULL, PRIMARY KEY (I)) ENGINE=MEMORY;
 INSERT INTO demo_seq (I) WITH RECURSIVE s (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM s WHERE I < 1000) SELECT I FROM s;
