@@ -439,7 +439,9 @@ BEGIN
     VALUES ('WORKING_HELLO_RUNS', JSON_ARRAY(p_tarih, p_maxgap + 0, p_machinetype, p_machineid));
   SELECT R.MACHINEID, R.SEC, R.RUNSTART, R.RUNEND
   FROM (
-    SELECT H.MACHINEID, H.TIMEID, H.INDEXALANI, TIMESTAMPDIFF(SECOND, p_tarih, H.TIMEID) AS SEC,
+    -- STRAIGHT_JOIN keeps the days ahead of the records: on a long history the optimizer otherwise read
+    -- each machine's whole key by MACHINEID alone.
+    SELECT STRAIGHT_JOIN H.MACHINEID, H.TIMEID, H.INDEXALANI, TIMESTAMPDIFF(SECOND, p_tarih, H.TIMEID) AS SEC,
            IF(LAG(H.TIMEID) OVER w IS NULL
               OR TIMESTAMPDIFF(SECOND, LAG(H.TIMEID) OVER w, H.TIMEID) > v_gap, 1, 0) AS RUNSTART,
            IF(LEAD(H.TIMEID) OVER w IS NULL
@@ -473,7 +475,8 @@ BEGIN
   DECLARE v_min DECIMAL(10,3) DEFAULT IFNULL((SELECT MIN(DURATION_MIN) FROM ayarlar), 0);
   INSERT INTO proc_calls (PROC_NAME, ARGS)
     VALUES ('WORKING_PARTS', JSON_ARRAY(p_tarih, p_machinetype, p_machineid));
-  SELECT L.MACHINEID,
+  -- Days ahead of the records, as in WORKING_HELLO_RUNS.
+  SELECT STRAIGHT_JOIN L.MACHINEID,
          GREATEST(0, TIMESTAMPDIFF(SECOND, p_tarih, L.TIMEID) - ROUND(GREATEST(IFNULL(L.DURATION, 0), 0))) AS STARTSEC,
          TIMESTAMPDIFF(SECOND, p_tarih, L.TIMEID) AS TIMEIDSEC,
          L.DURATION,
