@@ -228,7 +228,8 @@ void AssignDialog::build()
     auto* av = new QVBoxLayout(m_alsoRow);
     av->setContentsMargins(0, 0, 0, 0);
     av->setSpacing(2);
-    m_alsoBox = new QCheckBox(m_alsoRow);
+    // A text from the start: the room the row keeps in a range is that of the box with its line.
+    m_alsoBox = new QCheckBox(u"Makinanın aktif işi de olsun"_s, m_alsoRow);
     av->addWidget(m_alsoBox);
     auto* sub = mutedText(u"Bundan sonra gelen parça kayıtları bu iş koduyla yazılır."_s, m_alsoRow);
     sub->setContentsMargins(24, 0, 0, 0);

@@ -194,9 +194,9 @@ void AssignDialog::redraw()
 
     const PreviewText pt = previewText();
     m_previewText->setText(pt.text);
-    // Room for a line per machine, and in a range for the lines about coefficients and hours too, from the opening:
-    // the summary that comes with a part or a range takes no new height.
-    const int previewLines = int(m_targets.size()) + (m == AssignMode::active ? 0 : 3);
+    // Room for a line per machine, and in a range for the lines about coefficients and hours and a wrapped one too,
+    // from the opening: the summary that comes with a part or a range takes no new height.
+    const int previewLines = int(m_targets.size()) + (m == AssignMode::active ? 0 : 4);
     m_previewText->setMinimumHeight(previewLines * m_previewText->fontMetrics().lineSpacing());
     m_previewBox->setObjectName(u"previewBox"_s);
     // A change to come is highlighted in the key colour; only a range that cannot be used reads as an error.

@@ -235,6 +235,19 @@ void OrderDialog::fitMachineList()
         return;
     list->setMinimumHeight(height);
     list->setMaximumHeight(height);
+    showFirstMachine();
+}
+
+void OrderDialog::showFirstMachine()
+{
+    // The list opens on the order's first machine, with the line above it (its unit's heading), and those after it
+    // below: at the list's top none of them may be in view.
+    QCheckBox* first = nullptr;
+    for (QCheckBox* check : std::as_const(m_checks))
+        if (check->isChecked() && (!first || check->y() < first->y()))
+            first = check;
+    if (auto* list = qobject_cast<QScrollArea*>(m_machineBox); list && first)
+        list->verticalScrollBar()->setValue(first->y() - first->height());
 }
 
 void OrderDialog::showEvent(QShowEvent* event)
@@ -244,14 +257,7 @@ void OrderDialog::showEvent(QShowEvent* event)
     if (m_machinesShown)
         return;
     m_machinesShown = true;
-    // The list opens on the order's first machine, with the line above it (its unit's heading), and those after it
-    // below: at the list's top none of them may be in view.
-    QCheckBox* first = nullptr;
-    for (QCheckBox* check : std::as_const(m_checks))
-        if (check->isChecked() && (!first || check->y() < first->y()))
-            first = check;
-    if (auto* list = qobject_cast<QScrollArea*>(m_machineBox); list && first)
-        list->verticalScrollBar()->setValue(first->y() - first->height());
+    showFirstMachine();
 }
 
 std::optional<QString> OrderDialog::problem() const

@@ -77,6 +77,7 @@ private:
     void updateSuggestions(const QString& text);
     void refresh();
     void fitMachineList();
+    void showFirstMachine();
     void save();
     void writeStateChanged() override { refresh(); }
 

@@ -107,7 +107,12 @@ TEST(OrderDialogTest, TheMachineListOpensOnTheOrdersFirstMachine)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto* list = qobject_cast<QScrollArea*>(dialog.machineBox());
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return list->isVisible() && list->height() == 220; }));
+    // At its height, or as far as it gives way on a low screen.
+    ASSERT_TRUE(spinUntil([&] {
+        return list->isVisible()
+            && (list->height() == 220 || list->height() == OrderDialog::kLeastMachineList
+                || dialog.formScroll()->verticalScrollBar()->maximum() == 0);
+    }));
     QCoreApplication::processEvents();
     const auto inView = [&](const QString& id) {
         const QCheckBox* check = dialog.machineCheck(id);
