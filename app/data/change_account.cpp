@@ -96,7 +96,7 @@ QString settledText(ChangeKind kind)
     const QString stored = kind == ChangeKind::assignment ? u"Atama kaydedildi"_s
         : kind == ChangeKind::coefficient                 ? u"Katsayı kaydedildi"_s
                                                           : u"Geri alma kaydedildi"_s;
-    return stored + u"; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s;
+    return stored + u"; yeniden hesaplanamayan saatlik özetler de sonradan hesaplandı."_s;
 }
 
 } // namespace

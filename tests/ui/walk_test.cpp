@@ -53,6 +53,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/date_time_input.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/widgets/toast.h"
 #include "ui/workorders/customers_dialog.h"
 #include "ui/workorders/import_dialog.h"
@@ -60,18 +61,25 @@
 #include "ui/workorders/work_orders_page.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QBoxLayout>
+#include <QComboBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QPointer>
+#include <QRadioButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -303,6 +311,264 @@ QStringList staleColours(const AppColors& previous, const AppColors& current)
     return found;
 }
 
+
+// Whether the widget lies inside a scrolled view below `root`, where it moves with what is scrolled.
+bool scrolledUnder(const QWidget* w, const QWidget* root)
+{
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(p))
+            return true;
+    return false;
+}
+
+// What a user is looking at for the buttons of a dialog: its size and where its visible buttons stand in it.
+struct ButtonPlaces {
+    QSize size;
+    QMap<const QPushButton*, QRect> buttons;
+};
+
+ButtonPlaces buttonPlaces(QDialog* dialog)
+{
+    ButtonPlaces out{dialog->size(), {}};
+    for (const QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->isVisibleTo(dialog) && !scrolledUnder(b, dialog))
+            out.buttons.insert(b, QRect(b->mapTo(dialog, QPoint()), b->size()));
+    return out;
+}
+
+// What moved between two looks at the dialog, said as "after <what>".
+QStringList movedSince(const ButtonPlaces& before, const ButtonPlaces& after, const QString& what)
+{
+    QStringList found;
+    if (after.size.height() != before.size.height())
+        found << what + u": height "_s + QString::number(before.size.height()) + u" → "_s
+                + QString::number(after.size.height());
+    for (auto it = before.buttons.cbegin(); it != before.buttons.cend(); ++it) {
+        const auto now = after.buttons.constFind(it.key());
+        if (now != after.buttons.cend() && now->topLeft() != it->topLeft())
+            found << what + u": \""_s + it.key()->text() + u"\" moves by "_s + QString::number(now->left() - it->left())
+                    + u", "_s + QString::number(now->top() - it->top()) + u" px"_s;
+    }
+    return found;
+}
+
+// The dialog's inputs as a user fills them in: each text field typed into with a few kinds of input (a wrong one,
+// a zero, a number, nothing) and put back, each text area given a line and put back, each tick box ticked and put
+// back and the first rows of each list chosen. Listed is every step after which the dialog's height or one of its
+// buttons moved from where it stood as the dialog opened. `settle` lets what a step starts (a preview, a check) end.
+QStringList buttonsMovedWhileTyping(QDialog* dialog, const std::function<void()>& settle)
+{
+    QStringList found;
+    const QString name = QString::fromLatin1(dialog->metaObject()->className());
+    const ButtonPlaces opened = buttonPlaces(dialog);
+    const auto look = [&](const QString& what) {
+        QCoreApplication::processEvents();
+        settle();
+        QCoreApplication::processEvents();
+        found << movedSince(opened, buttonPlaces(dialog), name + u": "_s + what);
+    };
+    const auto usable = [dialog](QWidget* w) {
+        return w->isVisibleTo(dialog) && w->isEnabled() && w->window() == dialog;
+    };
+    int field = 0;
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+        if (!usable(edit) || edit->isReadOnly() || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+            continue;
+        ++field;
+        const QString kept = edit->text();
+        for (const QString& typed : {u"abc"_s, u"0"_s, u"2"_s, QString()}) {
+            if (!usable(edit))
+                break; // a step before took the field away: a whole new state, not typing
+            edit->setFocus();
+            edit->selectAll();
+            if (typed.isEmpty())
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(edit, typed);
+            look(u"typing \""_s + typed + u"\" in field "_s + QString::number(field));
+        }
+        // Put back as it was (keys can type only ASCII).
+        if (usable(edit)) {
+            edit->setText(kept);
+            look(u"field "_s + QString::number(field) + u" put back"_s);
+        }
+    }
+    for (QPlainTextEdit* area : dialog->findChildren<QPlainTextEdit*>()) {
+        if (!usable(area) || area->isReadOnly())
+            continue;
+        const QString kept = area->toPlainText();
+        area->setFocus();
+        QTest::keyClicks(area, u"Walk note"_s);
+        look(u"typing in a text area"_s);
+        area->setPlainText(kept);
+        look(u"a text area put back"_s);
+    }
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+        if (!usable(box))
+            continue;
+        box->click();
+        look(u"ticking \""_s + box->text() + u"\""_s);
+        if (usable(box))
+            box->click();
+        look(u"ticking \""_s + box->text() + u"\" back"_s);
+    }
+    for (QListWidget* list : dialog->findChildren<QListWidget*>()) {
+        for (int row = 0; row < std::min(list->count(), 2); ++row) {
+            if (!usable(list) || list->item(row)->isHidden() || !(list->item(row)->flags() & Qt::ItemIsEnabled))
+                continue;
+            const QRect at = list->visualItemRect(list->item(row));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at.center());
+            look(u"choosing \""_s + list->item(row)->text() + u"\""_s);
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+// Whether the button is drawn filled, as a primary action is: most of its face is of one colour far from what lies
+// beside it (a tonal button is a light tint of it, a flat one shows it). A disabled button is looked at as it would be
+// drawn enabled.
+bool filledLook(QPushButton* button, QDialog* dialog)
+{
+    const bool enabled = button->isEnabled();
+    if (!enabled)
+        button->setEnabled(true);
+    const QRect at(button->mapTo(dialog, QPoint()), button->size());
+    const QImage drawn = dialog->grab(at.adjusted(-3, 0, 3, 0)).toImage().convertToFormat(QImage::Format_RGB32);
+    if (!enabled)
+        button->setEnabled(false);
+    const qreal dpr = drawn.devicePixelRatio();
+    const QRgb beside = drawn.pixel(int(1 * dpr), drawn.height() / 2) & 0xFFFFFF;
+    QHash<QRgb, int> counts;
+    int all = 0;
+    for (int y = drawn.height() / 4; y < drawn.height() * 3 / 4; ++y)
+        for (int x = int(3 * dpr) + drawn.width() / 8; x < drawn.width() * 7 / 8; ++x) {
+            ++counts[drawn.pixel(x, y) & 0xFFFFFF];
+            ++all;
+        }
+    QRgb most = 0;
+    int mostCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    const int distance = std::abs(qRed(most) - qRed(beside)) + std::abs(qGreen(most) - qGreen(beside))
+        + std::abs(qBlue(most) - qBlue(beside));
+    return mostCount * 2 > all && distance > 100;
+}
+
+// The dialog's action buttons: its visible buttons on the lowest row of buttons, outside what scrolls.
+QList<QPushButton*> actionButtons(QDialog* dialog)
+{
+    const ButtonPlaces places = buttonPlaces(dialog);
+    int lowest = -1;
+    for (const QRect& r : places.buttons)
+        lowest = std::max(lowest, r.center().y());
+    QList<QPushButton*> out;
+    for (auto it = places.buttons.cbegin(); it != places.buttons.cend(); ++it)
+        if (it->top() <= lowest && it->bottom() >= lowest && !it.key()->isCheckable()) // not a row of choices
+            out << const_cast<QPushButton*>(it.key());
+    return out;
+}
+
+// A dialog whose action buttons do not hold exactly one filled button, the primary action: none (it looks like
+// "Vazgeç") or more than one (two read as primary), each button named.
+QStringList primaryOffLook(QDialog* dialog)
+{
+    const QList<QPushButton*> actions = actionButtons(dialog);
+    QStringList filled;
+    QStringList all;
+    for (QPushButton* b : actions) {
+        all << u"\""_s + b->text() + u"\""_s;
+        if (filledLook(b, dialog))
+            filled << u"\""_s + b->text() + u"\""_s;
+    }
+    if (actions.size() < 2 || filled.size() == 1)
+        return {};
+    return {QString::fromLatin1(dialog->metaObject()->className()) + u": "_s + QString::number(filled.size())
+            + u" filled among "_s + all.join(u", "_s)};
+}
+
+// Controls laid side by side in one row (buttons, fields, choosers, selector cards, and a small group of a field
+// with its label and note, as one) that do not share a height and a centre line, under `root`: each row named with
+// its controls' heights.
+QStringList rowsOffLine(QWidget* root)
+{
+    const auto control = [](const QWidget* w) {
+        if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+            return false;
+        return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+            || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+            || qobject_cast<const DateTimeInput*>(w) || qobject_cast<const SelectorCardBase*>(w);
+    };
+    // A group no higher than a toolbar's row that holds a control stands for it as one.
+    constexpr int kGroupHeight = 80;
+    const auto holdsControl = [&](QLayout* layout) {
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* w = layout->itemAt(i)->widget(); w && w->isVisible() && control(w))
+                return true;
+        return false;
+    };
+    QStringList found;
+    QList<QBoxLayout*> rows = root->findChildren<QBoxLayout*>();
+    if (auto* own = qobject_cast<QBoxLayout*>(root->layout()))
+        rows << own;
+    for (QBoxLayout* row : rows) {
+        if (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft)
+            continue;
+        QList<QRect> places;
+        for (int i = 0; i < row->count(); ++i) {
+            QLayoutItem* item = row->itemAt(i);
+            if (QWidget* w = item->widget(); w && w->isVisible()) {
+                if (control(w))
+                    places << w->geometry();
+                else if (w->height() <= kGroupHeight && w->layout() && holdsControl(w->layout()))
+                    places << w->geometry();
+            } else if (QLayout* inner = item->layout(); inner && inner->geometry().height() <= kGroupHeight
+                       && holdsControl(inner)) {
+                places << inner->geometry();
+            }
+        }
+        if (places.size() < 2)
+            continue;
+        bool off = false;
+        QStringList heights;
+        for (const QRect& r : places) {
+            heights << QString::number(r.height());
+            off = off || std::abs(r.height() - places.first().height()) > 1
+                || std::abs(r.center().y() - places.first().center().y()) > 1;
+        }
+        if (off) {
+            const QWidget* holder = row->parentWidget();
+            found << (holder ? QString::fromLatin1(holder->metaObject()->className()) + u" "_s + holder->objectName()
+                             : QString())
+                    + u": a row of heights "_s + heights.join(u", "_s);
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+// What the checks of buttons and rows still list and is not mended yet, each a start of what they list: kept here so
+// that everything else they find fails the walk. An entry goes once its place is mended.
+const QStringList kStillOff{
+    u"talvoro::ScrapDialog: "_s,                             // the fire dialog grows while its fields are typed in
+    u"talvoro::TimelineDialog: 0 filled"_s, // its lowest buttons choose the view: it has no action to fill
+    u"talvoro::StopNoteTimeBox : a row of heights 33, 25"_s, // the note editor's row of its time
+    u"QWidget : a row of heights 40, 28"_s,                  // a row on Personel / Geçmiş
+    u"QWidget : a row of heights 28, 30"_s,                  // a row on Personel / Personel Listesi
+    u"QWidget : a row of heights 58, 28"_s,                  // a row on Bakım
+};
+
+QStringList withoutStillOff(QStringList found)
+{
+    found.removeIf([](const QString& line) {
+        return std::any_of(kStillOff.begin(), kStillOff.end(),
+                           [&](const QString& known) { return line.startsWith(known); });
+    });
+    return found;
+}
 
 // How a dialog is left while the database holds back its answer. The last three change the session under a dialog
 // whose save is pending: another user, another colour set, a cut connection (the shell connects again).
@@ -991,6 +1257,16 @@ protected:
         };
     }
 
+    // A loaded dialog's buttons: one filled primary action, the controls of a row on one line, and, as the user
+    // fills it in, its size and its buttons where they were.
+    void lookAtButtons(QDialog* dialog)
+    {
+        EXPECT_EQ(withoutStillOff(primaryOffLook(dialog)), QStringList()) << "the primary action";
+        EXPECT_EQ(withoutStillOff(rowsOffLine(dialog)), QStringList()) << "controls of a row";
+        EXPECT_EQ(withoutStillOff(buttonsMovedWhileTyping(dialog, [this] { settle(*db); })), QStringList())
+            << "while typing";
+    }
+
     // A workbook of the import template with one new order.
     QString importFile()
     {
@@ -1100,6 +1376,7 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the light set";
         switchTo(dark);
         EXPECT_EQ(staleColours(light, dark), QStringList()) << "after light to dark";
+        EXPECT_EQ(withoutStillOff(rowsOffLine(app.get())), QStringList()) << "controls of a row";
 
         // A switch of user and back: only pages and tabs the user may open stay.
         changeUser(QString::fromUtf8(stop.ordinary));
@@ -1286,6 +1563,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         switchTo(colours);
         EXPECT_EQ(staleColours(before, colours), QStringList())
             << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
+        lookAtButtons(loaded);
         closeDialogs();
     }
 }

@@ -9,8 +9,10 @@
 #include "ui/assign/assign_card.h"
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/theme.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/keep_room.h"
 #include "ui/widgets/styled_controls.h"
 
 #include <QBoxLayout>
@@ -27,6 +29,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -90,13 +94,21 @@ void AssignDialog::fitToScreen()
     resize(sizeHint().width(), std::max(hintHeight(), std::min(whole, room)));
 }
 
-bool AssignDialog::eventFilter(QObject* watched, QEvent* event)
+void AssignDialog::fitToForm()
 {
-    // A part picked, a period or a longer notice makes the form longer than it opened: the dialog grows with it
-    // (never shrinks under the user) while the screen has room, rather than scrolling its form.
-    if (event->type() == QEvent::LayoutRequest && watched == m_formScroll->widget() && isVisible())
-        runDeferredOnce(this, "talvoroGrowToContent", [this] { growToShowForm(this, m_formScroll); });
-    return AppDialog::eventFilter(watched, event);
+    if (!isVisible())
+        return;
+    // As high as the whole form needs, lower too, within the screen's room and never below what the machine's list
+    // beside it needs: a form that grew shows whole, one that gave way leaves no band.
+    QWidget* form = m_formScroll->widget();
+    form->layout()->activate();
+    const int width = m_formScroll->viewport()->width();
+    const int needs = form->hasHeightForWidth() ? form->heightForWidth(width) : form->sizeHint().height();
+    const int least = minimumSizeHint().height();
+    const int room = std::max(least, dialogRoomHeight(this).value_or(QWIDGETSIZE_MAX));
+    const int target = std::clamp(height() + needs - m_formScroll->viewport()->height(), least, room);
+    if (target != height())
+        growWindowTo(this, target);
 }
 
 AssignDialog::~AssignDialog() = default;
@@ -186,6 +198,7 @@ void AssignDialog::build()
     fieldBox->addWidget(m_coeffField);
     m_coeffError = new QLabel(u"Geçersiz"_s, m_coeffRow);
     setThemedStyleSheet(m_coeffError, u"color: @error;"_s);
+    keepRoomWhenHidden(m_coeffError);
     fieldBox->addWidget(m_coeffError);
     ch->addLayout(fieldBox);
     ch->addWidget(mutedText(u"Her parça kaydı raporlarda ve canlı ekranda bu sayı kadar adet sayılır (ör. 2: bir "
@@ -215,7 +228,8 @@ void AssignDialog::build()
     auto* av = new QVBoxLayout(m_alsoRow);
     av->setContentsMargins(0, 0, 0, 0);
     av->setSpacing(2);
-    m_alsoBox = new QCheckBox(m_alsoRow);
+    // A text from the start: the room the row keeps in a range is that of the box with its line.
+    m_alsoBox = new QCheckBox(u"Makinanın aktif işi de olsun"_s, m_alsoRow);
     av->addWidget(m_alsoBox);
     auto* sub = mutedText(u"Bundan sonra gelen parça kayıtları bu iş koduyla yazılır."_s, m_alsoRow);
     sub->setContentsMargins(24, 0, 0, 0);
@@ -230,17 +244,18 @@ void AssignDialog::build()
     v->addWidget(m_note);
     auto* nh = new QHBoxLayout();
     m_noteCount = mutedText(QString(), form);
+    keepRoomWhenHidden(m_noteCount);
     nh->addWidget(m_noteCount);
     nh->addStretch();
     m_saveNote = new QPushButton(u"Notu kaydet"_s, form);
     setThemedIcon(m_saveNote, u"save"_s, u"@primary"_s, 18);
     m_saveNote->setAutoDefault(false);
+    keepRoomWhenHidden(m_saveNote);
     nh->addWidget(m_saveNote);
     v->addLayout(nh);
 
     m_recompute = addRecomputeLines(f);
     m_formScroll = f.scroll;
-    f.form->installEventFilter(this);
     body->addWidget(f.scroll);
 
     if (showHistory()) {
@@ -268,15 +283,21 @@ void AssignDialog::build()
     }
     outer->addLayout(body, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"Vazgeç"_s, this);
-    m_run = new QPushButton(this);
+    // The run is the dialog's one filled button; "Vazgeç" stays flat beside it.
+    outer->addLayout(dialogButtons(this, u"Vazgeç"_s, QString(), &m_cancel, &m_run));
     for (QPushButton* b : {m_cancel, m_run})
         b->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_run);
-    outer->addLayout(buttons);
+    // As wide as its longest label from the opening: the count a part or a range brings moves neither it nor
+    // "Vazgeç" beside it.
+    m_run->ensurePolished();
+    int widest = 0;
+    for (const QString& label :
+         {u"Aktif işi değiştir"_s, u"Kayıtları güncelle"_s, u"Özetleri yeniden hesapla"_s, u"9999999 kaydı güncelle"_s,
+          QString::number(m_targets.size()) + u" makinanın aktif işini değiştir"_s}) {
+        m_run->setText(label);
+        widest = std::max(widest, m_run->sizeHint().width());
+    }
+    m_run->setMinimumWidth(widest);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_run, &QPushButton::clicked, this, [this] { run(); });

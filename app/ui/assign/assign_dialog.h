@@ -107,7 +107,6 @@ Q_SIGNALS:
 
 protected:
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     UiTask init();
@@ -121,6 +120,7 @@ private:
     void rebuildHistory();
     void redraw();
     void fitToScreen();
+    void fitToForm();
     void applyPreset(AssignPreset preset);
     void updateAlsoActive();
     void onRangeEdited();
@@ -158,6 +158,7 @@ private:
     std::optional<QDateTime> m_stamp;
     bool m_initialized = false;
     bool m_closed = false;
+    QString m_fittedState; // the whole state the dialog's height was last fitted to
 
     QTimer* m_previewTimer = nullptr;
     QLineEdit* m_search = nullptr;

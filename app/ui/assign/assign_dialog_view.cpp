@@ -5,6 +5,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -193,16 +194,28 @@ void AssignDialog::redraw()
 
     const PreviewText pt = previewText();
     m_previewText->setText(pt.text);
+    // Room for a line per machine, and in a range for the lines about coefficients and hours and a wrapped one too,
+    // from the opening: the summary that comes with a part or a range takes no new height.
+    const int previewLines = int(m_targets.size()) + (m == AssignMode::active ? 0 : 4);
+    m_previewText->setMinimumHeight(previewLines * m_previewText->fontMetrics().lineSpacing());
     m_previewBox->setObjectName(u"previewBox"_s);
+    // A change to come is highlighted in the key colour; only a range that cannot be used reads as an error.
+    const bool refused = pt.highlighted && m == AssignMode::range && rangeError().has_value();
+    const QString role = refused ? u"@danger"_s : u"@primary"_s;
     setThemedStyleSheet(m_previewBox,
-                        pt.highlighted ? u"#previewBox { background: @danger/12; border: 1px solid @danger/50;"
-                                         " border-radius: 8px; }"_s
+                        pt.highlighted ? u"#previewBox { background: %1/12; border: 1px solid %1/50;"
+                                         " border-radius: 8px; }"_s.arg(role)
                                        : u"#previewBox { background: @overlay/5; border: 1px solid @border;"
                                          " border-radius: 8px; }"_s);
     setThemedPixmap(m_previewIcon, pt.highlighted ? u"info"_s : u"visibility"_s,
-                    pt.highlighted ? u"@danger"_s : u"@secondaryText"_s, 18);
+                    pt.highlighted ? role : u"@secondaryText"_s, 18);
 
     m_alsoRow->setVisible(m == AssignMode::range && m_part.has_value());
+    // In a range its line is there before a part is chosen.
+    if (QSizePolicy also = m_alsoRow->sizePolicy(); also.retainSizeWhenHidden() != (m == AssignMode::range)) {
+        also.setRetainSizeWhenHidden(m == AssignMode::range);
+        m_alsoRow->setSizePolicy(also);
+    }
     if (m_part) {
         const QSignalBlocker block(m_alsoBox);
         m_alsoBox->setText(u"Makinanın aktif işi de "_s + m_part->partId + u" olsun"_s);
@@ -229,6 +242,18 @@ void AssignDialog::redraw()
     m_cancel->setEnabled(!isBusy);
     m_run->setText(actionLabel());
     m_run->setEnabled(canRun());
+
+    // The whole state the form shows: its mode, loaded or not, a run under way, a failure and its line. A new one
+    // fits the dialog to the form, lower too; typing and choosing within one state move neither it nor its buttons.
+    const QString state = u"%1 %2 %3 %4 "_s.arg(int(m))
+                              .arg(int(m_initialized))
+                              .arg(int(m_progress.has_value()))
+                              .arg(int(m_runFailure.settled()))
+        + m_error.value_or(QString());
+    if (state != m_fittedState) {
+        m_fittedState = state;
+        runDeferredOnce(this, "talvoroFitToForm", [this] { fitToForm(); });
+    }
 }
 
 } // namespace talvoro

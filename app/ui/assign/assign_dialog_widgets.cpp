@@ -7,6 +7,7 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/styled_controls.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QEvent>
@@ -203,22 +204,27 @@ RangeField::RangeField(const QString& label, QWidget* parent) : QWidget(parent)
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     v->addWidget(mutedText(label, this, 12));
-    auto* h = new QHBoxLayout();
-    h->setSpacing(4);
     m_edit = new QLineEdit(this);
     m_edit->setPlaceholderText(u"ör. 07:30, dün 17:30, 24.11 07:30"_s);
-    m_button = new QToolButton(this);
-    setThemedIcon(m_button, u"calendar_today"_s, u"@secondaryText"_s, 18);
-    m_button->setToolTip(u"Takvimden seç"_s);
-    styleIconButton(m_button);
-    h->addWidget(m_edit, 1);
-    h->addWidget(m_button);
-    v->addLayout(h);
+    // The calendar sits inside the field, as in every other date and time field of the program.
+    auto* calendar = new QAction(u"Takvimden seç"_s, this);
+    calendar->setToolTip(u"Takvimden seç"_s);
+    m_edit->addAction(calendar, QLineEdit::TrailingPosition);
+    for (QToolButton* b : m_edit->findChildren<QToolButton*>())
+        if (b->defaultAction() == calendar)
+            m_button = b;
+    Q_ASSERT(m_button);
+    const auto paint = [this, calendar] {
+        calendar->setIcon(materialIcon(u"calendar_today"_s, AppColors::of(this).primary, 18));
+    };
+    paint();
+    connect(&AppThemes::instance(), &AppThemes::applied, this, paint);
+    v->addWidget(m_edit);
     connect(m_edit, &QLineEdit::textChanged, this, [this] {
         if (!m_quiet)
             Q_EMIT edited();
     });
-    connect(m_button, &QToolButton::clicked, this, &RangeField::pickRequested);
+    connect(calendar, &QAction::triggered, this, &RangeField::pickRequested);
 }
 
 void RangeField::setTextQuietly(const QString& text)

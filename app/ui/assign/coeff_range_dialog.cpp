@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QBoxLayout>
 
@@ -141,15 +142,10 @@ void CoeffRangeDialog::build()
     m_recompute = addRecomputeLines(f);
     outer->addWidget(f.scroll, 1);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(u"Vazgeç"_s, this);
-    m_apply = new QPushButton(this);
+    // The run is the dialog's one filled button; "Vazgeç" stays flat beside it.
+    outer->addLayout(dialogButtons(this, u"Vazgeç"_s, QString(), &m_cancel, &m_apply));
     for (QPushButton* b : {m_cancel, m_apply})
         b->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_apply);
-    outer->addLayout(buttons);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { run(); });

@@ -579,21 +579,27 @@ TimelineLanes::Hit TimelineLanes::hitAt(QPointF pos)
     return hit;
 }
 
-QStringList laneNameLines(const QString& text, double fontSize, double laneHeight)
+LaneName laneName(const QString& text, double fontSize, double laneHeight)
 {
     const QFontMetricsF one(pixelFont(fontSize, QFont::DemiBold));
     if (one.horizontalAdvance(text) <= 110)
-        return {text};
-    const QFontMetricsF two(pixelFont(std::min(fontSize, 12.0), QFont::DemiBold));
+        return {{text}, fontSize};
+    // Two lines keep the lane's text size where the lane is high enough for both, else give up only as much of it
+    // as they need, down to 12 pixels: a name set smaller than its neighbours reads as less important.
+    double size = fontSize;
+    while (size > 12.0 && 2 * QFontMetricsF(pixelFont(size, QFont::DemiBold)).height() > laneHeight)
+        size = std::max(12.0, size - 1.0);
+    const QFontMetricsF two(pixelFont(size, QFont::DemiBold));
     const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
     if (words.size() < 2 || 2 * two.height() > laneHeight)
-        return {one.elidedText(text, Qt::ElideRight, 110)};
+        return {{one.elidedText(text, Qt::ElideRight, 110)}, fontSize};
     // As many words as fit on the first line, the rest on the second.
     QString first = words.first();
     qsizetype used = 1;
     while (used < words.size() - 1 && two.horizontalAdvance(first + u' ' + words[used]) <= 110)
         first += u' ' + words[used++];
-    return {two.elidedText(first, Qt::ElideRight, 110), two.elidedText(words.mid(used).join(u' '), Qt::ElideRight, 110)};
+    return {{two.elidedText(first, Qt::ElideRight, 110), two.elidedText(words.mid(used).join(u' '), Qt::ElideRight, 110)},
+            size};
 }
 
 QString TimelineLanes::hoverTextAt(QPointF pos)
@@ -708,8 +714,9 @@ void TimelineLanes::paintLane(QPainter& p, int index, const AppColors& colors)
     // Name column: one line when the name fits, else two where the lane is high enough; what still does not fit
     // is cut with an ellipsis (the whole name shows on hover).
     p.setPen(colors.text);
-    const QStringList name = laneNameLines(t.machineText, f, h);
-    const QFont nameFont = pixelFont(name.size() > 1 ? std::min(f, 12.0) : f, QFont::DemiBold);
+    const LaneName laid = laneName(t.machineText, f, h);
+    const QStringList& name = laid.lines;
+    const QFont nameFont = pixelFont(laid.fontSize, QFont::DemiBold);
     p.setFont(nameFont);
     const double lineHeight = QFontMetricsF(nameFont).height();
     double y = top + (h - name.size() * lineHeight) / 2;

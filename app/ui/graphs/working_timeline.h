@@ -24,9 +24,14 @@ struct AppColors;
 // The colour a state is drawn in.
 QColor workStateColor(WorkState state, const AppColors& colors);
 
-// The name of a lane in its 110-pixel column at the lane's text size: one line when it fits, else two lines of
-// at most 12 pixels where the lane is high enough for them, each cut with an ellipsis where it still does not fit.
-QStringList laneNameLines(const QString& text, double fontSize, double laneHeight);
+// The name of a lane in its 110-pixel column at the lane's text size: one line when it fits, else two lines where
+// the lane is high enough for them, at the lane's text size or as little below it as they need (not under 12
+// pixels), each cut with an ellipsis where it still does not fit; with the size its lines are set in.
+struct LaneName {
+    QStringList lines;
+    double fontSize = 0;
+};
+LaneName laneName(const QString& text, double fontSize, double laneHeight);
 
 // Paints a round note marker: a count, or one note's icon (exclamation mark when it matches no stop).
 void paintNoteMarker(QPainter& painter, const QRectF& rect, int count, bool unmatched, const AppColors& colors);

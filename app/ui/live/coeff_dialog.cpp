@@ -6,6 +6,8 @@
 #include "data/parts_repository.h"
 #include "data/pending_summaries.h"
 #include "data/session.h"
+#include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/keep_room.h"
 #include "ui/widgets/live_spinner.h"
 #include "ui/widgets/styled_controls.h"
 #include "ui/theme.h"
@@ -22,11 +24,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
 namespace {
+
+// The width of the dialog's form, its lines wrapped at it.
+constexpr int kColumnWidth = 460;
 
 QString dt(const QDateTime& value)
 {
@@ -71,7 +78,7 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     outer->addWidget(title);
 
     auto* column = new QWidget(this);
-    column->setFixedWidth(460);
+    column->setFixedWidth(kColumnWidth);
     auto* cv = new QVBoxLayout(column);
     cv->setContentsMargins(0, 0, 0, 0);
     cv->setSpacing(10);
@@ -112,8 +119,9 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     fieldRow->addWidget(m_field, 1);
     fv->addLayout(fieldRow);
-    m_fieldError = new QLabel(QStringLiteral("Geçersiz"), m_form);
-    setThemedStyleSheet(m_fieldError, QStringLiteral("color: @error;"));
+    m_fieldError = new QLabel(u"Geçersiz"_s, m_form);
+    setThemedStyleSheet(m_fieldError, u"color: @error;"_s);
+    keepRoomWhenHidden(m_fieldError);
     fv->addWidget(m_fieldError);
     m_explain = new QLabel(m_form);
     m_explain->setWordWrap(true);
@@ -141,16 +149,11 @@ CoeffDialog::CoeffDialog(PageContext context, QString machineId, QString machine
     cv->addWidget(m_errorLabel);
     outer->addWidget(column);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Vazgeç"), this);
-    m_apply = new QPushButton(QStringLiteral("Uygula"), this);
+    // "Uygula" is the dialog's one filled button; "Vazgeç" stays flat beside it.
+    outer->addLayout(dialogButtons(this, u"Vazgeç"_s, u"Uygula"_s, &m_cancel, &m_apply));
     m_apply->setDefault(false);
     m_apply->setAutoDefault(false);
     m_cancel->setAutoDefault(false);
-    buttons->addWidget(m_cancel);
-    buttons->addWidget(m_apply);
-    outer->addLayout(buttons);
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { run(); });
@@ -188,17 +191,36 @@ bool CoeffDialog::canRun() const
 
 QString CoeffDialog::explanation() const
 {
-    const std::optional<double> k = coeff();
+    return explanationFor(coeff(), coeffTooLarge(m_field->text()), changeCount());
+}
+
+QString CoeffDialog::explanationFor(std::optional<double> k, bool tooLarge, qint64 changed)
+{
     if (!k)
-        return coeffTooLarge(m_field->text()) ? coeffTooLargeText()
-                                              : u"Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5)."_s;
-    const QString second = QStringLiteral("bundan sonra gelen her parça kaydı da ×") + formatCoeff(*k)
-        + QStringLiteral(" adet sayılır. Verim değişmez.");
-    const qint64 n = changeCount();
-    if (n >= 1)
-        return QStringLiteral("Aktif iş bloğundaki ") + QString::number(n) + QStringLiteral(" kayıt ×")
-            + formatCoeff(*k) + QStringLiteral(" sayılacak; ") + second;
+        return tooLarge ? coeffTooLargeText() : u"Sıfırdan büyük bir sayı girin (ör. 2 ya da 0,5)."_s;
+    const QString second =
+        u"bundan sonra gelen her parça kaydı da ×"_s + formatCoeff(*k) + u" adet sayılır. Verim değişmez."_s;
+    if (changed >= 1)
+        return u"Aktif iş bloğundaki "_s + QString::number(changed) + u" kayıt ×"_s + formatCoeff(*k)
+            + u" sayılacak; "_s + second;
     return second;
+}
+
+void CoeffDialog::keepExplanationRoom()
+{
+    // The longest text any number typed can give, with the most records the block can change: the line below
+    // takes no new height while the user types, so "Uygula" stays under the pointer.
+    qint64 rows = 0;
+    for (const PartRun& run : *m_runs)
+        rows += run.rowCount;
+    const int width = kColumnWidth;
+    int most = 0;
+    for (const QString& text : {explanationFor(std::nullopt, false, 0), explanationFor(std::nullopt, true, 0),
+                                explanationFor(kMaxCoeff, false, rows), explanationFor(kMaxCoeff, false, 0)})
+        most = std::max(most, m_explain->fontMetrics()
+                                  .boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), int(Qt::TextWordWrap), text)
+                                  .height());
+    m_explain->setMinimumHeight(most);
 }
 
 void CoeffDialog::showProgress(double share)
@@ -231,6 +253,7 @@ void CoeffDialog::redraw()
         }
         m_fieldError->setVisible(!coeff());
         m_explain->setText(explanation());
+        keepExplanationRoom();
         const bool note = !m_runs->isEmpty() && m_earliest && m_runs->first().start <= *m_earliest;
         m_daysNote->setVisible(note);
         if (note)
@@ -243,11 +266,7 @@ void CoeffDialog::redraw()
     m_barText->setVisible(m_progress.has_value());
     if (m_progress)
         m_bar->setValue(int(*m_progress * 1000));
-    const std::optional<QString> told = m_error;
     m_failure.refresh(m_error, PendingSummaries::of(m_change->repository().database()), m_change->hoursLeft());
-    // A line brought up to date is shorter than the failure's: the dialog keeps no band where its lines were.
-    if (m_error != told)
-        m_fitOnLayout = true;
     // What failed and is mended since is no longer told as a failure.
     const bool settled = m_failure.settled();
     if (m_errorLabel->property("settled").toBool() != settled) {
@@ -258,31 +277,22 @@ void CoeffDialog::redraw()
     m_errorLabel->setText(m_error.value_or(QString()));
     m_cancel->setEnabled(!busy());
     m_apply->setEnabled(canRun());
-    // The form once loaded and a failure's text are taller than the window as it opened: it grows with them, once
-    // the layout has taken in the change.
-    runDeferredOnce(this, "talvoroGrowToLayout", [this] { growToLayout(this); });
-}
-
-void CoeffDialog::fitLoaded()
-{
-    // The dialog opened around its spinner and grew while it loaded: once the form shows, it is as high as the form
-    // needs, with no band left over from a taller moment on the way.
-    runDeferredOnce(this, "talvoroFitToLayout", [this] { fitToLayout(this); });
 }
 
 bool CoeffDialog::event(QEvent* event)
 {
     const bool handled = AppDialog::event(event);
-    // A label changed after the deferred grow was queued reaches the window's layout only through the layout
-    // requests that follow it: measure again once the window's own layout has taken them in.
-    if (event->type() == QEvent::LayoutRequest) {
-        const int before = height();
-        if (m_fitOnLayout)
-            fitToLayout(this);
-        else
-            growToLayout(this);
-        if (height() != before)
-            m_fitOnLayout = false;
+    // The one place the dialog takes its height: exactly what its layout needs once it has taken in a change. Typing
+    // changes nothing here (the field's error and the explanation keep their room); the form loaded, a run's bar, a
+    // failure's lines and their shorter update do, and the dialog grows and shrinks with them, leaving no band.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && layout()) {
+        const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                         : layout()->totalSizeHint().height();
+        if (needed != height()) {
+            if (needed < minimumHeight())
+                setMinimumHeight(needed);
+            growWindowTo(this, needed);
+        }
     }
     return handled;
 }
@@ -312,7 +322,6 @@ UiTask CoeffDialog::load()
         m_error = u"Veriler alınamadı: "_s + friendlyError(e);
     }
     redraw();
-    fitLoaded();
     // The form was hidden while loading and the focus went on to "Vazgeç": the field takes it again.
     if (!m_form->isHidden() && !m_form->isAncestorOf(focusWidget()))
         m_field->setFocus();

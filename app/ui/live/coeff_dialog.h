@@ -61,7 +61,8 @@ private:
     UiTask load();
     UiTask apply();
     void redraw();
-    void fitLoaded();
+    void keepExplanationRoom();
+    static QString explanationFor(std::optional<double> k, bool tooLarge, qint64 changed);
 
     PageContext m_context;
     QString m_machineId;
@@ -74,7 +75,6 @@ private:
     std::optional<double> m_progress;
     std::optional<QString> m_error;
     ChangeFailureLine m_failure; // why the last apply stopped
-    bool m_fitOnLayout = false;  // the line was brought up to date: fit, not only grow, once the layout has it
     std::optional<double> m_applied;
 
     QWidget* m_spinner = nullptr;

@@ -27,6 +27,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
 
+namespace {
+
+// What ending a plan does, under its end.
+QString endNote()
+{
+    return u"Bitişe kadar olan vardiyalar yazılır; bitişten sonraki kayıtlar silinir."_s;
+}
+
+} // namespace
+
 EndPlanDialog::EndPlanDialog(PersonelPlan plan, QWidget* parent)
     : AppDialog(parent), m_plan(std::move(plan)), m_end(Clock::now())
 {
@@ -46,10 +56,18 @@ EndPlanDialog::EndPlanDialog(PersonelPlan plan, QWidget* parent)
     layout->addWidget(text);
     layout->addSpacing(14);
     m_field = new DateTimeInput(u"Bitiş"_s, m_end, false, std::nullopt, {{u"Şimdi"_s, Clock::now()}}, this);
+    m_field->keepErrorRoom();
     layout->addWidget(m_field);
     layout->addSpacing(8);
     m_line = new QLabel(this);
     m_line->setWordWrap(true);
+    // The room of its longest line from the opening: an end typed too early says so in fewer lines, and the
+    // buttons stay where they are.
+    m_line->setMinimumHeight(
+        m_line->fontMetrics()
+            .boundingRect(QRect(0, 0, 440 - 40, QWIDGETSIZE_MAX), int(Qt::TextWordWrap),
+                          endNote())
+            .height());
     layout->addWidget(m_line);
     layout->addSpacing(14);
     m_cancel = new QPushButton(u"İptal"_s, this);
@@ -82,7 +100,7 @@ void EndPlanDialog::refresh()
         m_line->setText(tooEarly ? u"Bitiş, başlangıçtan sonra olmalı."_s : *writeFailed());
         setThemedStyleSheet(m_line, u"color: @error;"_s);
     } else {
-        m_line->setText(u"Bitişe kadar olan vardiyalar yazılır; bitişten sonraki kayıtlar silinir."_s);
+        m_line->setText(endNote());
         setThemedStyleSheet(m_line, u"color: @mutedText;"_s);
     }
     m_field->setEnabled(!busy());

@@ -402,6 +402,8 @@ QWidget* PersonelListTab::rowOf(const Personel& person)
     setThemedStyleSheet(sub, u"font-size: 12px; color: @mutedText;"_s);
     texts->addWidget(name);
     texts->addWidget(sub);
+    // Without a line under it the name stands alone, on the avatar's centre line.
+    sub->setVisible(!detail.isEmpty());
     h->addLayout(texts, 1);
 
     auto* editButton = new QToolButton(row);

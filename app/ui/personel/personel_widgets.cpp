@@ -94,10 +94,9 @@ QString PersonelPanel::title() const
 
 QPushButton* filledButton(const QString& text, QWidget* parent)
 {
+    // The program's one filled look, as high as the flat button beside it.
     auto* button = new QPushButton(text, parent);
-    setThemedStyleSheet(button,
-                        u"QPushButton { background: @primary; color: @onPrimary; border: none; border-radius: 6px; "
-                        "padding: 6px 14px; } QPushButton:disabled { background: @text/12; color: @mutedText; }"_s);
+    styleFilledButton(button);
     return button;
 }
 

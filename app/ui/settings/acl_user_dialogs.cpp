@@ -4,6 +4,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -112,7 +113,7 @@ AddUserDialog::AddUserDialog(QStringList listedNames, std::optional<AclUser> sou
     m_ok = new QPushButton(m_source ? u"Kopyala"_s : u"Ekle"_s, this);
     m_ok->setObjectName(u"submit"_s);
     m_ok->setDefault(true); // Enter in either field submits
-    setThemedStyleSheet(m_ok, aclFilledButtonStyle());
+    styleFilledButton(m_ok); // the program's one filled look, as high as "Vazgeç"
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_ok);
     layout->addSpacing(6);

@@ -36,48 +36,59 @@ DataFixTab::DataFixTab(PageContext context, QWidget* parent)
 
     auto* controls = new QHBoxLayout;
     controls->setSpacing(8);
-    auto* back = new QToolButton(this);
-    back->setToolTip(u"Önceki gün"_s);
-    back->setFixedSize(40, 40);
-    connect(back, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(-1)); });
-    m_dayButton = new QPushButton(QString(), this);
-    m_dayButton->setMinimumHeight(40);
-    connect(m_dayButton, &QPushButton::clicked, this, &DataFixTab::pickDate);
-    auto* forward = new QToolButton(this);
-    forward->setToolTip(u"Sonraki gün"_s);
-    forward->setFixedSize(40, 40);
-    connect(forward, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(1)); });
-    styleStepButtons(back, forward);
-    styleDateButton(m_dayButton);
     m_machineCard = new SelectorCard<QString>(
         u"MAKİNA"_s, u"precision_manufacturing"_s, QString(), {}, [this](const QString& id) { chooseMachine(id); },
         this);
     m_machineCard->setFixedWidth(260);
+    // Every control of the row is as high as the machine's card, on one centre line.
+    const int rowHeight = m_machineCard->sizeHint().height();
+    auto* back = new QToolButton(this);
+    back->setToolTip(u"Önceki gün"_s);
+    back->setFixedSize(40, rowHeight);
+    connect(back, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(-1)); });
+    m_dayButton = new QPushButton(QString(), this);
+    m_dayButton->setFixedHeight(rowHeight);
+    connect(m_dayButton, &QPushButton::clicked, this, &DataFixTab::pickDate);
+    auto* forward = new QToolButton(this);
+    forward->setToolTip(u"Sonraki gün"_s);
+    forward->setFixedSize(40, rowHeight);
+    connect(forward, &QToolButton::clicked, this, [this] { setDate(m_day.addDays(1)); });
+    styleStepButtons(back, forward);
+    styleDateButton(m_dayButton);
     controls->addWidget(back);
     controls->addWidget(m_dayButton);
     controls->addWidget(forward);
     controls->addWidget(m_machineCard);
     controls->addStretch(1);
-    auto* codeBox = new QVBoxLayout;
-    codeBox->setSpacing(2);
-    auto* codeLabel = new QLabel(u"Yeni parça kodu"_s, this);
+    // The field with its label above and its note below, together as high as the row: a dense field between two
+    // lines of small text.
+    auto* codeField = new QWidget(this);
+    codeField->setFixedHeight(rowHeight);
+    auto* codeBox = new QVBoxLayout(codeField);
+    codeBox->setContentsMargins(0, 0, 0, 0);
+    codeBox->setSpacing(0);
+    constexpr int kSmallLine = 16;
+    auto* codeLabel = new QLabel(u"Yeni parça kodu"_s, codeField);
+    codeLabel->setFixedHeight(kSmallLine);
     setThemedStyleSheet(codeLabel, u"font-size: 12px; font-weight: 600; color: @mutedText;"_s);
-    m_code = new QLineEdit(this);
+    m_code = new QLineEdit(codeField);
     m_code->setObjectName(u"newCode"_s);
     m_code->setFixedWidth(200);
+    m_code->setFixedHeight(rowHeight - 2 * kSmallLine);
     m_code->setMaxLength(9);
     m_code->setInputMethodHints(Qt::ImhDigitsOnly);
     m_code->setValidator(new QRegularExpressionValidator(QRegularExpression(u"^[0-9]*$"_s), m_code));
     codeLabel->setBuddy(m_code);
-    m_digitsNote = new QLabel(this);
+    m_digitsNote = new QLabel(codeField);
+    m_digitsNote->setFixedHeight(kSmallLine);
     setThemedStyleSheet(m_digitsNote, u"font-size: 12px; color: @mutedText;"_s);
     codeBox->addWidget(codeLabel);
     codeBox->addWidget(m_code);
     codeBox->addWidget(m_digitsNote);
-    controls->addLayout(codeBox);
+    controls->addWidget(codeField);
     m_fix = new QPushButton(u"Parça Kodu Düzelt"_s, this);
     m_fix->setObjectName(u"fix"_s);
-    m_fix->setMinimumHeight(40);
+    m_fix->setFixedHeight(rowHeight);
     setThemedStyleSheet(
         m_fix,
         u"QPushButton { background: @primary; color: @onPrimary; border: none; border-radius: 8px; padding: 0 16px; }"
@@ -283,7 +294,7 @@ UiTask DataFixTab::fixTask()
 
 void DataFixTab::redraw()
 {
-    m_dayButton->setText(u" "_s + dayText()); // the style sets the icon flush against the text
+    m_dayButton->setText(dayText());
     QList<SelectorItem<QString>> items;
     for (const auto& [id, text] : std::as_const(m_machines))
         items.append({id, text, {}});

@@ -8,6 +8,7 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/styled_controls.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -83,8 +84,7 @@ LookupDialog::LookupDialog(LookupList list, std::optional<LookupItem> entry, int
     m_ok = new QPushButton(u"Kaydet"_s, this);
     m_ok->setObjectName(u"save"_s);
     m_ok->setDefault(true); // Enter in either field saves
-    setThemedStyleSheet(m_ok,
-                        u"QPushButton { background: @primary; color: @onPrimary; border: none; padding: 6px 16px; }"_s);
+    styleFilledButton(m_ok); // the program's one filled look, as high as "Vazgeç"
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_ok);
     layout->addSpacing(8);

@@ -240,7 +240,7 @@ void TalvoroApp::showHoursQuestion(HoursQuestion state)
     if (!dialog)
         return;
     const int unkept = PendingSummaries::of(*m_db).unkeptCount();
-    const QString forgotten = u"Program şimdi kapanırsa bu saatler unutulur; özetleri sonra \"Bakım\" sayfasından "
+    const QString forgotten = u"Program şimdi kapanırsa bu saatler unutulur; özetleri sonra “Bakım” sayfasından "
                               u"yeniden hesaplatın."_s;
     QString text;
     switch (state) {
@@ -249,7 +249,7 @@ void TalvoroApp::showHoursQuestion(HoursQuestion state)
     case HoursQuestion::asking:
         text = u"%1 saatlik özet henüz yeniden hesaplanmadı ve bu saatler bilgisayarda saklanamadı; değişiklikler "
                u"kaydedildi. "_s.arg(unkept)
-            + forgotten + u" \"Bekle\" özetleri şimdi hesaplatır ve program ardından kapanır."_s;
+            + forgotten + u" “Bekle” özetleri şimdi hesaplatır ve program ardından kapanır."_s;
         break;
     case HoursQuestion::waiting:
         text = u"Saatlik özetler yeniden hesaplanıyor; ardından program kapanacak."_s;
@@ -258,19 +258,20 @@ void TalvoroApp::showHoursQuestion(HoursQuestion state)
         text = (m_db->connected() ? u"Saatlik özetler yeniden hesaplanamadı: sunucu hata verdi ya da bu saatler başka "
                                     u"bir yerde hesaplanıyor. "_s
                                   : u"Saatlik özetler yeniden hesaplanamadı: sunucuya bağlanılamadı. "_s)
-            + u"%1 saat bilgisayarda saklanamadı. "_s.arg(unkept) + forgotten + u" \"Bekle\" yeniden dener."_s;
+            + u"%1 saat bilgisayarda saklanamadı. "_s.arg(unkept) + forgotten + u" “Bekle” yeniden dener."_s;
         break;
     case HoursQuestion::elsewhere:
         // This connection cannot recompute them; the connection's return to their server does.
         text = u"%1 saatlik özet başka bir sunucuda bekliyor ve bilgisayarda saklanamadı; bu bağlantıdan yeniden "
                u"hesaplanamaz. O sunucuya yeniden bağlanınca kendiliğinden hesaplanır. Program şimdi kapanırsa bu "
-               u"saatler unutulur; özetleri sonra o sunucuda \"Bakım\" sayfasından yeniden hesaplatın."_s.arg(unkept);
+               u"saatler unutulur; özetleri sonra o sunucuda “Bakım” sayfasından yeniden hesaplatın."_s.arg(unkept);
         break;
     }
     dialog->textLabel()->setText(text);
     const bool waits = state == HoursQuestion::waiting || state == HoursQuestion::elsewhere;
     dialog->cancelButton()->setText(waits ? u"Vazgeç"_s : u"Bekle"_s);
-    growToLayout(dialog);
+    // Each state is a new question: as high as its text, lower too, with no band under a shorter one.
+    fitToLayout(dialog);
 }
 
 void TalvoroApp::onHoursAnswer()

@@ -1,11 +1,14 @@
 #include "ui/widgets/date_stepper.h"
 
 #include "core/clock.h"
+#include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/styled_controls.h"
 
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -40,7 +43,23 @@ void styleDateButton(QPushButton* button)
                         u"QPushButton { background: transparent; color: @text; border: 1px solid @border; "
                         "border-radius: 8px; padding: 7px 10px; font-weight: 600; }"
                         "QPushButton:hover { background: @primary/12; }"_s);
-    setThemedIcon(button, u"calendar_today"_s, u"@primary"_s, 16);
+    // The glyph fills its square, and the style sets the text 4 pixels after it: a clear band at the icon's right
+    // keeps the date off the calendar, in every set.
+    const auto paint = [button] {
+        constexpr int kGlyph = 16;
+        constexpr int kBand = 4;
+        const qreal ratio = button->devicePixelRatioF();
+        QPixmap padded(QSize(kGlyph + kBand, kGlyph) * ratio);
+        padded.setDevicePixelRatio(ratio);
+        padded.fill(Qt::transparent);
+        QPainter p(&padded);
+        materialIcon(u"calendar_today"_s, AppColors::of(button).primary, kGlyph).paint(&p, 0, 0, kGlyph, kGlyph);
+        p.end();
+        button->setIcon(QIcon(padded));
+        button->setIconSize(QSize(kGlyph + kBand, kGlyph));
+    };
+    paint();
+    QObject::connect(&AppThemes::instance(), &AppThemes::applied, button, paint);
 }
 
 } // namespace talvoro

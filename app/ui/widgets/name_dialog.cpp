@@ -1,6 +1,7 @@
 #include "ui/widgets/name_dialog.h"
 
 #include "ui/themed_style.h"
+#include "ui/widgets/confirm_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,8 +40,7 @@ NameDialog::NameDialog(const Texts& texts, const QString& text, QWidget* parent)
     m_cancel->setFlat(true);
     m_confirm = new QPushButton(texts.confirm, this);
     m_confirm->setDefault(true); // Enter in the field confirms, once
-    setThemedStyleSheet(m_confirm,
-                        u"QPushButton { background: @primary; color: @onPrimary; border: none; padding: 6px 16px; }"_s);
+    styleFilledButton(m_confirm); // the program's one filled look, as high as "Vazgeç"
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_confirm);
     layout->addLayout(buttons);

@@ -221,12 +221,25 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     resize(620, std::min(std::max(760, whole), room));
 }
 
-void OrderDialog::showEvent(QShowEvent* event)
+void OrderDialog::fitMachineList()
 {
-    AppDialog::showEvent(event);
-    if (m_machinesShown)
+    // A form taller than the screen's room would scroll beside the list's own scroll bar, with "Not" below the
+    // fold: the list gives up what the form lacks first, down to a few rows, before the form scrolls.
+    auto* list = qobject_cast<QScrollArea*>(m_machineBox);
+    if (!list || list->isHidden() || !isVisible())
         return;
-    m_machinesShown = true;
+    m_formScroll->widget()->layout()->activate();
+    const int hidden = m_formScroll->widget()->sizeHint().height() - m_formScroll->viewport()->height();
+    const int height = std::max(kLeastMachineList, list->height() - hidden);
+    if (hidden <= 0 || height >= list->height())
+        return;
+    list->setMinimumHeight(height);
+    list->setMaximumHeight(height);
+    showFirstMachine();
+}
+
+void OrderDialog::showFirstMachine()
+{
     // The list opens on the order's first machine, with the line above it (its unit's heading), and those after it
     // below: at the list's top none of them may be in view.
     QCheckBox* first = nullptr;
@@ -235,6 +248,16 @@ void OrderDialog::showEvent(QShowEvent* event)
             first = check;
     if (auto* list = qobject_cast<QScrollArea*>(m_machineBox); list && first)
         list->verticalScrollBar()->setValue(first->y() - first->height());
+}
+
+void OrderDialog::showEvent(QShowEvent* event)
+{
+    AppDialog::showEvent(event);
+    runDeferredOnce(this, "talvoroFitMachineList", [this] { fitMachineList(); });
+    if (m_machinesShown)
+        return;
+    m_machinesShown = true;
+    showFirstMachine();
 }
 
 std::optional<QString> OrderDialog::problem() const
@@ -328,8 +351,11 @@ void OrderDialog::refresh()
     m_customerCard->setValue(m_customerId);
     m_dueButton->setText(m_due ? u"Termin: "_s + formatDmy(*m_due) : u"Termin seçin"_s);
     m_machineBox->setVisible(!m_allMachines);
-    // The list shown: the dialog grows with it where the screen has room.
-    runDeferredOnce(this, "talvoroGrowToForm", [this] { growToShowForm(this, m_formScroll); });
+    // The list shown: the dialog grows with it where the screen has room, and the list gives way where it has not.
+    runDeferredOnce(this, "talvoroGrowToForm", [this] {
+        growToShowForm(this, m_formScroll);
+        fitMachineList();
+    });
     const std::optional<QString> p = problem();
     m_edited = m_edited || m_ready;
     const std::optional<QString> shown = p ? p : writeFailed();

@@ -59,6 +59,8 @@ public:
     QPushButton* dueButton() const { return m_dueButton; }
     QCheckBox* allMachinesBox() const { return m_allBox; }
     QWidget* machineBox() const { return m_machineBox; }
+    // The least height the machine list gives way to on a screen too low for the whole form: a few rows.
+    static constexpr int kLeastMachineList = 132;
     QScrollArea* formScroll() const { return m_formScroll; }
     QCheckBox* machineCheck(const QString& machineId) const { return m_checks.value(machineId); }
     QLineEdit* noteEdit() const { return m_note; }
@@ -74,6 +76,8 @@ private:
     void onPartEdited(const QString& text);
     void updateSuggestions(const QString& text);
     void refresh();
+    void fitMachineList();
+    void showFirstMachine();
     void save();
     void writeStateChanged() override { refresh(); }
 

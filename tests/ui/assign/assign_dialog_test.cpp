@@ -443,8 +443,19 @@ TEST_F(AssignDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreRec
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
     expectWaitingHoursSettle([d] { return d->errorText(); }, d->recomputeLines().error,
                              u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: "_s,
-                             u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s,
+                             u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetler de sonradan hesaplandı."_s,
                              {u"2026-03-10 9"_s, u"2026-03-10 10"_s});
+    // The one muted line leaves no band in the form's view where the failure's lines were, unless the machine's list
+    // beside it holds the dialog that high.
+    const QScrollArea* form = d->recomputeLines().scroll;
+    const auto band = [form] {
+        const QWidget* inner = form->widget();
+        const int needs = inner->hasHeightForWidth() ? inner->heightForWidth(form->viewport()->width())
+                                                     : inner->sizeHint().height();
+        return form->viewport()->height() - needs;
+    };
+    EXPECT_TRUE(spinUntil([&] { return band() <= 0 || d->height() == d->minimumSizeHint().height(); }))
+        << band() << " px of band in a dialog " << d->height() << " high";
 
     d->cancelButton()->click();
     EXPECT_EQ(run(std::move(task)), std::nullopt);
@@ -901,7 +912,7 @@ TEST_F(AssignDialogTest, CoeffRangeLineAboutWaitingHoursIsBroughtUpToDateWhenThe
     ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
     expectWaitingHoursSettle([d] { return d->errorText(); }, d->recomputeLines().error,
                              u"Katsayı kaydedildi ama 1 saatlik özet yeniden hesaplanamadı: "_s,
-                             u"Katsayı kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s,
+                             u"Katsayı kaydedildi; yeniden hesaplanamayan saatlik özetler de sonradan hesaplandı."_s,
                              {u"2026-03-10 8"_s, u"2026-03-10 10"_s, u"2026-03-10 9"_s}); // 9 by the retry
 
     d->reject();
@@ -1093,16 +1104,21 @@ TEST_F(AssignDialogTest, ALowScreenKeepsTheButtonsOnIt)
     EXPECT_EQ(run(std::move(task)), std::nullopt);
 }
 
-// Picking a part and a period makes the form longer than it was when the dialog opened: the dialog grows with it as
-// far as its screen has room. On a full-HD screen (this suite's own run on one) the form then shows whole, with the
-// note field; on the low test screen the dialog stays within the room with its buttons on the screen.
-TEST_F(AssignDialogTest, TheDialogGrowsWithItsFormWithinTheScreen)
+// The form's room for what a part and a period bring (the summary, "Makinanın aktif işi de … olsun") is there from the
+// opening: choosing them moves neither the dialog nor its buttons under the pointer. On a full-HD screen (this suite's
+// own run on one) the form shows whole, with the note field; on the low test screen the dialog stays within the room
+// with its buttons on the screen.
+TEST_F(AssignDialogTest, APartAndAPeriodChosenMoveNeitherTheDialogNorItsButtons)
 {
     const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
     QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
     AssignDialog* d = dialogWithList();
     ASSERT_TRUE(d);
+    settle(*db);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(); // the fit to the loaded form is done
     const int opened = d->height();
+    const QPoint runAt = d->runButton()->mapTo(d, QPoint());
     const QRect screen = d->screen()->availableGeometry();
     const int room = *dialogRoomHeight(d);
     const bool fullHd = screen.height() >= 1000;
@@ -1110,14 +1126,17 @@ TEST_F(AssignDialogTest, TheDialogGrowsWithItsFormWithinTheScreen)
     d->selectPart(u"C"_s);
     d->presetButton(AssignPreset::today)->click();
     ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
-    const QScrollArea* form = d->recomputeLines().scroll;
-    const auto formWhole = [form] { return form->verticalScrollBar()->maximum() == 0; };
-    if (fullHd) {
-        EXPECT_TRUE(spinUntil(formWhole)) << "the form scrolls in a dialog " << d->height() << " high, room " << room;
-        EXPECT_GT(d->height(), opened);
-        EXPECT_TRUE(screen.contains(d->frameGeometry())) << "grown, the dialog stays on its screen";
-    }
     settle(*db);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(d->height(), opened);
+    EXPECT_EQ(d->runButton()->mapTo(d, QPoint()), runAt);
+    const QScrollArea* form = d->recomputeLines().scroll;
+    if (fullHd) {
+        EXPECT_EQ(form->verticalScrollBar()->maximum(), 0)
+            << "the form scrolls in a dialog " << d->height() << " high, room " << room;
+        EXPECT_TRUE(screen.contains(d->frameGeometry())) << "the dialog stays on its screen";
+    }
     EXPECT_LE(d->height(), room);
     for (const QPushButton* b : {d->runButton(), d->cancelButton()})
         EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint()), b->size())));

@@ -239,19 +239,37 @@ TEST(WorkingTimelineNames, LongNamesTakeTwoLinesWhereTheLaneIsHighEnough)
         double fontSize, laneHeight;
         qsizetype lines;
     };
+    // A lane with room for two lines of its text size: twice the line height of that size.
+    const auto roomFor = [](double size) {
+        QFont f = QApplication::font();
+        f.setWeight(QFont::DemiBold);
+        f.setPixelSize(int(size));
+        return 2 * QFontMetricsF(f).height();
+    };
     const QList<Case> cases{
         {"fits on one line", u"C-1"_s, 14, 34, 1},
-        {"two lines where the lane is high", u"CNC-03 Dik İşleme Merkezi Yedek Hat"_s, 14, 34, 2},
+        {"two lines where the lane is high", u"CNC-03 Dik İşleme Merkezi Yedek Hat"_s, 14, roomFor(14), 2},
+        {"two lines in a lane a little lower", u"CNC-03 Dik İşleme Merkezi Yedek Hat"_s, 14, roomFor(13), 2},
         {"a low lane keeps one cut line", u"CNC-03 Dik İşleme Merkezi Yedek Hat"_s, 9, 14, 1},
         {"one long word stays one cut line", u"PRES-01-EKSANTRIK-HIDROLIK-KENET-HATTI"_s, 14, 34, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QStringList lines = laneNameLines(c.text, c.fontSize, c.laneHeight);
+        const LaneName laid = laneName(c.text, c.fontSize, c.laneHeight);
+        const QStringList& lines = laid.lines;
         ASSERT_EQ(lines.size(), c.lines) << lines.join(u'|').toStdString();
         QFont f = QApplication::font();
         f.setWeight(QFont::DemiBold);
-        f.setPixelSize(lines.size() > 1 ? 12 : int(c.fontSize));
+        f.setPixelSize(int(laid.fontSize));
+        // As large as the lane allows: the lane's own size where two lines of it fit, never below 12 pixels.
+        EXPECT_LE(laid.fontSize, c.fontSize);
+        EXPECT_LE(lines.size() * QFontMetricsF(f).height(), std::max(c.laneHeight, QFontMetricsF(f).height()));
+        if (lines.size() == 2) {
+            EXPECT_GE(laid.fontSize, 12.0);
+            if (roomFor(c.fontSize) <= c.laneHeight) {
+                EXPECT_EQ(laid.fontSize, c.fontSize);
+            }
+        }
         for (const QString& line : lines)
             EXPECT_LE(QFontMetricsF(f).horizontalAdvance(line), 110.5) << line.toStdString();
         if (lines.size() == 1 && lines.first() != c.text) {

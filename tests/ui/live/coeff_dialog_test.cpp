@@ -145,6 +145,31 @@ TEST_F(CoeffDialogTest, ChangeCountExplanationAndInvalidInput)
     EXPECT_EQ(d.changeCount(), 180);
 }
 
+// While the user types, the dialog keeps its height and "Uygula" stays under the pointer: a wrong number, one that
+// changes no record, one that changes many and the longest the column holds each find their room there from the
+// opening.
+TEST_F(CoeffDialogTest, TypingMovesNeitherTheDialogNorItsButtons)
+{
+    CoeffDialog& d = openDialog();
+    const auto needed = [&] { return d.layout()->totalHeightForWidth(d.width()); };
+    ASSERT_TRUE(spinUntil([&] { return d.height() == needed(); })) << d.height() << " for " << needed();
+    const int height = d.height();
+    const QPoint apply = d.applyButton()->mapTo(&d, QPoint());
+    for (const char* typed : {"abc", "0", "", "1e308", "2", "1", "999999,9999", "0,0001", "-", "12,5"}) {
+        SCOPED_TRACE(typed);
+        d.field()->selectAll();
+        QTest::keyClicks(d.field(), q(typed));
+        if (!*typed)
+            QTest::keyClick(d.field(), Qt::Key_Backspace);
+        // Whatever the layout would still do with the change has been done.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(d.height(), height);
+        EXPECT_EQ(d.applyButton()->mapTo(&d, QPoint()), apply);
+        EXPECT_EQ(needed(), height) << "the form fits as it stands";
+    }
+}
+
 // A machine name at its column's full length ends the heading in an ellipsis, whole as its tooltip, instead of
 // making the dialog wider than a 1280 × 720 screen (full HD at 150 %).
 TEST_F(CoeffDialogTest, ALongMachineNameDoesNotWidenTheDialog)
@@ -269,7 +294,7 @@ TEST_F(CoeffDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreReco
 
     // The last one goes through: what failed is mended.
     admin.exec(q("DROP TRIGGER test_fail_combine"));
-    const QString done = q("Katsayı kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı.");
+    const QString done = q("Katsayı kaydedildi; yeniden hesaplanamayan saatlik özetler de sonradan hesaplandı.");
     pending.recomputeWaitingNow();
     ASSERT_TRUE(spinUntil([&] { return d.errorText() == done; })) << d.errorText().toStdString();
     EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));

@@ -5,6 +5,7 @@
 #include "ui/personel/assign_tab.h"
 #include "ui/personel/assignment_history.h"
 #include "ui/personel/personel_list_tab.h"
+#include "ui/personel/personel_logic.h"
 #include "ui/personel/personel_page.h"
 #include "ui/personel/personel_widgets.h"
 #include "ui/widgets/confirm_dialog.h"
@@ -422,5 +423,37 @@ TEST_F(PersonelPageTest, TheListKeepsItsRowsButtonsInSightWithLongNames)
     for (const QToolButton* b : buttons) {
         const QRect shown(b->mapTo(tab, QPoint()), b->size());
         EXPECT_TRUE(tab->rect().contains(shown)) << shown.x() << " in " << tab->width();
+    }
+}
+
+// A person's name stands on the avatar's centre line, with the line under it (the registry number, the job) or, for a
+// person with no such line, alone.
+TEST_F(PersonelPageTest, ANameStandsOnItsAvatarsCentreLine)
+{
+    admin.exec(u"UPDATE personel SET SICILNO = '1042' WHERE PERSONELID = 1"_s);
+    PersonelPage& p = openPage();
+    p.showTab(PersonelPage::kListTab);
+    PersonelListTab* tab = p.listTab();
+    ASSERT_NE(tab, nullptr);
+    QCoreApplication::processEvents();
+    for (const QString& name : {u"Ayşe Kaya"_s, u"Ali Veli"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        const Initials* avatar = nullptr;
+        for (const Initials* i : tab->findChildren<Initials*>())
+            if (i->isVisible() && i->text() == personel::initials(name))
+                avatar = i;
+        ASSERT_NE(avatar, nullptr);
+        QWidget* row = avatar->parentWidget();
+        // What the row shows beside the avatar: the name and, where there is one, the line under it.
+        int top = row->height();
+        int bottom = 0;
+        for (const QLabel* label : row->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty()) {
+                top = std::min(top, label->y());
+                bottom = std::max(bottom, label->geometry().bottom());
+            }
+        ASSERT_LT(top, bottom);
+        EXPECT_LE(std::abs((top + bottom) / 2 - avatar->geometry().center().y()), 1)
+            << "texts " << top << "–" << bottom << ", avatar " << avatar->y() << "–" << avatar->geometry().bottom();
     }
 }

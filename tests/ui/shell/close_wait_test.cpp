@@ -201,7 +201,7 @@ namespace {
 const QString kHoursTitle = u"Saatlik özetler bekliyor"_s;
 const QString kCloseAnyway = u"Özetleri beklemeden kapat"_s;
 const QString kForgotten =
-    u"Program şimdi kapanırsa bu saatler unutulur; özetleri sonra \"Bakım\" sayfasından yeniden hesaplatın."_s;
+    u"Program şimdi kapanırsa bu saatler unutulur; özetleri sonra “Bakım” sayfasından yeniden hesaplatın."_s;
 const QString kWaitingText = u"Saatlik özetler yeniden hesaplanıyor; ardından program kapanacak."_s;
 const QString kHourLock = u"CONCAT(DATABASE(), '.COMBINEDLOG 2026-03-10 8')"_s;
 
@@ -237,7 +237,7 @@ protected:
         EXPECT_EQ(dialog->textLabel()->text(),
                   u"%1 saatlik özet henüz yeniden hesaplanmadı ve bu saatler bilgisayarda saklanamadı; değişiklikler "
                   u"kaydedildi. "_s.arg(hours)
-                      + kForgotten + u" \"Bekle\" özetleri şimdi hesaplatır ve program ardından kapanır."_s);
+                      + kForgotten + u" “Bekle” özetleri şimdi hesaplatır ve program ardından kapanır."_s);
         EXPECT_EQ(dialog->cancelButton()->text(), u"Bekle"_s);
         EXPECT_EQ(dialog->confirmButton()->text(), kCloseAnyway);
         return dialog;
@@ -290,6 +290,8 @@ TEST_F(UnkeptHoursCloseTest, WaitRecomputesThemAtOnceAndClosesOnceTheyAreDone)
     expectStill(dialog, TalvoroApp::HoursQuestion::waiting, u"Vazgeç"_s);
     EXPECT_EQ(dialog->textLabel()->text(), kWaitingText);
     EXPECT_TRUE(root->closeWaiting());
+    // The shorter text takes the question's height with it: no band of the longer one's lines stays below it.
+    EXPECT_EQ(dialog->height(), dialog->layout()->totalHeightForWidth(dialog->width()));
 
     releaseTheHour();
     ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once they were recomputed";
@@ -339,7 +341,7 @@ TEST_F(UnkeptHoursCloseTest, FailedRecomputeIsToldAndAskedAgainOnce)
     EXPECT_EQ(dialog->textLabel()->text(),
               u"Saatlik özetler yeniden hesaplanamadı: sunucu hata verdi ya da bu saatler başka bir yerde "
               u"hesaplanıyor. 2 saat bilgisayarda saklanamadı. "_s
-                  + kForgotten + u" \"Bekle\" yeniden dener."_s);
+                  + kForgotten + u" “Bekle” yeniden dener."_s);
     expectStill(dialog, TalvoroApp::HoursQuestion::failed, u"Bekle"_s);
     EXPECT_FALSE(pending().recomputing());
 
@@ -388,7 +390,7 @@ TEST_F(UnkeptHoursCloseTest, AnotherServersHoursAreToldOnceThisServersAreDone)
     EXPECT_EQ(dialog->textLabel()->text(),
               u"1 saatlik özet başka bir sunucuda bekliyor ve bilgisayarda saklanamadı; bu bağlantıdan yeniden "
               u"hesaplanamaz. O sunucuya yeniden bağlanınca kendiliğinden hesaplanır. Program şimdi kapanırsa bu "
-              u"saatler unutulur; özetleri sonra o sunucuda \"Bakım\" sayfasından yeniden hesaplatın."_s);
+              u"saatler unutulur; özetleri sonra o sunucuda “Bakım” sayfasından yeniden hesaplatın."_s);
     expectStill(dialog, TalvoroApp::HoursQuestion::elsewhere, u"Vazgeç"_s);
 
     dialog->confirmButton()->click();

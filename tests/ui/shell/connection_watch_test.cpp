@@ -460,7 +460,7 @@ TEST_F(ConnectionWatchTest, HoursRecomputedWhileTheirDialogIsOpenAreToldOnceClea
             EXPECT_FALSE(noticeRect.intersects(d->frameGeometry())) << "not under the dialog";
             EXPECT_EQ(noticeRect.bottom() < d->frameGeometry().top(), c.where == Where::aboveTheDialog);
         }
-        const QString done = u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetleri de sonradan hesaplandı."_s;
+        const QString done = u"Atama kaydedildi; yeniden hesaplanamayan saatlik özetler de sonradan hesaplandı."_s;
         EXPECT_TRUE(waitFor([d, &done] { return d->errorText() == done; }))
             << "the dialog's line brought up to date: " << d->errorText().toStdString();
         EXPECT_TRUE(d->isVisible());

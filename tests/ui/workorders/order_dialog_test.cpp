@@ -44,9 +44,10 @@ WorkOrder orderOnTwoMachines()
 
 } // namespace
 
-// The machine list takes up to its 220 px and is never squeezed to a few rows: shown when the user unticks "Bütün
-// makinalar" on a new order, or at once for an order of some machines. Where the screen has room the dialog shows the
-// whole form; otherwise it takes all its room and the form scrolls, its buttons on the screen.
+// The machine list takes up to its 220 px: shown when the user unticks "Bütün makinalar" on a new order, or at once
+// for an order of some machines. Where the screen has room the dialog shows the whole form; where it has not, the
+// list gives way first, down to a few rows, so that the form does not scroll beside the list's own scroll bar with
+// "Not" below the fold; only then does the form scroll, its buttons on the screen.
 TEST(OrderDialogTest, TheMachineListTakesItsRoomOnTheScreen)
 {
     for (const bool editing : {false, true}) {
@@ -61,13 +62,12 @@ TEST(OrderDialogTest, TheMachineListTakesItsRoomOnTheScreen)
         QWidget* list = dialog.machineBox();
         QScrollArea* form = dialog.formScroll();
         const int room = dialogRoomHeight(&dialog).value_or(0);
-        // Settled once the list shows at its height and the dialog stopped growing.
-        int last = -1;
+        const auto formWhole = [&] { return form->verticalScrollBar()->maximum() == 0; };
+        // Settled once the list shows at its height, whole or given way as far as it goes.
         ASSERT_TRUE(spinUntil(
             [&] {
-                const bool still = dialog.height() == last;
-                last = dialog.height();
-                return list->isVisible() && list->height() == 220 && still;
+                return list->isVisible()
+                    && (list->height() == 220 || list->height() == OrderDialog::kLeastMachineList || formWhole());
             },
             5000))
             << "the list is " << list->height() << " px high";
@@ -75,11 +75,16 @@ TEST(OrderDialogTest, TheMachineListTakesItsRoomOnTheScreen)
         SCOPED_TRACE(
             QString(u"screen %1 × %2"_s).arg(screen->size().width()).arg(screen->size().height()).toStdString());
         EXPECT_LE(dialog.height(), room);
-        if (form->verticalScrollBar()->maximum() > 0) {
+        EXPECT_GE(list->height(), OrderDialog::kLeastMachineList);
+        if (list->height() < 220) {
+            EXPECT_EQ(dialog.height(), room) << "the list gives way only where the screen is short";
+        }
+        if (!formWhole()) {
             EXPECT_EQ(dialog.height(), room) << "the form scrolls while the screen has room";
+            EXPECT_EQ(list->height(), OrderDialog::kLeastMachineList) << "the form scrolls before the list gave way";
         }
         if (screen->size().height() >= 900) {
-            EXPECT_EQ(form->verticalScrollBar()->maximum(), 0) << "the whole form shows";
+            EXPECT_TRUE(formWhole()) << "the whole form shows";
         }
         EXPECT_TRUE(
             dialog.rect().contains(QRect(dialog.saveButton()->mapTo(&dialog, QPoint()), dialog.saveButton()->size())));
@@ -102,7 +107,12 @@ TEST(OrderDialogTest, TheMachineListOpensOnTheOrdersFirstMachine)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto* list = qobject_cast<QScrollArea*>(dialog.machineBox());
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return list->isVisible() && list->height() == 220; }));
+    // At its height, or as far as it gives way on a low screen.
+    ASSERT_TRUE(spinUntil([&] {
+        return list->isVisible()
+            && (list->height() == 220 || list->height() == OrderDialog::kLeastMachineList
+                || dialog.formScroll()->verticalScrollBar()->maximum() == 0);
+    }));
     QCoreApplication::processEvents();
     const auto inView = [&](const QString& id) {
         const QCheckBox* check = dialog.machineCheck(id);
