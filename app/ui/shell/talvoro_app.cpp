@@ -229,7 +229,8 @@ ConfirmDialog* TalvoroApp::newHoursQuestion()
     connect(dialog->cancelButton(), &QPushButton::clicked, this, &TalvoroApp::onHoursAnswer);
     m_unsavedQuestion = dialog;
     const PendingSummaries& pending = PendingSummaries::of(*m_db);
-    showHoursQuestion(pending.isEmpty() && !pending.recomputing() ? HoursQuestion::elsewhere : HoursQuestion::asking);
+    showHoursQuestion(pending.isEmpty() && !pending.backgroundRunning() ? HoursQuestion::elsewhere
+                                                                        : HoursQuestion::asking);
     return dialog;
 }
 
@@ -281,9 +282,9 @@ void TalvoroApp::onHoursAnswer()
         return;
     }
     PendingSummaries& pending = PendingSummaries::of(*m_db);
-    pending.recomputeWaitingNow();
+    pending.startBackgroundRun();
     showHoursQuestion(HoursQuestion::waiting);
-    if (!pending.recomputing())
+    if (!pending.backgroundRunning())
         onHoursProgress(); // none to run, or it ended at once
 }
 
@@ -299,7 +300,7 @@ void TalvoroApp::onHoursProgress()
     if (m_hoursQuestion != HoursQuestion::waiting)
         return;
     const PendingSummaries& pending = PendingSummaries::of(*m_db);
-    if (pending.recomputing())
+    if (pending.backgroundRunning())
         return;
     // Ended, and some are not done: those of this server failed, or only another server's are left.
     showHoursQuestion(pending.isEmpty() ? HoursQuestion::elsewhere : HoursQuestion::failed);

@@ -405,7 +405,7 @@ TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
     pending.setRetryDelay(std::chrono::hours(1));
     ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 7));
     auto release = qScopeGuard([this] { releaseHourLock(admin, u"2026-03-10"_s, 7); });
-    pending.recomputeWaitingNow();
+    pending.startBackgroundRun();
     ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
 
     QCoro::Task<std::optional<QDateTime>> task =
@@ -425,7 +425,7 @@ TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
 
     releaseHourLock(admin, u"2026-03-10"_s, 7);
     release.dismiss();
-    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.recomputing(); }));
+    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.backgroundRunning(); }));
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 7"_s, u"2026-03-10 9"_s}));
 }
 
@@ -462,8 +462,8 @@ TEST_F(AssignDialogTest, AnHourOthersLeftOffersNoRecomputeInTheDialog)
     failHour(7);
     PendingSummaries& pending = PendingSummaries::of(*db);
     pending.setRetryDelay(std::chrono::hours(1));
-    pending.recomputeWaitingNow();
-    ASSERT_TRUE(spinUntil([&] { return !pending.recomputing(); }));
+    pending.startBackgroundRun();
+    ASSERT_TRUE(spinUntil([&] { return !pending.backgroundRunning(); }));
     ASSERT_EQ(pending.hours(), QList<QDateTime>{wallAt(u"2026-03-10 07:00:00"_s)});
 
     QCoro::Task<std::optional<QDateTime>> task =
@@ -942,7 +942,7 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     // and recomputes its hours.
     cut.open(u"2026-03-10 12:30:00"_s);
     PendingSummaries& pending = PendingSummaries::of(viaProxy);
-    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.recomputing(); }));
+    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.backgroundRunning(); }));
     EXPECT_EQ(d->hoursLeft(), 0);
     d->applyButton()->click();
     EXPECT_TRUE(run(std::move(task)));

@@ -264,7 +264,7 @@ protected:
     {
         pending().add({wallHour(QDate(2026, 3, 10), 8)});
         holdTheHour();
-        pending().recomputeWaitingNow();
+        pending().startBackgroundRun();
         if (!recomputeWaitsOnTheHour())
             return nullptr;
         pending().add({wallHour(QDate(2026, 3, 10), 9)});
@@ -286,7 +286,7 @@ TEST_F(UnkeptHoursCloseTest, WaitRecomputesThemAtOnceAndClosesOnceTheyAreDone)
 
     dialog->cancelButton()->click();
     ASSERT_TRUE(recomputeWaitsOnTheHour()) << "started at once, not at the next retry an hour away";
-    EXPECT_TRUE(pending().recomputing());
+    EXPECT_TRUE(pending().backgroundRunning());
     expectStill(dialog, TalvoroApp::HoursQuestion::waiting, u"Vazgeç"_s);
     EXPECT_EQ(dialog->textLabel()->text(), kWaitingText);
     EXPECT_TRUE(root->closeWaiting());
@@ -318,7 +318,7 @@ TEST_F(UnkeptHoursCloseTest, TheQuestionCountsTheHoursStillWaiting)
     ASSERT_NE(dialog, nullptr);
 
     releaseTheHour();
-    ASSERT_TRUE(spinUntil([&] { return !pending().recomputing(); }));
+    ASSERT_TRUE(spinUntil([&] { return !pending().backgroundRunning(); }));
     EXPECT_EQ(pending().unkeptCount(), 1);
     expectStill(dialog, TalvoroApp::HoursQuestion::asking, u"Bekle"_s);
     EXPECT_TRUE(dialog->textLabel()->text().startsWith(u"1 saatlik özet henüz yeniden hesaplanmadı"_s))
@@ -341,7 +341,7 @@ TEST_F(UnkeptHoursCloseTest, FailedRecomputeIsToldAndAskedAgainOnce)
               u"hesaplanıyor. 2 saat bilgisayarda saklanamadı. "_s
                   + kForgotten + u" \"Bekle\" yeniden dener."_s);
     expectStill(dialog, TalvoroApp::HoursQuestion::failed, u"Bekle"_s);
-    EXPECT_FALSE(pending().recomputing());
+    EXPECT_FALSE(pending().backgroundRunning());
 
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     dialog->cancelButton()->click();
@@ -364,7 +364,7 @@ TEST_F(UnkeptHoursCloseTest, CallingTheWaitOffKeepsTheWindowOpen)
     ASSERT_TRUE(spinUntil([&] { return !root->closeWaiting(); })) << "the close is called off";
     EXPECT_TRUE(waiting.isNull() || !waiting->isVisible());
     releaseTheHour();
-    ASSERT_TRUE(spinUntil([&] { return pending().allKept() && !pending().recomputing(); }));
+    ASSERT_TRUE(spinUntil([&] { return pending().allKept() && !pending().backgroundRunning(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(root->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -429,14 +429,14 @@ TEST_F(CloseWaitTest, ABackgroundRecomputeOfKeptHoursDoesNotHoldTheClose)
     ASSERT_TRUE(pending.allKept());
     ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
     auto release = qScopeGuard([this] { releaseHourLock(admin, u"2026-03-10"_s, 8); });
-    pending.recomputeWaitingNow();
+    pending.startBackgroundRun();
     ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
     EXPECT_EQ(database->pendingWrites(), 0);
 
     root->close();
     ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed without a question";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(pending.recomputing());
+    EXPECT_TRUE(pending.backgroundRunning());
 }
 
 // --- changes of several statements ----------------------------------------------------------------------------

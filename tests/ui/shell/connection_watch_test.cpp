@@ -370,7 +370,7 @@ TEST_F(ConnectionWatchTest, AHeldHourWaitsApartFromThePages)
     ASSERT_TRUE(assign);
     ASSERT_TRUE(spinUntil([&] { return !assign->loading() && db->pending() == 0; })) << "it reads meanwhile";
     EXPECT_EQ(db->pendingWrites(), 0);
-    EXPECT_TRUE(PendingSummaries::of(*db).recomputing());
+    EXPECT_TRUE(PendingSummaries::of(*db).backgroundRunning());
     EXPECT_EQ(sessionsWaitingForALock(admin), 1);
     EXPECT_TRUE(s.lastMessage().isEmpty());
 
