@@ -123,6 +123,14 @@ protected:
         d->runButton()->click();
         return d;
     }
+    // A at 09:00 and B at 10:00, six records each; hour 10's recompute fails, and no retry comes within a test.
+    void seedAWithBFailingAtTen()
+    {
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+        failHour(10);
+        PendingSummaries::of(*db).setRetryDelay(std::chrono::hours(1));
+    }
     void failHour(int hour)
     {
         admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
@@ -391,6 +399,38 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"3"_s);
 }
 
+// A run that stored its change but left an hour waiting: the dialog reads the records again, so the preview, the
+// button and the history show them as the run left them, not as they were before it.
+TEST_F(AssignDialogTest, AStoredRunWithAFailedRecomputeReadsTheRecordsAgain)
+{
+    seedAWithBFailingAtTen();
+    QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
+    AssignDialog* d = runToC();
+    ASSERT_TRUE(d);
+    const auto historyParts = [d] {
+        QStringList out;
+        for (const PartRun& r : d->history().value_or(QList<PartRun>()))
+            out << r.partId;
+        return out;
+    };
+    EXPECT_EQ(historyParts(), (QStringList{u"B"_s, u"A"_s})) << "as read at the opening";
+    const int loads = d->previewLoadsApplied();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı"_s))
+        << d->errorText().toStdString();
+    ASSERT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:12"_s);
+    ASSERT_TRUE(spinUntil([d, loads] { return d->previewLoadsApplied() > loads; })) << "the runs read again";
+    EXPECT_EQ(d->actionLabel(), u"Özetleri yeniden hesapla"_s) << "nothing is left to re-code";
+    EXPECT_TRUE(d->runButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return historyParts() == QStringList{u"C"_s}; }))
+        << historyParts().join(u' ').toStdString();
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama"_s)) << "the failure's line stays";
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    d->runButton()->click();
+    EXPECT_TRUE(run(std::move(task)));
+}
+
 // An hour another copy of the program left waits, and another recompute of it holds its lock: the background
 // recompute waits for it on a connection of its own. The dialog meanwhile reads, re-codes another hour, recomputes
 // that one and closes with no word of the held hour, which goes through once its lock is free.
@@ -433,10 +473,7 @@ TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
 // says so then, in the muted colour, not the count it had when the change stopped.
 TEST_F(AssignDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreRecomputed)
 {
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
-    failHour(10);
-    PendingSummaries::of(*db).setRetryDelay(std::chrono::hours(1));
+    seedAWithBFailingAtTen();
     QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
     AssignDialog* d = runToC();
     ASSERT_TRUE(d);
