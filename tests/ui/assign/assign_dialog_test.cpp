@@ -390,7 +390,8 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
         << "the failing hour holds back no other";
 
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
-    EXPECT_TRUE(d->runButton()->isEnabled());
+    // Offered again once the records are read anew.
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
     d->runButton()->click();
     const std::optional<QDateTime> stamp = run(std::move(task));
     ASSERT_TRUE(stamp);

@@ -464,6 +464,7 @@ TEST_F(CloseWaitTest, WaitLeavesKeptHoursToTheNextStart)
     const auto unfreeze = qScopeGuard([] { Clock::resetForTesting(); });
     Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
     root->setCloseWaitMs(0);
+    admin.exec(u"DELETE FROM proc_calls"_s);
     PendingSummaries& pending = PendingSummaries::of(*database);
     pending.setRetryDelay(std::chrono::hours(1));
     pending.add({wallHour(QDate(2026, 3, 10), 8)});
