@@ -109,10 +109,16 @@ QString hourListText(const QList<QDateTime>& hours)
     return pieces.join(u", "_s);
 }
 
-QList<QDateTime> hourListOf(const QString& text)
+StoredHours readStoredHours(const QString& text)
 {
     const std::pair<QDateTime, QDateTime> window = reachableHours();
-    QList<QDateTime> hours;
+    StoredHours read;
+    QStringList beyond;
+    // The hours from `from` through `to` as one piece of text.
+    const auto runText = [](const QDateTime& from, const QDateTime& to) {
+        const qint64 following = from.secsTo(to) / 3600;
+        return from.toString(kHourFormat) + (following > 0 ? u'+' + QString::number(following) : QString());
+    };
     for (const QString& raw : text.split(u',', Qt::SkipEmptyParts)) {
         const QString piece = raw.trimmed();
         const QStringList parts = piece.split(u'+');
@@ -127,23 +133,36 @@ QList<QDateTime> hourListOf(const QString& text)
             logDropped(piece, u"bir değişikliğin saatlerinden uzun"_s);
             continue;
         }
-        // Cut to what a change can have left before a single hour is made: a flood of old hours costs nothing.
+        // Cut to what a change can have left before a single hour is made; the rest stays in the file.
         const QDateTime last = first->addSecs(qint64(following) * 3600);
         const QDateTime from = std::max(*first, window.first);
         const QDateTime to = std::min(last, window.second);
         if (from > to) {
-            logDropped(piece, u"bir değişikliğin bırakamayacağı saat"_s);
+            beyond << runText(*first, last);
+            logDropped(piece, u"bilgisayarın saatine göre bir değişikliğin bırakamayacağı saat; dosyada kalıyor"_s);
             continue;
         }
         if (from != *first || to != last) {
-            logDropped(piece,
-                       u"bir kısmı bir değişikliğin bırakamayacağı saatlerde; %1 ile %2 arası kaldı"_s.arg(
-                           from.toString(kHourFormat), to.toString(kHourFormat)));
+            if (from != *first)
+                beyond << runText(*first, from.addSecs(-3600));
+            if (to != last)
+                beyond << runText(to.addSecs(3600), last);
+            logDropped(
+                piece,
+                u"bir kısmı bilgisayarın saatine göre bir değişikliğin bırakamayacağı saatlerde; %1 ile %2 arası "
+                u"hesaplanır, kalanı dosyada kalıyor"_s.arg(from.toString(kHourFormat), to.toString(kHourFormat)));
         }
         for (QDateTime h = from; h <= to; h = nextWallHour(h))
-            hours.append(h);
+            read.hours.append(h);
     }
-    return mergeHours(hours, {});
+    read.hours = mergeHours(read.hours, {});
+    read.beyond = beyond.join(u", "_s);
+    return read;
+}
+
+QList<QDateTime> hourListOf(const QString& text)
+{
+    return readStoredHours(text).hours;
 }
 
 } // namespace talvoro

@@ -32,10 +32,20 @@ QList<QDateTime> withoutHours(const QList<QDateTime>& a, const QList<QDateTime>&
 // follow ("2026-03-10 08+2, 2026-03-11 23"); a run longer than kMostHoursOfAChange is written in pieces, so that
 // every text written reads back. The hours are taken sorted, each once.
 QString hourListText(const QList<QDateTime>& hours);
-// The wall-clock hours of such a text, ascending, each once. What cannot be an hour a change of this program left is
-// left out with a line in the debug log: a piece that is not readable, a run longer than kMostHoursOfAChange, and
-// hours before the oldest a change can reach now (kMostAssignDaysBack days before yesterday) or more than a day
-// after the hour of now (Clock::now(); the server's clock may be a day ahead). A run is cut to those hours first.
+// A stored text of hours, read: those a recompute may take now, and the pieces beyond that reach as text.
+struct StoredHours {
+    QList<QDateTime> hours; // ascending, each once
+    // Pieces of hours no change can have left as of the program's clock: a computer clock set wrong makes real
+    // hours look so. They are kept as they were written, for a later read under a right clock, and never recomputed.
+    QString beyond;
+};
+// The wall-clock hours of such a text. What cannot be hours is left out with a line in the debug log: a piece that
+// is not readable, or a run longer than kMostHoursOfAChange. Hours before the oldest a change can reach now
+// (kMostAssignDaysBack days before yesterday) or more than a day after the hour of now (Clock::now(); the server's
+// clock may be a day ahead) go to `beyond`, also with a log line; a run is cut by arithmetic before any of its hours
+// is made, so a flood of old hours costs nothing.
+StoredHours readStoredHours(const QString& text);
+// The hours of readStoredHours alone.
 QList<QDateTime> hourListOf(const QString& text);
 
 } // namespace talvoro

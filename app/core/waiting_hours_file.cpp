@@ -90,7 +90,8 @@ std::optional<QString> setAside(const QString& path)
     }
 }
 
-MarkedHours serverHours(const QJsonObject& whole, const QString& server)
+// The hours of a server's entry by mark; `beyond`, when given, gets each mark's pieces out of reach now, to write back.
+MarkedHours serverHours(const QJsonObject& whole, const QString& server, QMap<QString, QString>* beyond = nullptr)
 {
     const QJsonValue entry = whole.value(kServers).toObject().value(server);
     if (entry.isUndefined())
@@ -106,8 +107,11 @@ MarkedHours serverHours(const QJsonObject& whole, const QString& server)
             logFailure(u"%1 için okunamayan kayıt atlandı: %2"_s.arg(server, it.key()));
             continue;
         }
-        if (const QList<QDateTime> list = hourListOf(it.value().toString()); !list.isEmpty())
-            hours.insert(it.key(), list);
+        const StoredHours read = readStoredHours(it.value().toString());
+        if (!read.hours.isEmpty())
+            hours.insert(it.key(), read.hours);
+        if (beyond && !read.beyond.isEmpty())
+            beyond->insert(it.key(), read.beyond);
     }
     return hours;
 }
@@ -245,13 +249,20 @@ std::optional<MarkedHours> WaitingHoursFile::update(const QString& server, const
     std::optional<QJsonObject> whole = readLocked();
     if (!whole)
         return std::nullopt;
-    MarkedHours hours = serverHours(*whole, server);
+    // Hours out of reach as of this computer's clock are written back as they were: a clock set wrong for a while
+    // loses none of them.
+    QMap<QString, QString> beyond;
+    MarkedHours hours = serverHours(*whole, server, &beyond);
     addMarked(hours, add);
     removeMarked(hours, remove);
 
     QJsonObject marks;
     for (auto it = hours.begin(); it != hours.end(); ++it)
         marks.insert(it.key(), hourListText(it.value()));
+    for (auto it = beyond.begin(); it != beyond.end(); ++it) {
+        const QString inReach = marks.value(it.key()).toString();
+        marks.insert(it.key(), inReach.isEmpty() ? it.value() : inReach + u", "_s + it.value());
+    }
     QJsonObject servers = whole->value(kServers).toObject();
     if (marks.isEmpty())
         servers.remove(server);

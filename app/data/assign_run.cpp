@@ -64,7 +64,7 @@ QCoro::Task<QDateTime> AssignRun::run(AssignRequest request, std::function<void(
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await pending().recomputeAfter(m_account.hours, failure, progress);
+    co_await pending().recomputeChange(m_account.hours, failure, progress);
     co_return stamp;
 }
 

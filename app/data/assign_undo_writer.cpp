@@ -20,7 +20,7 @@ QCoro::Task<void> AssignUndoWriter::undo(QList<AssignOp> ops, QString userName, 
         failure = std::current_exception();
     }
     PendingSummaries& pending = PendingSummaries::of(m_repo.database());
-    co_await pending.recomputeAfter(m_account.hours, failure, progress);
+    co_await pending.recomputeChange(m_account.hours, failure, progress);
 }
 
 QCoro::Task<void> AssignUndoWriter::write(QList<AssignOp> ops, QString userName)

@@ -153,7 +153,7 @@ void ChangeFailureLine::refresh(std::optional<QString>& message, const PendingSu
         m_failure.reset();
         return;
     }
-    if (pending.recomputing())
+    if (pending.backgroundRunning())
         return;
     Failure& f = *m_failure;
     // A change that left none has none later either (what it holds now would be another run's).

@@ -66,7 +66,7 @@ QCoro::Task<void> CoeffChange::finish(QString machineId, bool refreshLive, std::
     PendingSummaries& pending = PendingSummaries::of(m_repo.database());
     std::exception_ptr first = failure;
     try {
-        co_await pending.recomputeAfter(m_account.hours, std::exception_ptr(), progress);
+        co_await pending.recomputeChange(m_account.hours, std::exception_ptr(), progress);
     } catch (...) {
         if (!first)
             first = std::current_exception();

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/waiting_hours_file.h"
 #include "data/database.h"
+#include "data/kept_hours.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,21 +14,22 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace talvoro {
 
 // The hours whose summaries still wait for a recompute after a part-assignment change could not finish it (a cut
-// connection, a failing recompute): wall-clock hours (core/hour_list.h) per server, that is per address, port and
-// database. Kept by the connection and in the program's own file (WaitingHoursFile), so they outlive the page or
-// dialog that left them and the program itself; where that file cannot be written they are kept only while the
-// program runs, and allKept() says so. A change recomputes its own hours on the program's connection and waits for
-// them; the hours that wait besides (left by a failure, a cut, an earlier run or another copy of the program) are
-// recomputed in the background on a connection of their own, opened for the run and closed after it, so a lock
-// wait of the hour's procedure never holds the pages' statements nor counts as a change under way. That runs when
-// the connection is (back) up, a while after a recompute failed with the connection up (longer after each failure
-// in a row), after a change whose own hours went through (or that had none), and on recomputeWaitingNow(); each
-// hour on its own, so one that keeps failing holds back no other. They leave the file once done.
+// connection, a failing recompute), and their recompute. What is kept of them (per server, in the program's own
+// file; KeptHours) outlives the page or dialog that left them and the program itself; where that file cannot be
+// written they are kept only while the program runs, and allKept() says so. Three ways recompute them:
+// - recomputeChange: a change recomputes its own hours on the program's connection and waits for them;
+// - recomputeUnkept: the close, asked to wait, recomputes the hours a close would lose, on the program's connection;
+// - the background run (startBackgroundRun) recomputes every other waiting hour (left by a failure, a cut, an
+//   earlier run or another copy of the program) on a connection of its own, opened for the run and closed after
+//   it, so a lock wait of the hour's procedure never holds the pages' statements nor counts as a change under way.
+//   It starts when the connection is (back) up, a while after a recompute failed with the connection up (longer
+//   after each failure in a row: the back-off), after a change whose own hours went through while no back-off wait
+//   is under way, and on startBackgroundRun(); each hour on its own, so one that keeps failing holds back no other.
+// Hours leave the file once done.
 class PendingSummaries : public QObject {
     Q_OBJECT
 public:
@@ -38,28 +38,37 @@ public:
 
     void add(const QList<QDateTime>& hours);
     // Those of the server the connection is on now, ascending; not those a recompute has taken.
-    QList<QDateTime> hours() const;
+    QList<QDateTime> hours() const { return m_kept.hours(); }
     bool isEmpty() const { return hours().isEmpty(); }
     // Those of these hours that still wait, as wall-clock hours, those a recompute works on now included.
-    QList<QDateTime> waitingAmong(const QList<QDateTime>& hours) const;
+    QList<QDateTime> waitingAmong(const QList<QDateTime>& hours) const { return m_kept.waitingAmong(hours); }
     qsizetype countOf(const QList<QDateTime>& hours) const { return waitingAmong(hours).size(); }
     // Whether every waiting hour (of every server) is in the file, where a close of the program does not lose it.
     bool allKept() const { return unkeptCount() == 0; }
     // How many waiting hours only this run of the program keeps: a close loses them.
-    int unkeptCount() const;
-    // Recomputes every hour waiting on the current server on the program's connection, for a caller that waits
-    // for it, ascending, each on its own. `progress` gets 0 before the first hour and the share tried after each,
-    // and is not called when none waits. An hour leaves the list when it is taken; those that failed go back (and
-    // are tried again later), and the first failure is raised.
-    QCoro::Task<void> recompute(std::function<void(double)> progress = {});
+    int unkeptCount() const { return m_kept.unkeptCount(); }
+    // How many of them are of the server the connection is on now: only those can be recomputed from here.
+    int unkeptHere() const { return int(m_kept.unkeptHours().size()); }
+    // How many waiting hours of that server the file keeps and only they: a close leaves them to the next start.
+    int keptHere() const { return m_kept.keptCount(); }
+
     // After a change: adds its hours and recomputes them on the program's connection (the user waits for them and
     // sees their progress), what was committed before a failure all the same; other waiting hours are left to the
     // background. Raises `failure` when it is set (the user reads why the change stopped), else the failure of
     // its own hours' recompute; after a cut connection that fails at once and the hours wait for its return.
-    QCoro::Task<void> recomputeAfter(QList<QDateTime> hours, std::exception_ptr failure,
-                                     std::function<void(double)> progress);
+    QCoro::Task<void> recomputeChange(QList<QDateTime> hours, std::exception_ptr failure,
+                                      std::function<void(double)> progress);
+    // Recomputes the hours of the current server that only this run keeps, on the program's connection, ascending,
+    // each on its own, also those a background run holds: kept hours are not waited for. Raises the first failure.
+    QCoro::Task<void> recomputeUnkept();
 
-    // The wait before hours whose recompute failed are tried again on their own, after the first failure; each
+    // Starts the background run of the hours waiting on the current server at once (nothing when none waits);
+    // while one runs already, it goes on with the hours left once its own are through, so `backgroundRunning()`
+    // stays true until every hour was tried. A failure to open its connection counts as a failed recompute.
+    void startBackgroundRun();
+    bool backgroundRunning() const { return m_backgroundRuns; }
+
+    // The wait before the background run tries hours whose recompute failed again, after the first failure; each
     // failure in a row doubles it, up to kMostDoublings times. Tests shorten it; a wait under way starts again.
     void setRetryDelay(std::chrono::milliseconds delay);
     std::chrono::milliseconds retryDelay() const { return std::chrono::milliseconds(m_retry.interval()); }
@@ -67,14 +76,10 @@ public:
     static constexpr int kMostDoublings = 5;
 
     // The key of a server in the file: its address, port and database.
-    static QString serverKey(const QString& host, int port, const QString& database);
-
-    // Starts the recompute of the hours waiting on the current server at once, in the background on a connection
-    // of its own (nothing when none waits); while one runs already, it goes on with the hours left once its own are
-    // through, so `recomputing()` stays true until every hour was tried. A failure to open that connection counts as a
-    // failed recompute.
-    void recomputeWaitingNow();
-    bool recomputing() const { return m_waitingRuns; }
+    static QString serverKey(const QString& host, int port, const QString& database)
+    {
+        return talvoro::serverKey(host, port, database);
+    }
 
 Q_SIGNALS:
     void changed();
@@ -85,62 +90,32 @@ Q_SIGNALS:
     void waitingFileSetAside(const QString& path);
 
 private:
-    // What this run knows of one server's waiting hours.
-    struct Server {
-        bool read = false;     // the file was read for it
-        MarkedHours all;       // waiting: the file's as last read, with this run's changes
-        MarkedHours taken;     // by recomputes under way; still in `all` and in the file until done
-        MarkedHours unwritten; // added by this run and not yet in the file: a close would lose them
-        MarkedHours done;      // recomputed by this run and not yet taken out of the file
-        // Taken from the settings file of the version before where the program's file could not take them: they
-        // wait in this run and are kept there; once recomputed they leave that file's key.
-        MarkedHours fromSettings;
-        QString settingsHost; // the address whose key holds them
-    };
-    // What one recompute took.
-    struct Taking {
-        QString server;
-        MarkedHours taken;   // the marks it runs for
-        MarkedHours covered; // the marks a recompute of the hours settles: those above and any of the same hours
-                             // that waited before it started, taken by another recompute or not
-        QList<QDateTime> hours;
-    };
     struct Outcome {
         QList<QDateTime> done;
         std::exception_ptr failure;
     };
 
     explicit PendingSummaries(AppDatabase& db);
-    QString server() const;
-    Server& stateOf(const QString& server) const;
-    void takeOverFromSettings(const QString& server, Server& state) const;
-    // Reads what the file keeps for the server anew, with this run's changes not yet written.
-    void refresh(const QString& server);
-    // Writes this run's changes into the file, merged with what it keeps now.
-    void store(const QString& server);
-    MarkedHours addHours(const QList<QDateTime>& hours);
-    // Takes the waiting hours among `only` (all when none) for a recompute; nothing else takes them meanwhile.
-    Taking take(const std::optional<QList<QDateTime>>& only);
+    // Recomputes what was taken on `on` and settles it; raises nothing, the failure is in the outcome.
     QCoro::Task<Outcome> recomputeOn(AppDatabase& on, QList<QDateTime> hours, std::function<void(double)> progress);
-    // Gives back what failed, takes away what was done (from the file too).
-    void finish(const Taking& taking, const Outcome& outcome, bool all);
-    void forgetSettingsHours(Server& state, const MarkedHours& recomputed);
+    // Settles a run on the program's connection: what it did leaves, the rest is given back; a failure starts the
+    // back-off.
+    void settle(const KeptHours::Taking& taking, const Outcome& outcome);
     void retryLater();
     void onConnectedChanged(bool connected);
     AppDatabase& background();
     // Runs until no hour is asked for again; each run takes the hours waiting as it starts and answers how many it did.
-    QCoro::Task<void> recomputeWaiting();
-    QCoro::Task<int> recomputeWaitingOnce();
+    QCoro::Task<void> backgroundRuns();
+    QCoro::Task<int> backgroundRun();
 
     AppDatabase& m_db;
-    std::unique_ptr<AppDatabase> m_background; // the background recompute's own connection, open while it runs
-    mutable WaitingHoursFile m_file;
-    mutable QHash<QString, Server> m_servers; // by serverKey; read from the file on first use
+    KeptHours m_kept;
+    std::unique_ptr<AppDatabase> m_background; // the background run's own connection, open while it runs
     QTimer m_retry;
     std::chrono::milliseconds m_firstDelay;
     int m_failuresInARow = 0;
-    bool m_waitingRuns = false; // a recompute of the waiting hours on their own runs
-    bool m_again = false;       // asked for again while it ran: go on with the hours that were not taken
+    bool m_backgroundRuns = false; // a background run is under way
+    bool m_again = false;          // asked for again while it ran: go on with the hours that were not taken
 };
 
 // What the shell tells once the hours that waited were recomputed on their own.

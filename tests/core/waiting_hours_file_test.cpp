@@ -183,6 +183,46 @@ TEST_F(WaitingHoursFileTest, EntriesThatCannotBeHoursAreLeftOutWithALogLine)
                            u"Bekleyen saatlik özetler: 10.0.0.6:3306/Talvoro için kayıt okunamadı, atlandı"_s}));
 }
 
+// A computer clock set wrong reads none of the kept hours it cannot place into a run, and a write made meanwhile (a
+// change added an hour, a recompute took away what it did) keeps them in the file: under the right clock again they
+// are read as before.
+TEST_F(WaitingHoursFileTest, AWrongClockLosesNoKeptHour)
+{
+    const QDateTime right = Clock::now();
+    struct Case {
+        const char* name;
+        QDateTime clock;
+        MarkedHours read; // under that clock; a recompute takes them away
+        MarkedHours left; // under the right clock after it, with an hour the change added under the wrong one
+    };
+    const MarkedHours all{{u"m1"_s, {hour(8), hour(9), hour(10)}}, {u"m2"_s, {hour(12)}}};
+    const Case cases[] = {
+        {"years ahead", QDateTime(QDate(2031, 6, 1), QTime(9, 0)), {}, all},
+        {"years behind", QDateTime(QDate(2019, 1, 1), QTime(9, 0)), {}, all},
+        {"a day behind the hours, a run cut", QDateTime(QDate(2026, 3, 9), QTime(8, 30)), {{u"m1"_s, {hour(8)}}},
+         {{u"m1"_s, {hour(9), hour(10)}}, {u"m2"_s, {hour(12)}}, {u"m3"_s, {wallHour(QDate(2026, 3, 9), 8)}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = folder.file(QString::fromLatin1(c.name) + u"/bekleyen_ozetler.json"_s);
+        ASSERT_TRUE(WaitingHoursFile(file).update(kServer, all, {}));
+
+        Clock::setForTesting([c] { return c.clock; });
+        WaitingHoursFile wrong(file);
+        EXPECT_EQ(wrong.read(kServer), c.read);
+        const MarkedHours added{{u"m3"_s, {wallHourOf(c.clock)}}};
+        MarkedHours after = c.read;
+        removeMarked(after, c.read);
+        addMarked(after, added);
+        EXPECT_EQ(wrong.update(kServer, added, c.read), after);
+
+        Clock::setForTesting([right] { return right; });
+        EXPECT_EQ(WaitingHoursFile(file).read(kServer), c.left);
+        Clock::setForTesting([c] { return c.clock; });
+        EXPECT_EQ(WaitingHoursFile(file).read(kServer), added) << "what the wrong clock added stays as well";
+    }
+}
+
 // The hours a local clock skips in spring and repeats in autumn are kept as the hours they are.
 TEST_F(WaitingHoursFileTest, SummerTimeHoursAreKeptAsTheyAre)
 {

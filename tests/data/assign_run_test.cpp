@@ -378,11 +378,15 @@ TEST_F(AssignRunTest, UndoWriterStampsPerMachineAndKeepsFailedHours)
     EXPECT_EQ(hours(), QStringList{u"2026-03-10 8 0"_s});
     EXPECT_EQ(waiting(), QList<QDateTime>{wallAt(u"2026-03-10 09:00:00"_s)});
 
-    // The next undo (here of nothing) has what was left recomputed in the background.
+    // The next undo (here of nothing) cuts no wait after the failure short: what was left is recomputed in the
+    // background once the wait is over.
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     run(writer.undo({}, u"veli"_s, {}));
     EXPECT_EQ(writer.hoursLeft().count, 0);
-    ASSERT_TRUE(spinUntil([&] { return waiting().isEmpty() && !PendingSummaries::of(*db).recomputing(); }));
+    EXPECT_FALSE(PendingSummaries::of(*db).backgroundRunning());
+    EXPECT_EQ(waiting(), QList<QDateTime>{wallAt(u"2026-03-10 09:00:00"_s)});
+    PendingSummaries::of(*db).setRetryDelay(std::chrono::milliseconds(0));
+    ASSERT_TRUE(spinUntil([&] { return waiting().isEmpty() && !PendingSummaries::of(*db).backgroundRunning(); }));
     EXPECT_EQ(hours(), (QStringList{u"2026-03-10 8 0"_s, u"2026-03-10 9 0"_s}));
 }
 

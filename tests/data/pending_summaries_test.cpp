@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 using namespace talvoro;
@@ -118,6 +119,12 @@ protected:
     static QString connectionId(AppDatabase& on)
     {
         return run(on.query(u"SELECT CONNECTION_ID() AS C"_s)).first().str(u"C"_s);
+    }
+    // Runs the background recompute of every waiting hour and waits for its end.
+    static bool recomputeInBackground(PendingSummaries& pending)
+    {
+        pending.startBackgroundRun();
+        return spinUntil([&] { return !pending.backgroundRunning(); });
     }
     // True once that session waits for a user lock.
     bool waitsForUserLock(const QString& id)
@@ -245,19 +252,21 @@ TEST_F(PendingSummariesTest, TwoCopiesKeepEachOthersHours)
     mine.add({kEight});
     theirs.add({kNine});
     EXPECT_EQ(theirs.hours(), (QList<QDateTime>{kEight, kNine}));
-    run(mine.recompute());
-    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
-    EXPECT_EQ(stored(keyOf(*db)), QList<QDateTime>{kNine});
-    EXPECT_EQ(mine.hours(), QList<QDateTime>{kNine}) << "read with the write";
+    mine.add({kTen});
+    EXPECT_EQ(stored(keyOf(*db)), (QList<QDateTime>{kEight, kNine, kTen})) << "the other copy's hour 9 stays";
+    mine.setRetryDelay(1h);
+    ASSERT_TRUE(recomputeInBackground(mine));
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
+    EXPECT_TRUE(stored(keyOf(*db)).isEmpty());
 
     admin.exec(u"DELETE FROM proc_calls"_s);
+    theirs.add({kNine});
     holdRecomputes();
-    const QString id = connectionId(*db);
-    QCoro::Task<void> recomputing = mine.recompute(); // hour 9, left by the other copy
-    ASSERT_TRUE(waitsForUserLock(id));
+    mine.startBackgroundRun(); // hour 9, left by the other copy
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
     theirs.add({kNine}); // the other copy re-codes hour 9 again while this one recomputes it
     admin.exec(u"DO RELEASE_LOCK('talvoro_hold')"_s);
-    run(std::move(recomputing));
+    ASSERT_TRUE(spinUntil([&] { return !mine.backgroundRunning(); }));
     EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
     EXPECT_EQ(stored(keyOf(*db)), QList<QDateTime>{kNine}) << "the other copy's new hour 9 waits";
     EXPECT_EQ(mine.hours(), QList<QDateTime>{kNine});
@@ -296,8 +305,10 @@ TEST_F(PendingSummariesTest, AFailingHourHoldsBackNoOtherAndIsTriedLessOften)
     QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
     QSignalSpy changes(&pending, &PendingSummaries::changed);
     pending.add({kEight, kNine, kTen});
-    EXPECT_ANY_THROW(run(pending.recompute()));
+    ASSERT_TRUE(recomputeInBackground(pending));
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 10"_s}));
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told.takeFirst().first().toInt(), 2);
     EXPECT_EQ(pending.hours(), QList<QDateTime>{kEight});
     EXPECT_EQ(stored(keyOf(*db)), QList<QDateTime>{kEight});
     EXPECT_TRUE(pending.retryScheduled());
@@ -434,8 +445,8 @@ TEST_F(PendingSummariesTest, ABackgroundRecomputeHeldAtAnHoursLockHoldsNothingOf
     pending.add({kEight});
     QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
     ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
-    pending.recomputeWaitingNow();
-    EXPECT_TRUE(pending.recomputing());
+    pending.startBackgroundRun();
+    EXPECT_TRUE(pending.backgroundRunning());
     ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
 
     QCoro::Task<Rows> read = db->query(u"SELECT COUNT(*) AS N FROM machines"_s);
@@ -443,13 +454,13 @@ TEST_F(PendingSummariesTest, ABackgroundRecomputeHeldAtAnHoursLockHoldsNothingOf
     EXPECT_EQ(run(std::move(read)).first().str(u"N"_s), u"1"_s);
     EXPECT_EQ(db->pendingWrites(), 0);
     EXPECT_EQ(sessionsWaitingForALock(admin), 1) << "the recompute still waits";
-    EXPECT_TRUE(pending.recomputing());
+    EXPECT_TRUE(pending.backgroundRunning());
     EXPECT_EQ(pending.countOf({kEight}), 1);
 
     releaseHourLock(admin, u"2026-03-10"_s, 8);
     ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
     EXPECT_EQ(told.first().first().toInt(), 1);
-    EXPECT_FALSE(pending.recomputing());
+    EXPECT_FALSE(pending.backgroundRunning());
     EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
     EXPECT_TRUE(pending.isEmpty());
     EXPECT_TRUE(stored(keyOf(*db)).isEmpty());
@@ -482,14 +493,14 @@ TEST_F(PendingSummariesTest, ABackgroundRecomputeWithoutItsConnectionLeavesItsHo
         QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
         if (c.loss == Loss::refusedAtOpen) {
             program.proxy.setRefusing(true);
-            pending.recomputeWaitingNow();
+            pending.startBackgroundRun();
         } else {
             ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
-            pending.recomputeWaitingNow();
+            pending.startBackgroundRun();
             ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
             program.proxy.cut();
         }
-        ASSERT_TRUE(spinUntil([&] { return !pending.recomputing(); }));
+        ASSERT_TRUE(spinUntil([&] { return !pending.backgroundRunning(); }));
         EXPECT_EQ(changes.size(), 2) << "taken and given back";
         EXPECT_EQ(pending.hours(), QList<QDateTime>{kEight});
         EXPECT_EQ(stored(keyOf(program.db)), QList<QDateTime>{kEight});
@@ -527,7 +538,7 @@ TEST_F(PendingSummariesTest, AChangeWaitsForItsOwnHoursAlone)
     pending.setRetryDelay(1h);
     QSignalSpy told(&pending, &PendingSummaries::waitingRecomputed);
     ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 9));
-    pending.recomputeWaitingNow();
+    pending.startBackgroundRun();
     ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
 
     AssignRun writer(*db);
@@ -549,6 +560,69 @@ TEST_F(PendingSummariesTest, AChangeWaitsForItsOwnHoursAlone)
     EXPECT_TRUE(pending.isEmpty());
 }
 
+// With no run under way, a change still recomputes its own hours alone: an hour left before (whose recompute fails
+// here) is not in its progress nor in its failure, and waits for the background.
+TEST_F(PendingSummariesTest, AChangeLeavesAnEarlierHourToTheBackgroundWhenNoRunIsUnderWay)
+{
+    failHour(9);
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(1h);
+    pending.add({kNine});
+    ASSERT_FALSE(pending.backgroundRunning());
+
+    AssignRun writer(*db);
+    std::vector<double> progress;
+    EXPECT_NO_THROW(run(writer.run(assignC(), [&progress](double p) { progress.push_back(p); })));
+    EXPECT_EQ(progress, (std::vector<double>{0.0, 1.0})) << "its own hour alone";
+    EXPECT_EQ(writer.hoursLeft().count, 0);
+    ASSERT_TRUE(spinUntil([&] { return !pending.backgroundRunning(); }));
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    EXPECT_EQ(pending.hours(), QList<QDateTime>{kNine});
+}
+
+// While the wait after a failed background run is under way, a change whose own hours go through starts no run of
+// the failing hour: the wait and its length stand.
+TEST_F(PendingSummariesTest, AChangeDoesNotCutTheWaitAfterAFailure)
+{
+    failHour(9);
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(1h);
+    pending.add({kNine});
+    ASSERT_TRUE(recomputeInBackground(pending));
+    ASSERT_TRUE(pending.retryScheduled());
+
+    AssignRun writer(*db);
+    EXPECT_NO_THROW(run(runAssignment(writer, assignC())));
+    EXPECT_FALSE(pending.backgroundRunning()) << "the failing hour waits for the retry";
+    EXPECT_TRUE(pending.retryScheduled());
+    EXPECT_EQ(pending.retryDelay(), 1h);
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 8"_s});
+    EXPECT_EQ(pending.hours(), QList<QDateTime>{kNine});
+}
+
+// A background run that something ends with a throw (here a listener of its start) leaves neither itself counted as
+// under way nor its hours taken: the next start recomputes them.
+TEST_F(PendingSummariesTest, ABackgroundRunEndedByAThrowHoldsNothing)
+{
+    PendingSummaries& pending = PendingSummaries::of(*db);
+    pending.setRetryDelay(1h);
+    pending.add({kNine});
+    bool thrown = false;
+    const QMetaObject::Connection listener = QObject::connect(&pending, &PendingSummaries::changed, [&thrown] {
+        if (!std::exchange(thrown, true))
+            throw std::runtime_error("listener");
+    });
+    pending.startBackgroundRun();
+    QObject::disconnect(listener);
+    ASSERT_TRUE(thrown);
+    EXPECT_FALSE(pending.backgroundRunning());
+    EXPECT_EQ(pending.hours(), QList<QDateTime>{kNine}) << "given back";
+
+    ASSERT_TRUE(recomputeInBackground(pending));
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
+    EXPECT_TRUE(pending.isEmpty());
+}
+
 // A change writes into an hour that a background recompute has taken: it recomputes that hour itself, and its mark
 // of the hour is its own. Here the change's recompute is refused while the background's goes through afterwards:
 // the change's hour still waits, for the background's end does not take it away.
@@ -564,7 +638,7 @@ TEST_F(PendingSummariesTest, AChangesHourTakenByABackgroundRecomputeIsNotLostByI
         u"CREATE TRIGGER test_hold_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
         "'COMBINEDLOG' THEN IF CONNECTION_ID() = %1 THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = "
         "'refused'; END IF; DO GET_LOCK('talvoro_hold', 60); DO RELEASE_LOCK('talvoro_hold'); END IF"_s.arg(program));
-    pending.recomputeWaitingNow();
+    pending.startBackgroundRun();
     ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
 
     AssignRun writer(*db);
@@ -634,7 +708,8 @@ TEST_F(PendingSummariesTest, SummerTimeNeitherLosesNorDoublesAnHour)
     }
     PendingSummaries& pending = PendingSummaries::of(*db);
     EXPECT_EQ(pending.hours().size(), 6);
-    run(pending.recompute());
+    pending.setRetryDelay(1h);
+    ASSERT_TRUE(recomputeInBackground(pending));
     EXPECT_EQ(combinedHours(admin),
               (QStringList{u"2026-03-29 1"_s, u"2026-03-29 2"_s, u"2026-03-29 3"_s, u"2026-10-25 1"_s,
                            u"2026-10-25 2"_s, u"2026-10-25 3"_s}));
@@ -668,8 +743,8 @@ TEST_F(PendingSummariesTest, ADamagedFileIsSetAsideAndToldOnce)
     EXPECT_EQ(kept.readAll(), damaged);
 
     pending.add({kNine});
-    run(pending.recompute());
-    pending.recomputeWaitingNow();
+    ASSERT_TRUE(recomputeInBackground(pending));
+    pending.startBackgroundRun();
     QCoreApplication::processEvents();
     EXPECT_EQ(told.size(), 1);
     EXPECT_EQ(setAsideNotice(aside),

@@ -251,7 +251,7 @@ void settle(AppDatabase& db, int limitMs)
     // The waiting hours' recompute runs on a connection of its own, which goes with this one.
     const auto background = [&] {
         const auto* pending = db.findChild<PendingSummaries*>(QString(), Qt::FindDirectChildrenOnly);
-        return pending && pending->recomputing();
+        return pending && pending->backgroundRunning();
     };
     const auto idle = [&] {
         return db.pending() == 0 && db.opening() == 0 && !background();

@@ -112,6 +112,8 @@ private:
     UiTask init();
     UiTask loadPreview(quint64 number);
     UiTask loadHistory(QDateTime serverTime);
+    // After a run that may have stored some of its change.
+    void readAgain();
     UiTask noteTask();
     UiTask runTask();
     void build();

@@ -160,6 +160,7 @@ UiTask AssignDialog::runTask()
     std::optional<QDateTime> stamp;
     std::optional<WriteHold> hold(m_context.holdWrites()); // the note and the run are one change for the close
     bool ran = false;
+    bool wrote = false;
     try {
         if (saveTheNote) {
             PartsRepository parts = m_context.repository<PartsRepository>();
@@ -174,7 +175,8 @@ UiTask AssignDialog::runTask()
         // A note that failed leaves the last run's account behind: this press wrote none of it.
         const ChangeAccount account = ran ? writer->account() : ChangeAccount();
         const HoursLeft left = ran ? writer->hoursLeft() : HoursLeft();
-        if (account.mayHaveWritten())
+        wrote = account.mayHaveWritten();
+        if (wrote)
             markWriteTried(); // "Vazgeç" then has the page read what stands
         const QString reason = friendlyError(e);
         m_error = m_runFailure.set(ChangeKind::assignment, u"Atama yapılamadı: "_s + reason, reason, account, left);
@@ -187,8 +189,22 @@ UiTask AssignDialog::runTask()
         accept();
         co_return;
     }
+    if (wrote)
+        readAgain();
     redraw();
     Q_EMIT runFinished();
+}
+
+void AssignDialog::readAgain()
+{
+    // The records are no longer what the preview and the history show: both are read anew, the failure's line stays.
+    m_previewTimer->stop();
+    m_timerNumber = ++m_previewNumber;
+    m_preview.reset();
+    if (mode() != AssignMode::active && !rangeError() && m_serverTime)
+        m_context.run(this, {}, loadPreview(m_timerNumber));
+    if (showHistory() && m_serverTime)
+        m_context.run(this, {}, loadHistory(*m_serverTime));
 }
 
 void AssignDialog::showProgress(double share)

@@ -15,6 +15,7 @@
 #include "ui/shell/connection_watch.h"
 #include "ui/shell/empty_state.h"
 #include "ui/shell/sidebar.h"
+#include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/toast.h"
 #include "ui/shell/top_bar.h"
 #include "ui/shell/quick_search.h"
@@ -63,8 +64,9 @@ MainShell::MainShell(AppSettings settings, AppDatabase& db, UserSession& session
     // of the program, a retry); told here, as the page or dialog that wrote them may be long gone.
     connect(&PendingSummaries::of(m_db), &PendingSummaries::waitingRecomputed, this,
             [this](int hours) { showMessage(recomputedNotice(hours)); });
+    // Hours may be lost with a damaged file: said where it stays until the user has read it, not in a passing notice.
     connect(&PendingSummaries::of(m_db), &PendingSummaries::waitingFileSetAside, this,
-            [this](const QString& aside) { showMessage(setAsideNotice(aside)); });
+            [this](const QString& aside) { (void)runUi(this, nullptr, {}, tellSetAside(aside)); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -201,6 +203,14 @@ QList<QPair<QString, QString>> offeredPages(const QList<NavItem>& allowed, bool 
     return pages;
 }
 } // namespace
+
+UiTask MainShell::tellSetAside(QString aside)
+{
+    DialogHandle<ConfirmDialog> note(
+        new ConfirmDialog(u"Bekleyen saatlik özetler"_s, setAsideNotice(aside), u"Tamam"_s, false, this));
+    note->cancelButton()->hide();
+    co_await openAndWait(note.get());
+}
 
 UiTask MainShell::runQuickSearch()
 {

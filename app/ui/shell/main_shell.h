@@ -118,6 +118,7 @@ private:
     QWidget* createPage(AppPage page, ActiveFlag* active);
     void applyRoute(const QuickRoute& route, const QString& value);
     UiTask runQuickSearch();
+    UiTask tellSetAside(QString aside);
     void finishRefresh();
 
     AppSettings m_settings;

@@ -227,9 +227,13 @@ ConfirmDialog* TalvoroApp::newHoursQuestion()
     // "Bekle" waits with the question open, which then says what it waits for.
     disconnect(dialog->cancelButton(), &QPushButton::clicked, dialog, &QDialog::reject);
     connect(dialog->cancelButton(), &QPushButton::clicked, this, &TalvoroApp::onHoursAnswer);
+    // Enter keeps the hours: the answer that drops them is never the default.
+    dialog->confirmButton()->setDefault(false);
+    dialog->confirmButton()->setAutoDefault(false);
+    dialog->cancelButton()->setDefault(true);
+    dialog->cancelButton()->setFocus(Qt::OtherFocusReason);
     m_unsavedQuestion = dialog;
-    const PendingSummaries& pending = PendingSummaries::of(*m_db);
-    showHoursQuestion(pending.isEmpty() && !pending.recomputing() ? HoursQuestion::elsewhere : HoursQuestion::asking);
+    showHoursQuestion(PendingSummaries::of(*m_db).unkeptHere() == 0 ? HoursQuestion::elsewhere : HoursQuestion::asking);
     return dialog;
 }
 
@@ -251,9 +255,15 @@ void TalvoroApp::showHoursQuestion(HoursQuestion state)
                u"kaydedildi. "_s.arg(unkept)
             + forgotten + u" “Bekle” özetleri şimdi hesaplatır ve program ardından kapanır."_s;
         break;
-    case HoursQuestion::waiting:
-        text = u"Saatlik özetler yeniden hesaplanıyor; ardından program kapanacak."_s;
+    case HoursQuestion::waiting: {
+        // Only the hours a close would lose are waited for; those in the file go on at the next start.
+        const int kept = PendingSummaries::of(*m_db).keptHere();
+        text = u"%1 saatlik özet yeniden hesaplanıyor; ardından program kapanacak."_s.arg(
+            PendingSummaries::of(*m_db).unkeptHere());
+        if (kept > 0)
+            text += u" Bilgisayarda saklanan %1 saatlik özet programın bir sonraki açılışında hesaplanır."_s.arg(kept);
         break;
+    }
     case HoursQuestion::failed:
         text = (m_db->connected() ? u"Saatlik özetler yeniden hesaplanamadı: sunucu hata verdi ya da bu saatler başka "
                                     u"bir yerde hesaplanıyor. "_s
@@ -281,11 +291,23 @@ void TalvoroApp::onHoursAnswer()
             m_unsavedQuestion->reject(); // the close is called off; a recompute under way goes on
         return;
     }
-    PendingSummaries& pending = PendingSummaries::of(*m_db);
-    pending.recomputeWaitingNow();
     showHoursQuestion(HoursQuestion::waiting);
-    if (!pending.recomputing())
-        onHoursProgress(); // none to run, or it ended at once
+    (void)runUi(this, nullptr, {}, recomputeUnkept());
+}
+
+UiTask TalvoroApp::recomputeUnkept()
+{
+    PendingSummaries& pending = PendingSummaries::of(*m_db);
+    try {
+        co_await pending.recomputeUnkept();
+    } catch (const std::exception&) {
+        // The question says it below.
+    }
+    // Done: the list's change closes the window once nothing is left to lose.
+    if (!m_unsavedQuestion || m_hoursQuestion != HoursQuestion::waiting || nothingToLose())
+        co_return;
+    // Some of this server's failed, or only another server's are left.
+    showHoursQuestion(pending.unkeptHere() == 0 ? HoursQuestion::elsewhere : HoursQuestion::failed);
 }
 
 void TalvoroApp::onHoursProgress()
@@ -293,17 +315,9 @@ void TalvoroApp::onHoursProgress()
     if (!m_unsavedQuestion || !m_db || nothingToLose())
         return;
     // A background run may have done some of the hours the question counts.
-    if (m_hoursQuestion == HoursQuestion::asking || m_hoursQuestion == HoursQuestion::failed) {
+    // The wait's own end (recomputeUnkept) says how it went.
+    if (m_hoursQuestion == HoursQuestion::asking || m_hoursQuestion == HoursQuestion::failed)
         showHoursQuestion(m_hoursQuestion);
-        return;
-    }
-    if (m_hoursQuestion != HoursQuestion::waiting)
-        return;
-    const PendingSummaries& pending = PendingSummaries::of(*m_db);
-    if (pending.recomputing())
-        return;
-    // Ended, and some are not done: those of this server failed, or only another server's are left.
-    showHoursQuestion(pending.isEmpty() ? HoursQuestion::elsewhere : HoursQuestion::failed);
 }
 
 void TalvoroApp::closeNow()

@@ -70,6 +70,8 @@ private:
     ConfirmDialog* newHoursQuestion();
     void showHoursQuestion(HoursQuestion state);
     void onHoursAnswer();
+    // "Bekle": the hours a close would lose, recomputed with the question open.
+    UiTask recomputeUnkept();
     void onHoursProgress();
     void closeNow();
 

@@ -123,6 +123,14 @@ protected:
         d->runButton()->click();
         return d;
     }
+    // A at 09:00 and B at 10:00, six records each; hour 10's recompute fails, and no retry comes within a test.
+    void seedAWithBFailingAtTen()
+    {
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+        seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
+        failHour(10);
+        PendingSummaries::of(*db).setRetryDelay(std::chrono::hours(1));
+    }
     void failHour(int hour)
     {
         admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
@@ -382,13 +390,46 @@ TEST_F(AssignDialogTest, FailedRecomputeIsToldAndTheRetryRecomputesTheLeftHours)
         << "the failing hour holds back no other";
 
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
-    EXPECT_TRUE(d->runButton()->isEnabled());
+    // Offered again once the records are read anew.
+    ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
     d->runButton()->click();
     const std::optional<QDateTime> stamp = run(std::move(task));
     ASSERT_TRUE(stamp);
     EXPECT_EQ(*stamp, kNow.addSecs(1));
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 9"_s, u"2026-03-10 11"_s, u"2026-03-10 10"_s}));
     EXPECT_EQ(admin.scalar(u"SELECT COUNT(*) FROM partassignlog"_s), u"3"_s);
+}
+
+// A run that stored its change but left an hour waiting: the dialog reads the records again, so the preview, the
+// button and the history show them as the run left them, not as they were before it.
+TEST_F(AssignDialogTest, AStoredRunWithAFailedRecomputeReadsTheRecordsAgain)
+{
+    seedAWithBFailingAtTen();
+    QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
+    AssignDialog* d = runToC();
+    ASSERT_TRUE(d);
+    const auto historyParts = [d] {
+        QStringList out;
+        for (const PartRun& r : d->history().value_or(QList<PartRun>()))
+            out << r.partId;
+        return out;
+    };
+    EXPECT_EQ(historyParts(), (QStringList{u"B"_s, u"A"_s})) << "as read at the opening";
+    const int loads = d->previewLoadsApplied();
+    ASSERT_TRUE(spinUntil([d] { return !d->busy() && !d->errorText().isEmpty(); }));
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama 1 saatlik özet yeniden hesaplanamadı"_s))
+        << d->errorText().toStdString();
+    ASSERT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:12"_s);
+    ASSERT_TRUE(spinUntil([d, loads] { return d->previewLoadsApplied() > loads; })) << "the runs read again";
+    EXPECT_EQ(d->actionLabel(), u"Özetleri yeniden hesapla"_s) << "nothing is left to re-code";
+    EXPECT_TRUE(d->runButton()->isEnabled());
+    ASSERT_TRUE(spinUntil([&] { return historyParts() == QStringList{u"C"_s}; }))
+        << historyParts().join(u' ').toStdString();
+    EXPECT_TRUE(d->errorText().startsWith(u"Atama kaydedildi ama"_s)) << "the failure's line stays";
+
+    admin.exec(u"DROP TRIGGER test_fail_hour"_s);
+    d->runButton()->click();
+    EXPECT_TRUE(run(std::move(task)));
 }
 
 // An hour another copy of the program left waits, and another recompute of it holds its lock: the background
@@ -405,7 +446,7 @@ TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
     pending.setRetryDelay(std::chrono::hours(1));
     ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 7));
     auto release = qScopeGuard([this] { releaseHourLock(admin, u"2026-03-10"_s, 7); });
-    pending.recomputeWaitingNow();
+    pending.startBackgroundRun();
     ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
 
     QCoro::Task<std::optional<QDateTime>> task =
@@ -425,7 +466,7 @@ TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
 
     releaseHourLock(admin, u"2026-03-10"_s, 7);
     release.dismiss();
-    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.recomputing(); }));
+    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.backgroundRunning(); }));
     EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 7"_s, u"2026-03-10 9"_s}));
 }
 
@@ -433,10 +474,7 @@ TEST_F(AssignDialogTest, AnHourHeldElsewhereHoldsBackNeitherTheDialogNorItsRun)
 // says so then, in the muted colour, not the count it had when the change stopped.
 TEST_F(AssignDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreRecomputed)
 {
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
-    seedPartRecords(admin, u"M1"_s, u"2026-03-10 10:00:00"_s, 6, u"B"_s, u"1"_s);
-    failHour(10);
-    PendingSummaries::of(*db).setRetryDelay(std::chrono::hours(1));
+    seedAWithBFailingAtTen();
     QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
     AssignDialog* d = runToC();
     ASSERT_TRUE(d);
@@ -473,8 +511,8 @@ TEST_F(AssignDialogTest, AnHourOthersLeftOffersNoRecomputeInTheDialog)
     failHour(7);
     PendingSummaries& pending = PendingSummaries::of(*db);
     pending.setRetryDelay(std::chrono::hours(1));
-    pending.recomputeWaitingNow();
-    ASSERT_TRUE(spinUntil([&] { return !pending.recomputing(); }));
+    pending.startBackgroundRun();
+    ASSERT_TRUE(spinUntil([&] { return !pending.backgroundRunning(); }));
     ASSERT_EQ(pending.hours(), QList<QDateTime>{wallAt(u"2026-03-10 07:00:00"_s)});
 
     QCoro::Task<std::optional<QDateTime>> task =
@@ -953,7 +991,7 @@ TEST_F(AssignDialogTest, CoeffRangeCutByTheConnectionSaysHowFarItGotAndTheRetryR
     // and recomputes its hours.
     cut.open(u"2026-03-10 12:30:00"_s);
     PendingSummaries& pending = PendingSummaries::of(viaProxy);
-    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.recomputing(); }));
+    ASSERT_TRUE(spinUntil([&] { return pending.isEmpty() && !pending.backgroundRunning(); }));
     EXPECT_EQ(d->hoursLeft(), 0);
     d->applyButton()->click();
     EXPECT_TRUE(run(std::move(task)));

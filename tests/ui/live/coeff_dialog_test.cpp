@@ -285,8 +285,8 @@ TEST_F(CoeffDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreReco
 
     // One hour goes through, the other still fails: the line counts the one left.
     failHours(hourAgo(1));
-    pending.recomputeWaitingNow();
-    ASSERT_TRUE(spinUntil([&] { return d.errorText() != failed && !pending.recomputing(); }))
+    pending.startBackgroundRun();
+    ASSERT_TRUE(spinUntil([&] { return d.errorText() != failed && !pending.backgroundRunning(); }))
         << d.errorText().toStdString();
     EXPECT_EQ(d.errorText(), QString(failed).replace(q(" 2 saatlik "), q(" 1 saatlik ")));
     EXPECT_EQ(line->text(), d.errorText());
@@ -295,7 +295,7 @@ TEST_F(CoeffDialogTest, TheLineAboutWaitingHoursIsBroughtUpToDateWhenTheyAreReco
     // The last one goes through: what failed is mended.
     admin.exec(q("DROP TRIGGER test_fail_combine"));
     const QString done = q("Katsayı kaydedildi; yeniden hesaplanamayan saatlik özetler de sonradan hesaplandı.");
-    pending.recomputeWaitingNow();
+    pending.startBackgroundRun();
     ASSERT_TRUE(spinUntil([&] { return d.errorText() == done; })) << d.errorText().toStdString();
     EXPECT_EQ(combineHours(), (QStringList{hourAgo(3), hourAgo(1)}));
     EXPECT_TRUE(pending.isEmpty());

@@ -202,7 +202,7 @@ const QString kHoursTitle = u"Saatlik özetler bekliyor"_s;
 const QString kCloseAnyway = u"Özetleri beklemeden kapat"_s;
 const QString kForgotten =
     u"Program şimdi kapanırsa bu saatler unutulur; özetleri sonra “Bakım” sayfasından yeniden hesaplatın."_s;
-const QString kWaitingText = u"Saatlik özetler yeniden hesaplanıyor; ardından program kapanacak."_s;
+const QString kWaitingText = u"2 saatlik özet yeniden hesaplanıyor; ardından program kapanacak."_s;
 const QString kHourLock = u"CONCAT(DATABASE(), '.COMBINEDLOG 2026-03-10 8')"_s;
 
 // The program could not keep its hours in its file (a folder stands where the file must be, which stops root too):
@@ -264,7 +264,7 @@ protected:
     {
         pending().add({wallHour(QDate(2026, 3, 10), 8)});
         holdTheHour();
-        pending().recomputeWaitingNow();
+        pending().startBackgroundRun();
         if (!recomputeWaitsOnTheHour())
             return nullptr;
         pending().add({wallHour(QDate(2026, 3, 10), 9)});
@@ -286,7 +286,7 @@ TEST_F(UnkeptHoursCloseTest, WaitRecomputesThemAtOnceAndClosesOnceTheyAreDone)
 
     dialog->cancelButton()->click();
     ASSERT_TRUE(recomputeWaitsOnTheHour()) << "started at once, not at the next retry an hour away";
-    EXPECT_TRUE(pending().recomputing());
+    EXPECT_FALSE(pending().backgroundRunning()) << "on the program's connection";
     expectStill(dialog, TalvoroApp::HoursQuestion::waiting, u"Vazgeç"_s);
     EXPECT_EQ(dialog->textLabel()->text(), kWaitingText);
     EXPECT_TRUE(root->closeWaiting());
@@ -299,8 +299,8 @@ TEST_F(UnkeptHoursCloseTest, WaitRecomputesThemAtOnceAndClosesOnceTheyAreDone)
     EXPECT_TRUE(pending().allKept());
 }
 
-// "Bekle" while a background run waits on another hour: the hour it did not take is recomputed once it is through,
-// before the run counts as ended, and the window closes without a failure told for an hour never tried.
+// "Bekle" while a background run waits on one of the hours: both are recomputed for the close, the one the run holds
+// as well, and the window closes without a failure told for an hour never tried.
 TEST_F(UnkeptHoursCloseTest, WaitDuringABackgroundRunRecomputesTheHoursItDidNotTake)
 {
     ConfirmDialog* dialog = askedWhileARunWaitsOnTheFirstHour();
@@ -310,7 +310,25 @@ TEST_F(UnkeptHoursCloseTest, WaitDuringABackgroundRunRecomputesTheHoursItDidNotT
     expectStill(dialog, TalvoroApp::HoursQuestion::waiting, u"Vazgeç"_s);
     releaseTheHour();
     ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once both were recomputed";
-    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
+    QStringList hours = combinedHours(admin);
+    hours.removeDuplicates();
+    hours.sort();
+    EXPECT_EQ(hours, (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}));
+}
+
+// Enter on the question waits for the hours: the answer that drops them is not the default.
+TEST_F(UnkeptHoursCloseTest, EnterWaitsForThem)
+{
+    addTwoHours();
+    holdTheHour();
+    ConfirmDialog* dialog = asked(2);
+    ASSERT_NE(dialog, nullptr);
+
+    QTest::keyClick(dialog, Qt::Key_Return);
+    expectStill(dialog, TalvoroApp::HoursQuestion::waiting, u"Vazgeç"_s);
+    releaseTheHour();
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed once they were recomputed";
+    EXPECT_TRUE(pending().allKept());
 }
 
 // A background run that ends while the question is open leaves it counting the hours still waiting.
@@ -320,7 +338,7 @@ TEST_F(UnkeptHoursCloseTest, TheQuestionCountsTheHoursStillWaiting)
     ASSERT_NE(dialog, nullptr);
 
     releaseTheHour();
-    ASSERT_TRUE(spinUntil([&] { return !pending().recomputing(); }));
+    ASSERT_TRUE(spinUntil([&] { return !pending().backgroundRunning(); }));
     EXPECT_EQ(pending().unkeptCount(), 1);
     expectStill(dialog, TalvoroApp::HoursQuestion::asking, u"Bekle"_s);
     EXPECT_TRUE(dialog->textLabel()->text().startsWith(u"1 saatlik özet henüz yeniden hesaplanmadı"_s))
@@ -343,7 +361,7 @@ TEST_F(UnkeptHoursCloseTest, FailedRecomputeIsToldAndAskedAgainOnce)
               u"hesaplanıyor. 2 saat bilgisayarda saklanamadı. "_s
                   + kForgotten + u" “Bekle” yeniden dener."_s);
     expectStill(dialog, TalvoroApp::HoursQuestion::failed, u"Bekle"_s);
-    EXPECT_FALSE(pending().recomputing());
+    EXPECT_FALSE(pending().backgroundRunning());
 
     admin.exec(u"DROP TRIGGER test_fail_hour"_s);
     dialog->cancelButton()->click();
@@ -366,7 +384,7 @@ TEST_F(UnkeptHoursCloseTest, CallingTheWaitOffKeepsTheWindowOpen)
     ASSERT_TRUE(spinUntil([&] { return !root->closeWaiting(); })) << "the close is called off";
     EXPECT_TRUE(waiting.isNull() || !waiting->isVisible());
     releaseTheHour();
-    ASSERT_TRUE(spinUntil([&] { return pending().allKept() && !pending().recomputing(); }));
+    ASSERT_TRUE(spinUntil([&] { return pending().allKept() && !pending().backgroundRunning(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(root->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -431,14 +449,56 @@ TEST_F(CloseWaitTest, ABackgroundRecomputeOfKeptHoursDoesNotHoldTheClose)
     ASSERT_TRUE(pending.allKept());
     ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
     auto release = qScopeGuard([this] { releaseHourLock(admin, u"2026-03-10"_s, 8); });
-    pending.recomputeWaitingNow();
+    pending.startBackgroundRun();
     ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
     EXPECT_EQ(database->pendingWrites(), 0);
 
     root->close();
     ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed without a question";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_TRUE(pending.recomputing());
+    EXPECT_TRUE(pending.backgroundRunning());
+}
+
+// "Bekle" waits for the hours a close would lose alone: an hour the file keeps, held at its lock under a background
+// run, neither holds the close nor leaves the file; the question says it goes on at the next start.
+TEST_F(CloseWaitTest, WaitLeavesKeptHoursToTheNextStart)
+{
+    const auto unfreeze = qScopeGuard([] { Clock::resetForTesting(); });
+    Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
+    root->setCloseWaitMs(0);
+    admin.exec(u"DELETE FROM proc_calls"_s);
+    PendingSummaries& pending = PendingSummaries::of(*database);
+    pending.setRetryDelay(std::chrono::hours(1));
+    pending.add({wallHour(QDate(2026, 3, 10), 8)});
+    ASSERT_TRUE(holdHourLock(admin, u"2026-03-10"_s, 8));
+    auto release = qScopeGuard([this] { releaseHourLock(admin, u"2026-03-10"_s, 8); });
+    pending.startBackgroundRun();
+    ASSERT_TRUE(spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }));
+    // Hour 9 comes while the file cannot be written (a folder stands in its place): only this run keeps it.
+    const QString file = WaitingHoursFile::defaultPath();
+    ASSERT_TRUE(QFile::rename(file, file + u".away"_s));
+    ASSERT_TRUE(QDir().mkpath(file));
+    pending.add({wallHour(QDate(2026, 3, 10), 9)});
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    ASSERT_TRUE(QFile::rename(file + u".away"_s, file));
+    ASSERT_EQ(pending.unkeptCount(), 1);
+
+    root->close();
+    ConfirmDialog* dialog = question();
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelButton()->click();
+    EXPECT_EQ(dialog->textLabel()->text(),
+              u"1 saatlik özet yeniden hesaplanıyor; ardından program kapanacak. Bilgisayarda saklanan 1 saatlik özet "
+              u"programın bir sonraki açılışında hesaplanır."_s);
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "closed while hour 8 is still held";
+    EXPECT_EQ(combinedHours(admin), (QStringList{u"2026-03-10 8"_s, u"2026-03-10 9"_s}))
+        << "hour 8's call waits for its lock";
+    EXPECT_EQ(sessionsWaitingForALock(admin), 1);
+    const QString server = PendingSummaries::serverKey(database->host(), database->settings().dbport(),
+                                                       database->settings().dbname());
+    EXPECT_EQ(allHours(WaitingHoursFile(file).read(server).value_or(MarkedHours())),
+              QList<QDateTime>{wallHour(QDate(2026, 3, 10), 8)})
+        << "kept for the next start";
 }
 
 // --- changes of several statements ----------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -370,7 +371,7 @@ TEST_F(ConnectionWatchTest, AHeldHourWaitsApartFromThePages)
     ASSERT_TRUE(assign);
     ASSERT_TRUE(spinUntil([&] { return !assign->loading() && db->pending() == 0; })) << "it reads meanwhile";
     EXPECT_EQ(db->pendingWrites(), 0);
-    EXPECT_TRUE(PendingSummaries::of(*db).recomputing());
+    EXPECT_TRUE(PendingSummaries::of(*db).backgroundRunning());
     EXPECT_EQ(sessionsWaitingForALock(admin), 1);
     EXPECT_TRUE(s.lastMessage().isEmpty());
 
@@ -470,7 +471,8 @@ TEST_F(ConnectionWatchTest, HoursRecomputedWhileTheirDialogIsOpenAreToldOnceClea
     }
 }
 
-// A damaged file of waiting hours, met as the program starts, is set aside: the shell says where it lies.
+// A damaged file of waiting hours, met as the program starts, is set aside: the shell says where it lies, in a
+// message that stays until the user closes it.
 TEST_F(ConnectionWatchTest, ADamagedFileOfWaitingHoursIsToldByTheShell)
 {
     const QDir folder = QFileInfo(WaitingHoursFile::defaultPath()).absoluteDir();
@@ -479,10 +481,16 @@ TEST_F(ConnectionWatchTest, ADamagedFileOfWaitingHoursIsToldByTheShell)
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     ASSERT_EQ(damaged.write("{\"servers\": "), 12);
     damaged.close();
-    MainShell& s = start(kPlain);
-    QStringList aside;
-    ASSERT_TRUE(waitFor([&] {
-        aside = folder.entryList({u"bekleyen_ozetler.bozuk-*.json"_s});
-        return aside.size() == 1 && s.lastMessage() == setAsideNotice(folder.filePath(aside.first()));
-    })) << s.lastMessage().toStdString();
+    start(kPlain);
+    ConfirmDialog* note = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (note = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }));
+    const QStringList aside = folder.entryList({u"bekleyen_ozetler.bozuk-*.json"_s});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(note->textLabel()->text(), setAsideNotice(folder.filePath(aside.first())));
+    EXPECT_EQ(note->confirmButton()->text(), u"Tamam"_s);
+    EXPECT_FALSE(note->cancelButton()->isVisible());
+
+    QPointer<ConfirmDialog> open = note;
+    note->confirmButton()->click();
+    ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
 }
