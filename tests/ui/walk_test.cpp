@@ -10,6 +10,8 @@
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
+#include "frame_look.h"
+#include "text_room_look.h"
 #include "print_qt.h"
 #include "run_task.h"
 #include "shown_dialog.h"
@@ -135,6 +137,9 @@ const Stop kWalk[] = {
     {"Ayarlar / Yetkiler", AppPage::ayarlar, 5, "DEMO"},
     {"Ayarlar / Paket Yayınla", AppPage::ayarlar, 6, "DEMO"},
 };
+
+// The window sizes every page is looked at in: the common office screen and full HD. The walk opens at the first.
+const QSize kWalkSizes[] = {{1600, 900}, {1920, 1080}};
 
 // The walk runs in slices side by side, each a ctest entry with a server of its own (tests/ui/CMakeLists.txt):
 // TALVORO_TEST_SLICE "k/n" gives slice k of n every nth stop of kWalk and every nth dialog of WalkTest::dialogs(),
@@ -451,7 +456,7 @@ protected:
         db = database.get();
         user = session.get();
         app = std::make_unique<TalvoroApp>();
-        app->resize(1400, 860);
+        app->resize(kWalkSizes[0]);
         app->show();
         app->onReady(db->settings(), std::move(database), std::move(session));
         ASSERT_NE(app->shell(), nullptr);
@@ -505,6 +510,23 @@ protected:
     {
         AppThemes::select(colors);
         EXPECT_TRUE(spinUntil([&] { return app->themeFade() == nullptr; }, 5000)) << "the change of set ends";
+        QCoreApplication::processEvents();
+        settle(*db);
+    }
+
+    // At each of the walk's sizes, in the set shown: every panel's frame whole and no text cut where it has room.
+    void lookAtEverySize(const char* set)
+    {
+        for (const QSize& size : kWalkSizes) {
+            SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()) + " " + set);
+            app->resize(size);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            settle(*db);
+            EXPECT_EQ(framesOff(app.get()), QStringList()) << "frames";
+            EXPECT_EQ(textCutWithRoom(app.get()), QStringList()) << "text cut with room";
+        }
+        app->resize(kWalkSizes[0]);
         QCoreApplication::processEvents();
         settle(*db);
     }
@@ -1056,11 +1078,13 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the dark set";
         // Every icon button has the one look under the pointer: the tint, not the base style's raised panel.
         EXPECT_EQ(iconButtonsOffLook(app.get()), QStringList()) << "icon buttons";
+        lookAtEverySize("dark");
 
         // A change of set and back: nothing crashes and nothing visible keeps a colour of the set before.
         switchTo(light);
         EXPECT_EQ(staleColours(dark, light), QStringList()) << "after dark to light";
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the light set";
+        lookAtEverySize("light");
         switchTo(dark);
         EXPECT_EQ(staleColours(light, dark), QStringList()) << "after light to dark";
 
@@ -1244,11 +1268,14 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         ASSERT_NE(loaded, nullptr);
         settle(*db);
         EXPECT_EQ(iconButtonsOffLook(loaded), QStringList()) << "icon buttons";
+        EXPECT_EQ(framesOff(loaded), QStringList()) << "frames in " << colours.id.toStdString();
+        EXPECT_EQ(textCutWithRoom(loaded), QStringList()) << "text cut with room";
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);
         EXPECT_EQ(staleColours(before, colours), QStringList())
             << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
+        EXPECT_EQ(framesOff(loaded), QStringList()) << "frames in " << colours.id.toStdString();
         closeDialogs();
     }
 }
