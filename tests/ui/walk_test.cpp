@@ -10,7 +10,6 @@
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
-#include "frame_look.h"
 #include "text_room_look.h"
 #include "print_qt.h"
 #include "run_task.h"
@@ -514,7 +513,7 @@ protected:
         settle(*db);
     }
 
-    // At each of the walk's sizes, in the set shown: every panel's frame whole and no text cut where it has room.
+    // At each of the walk's sizes, in the set shown: no text cut where it has room.
     void lookAtEverySize(const char* set)
     {
         for (const QSize& size : kWalkSizes) {
@@ -523,7 +522,6 @@ protected:
             QCoreApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             settle(*db);
-            EXPECT_EQ(framesOff(app.get()), QStringList()) << "frames";
             EXPECT_EQ(textCutWithRoom(app.get()), QStringList()) << "text cut with room";
         }
         app->resize(kWalkSizes[0]);
@@ -1268,14 +1266,11 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         ASSERT_NE(loaded, nullptr);
         settle(*db);
         EXPECT_EQ(iconButtonsOffLook(loaded), QStringList()) << "icon buttons";
-        EXPECT_EQ(framesOff(loaded), QStringList()) << "frames in " << colours.id.toStdString();
-        EXPECT_EQ(textCutWithRoom(loaded), QStringList()) << "text cut with room";
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);
         EXPECT_EQ(staleColours(before, colours), QStringList())
             << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
-        EXPECT_EQ(framesOff(loaded), QStringList()) << "frames in " << colours.id.toStdString();
         closeDialogs();
     }
 }

@@ -2,7 +2,6 @@
 
 #include "ui/colour_mix.h"
 #include "ui/theme.h"
-#include "ui/widgets/frame_clip.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -23,7 +22,6 @@ HoverPanel::HoverPanel(QWidget* child, QMargins padding, qreal radius, std::opti
     setAttribute(Qt::WA_Hover);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(padding + QMargins(1, 1, 1, kShadow));
-    new FrameClip(this, radius, [this] { return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -kShadow + 0.5); });
     m_anim.setDuration(160);
     m_anim.setEasingCurve(QEasingCurve::OutCubic);
     connect(&m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {

@@ -1,21 +1,15 @@
 #include "ui/widgets/page_frame.h"
 
 #include "ui/theme.h"
-#include "ui/widgets/frame_clip.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace talvoro {
 
-namespace {
-constexpr qreal kPanelRadius = 14;
-} // namespace
-
 PageFrame::PageFrame(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    new FrameClip(this, kPanelRadius, [this] { return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5); });
 }
 
 void paintSurfacePanel(QWidget* widget)
@@ -24,7 +18,7 @@ void paintSurfacePanel(QWidget* widget)
     QPainter p(widget);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
-    path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPanelRadius, kPanelRadius);
+    path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
     p.fillPath(path, c.surface);
     p.setPen(QPen(c.border, 1));
     p.drawPath(path);

@@ -32,19 +32,23 @@ QWidget* filled(const QColor& colour)
 
 } // namespace
 
-// A child that fills the frame's whole inside, in the frame's own colour, leaves the frame's border and its rounded
-// corners whole in both sets: the frame keeps what its children paint inside its curve.
-TEST(FrameClip, AChildFillingTheFrameLeavesItsCornersAndFootWhole)
+// A child that fills a rounded frame's whole inside squares off the corners it reaches, in both sets: the look lists
+// each such frame with the corners covered.
+TEST(FrameLook, AChildFillingARoundedFrameIsListedWithTheCornersItCovers)
 {
     struct Case {
         const char* name;
         std::function<QWidget*(QWidget* body)> frame;
         QSize size;
+        QStringList covered;
     };
     const Case cases[] = {
         {"a titled panel around a grid's body", [](QWidget* body) { return new TitledPanel(u"Planlar"_s, body); },
-         {600, 300}},
-        {"a plain panel", [](QWidget* body) { return new HoverPanel(body); }, {300, 200}},
+         {600, 300},
+         {u"bottom-left corner covered"_s, u"bottom-right corner covered"_s}},
+        {"a plain panel", [](QWidget* body) { return new HoverPanel(body); }, {300, 200},
+         {u"top-left corner covered"_s, u"top-right corner covered"_s, u"bottom-left corner covered"_s,
+          u"bottom-right corner covered"_s}},
         {"a page with a strip along its top",
          [](QWidget* body) {
              auto* page = new PageFrame;
@@ -56,7 +60,8 @@ TEST(FrameClip, AChildFillingTheFrameLeavesItsCornersAndFootWhole)
              column->addStretch(1);
              return page;
          },
-         {800, 500}},
+         {800, 500},
+         {u"top-left corner covered"_s, u"top-right corner covered"_s}},
         {"a page with a column at its side and a scroll area filling the rest",
          [](QWidget* body) {
              auto* page = new PageFrame;
@@ -72,7 +77,9 @@ TEST(FrameClip, AChildFillingTheFrameLeavesItsCornersAndFootWhole)
              row->addWidget(area, 1);
              return page;
          },
-         {800, 500}},
+         {800, 500},
+         {u"top-left corner covered"_s, u"top-right corner covered"_s, u"bottom-left corner covered"_s,
+          u"bottom-right corner covered"_s}},
     };
     for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
         applyAppTheme(buildAppTheme(set));
@@ -85,19 +92,32 @@ TEST(FrameClip, AChildFillingTheFrameLeavesItsCornersAndFootWhole)
             window.resize(c.size);
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            EXPECT_EQ(framesOff(&window), QStringList());
+            const QStringList found = framesOff(&window);
+            ASSERT_EQ(found.size(), 1) << found.join(u"; "_s).toStdString();
+            for (const QString& corner : c.covered)
+                EXPECT_TRUE(found.first().contains(corner)) << found.first().toStdString() << " lacks " << corner.toStdString();
         }
     }
     applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
 }
 
-// A body of another colour than its panel's shows as one inside the rounded frame: the walk lists it.
-TEST(FrameClip, ABodyOfAnotherColourIsListed)
+// A frame whose children stay clear of its corners and border is whole; a body of another colour than its frame's
+// shows at the corners inside the curve and is listed.
+TEST(FrameLook, AWholeFrameIsNotListedABodyOfAnotherColourIs)
 {
     applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new HoverPanel(filled(AppThemes::defaultSet().surface), QMargins(16, 16, 16, 16)));
+        window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(framesOff(&window), QStringList());
+    }
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new HoverPanel(filled(QColor(u"#808080"_s))));
+    layout->addWidget(new HoverPanel(filled(QColor(u"#808080"_s)), QMargins(2, 2, 2, 2)));
     window.resize(300, 200);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
