@@ -16,6 +16,7 @@
 #include "shown_dialog.h"
 #include "statement_shapes.h"
 #include "tcp_proxy.h"
+#include "text_room_look.h"
 #include "tooltip_look.h"
 #include "data/import_workbook.h"
 #include "data/xlsx_writer.h"
@@ -145,6 +146,9 @@ const Stop kWalk[] = {
     {"Ayarlar / Yetkiler", AppPage::ayarlar, 5, "DEMO"},
     {"Ayarlar / Paket Yayınla", AppPage::ayarlar, 6, "DEMO"},
 };
+
+// The window sizes every page is looked at in: the common office screen and full HD. The walk opens at the first.
+const QSize kWalkSizes[] = {{1600, 900}, {1920, 1080}};
 
 // The walk runs in slices side by side, each a ctest entry with a server of its own (tests/ui/CMakeLists.txt):
 // TALVORO_TEST_SLICE "k/n" gives slice k of n every nth stop of kWalk and every nth dialog of WalkTest::dialogs(),
@@ -730,7 +734,7 @@ protected:
         db = database.get();
         user = session.get();
         app = std::make_unique<TalvoroApp>();
-        app->resize(1400, 860);
+        app->resize(kWalkSizes[0]);
         app->show();
         app->onReady(db->settings(), std::move(database), std::move(session));
         ASSERT_NE(app->shell(), nullptr);
@@ -808,6 +812,22 @@ protected:
     {
         AppThemes::select(colors);
         EXPECT_TRUE(spinUntil([&] { return app->themeFade() == nullptr; }, 5000)) << "the change of set ends";
+        QCoreApplication::processEvents();
+        settle(*db);
+    }
+
+    // At each of the walk's sizes, in the set shown: no text cut where it has room.
+    void lookAtEverySize(const char* set)
+    {
+        for (const QSize& size : kWalkSizes) {
+            SCOPED_TRACE(std::to_string(size.width()) + "×" + std::to_string(size.height()) + " " + set);
+            app->resize(size);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            settle(*db);
+            EXPECT_EQ(textCutWithRoom(app.get()), QStringList()) << "text cut with room";
+        }
+        app->resize(kWalkSizes[0]);
         QCoreApplication::processEvents();
         settle(*db);
     }
@@ -1369,11 +1389,13 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the dark set";
         // Every icon button has the one look under the pointer: the tint, not the base style's raised panel.
         EXPECT_EQ(iconButtonsOffLook(app.get()), QStringList()) << "icon buttons";
+        lookAtEverySize("dark");
 
         // A change of set and back: nothing crashes and nothing visible keeps a colour of the set before.
         switchTo(light);
         EXPECT_EQ(staleColours(dark, light), QStringList()) << "after dark to light";
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the light set";
+        lookAtEverySize("light");
         switchTo(dark);
         EXPECT_EQ(staleColours(light, dark), QStringList()) << "after light to dark";
         EXPECT_EQ(withoutStillOff(rowsOffLine(app.get())), QStringList()) << "controls of a row";

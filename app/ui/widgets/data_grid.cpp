@@ -96,6 +96,45 @@ LabelledColumns labelledColumns(const DataGridConfig& config, const QFontMetrics
     return out;
 }
 
+QList<GridColumn> contentColumns(const QList<GridColumn>& columns, const QList<int>& widest, int share)
+{
+    QList<GridColumn> out = columns;
+    // Each pass settles the columns whose flex share of what is left holds their text; those left share the rest.
+    QList<bool> settled(columns.size(), false);
+    int rest = std::max(0, share);
+    for (bool changed = true; changed;) {
+        changed = false;
+        qint64 flexSum = 0;
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (!settled[i])
+                flexSum += std::max(0, columns[i].flex);
+        for (qsizetype i = 0; i < columns.size(); ++i) {
+            if (settled[i] || columns[i].flex <= 0)
+                continue;
+            const int wanted = std::max(columns[i].minWidth, widest.value(i));
+            const qint64 part = flexSum > 0 ? columns[i].flex * qint64(rest) / flexSum : 0;
+            if (wanted <= part) {
+                settled[i] = true;
+                rest -= wanted;
+                changed = true;
+            }
+        }
+    }
+    bool allSettled = true;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (columns[i].flex > 0 && !settled[i])
+            allSettled = false;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (!settled[i] || out[i].flex <= 0)
+            continue;
+        out[i].minWidth = std::max(out[i].minWidth, widest.value(i));
+        // Where a column is cut, one whose text is whole takes no more than it: the room goes to the cut one.
+        if (!allSettled)
+            out[i].flex = 0;
+    }
+    return out;
+}
+
 GridCell rowActionsCell(const QColor& iconColor)
 {
     GridCell cell;
@@ -110,7 +149,8 @@ int gridCellWidth(const QWidget* grid, const GridCell& cell)
     QFont font = rowFont(grid);
     font.setBold(cell.bold);
     const QFontMetrics m(font);
-    return m.horizontalAdvance(cell.text + cell.suffix) + (cell.icon.isEmpty() ? 0 : 22) + 2 * kGridCellPadding + 1;
+    return m.horizontalAdvance(cell.text + cell.suffix) + (cell.icon.isEmpty() ? 0 : 22) + (cell.pill.isValid() ? 16 : 0)
+        + 2 * kGridCellPadding + 1;
 }
 
 int gridCellHeight(const QWidget* grid, const GridCell& cell, int columnWidth)
@@ -306,8 +346,11 @@ GridLayout DataGrid::rowLayout() const
     const int share = width - (check ? kGridFixedColumn : 0) - (trailing ? kGridFixedColumn : 0);
     // On a small screen a column's flex share can be narrower than its label; while every label fits the row, each
     // column keeps the room of its whole label (and of a sort arrow, so sorting does not move the columns).
-    const QList<GridColumn>& columns = m_labelled.labels <= share ? m_labelled.columns : m_config.columns;
-    return gridLayout(columns, width, check, trailing);
+    // Where every label fits, the columns also share the row by their texts: one that would be cut takes what the
+    // others do not need.
+    if (m_labelled.labels > share)
+        return gridLayout(m_config.columns, width, check, trailing);
+    return gridLayout(contentColumns(m_labelled.columns, m_widest, share), width, check, trailing);
 }
 
 void DataGrid::relayout()
@@ -333,6 +376,17 @@ void DataGrid::changeEvent(QEvent* event)
 void DataGrid::rebuild()
 {
     m_labelled = labelledColumns(m_config, QFontMetrics(headerFont(this)));
+    m_widest = QList<int>(m_config.columns.size(), 0);
+    for (int row = 0; row < std::min(m_config.rowCount, kGridMeasuredRows) && m_config.cells; ++row) {
+        const QList<GridCell> cells = m_config.cells(row);
+        for (qsizetype i = 0; i < std::min(cells.size(), m_widest.size()); ++i) {
+            // A column that wraps its text is never settled: it takes whatever room the others leave.
+            if (cells[i].maxLines > 1)
+                m_widest[i] = kGridWraps;
+            else if (!cells[i].paint)
+                m_widest[i] = std::max(m_widest[i], gridCellWidth(this, cells[i]));
+        }
+    }
     const AppColors c = AppColors::of(this);
     const GridBodyState state = bodyState();
     m_stack->setCurrentWidget(state == GridBodyState::Rows ? static_cast<QWidget*>(m_view) : m_state);

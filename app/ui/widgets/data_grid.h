@@ -107,6 +107,14 @@ struct LabelledColumns {
     int labels = 0;
 };
 LabelledColumns labelledColumns(const DataGridConfig& config, const QFontMetrics& header);
+// The columns with room for their widest text where the row has it: a column whose flex share holds its text
+// (`widest`, padding included) keeps just that, and the room the others do not need goes to the columns that
+// would be cut, in proportion to their flex. When every text fits, all keep their flex share or more.
+QList<GridColumn> contentColumns(const QList<GridColumn>& columns, const QList<int>& widest, int share);
+// The rows the grid measures for its columns' widest texts, and the width it counts for a column that wraps its
+// text (never settled: it takes the room the others leave).
+inline constexpr int kGridMeasuredRows = 200;
+inline constexpr int kGridWraps = 1 << 24;
 
 struct HeaderCheckState {
     bool ticked = false;
@@ -125,7 +133,7 @@ struct GridCellLines {
 };
 GridCellLines gridCellLines(const GridCell& cell, const QFont& font, int width);
 // The width a column needs to show this cell of `grid` whole on one line: its text (bold or not), its icon, its
-// suffix and the cell's padding.
+// suffix, its badge and the cell's padding.
 int gridCellWidth(const QWidget* grid, const GridCell& cell);
 // The height a row of `grid` needs to show this cell whole in a column this wide (padding included): its lines, at
 // most cell.maxLines of them, and a margin above and below.
@@ -217,6 +225,7 @@ private:
     DataGridConfig m_config;
     // Measured when the configuration or the font changes, not for each row painted.
     LabelledColumns m_labelled;
+    QList<int> m_widest; // per column, the widest text of the measured rows (padding included)
     QVBoxLayout* m_layout = nullptr;
     DataGridHeader* m_header = nullptr;
     QStackedWidget* m_stack = nullptr;

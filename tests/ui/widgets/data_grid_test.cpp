@@ -124,6 +124,44 @@ TEST(DataGridLayout, ColumnsShareWhatTheFixedColumnsLeave)
     }
 }
 
+// A column whose flex share is narrower than its widest text takes the room the other columns do not need; while
+// every text fits, no column is left narrower than its text, and while they do not, none keeps more than it needs.
+TEST(DataGridLayout, ACutColumnTakesTheRoomTheOthersLeave)
+{
+    struct Case {
+        const char* name;
+        QList<GridColumn> cols;
+        QList<int> widest;
+        int share;
+        QList<int> expected; // widths; empty: each at least its text, the share filled
+    };
+    QList<GridColumn> labelled = columns({1, 1, 1});
+    labelled[1].minWidth = 80;
+    const Case cases[] = {
+        {"every text fits its share", columns({12, 22, 12, 9}), {80, 150, 100, 60}, 800, {}},
+        {"one text wider than its share, all fit together", columns({1, 1, 1}), {300, 50, 50}, 450, {}},
+        {"not all fit: the others keep their texts, the wide one the rest", columns({1, 1, 1}), {500, 50, 60}, 400,
+         {290, 50, 60}},
+        {"a label wider than its column's texts keeps its room", labelled, {500, 20, 60}, 400, {260, 80, 60}},
+        {"two cut columns share the rest by flex", columns({1, 1, 2}), {400, 40, 400}, 400, {120, 40, 240}},
+        {"no texts measured: the flex shares", columns({1, 3}), {0, 0}, 400, {100, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GridLayout l = gridLayout(contentColumns(c.cols, c.widest, c.share), c.share, false, false);
+        ASSERT_EQ(l.columns.size(), c.cols.size());
+        int sum = 0;
+        for (qsizetype i = 0; i < l.columns.size(); ++i) {
+            sum += l.columns[i].second;
+            if (c.expected.isEmpty())
+                EXPECT_GE(l.columns[i].second, c.widest[i]) << i;
+            else
+                EXPECT_EQ(l.columns[i].second, c.expected[i]) << i;
+        }
+        EXPECT_EQ(sum, c.share);
+    }
+}
+
 TEST(DataGridHeader, CheckBoxTickedOnlyWhenEveryRowIsChecked)
 {
     struct Case {
@@ -588,6 +626,44 @@ TEST(DataGridWidget, HeaderLabelsKeepTheirRoomWhileTheyFitTogether)
             EXPECT_GE(room, fm.horizontalAdvance(columns[i].label)) << c.width << " " << columns[i].label.toStdString();
         }
         EXPECT_EQ(layout.trailing, std::pair(c.width - 40, 40)) << c.width;
+    }
+}
+
+// A grid as wide as a page at 1600 shows a long machine name and a status badge whole: the columns of short
+// texts give up what they do not need.
+TEST(DataGridWidget, LongTextsShowWholeWhereTheRowHasRoom)
+{
+    DataGrid grid;
+    DataGridConfig cfg = rows(3);
+    cfg.columns = {{u"Durum"_s, 7, false, std::nullopt},     {u"Personel"_s, 20, false, std::nullopt},
+                   {u"Makina"_s, 10, false, std::nullopt},    {u"Vardiya"_s, 10, false, std::nullopt},
+                   {u"H.sonu"_s, 7, false, std::nullopt},     {u"Başlangıç"_s, 14, false, std::nullopt},
+                   {u"Bitiş"_s, 14, false, std::nullopt},     {u"Giren"_s, 10, false, std::nullopt}};
+    cfg.cells = [](int) {
+        GridCell status(u"Planlandı"_s);
+        status.pill = QColor(u"#1E88E5"_s);
+        return QList<GridCell>{status,
+                               u"Ali Yılmaz"_s,
+                               u"PRES-01 Eksantrik Pres 250 ton"_s,
+                               u"Gündüz"_s,
+                               u"Hayır"_s,
+                               u"18.12.2026 08:00:00"_s,
+                               u"18.12.2026 16:00:00"_s,
+                               u"SERVIS"_s};
+    };
+    grid.setConfig(cfg);
+    grid.resize(1000, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const GridLayout layout = grid.rowLayout();
+    const QList<GridCell> cells = cfg.cells(0);
+    ASSERT_EQ(layout.columns.size(), cells.size());
+    QFont font = grid.font();
+    font.setPixelSize(13);
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        const int badge = cells[i].pill.isValid() ? 16 : 0;
+        const int text = QFontMetrics(font).horizontalAdvance(cells[i].text) + badge + 2 * kGridCellPadding;
+        EXPECT_GE(layout.columns[i].second, text) << cells[i].text.toStdString();
     }
 }
 
