@@ -653,7 +653,9 @@ BEGIN
              PARTID IS NOT NULL AND PARTID <> '' AND ADET > 0 AS COUNTED
       FROM (SELECT C.MACHINEID, C.PARTID, C.ADET, C.ADET2, C.ORTALAMA_SURE, C.POWERON_SN, C.YESIL_SN,
                    C.TARIH - INTERVAL K.K DAY AS D, TIMESTAMP(C.TARIH) + INTERVAL C.SAAT HOUR AS T
-            FROM combinedlog C STRAIGHT_JOIN (SELECT 0 AS K UNION ALL SELECT 1 UNION ALL SELECT 2) K
+            -- Through the day key even when the range is much of a short history: a scan would grow with it.
+            FROM combinedlog C FORCE INDEX (ix_combinedlog_day)
+                 STRAIGHT_JOIN (SELECT 0 AS K UNION ALL SELECT 1 UNION ALL SELECT 2) K
             WHERE C.TARIH BETWEEN p_startdate AND v_last + INTERVAL 2 DAY) H
       WHERE D BETWEEN p_startdate AND v_last
         AND T >= TIMESTAMP(D) + INTERVAL v_s SECOND

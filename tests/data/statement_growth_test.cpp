@@ -21,11 +21,8 @@ namespace {
 // Reads that grow with the history today, by the start of their shape, each with why: the suite prints them with
 // their counts but does not fail on them, and says so when one no longer grows. A mended statement leaves this list.
 const std::map<QString, const char*> kKnownToGrow = {
-    // The live refresh, the shift reports, the stop notes of a day and the part-use count.
-    {u"CALL VCLEKRAN_VARDIYA("_s, "sorts each machine's whole part history for its newest records"},
-    {u"CALL REPORT_SHIFT("_s, "its hours join reads the whole summary table for every day asked"},
-    {u"SELECT * FROM stopnotes WHERE DELETED = ? AND STARTTIME < ?"_s,
-     "no index bounds the notes from below: reads every note before the day"},
+    // Whether a part code is in use, asked as the part dialog opens: its statement counts the part's records and is
+    // kept as other clients know it (0.6 s for 2 M records); the saves and deletions ask for one record instead.
     {u"SELECT COUNT(*) AS ADET FROM mylog WHERE PARTID="_s,
      "counts every record of the part to learn whether one exists"},
     // The assignment page's recent parts of a user and the personnel pages' lists and overlap check.
