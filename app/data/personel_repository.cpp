@@ -135,7 +135,8 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
     // The flag and the ends go together: an inactive person with a plan still running would go on being given
     // intervals. Every interval of the person that runs past the server's now ends there, whoever wrote its end; one
     // that has not started yet goes, with its copy in the log, as a plan's end takes its later intervals (an empty
-    // interval would stay in the lists and meet the overlap test). A plan that has not started ends at its own start.
+    // interval would stay in the lists and meet the overlap test). A plan ends at that moment too, one that has not
+    // started included: ended at its own start it would still be open, listed as planned and counted again.
     // The person's row comes first, as in every assigning write: an interval or a plan written meanwhile is waited
     // for and ended with the rest. The close of the window waits for the fill as well.
     const WriteHold hold = m_db.holdWrites();
@@ -150,8 +151,8 @@ QCoro::Task<void> PersonelRepository::setActive(qint64 personelId, bool active, 
     change.append({u"UPDATE personelmachines SET ENDTIME = @talvoro_inactive_at, ENDED_BY =:USER WHERE PERSONELID =:ID "
                    "AND (ENDTIME IS NULL OR ENDTIME > @talvoro_inactive_at)"_s,
                    q});
-    change.append({u"UPDATE personel_plan SET ENDTIME = GREATEST(@talvoro_inactive_at, STARTTIME), ENDED_BY =:USER "
-                   "WHERE PERSONELID =:ID AND (ENDTIME IS NULL OR ENDTIME > @talvoro_inactive_at)"_s,
+    change.append({u"UPDATE personel_plan SET ENDTIME = @talvoro_inactive_at, ENDED_BY =:USER WHERE PERSONELID =:ID "
+                   "AND (ENDTIME IS NULL OR ENDTIME > @talvoro_inactive_at)"_s,
                    q});
     co_await executeInTransaction(m_db, change);
     co_await fillAfterCommit(m_db);

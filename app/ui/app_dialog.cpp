@@ -1,6 +1,6 @@
 #include "ui/app_dialog.h"
 
-#include "core/friendly_error.h"
+#include "core/log.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -134,29 +134,59 @@ void AppDialog::writeThenAccept(QCoro::Task<void> write, QString prefix)
     runUi(this, nullptr, QString(), writeBody(std::move(write), std::move(prefix)));
 }
 
+MessageSink* AppDialog::noticePlace() const
+{
+    if (m_goneSink)
+        return m_goneSink;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (const auto* dialog = qobject_cast<const AppDialog*>(w))
+            return dialog->noticePlace();
+        if (auto* sink = dynamic_cast<MessageSink*>(w))
+            return sink;
+    }
+    return nullptr;
+}
+
+bool AppDialog::closeIfMayStand(const WriteFailure& failure)
+{
+    if (!failure.mayStand)
+        return false;
+    if (MessageSink* sink = noticePlace())
+        sink->showMessage(failure.text);
+    else
+        qCWarning(lcTalvoro).noquote() << u"no place to tell: "_s + failure.text;
+    m_writeTried = true;
+    m_writeMayStand = true;
+    done(QDialog::Rejected);
+    return true;
+}
+
+bool AppDialog::closeAfter(const AppDialog* opened)
+{
+    if (!opened || !opened->writeMayStand())
+        return false;
+    m_writeTried = true;
+    m_writeMayStand = true;
+    done(QDialog::Rejected);
+    return true;
+}
+
 UiTask AppDialog::writeBody(QCoro::Task<void> write, QString prefix)
 {
     setBusy(true);
     m_writeTried = true;
     m_writeFailure.reset();
     writeStateChanged();
-    QCoro::Task<void> writing = writeOrTell(std::move(write), prefix, this, m_goneSink);
-    try {
-        co_await writing;
-    } catch (const std::exception& e) {
-        m_writeFailure = writeFailureText(e, prefix);
-        m_writeMayStand = failureMayStand(e);
-    }
+    QCoro::Task<std::optional<WriteFailure>> writing = tryWrite(std::move(write), prefix, this, noticePlace());
+    const std::optional<WriteFailure> failure = co_await writing;
+    if (failure)
+        m_writeFailure = failure->text;
     setBusy(false);
     writeStateChanged();
-    if (!m_writeFailure) {
+    if (!failure)
         accept();
-    } else if (m_writeMayStand) {
-        // Left open, the input would be offered for a second save that could store it twice.
-        if (m_goneSink)
-            m_goneSink->showMessage(*m_writeFailure);
-        done(QDialog::Rejected);
-    }
+    else
+        closeIfMayStand(*failure);
 }
 
 } // namespace talvoro

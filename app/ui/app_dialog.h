@@ -39,12 +39,15 @@ public:
     const std::optional<QString>& writeFailed() const { return m_writeFailure; }
     // Whether writeThenAccept ever wrote (stored or failed): the opener reads its data again.
     bool writeTried() const { return m_writeTried; }
-    // Whether the last write failed in a way that may have stored it all the same (failureMayStand).
+    // Whether the dialog closed on a write that may have been stored all the same (closeIfMayStand), its own or one
+    // of a dialog it opened (closeAfter).
     bool writeMayStand() const { return m_writeMayStand; }
     // Where a write's failure is told when the dialog cannot show it itself: it went away before (its page closed
     // as the connection dropped under the write), or it closed because the write may have been stored: the shell's
     // notice.
     void setNoticeWhenGone(MessageSink& sink);
+    // That place; without one, the nearest parent's: an AppDialog's own, or a widget that shows notices itself.
+    MessageSink* noticePlace() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -57,6 +60,14 @@ protected:
     void writeThenAccept(QCoro::Task<void> write, QString prefix);
     // For a dialog that writes on its own way: a write started (writeTried()).
     void markWriteTried() { m_writeTried = true; }
+    // After a failed write of the dialog's: one that may have been stored all the same does not offer the input for
+    // a second save that could store it twice. The dialog closes as rejected with the text told in noticePlace(),
+    // and its opener reads its data again (writeTried(), writeMayStand()). True when it closed; any other failure
+    // is left to the dialog to show.
+    bool closeIfMayStand(const WriteFailure& failure);
+    // A dialog this one opened closed on such a write and told it: this one closes the same way without telling it
+    // again, as what it shows may no longer be what stands. True when it closed.
+    bool closeAfter(const AppDialog* opened);
     virtual void writeStateChanged() {}
     // Accepts, or with the opener's writer writes the input first (writeThenAccept).
     template <typename... Args>

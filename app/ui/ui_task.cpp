@@ -74,6 +74,18 @@ bool failureMayStand(const std::exception& failure)
     return dynamic_cast<const CommitUncertain*>(&failure) != nullptr;
 }
 
+WriteFailure WriteFailure::caught(const std::exception& failure, const QString& prefix)
+{
+    return {writeFailureText(failure, prefix), failureMayStand(failure), std::current_exception()};
+}
+
+void WriteFailure::raise() const
+{
+    if (mayStand)
+        std::rethrow_exception(error);
+    throw WriteRefused(text);
+}
+
 namespace {
 
 // A sink that is an object (the shell) may go before the write ends.
@@ -92,47 +104,55 @@ private:
     bool m_isObject;
 };
 
-QCoro::Task<void> writeOrTellBody(QCoro::Task<void> write, QString prefix, QPointer<QObject> owner, SinkRef sink)
+// Tells a failure to the sink unless it has an owner (`owned`) that is still there to show it.
+QCoro::Task<std::optional<WriteFailure>> tryWriteBody(QCoro::Task<void> write, QString prefix, bool owned,
+                                                      QPointer<QObject> owner, SinkRef sink)
 {
-    std::optional<QString> lost;
+    std::optional<WriteFailure> failure;
     try {
         co_await write;
     } catch (const std::exception& e) {
-        if (owner)
-            throw;
-        lost = writeFailureText(e, prefix);
+        failure = WriteFailure::caught(e, prefix);
     }
-    if (lost)
-        sink.tell(*lost);
+    if (failure && !(owned && owner))
+        sink.tell(failure->text);
+    co_return failure;
 }
 
-QCoro::Task<bool> writeAndTellBody(QCoro::Task<void> write, QString prefix, SinkRef sink, bool* mayStand)
+QCoro::Task<void> writeOrTellBody(QCoro::Task<std::optional<WriteFailure>> writing, QPointer<QObject> owner)
 {
-    std::optional<QString> failure;
-    bool uncertain = false;
-    try {
-        co_await write;
-    } catch (const std::exception& e) {
-        failure = writeFailureText(e, prefix);
-        uncertain = failureMayStand(e);
-    }
-    if (mayStand)
-        *mayStand = uncertain;
-    if (failure)
-        sink.tell(*failure);
+    const std::optional<WriteFailure> failure = co_await writing;
+    if (failure && owner)
+        std::rethrow_exception(failure->error);
+}
+
+QCoro::Task<bool> writeAndTellBody(QCoro::Task<std::optional<WriteFailure>> writing)
+{
+    const std::optional<WriteFailure> failure = co_await writing;
     co_return !failure;
 }
 
 } // namespace
 
-QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink)
+QCoro::Task<std::optional<WriteFailure>> tryWrite(QCoro::Task<void> write, QString prefix, QObject* owner,
+                                                  MessageSink* sink)
 {
-    return writeOrTellBody(std::move(write), std::move(prefix), owner, SinkRef(sink));
+    return tryWriteBody(std::move(write), std::move(prefix), true, owner, SinkRef(sink));
 }
 
-QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink, bool* mayStand)
+QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink)
 {
-    return writeAndTellBody(std::move(write), std::move(prefix), SinkRef(sink), mayStand);
+    return writeOrTellBody(tryWrite(std::move(write), std::move(prefix), owner, sink), owner);
+}
+
+QCoro::Task<std::optional<WriteFailure>> tryWriteTold(QCoro::Task<void> write, QString prefix, MessageSink* sink)
+{
+    return tryWriteBody(std::move(write), std::move(prefix), false, nullptr, SinkRef(sink));
+}
+
+QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink)
+{
+    return writeAndTellBody(tryWriteTold(std::move(write), std::move(prefix), sink));
 }
 
 QCoro::Task<void> runUi(QObject* owner, MessageSink* sink, QString prefix, UiTask task, LoadSequence* sequence)

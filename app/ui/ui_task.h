@@ -181,15 +181,46 @@ QString writeFailureText(const std::exception& failure, const QString& prefix);
 // it changed is read again, and the same input is not offered for a second save.
 bool failureMayStand(const std::exception& failure);
 
+// A failed write as its writer tells it: writeFailureText's words, whether it may stand (failureMayStand), and the
+// failure itself for a writer that treats some kinds apart.
+struct WriteFailure {
+    QString text;
+    bool mayStand = false;
+    std::exception_ptr error;
+
+    // Made in the catch block of the write's failure.
+    static WriteFailure caught(const std::exception& failure, const QString& prefix);
+    template <typename E>
+    bool is() const
+    {
+        if (!error)
+            return false;
+        try {
+            std::rethrow_exception(error);
+        } catch (const E&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+    // Passes it on through a caller that tells a failure in writeFailureText's words: one that may stand as it came
+    // (the caller closes on it too), any other as a refusal in this text.
+    [[noreturn]] void raise() const;
+};
+
 // Awaits a write that its owner (a dialog) started and passes a failure on to it. When the owner is gone by the time
 // the write fails (its page closed as the connection dropped under it), nobody is left to show the failure: it goes
 // to the sink in writeFailureText's words, so the user still learns that nothing was stored.
 QCoro::Task<void> writeOrTell(QCoro::Task<void> write, QString prefix, QObject* owner, MessageSink* sink);
+// writeOrTell with the failure handed back rather than thrown: none when stored.
+QCoro::Task<std::optional<WriteFailure>> tryWrite(QCoro::Task<void> write, QString prefix, QObject* owner,
+                                                  MessageSink* sink);
 
 // Awaits a page's own write and tells a failure to the sink in writeFailureText's words, also when the page went
-// meanwhile (a UI body would stop at its await before it could tell). False when the write failed; `mayStand`, when
-// given, is set to whether the failed write may have been stored all the same (failureMayStand).
-QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink, bool* mayStand = nullptr);
+// meanwhile (a UI body would stop at its await before it could tell). The failure, none when stored.
+QCoro::Task<std::optional<WriteFailure>> tryWriteTold(QCoro::Task<void> write, QString prefix, MessageSink* sink);
+// tryWriteTold, true when stored.
+QCoro::Task<bool> writeAndTell(QCoro::Task<void> write, QString prefix, MessageSink* sink);
 
 // Starts a UI coroutine for its owner: the body stops at the first await after the owner is destroyed or, with a
 // sequence, after a newer run of the same sequence has started; a failure reaches the sink as

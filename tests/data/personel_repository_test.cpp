@@ -192,7 +192,7 @@ TEST_F(PersonelRepositoryTest, DeactivationEndsOpenRowsAndPlansAndFills)
     insertRow(7, u"M2"_s, at(13, 8), at(13, 16));
     insertRow(8, u"M1"_s, at(14, 8), std::nullopt);
     const qint64 later = insertRow(7, u"M3"_s, at(15, 8), std::nullopt); // not started yet: it goes, logged
-    // Plans 1 and 5 have not started yet: they end at their start, not before it.
+    // Plans 1 and 5 have not started yet: they end now all the same, or they would stay open.
     admin.exec(u"INSERT INTO personel_plan (PLANID, PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, ENDTIME, "
                "FILLED_UNTIL, USERNAME) VALUES "
                "(1, 7, 'M1', 'Yok', '2026-12-20 00:00:00', NULL, NULL, 'ahmet'), "
@@ -214,11 +214,11 @@ TEST_F(PersonelRepositoryTest, DeactivationEndsOpenRowsAndPlansAndFills)
               (std::vector<std::vector<QString>>{{QString::number(later), u"mehmet"_s}}));
     EXPECT_EQ(
         admin.rows(u"SELECT PLANID, IFNULL(ENDTIME, '-'), IFNULL(ENDED_BY, '-') FROM personel_plan ORDER BY PLANID"_s),
-        (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-20 00:00:00"_s, u"mehmet"_s},
+        (std::vector<std::vector<QString>>{{u"1"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
                                            {u"2"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s},
                                            {u"3"_s, u"2026-11-30 00:00:00"_s, u"-"_s},
                                            {u"4"_s, u"-"_s, u"-"_s},
-                                           {u"5"_s, u"2026-12-18 06:00:00"_s, u"mehmet"_s}}));
+                                           {u"5"_s, u"2026-12-14 12:00:00"_s, u"mehmet"_s}}));
     EXPECT_EQ(fillCalls(), 1);
     EXPECT_EQ(statements.last(), u"CALL PERSONEL_PLAN_FILL()"_s);
 
@@ -285,6 +285,65 @@ TEST_F(PersonelRepositoryTest, AnInactivationLeavesThePersonNoTimeAfterNow)
         logged << r[0];
     EXPECT_EQ(logged, gone);
     EXPECT_TRUE(run(repo.openPlans()).isEmpty()) << "the plan the question counted has ended";
+}
+
+// Every plan the question counts is over once the person is inactive, one that has not started yet as well: still
+// open, it would stay on the machine's card as planned and be counted again by the next inactivation.
+TEST_F(PersonelRepositoryTest, AnInactivationEndsEveryPlanItCounted)
+{
+    struct Case {
+        const char* name;
+        qint64 person;
+        QDateTime start;
+        std::optional<QDateTime> end;
+        QString after; // ENDTIME and ENDED_BY afterwards
+    };
+    const QString endedNow = u"2026-12-14 12:00:00 mehmet"_s;
+    const Case cases[] = {
+        {"running, open-ended", 7, at(10, 8), std::nullopt, endedNow},
+        {"running, ending later", 7, at(10, 8), at(20, 8), endedNow},
+        {"starting later, open-ended", 7, at(19, 8), std::nullopt, endedNow},
+        {"starting later, ending at its start", 7, at(19, 8), at(19, 8), endedNow},
+        {"starting later, ending later", 7, at(19, 8), at(25, 8), endedNow},
+        {"ended yesterday", 7, at(1, 8), at(13, 8), u"2026-12-13 08:00:00 -"_s},
+        {"another person's, starting later", 8, at(19, 8), std::nullopt, u"- -"_s},
+    };
+    for (const Case& c : cases)
+        admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, ENDTIME, USERNAME) "
+                   "VALUES (%1, 'M1', 'Yok', '%2', %3, 'ahmet')"_s.arg(c.person)
+                       .arg(stamp(c.start), c.end ? u"'%1'"_s.arg(stamp(*c.end)) : u"NULL"_s));
+    freezeServerClock(at(14, 12));
+    PersonelRepository repo(*db);
+    const auto openOf = [&](qint64 person) {
+        const QList<PersonelPlan> plans = run(repo.openPlans());
+        return std::count_if(plans.cbegin(), plans.cend(), [person](const PersonelPlan& p) {
+            return p.personelId == person;
+        });
+    };
+    ASSERT_EQ(openOf(7), 5);
+
+    run(repo.setActive(7, false, u"mehmet"_s));
+    const auto stored = [&] {
+        QStringList out;
+        for (const auto& r : admin.rows(u"SELECT CONCAT(IFNULL(ENDTIME, '-'), ' ', IFNULL(ENDED_BY, '-')) FROM "
+                                        "personel_plan ORDER BY PLANID"_s))
+            out << r[0];
+        return out;
+    };
+    const QStringList after = stored();
+    ASSERT_EQ(after.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(after[qsizetype(i)], cases[i].after);
+    }
+    EXPECT_EQ(openOf(7), 0);
+    EXPECT_EQ(openOf(8), 1);
+
+    // Active and inactive again: nothing of the person is open to count or to end a second time.
+    run(repo.setActive(7, true, u"zeynep"_s));
+    EXPECT_EQ(openOf(7), 0);
+    run(repo.setActive(7, false, u"zeynep"_s));
+    EXPECT_EQ(stored(), after);
 }
 
 // The server's clock moves on between the inactivation's statements: every interval is still cut at one moment, so

@@ -286,34 +286,55 @@ std::exception_ptr uncertain()
     return std::make_exception_ptr(CommitUncertain(std::make_exception_ptr(DbStateError(kConnectionLost))));
 }
 
+// A window that shows notices itself, as the shell does.
+class NoticeWindow : public QWidget, public MessageSink {
+public:
+    void showMessage(const QString& text) override { messages << text; }
+    QStringList messages;
+};
+
 } // namespace
 
 // A write that may have been stored all the same is not offered again: the dialog closes, the notice says it may
 // stand, and the opener sees a write was tried (it reads its list again). A write that surely failed keeps the dialog
-// open with its input for another try.
+// open with its input for another try. A dialog given no place for notices tells its opener's: the dialog that
+// opened it, or the window it sits in.
 TEST(AppDialogTest, AWriteThatMayStandClosesTheDialogAndIsNotMadeAgain)
 {
+    enum class Notice { own, openingDialog, window };
     struct Case {
         const char* name;
         std::exception_ptr failure;
-        bool notice;
+        Notice notice;
         bool closes;
         QString text;
     };
     const Case cases[] = {
-        {"the COMMIT's answer lost", uncertain(), true, true, kMayStandText},
-        {"surely failed", std::make_exception_ptr(DbStateError(kConnectionLost)), true, false,
+        {"the COMMIT's answer lost", uncertain(), Notice::own, true, kMayStandText},
+        {"surely failed", std::make_exception_ptr(DbStateError(kConnectionLost)), Notice::own, false,
          u"İş emri kaydedilemedi: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s},
-        {"the COMMIT's answer lost, no notice set", uncertain(), false, true, kMayStandText},
+        {"the COMMIT's answer lost, told by the dialog that opened it", uncertain(), Notice::openingDialog, true,
+         kMayStandText},
+        {"the COMMIT's answer lost, told by the window", uncertain(), Notice::window, true, kMayStandText},
+        {"surely failed, no notice set", std::make_exception_ptr(DbStateError(kConnectionLost)), Notice::window, false,
+         u"İş emri kaydedilemedi: Sunucuya bağlanılamadı. Bağlantıyı kontrol edip tekrar deneyin."_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QWidget parent;
-        parent.show();
+        NoticeWindow window;
+        window.show();
         Sink sink;
+        AppDialog opening(&window);
+        if (c.notice == Notice::openingDialog) {
+            opening.setNoticeWhenGone(sink);
+            opening.show();
+        }
         Gate gate;
-        DialogHandle<WritingDialog> dialog(new WritingDialog(&gate, {c.failure}, &parent));
-        if (c.notice)
+        QWidget* parent = &window;
+        if (c.notice == Notice::openingDialog)
+            parent = &opening;
+        DialogHandle<WritingDialog> dialog(new WritingDialog(&gate, {c.failure}, parent));
+        if (c.notice == Notice::own)
             dialog->setNoticeWhenGone(sink);
         QCoro::Task<int> shown = openAndWait(dialog.get());
         dialog->save();
@@ -321,16 +342,20 @@ TEST(AppDialogTest, AWriteThatMayStandClosesTheDialogAndIsNotMadeAgain)
         ASSERT_TRUE(waitUntil([&] { return dialog->writeFailed().has_value(); }));
         EXPECT_EQ(*dialog->writeFailed(), c.text);
         EXPECT_TRUE(dialog->writeTried());
-        EXPECT_EQ(dialog->writeMayStand(), c.text == kMayStandText);
         if (c.closes) {
             ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
             EXPECT_EQ(run(std::move(shown)), QDialog::Rejected);
             EXPECT_FALSE(dialog->isVisible());
-            EXPECT_EQ(sink.messages, c.notice ? QStringList{c.text} : QStringList());
+            EXPECT_TRUE(dialog->writeMayStand());
+            const QStringList told{c.text};
+            EXPECT_EQ(sink.messages, c.notice == Notice::window ? QStringList() : told);
+            EXPECT_EQ(window.messages, c.notice == Notice::window ? told : QStringList());
             continue;
         }
         EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->writeMayStand());
         EXPECT_TRUE(sink.messages.isEmpty());
+        EXPECT_TRUE(window.messages.isEmpty());
         // The same input saved again, and stored this time.
         dialog->save();
         gate.open(0);
@@ -354,15 +379,21 @@ QCoro::Task<void> failWith(std::exception_ptr failure)
 TEST(UiTaskTest, WriteAndTellSaysWhetherAFailedWriteMayStand)
 {
     for (const bool mayStand : {true, false}) {
+        SCOPED_TRACE(mayStand ? "may stand" : "surely failed");
         Sink sink;
-        bool told = !mayStand;
         const std::exception_ptr failure =
             mayStand ? uncertain() : std::make_exception_ptr(DbStateError(kConnectionLost));
-        EXPECT_FALSE(run(writeAndTell(failWith(failure), u"İş emri kaydedilemedi"_s, &sink, &told)));
-        EXPECT_EQ(told, mayStand);
-        EXPECT_EQ(sink.messages.size(), 1);
-        EXPECT_EQ(sink.messages.value(0) == kMayStandText, mayStand);
+        const std::optional<WriteFailure> failed = run(tryWriteTold(failWith(failure), u"İş emri kaydedilemedi"_s, &sink));
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->mayStand, mayStand);
+        EXPECT_EQ(sink.messages, QStringList{failed->text});
+        EXPECT_EQ(failed->text == kMayStandText, mayStand);
+        EXPECT_FALSE(run(writeAndTell(failWith(failure), u"İş emri kaydedilemedi"_s, &sink)));
+        EXPECT_EQ(sink.messages.size(), 2);
     }
+    Sink sink;
+    EXPECT_FALSE(run(tryWriteTold(failWith(nullptr), u"İş emri kaydedilemedi"_s, &sink)));
+    EXPECT_TRUE(sink.messages.isEmpty());
 }
 
 TEST(AppDialogTest, ParentGoingAwayEndsTheWaitAsRejected)

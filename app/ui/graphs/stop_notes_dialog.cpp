@@ -475,25 +475,14 @@ UiTask StopNoteEditor::saveNote()
     const QString prefix = u"Açıklama kaydedilemedi"_s;
     setSaving(true);
     QCoro::Task<void> write = writeNote(m_context.repository<StopNotesRepository>(), note, editedBy);
-    QCoro::Task<void> writing = writeOrTell(std::move(write), prefix, this, &m_context.messages());
-    std::optional<QString> failure;
-    try {
-        co_await writing;
-    } catch (const std::exception& e) {
-        failure = writeFailureText(e, prefix);
-        m_noteGone = dynamic_cast<const RowGone*>(&e) != nullptr;
-        m_mayStand = failureMayStand(e);
-    }
+    QCoro::Task<std::optional<WriteFailure>> writing = tryWrite(std::move(write), prefix, this, noticePlace());
+    const std::optional<WriteFailure> failure = co_await writing;
     setSaving(false);
-    if (failure && m_mayStand) {
-        // Left open, the input would be offered for a second save that could store the note twice.
-        setError(failure);
-        m_context.showMessage(*failure);
-        done(QDialog::Rejected);
-        co_return;
-    }
     if (failure) {
-        setError(failure);
+        setError(failure->text);
+        m_noteGone = failure->is<RowGone>();
+        if (closeIfMayStand(*failure))
+            co_return;
         // The refusal may come of a reason list another client changed: it is read again, the refusal kept.
         co_await loadReasons(true);
         co_return;
@@ -509,6 +498,8 @@ StopNotesList::StopNotesList(PageContext context, QString machineId, QString mac
       m_machineText(std::move(machineText)), m_day(std::move(day)), m_span(std::move(span)),
       m_matches(std::move(matches))
 {
+    // The editors it opens tell there too.
+    setNoticeWhenGone(m_context.messages());
     const QString title = m_machineText + u"  •  Duruş açıklamaları"_s;
     setWindowTitle(title);
     setModal(true);
@@ -573,13 +564,6 @@ bool StopNotesList::canEdit(const StopNote& note) const
 QString StopNotesList::timeText(const QDateTime& t) const
 {
     return t.date() == m_day.date() ? t.toString(u"HH:mm"_s) : t.toString(u"dd.MM HH:mm"_s);
-}
-
-void StopNotesList::closeAsMayStand()
-{
-    // Its tiles may no longer be what stands, and a second try could make the change twice.
-    m_mayStand = true;
-    done(QDialog::Rejected);
 }
 
 void StopNotesList::dropNote(qint64 id)
@@ -700,8 +684,8 @@ UiTask StopNotesList::addNote()
     m_pending = nullptr;
     if (result == QDialog::Accepted)
         accept();
-    else if (editor && editor->mayStand())
-        closeAsMayStand();
+    else
+        closeAfter(editor.get());
 }
 
 UiTask StopNotesList::editNote(NoteMatch match)
@@ -717,9 +701,7 @@ UiTask StopNotesList::editNote(NoteMatch match)
     m_pending = nullptr;
     if (result == QDialog::Accepted)
         accept();
-    else if (editor && editor->mayStand())
-        closeAsMayStand();
-    else if (editor && editor->noteGone() && id)
+    else if (!closeAfter(editor.get()) && editor && editor->noteGone() && id)
         dropNote(*id);
 }
 
@@ -735,27 +717,18 @@ UiTask StopNotesList::removeNote(StopNote note)
         co_return;
     // When a cut connection closes the page and this list under the removal, the notice tells its failure.
     const QString prefix = u"Açıklama silinemedi"_s;
-    std::optional<QString> failure;
-    bool gone = false;
-    bool mayStand = false;
     setBusy(true);
     QCoro::Task<void> write =
         removeStoredNote(m_context.repository<StopNotesRepository>(), *note.id, m_context.session().userName());
-    QCoro::Task<void> writing = writeOrTell(std::move(write), prefix, this, &m_context.messages());
-    try {
-        co_await writing;
-    } catch (const std::exception& e) {
-        failure = writeFailureText(e, prefix);
-        gone = dynamic_cast<const RowGone*>(&e) != nullptr;
-        mayStand = failureMayStand(e);
-    }
+    QCoro::Task<std::optional<WriteFailure>> writing = tryWrite(std::move(write), prefix, this, noticePlace());
+    const std::optional<WriteFailure> failure = co_await writing;
     setBusy(false);
     if (failure) {
-        m_context.showMessage(*failure);
-        if (mayStand)
-            closeAsMayStand();
+        if (closeIfMayStand(*failure))
+            co_return;
+        m_context.showMessage(failure->text);
         // Deleted elsewhere meanwhile: the list no longer offers it.
-        if (gone)
+        if (failure->is<RowGone>())
             dropNote(*note.id);
         co_return;
     }
@@ -770,13 +743,14 @@ QCoro::Task<bool> showStopNotes(PageContext context, QWidget* host, QDateTime da
     if (span && matches.isEmpty()) {
         DialogHandle<StopNoteEditor> editor(
             new StopNoteEditor(context, machineId, machineText, day, span, std::nullopt, host));
+        editor->setNoticeWhenGone(context.messages());
         const int result = co_await openAndWait(editor.get());
-        co_return result == QDialog::Accepted || (editor && editor->mayStand());
+        co_return result == QDialog::Accepted || (editor && editor->writeMayStand());
     }
     DialogHandle<StopNotesList> list(
         new StopNotesList(context, machineId, machineText, day, span, std::move(matches), host));
     const int result = co_await openAndWait(list.get());
-    co_return result == QDialog::Accepted || (list && (list->foundGone() || list->mayStand()));
+    co_return result == QDialog::Accepted || (list && (list->foundGone() || list->writeMayStand()));
 }
 
 } // namespace talvoro

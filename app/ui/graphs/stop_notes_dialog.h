@@ -68,9 +68,6 @@ public:
     bool saving() const { return m_saving; }
     // The last save was refused because the note is gone (another client deleted it meanwhile).
     bool noteGone() const { return m_noteGone; }
-    // The last save lost its answer with the connection and may have stored the note: the editor closed (as
-    // rejected) instead of offering the same input for a second save, and the notes are read again.
-    bool mayStand() const { return m_mayStand; }
     bool reasonsLoaded() const { return m_reasonsLoaded; }
     QString errorText() const;
     std::optional<QString> reason() const { return m_reason; }
@@ -129,7 +126,6 @@ private:
     bool m_reasonsLoaded = false;
     bool m_saving = false;
     bool m_noteGone = false;
-    bool m_mayStand = false;
     std::optional<QString> m_error;
 
     QLabel* m_subtitle = nullptr;
@@ -156,9 +152,6 @@ public:
     // A note of the list turned out to be gone (another client deleted it): its tile went, and whoever shows the
     // notes reads them again.
     bool foundGone() const { return m_foundGone; }
-    // A change made from the list lost its answer with the connection and may stand: the list closed (as rejected),
-    // told so, and whoever shows the notes reads them again.
-    bool mayStand() const { return m_mayStand; }
     QPushButton* addButton() const { return m_add; }
     QPushButton* closeButton() const { return m_close; }
     QList<QWidget*> tiles() const { return m_tiles; }
@@ -177,7 +170,6 @@ private:
     QString timeText(const QDateTime& t) const;
     // Takes the tile of a note that a refusal found gone out of the list.
     void dropNote(qint64 id);
-    void closeAsMayStand();
 
     PageContext m_context;
     QString m_machineId;
@@ -188,7 +180,6 @@ private:
     QList<QWidget*> m_tiles;
     QPointer<QDialog> m_pending;
     bool m_foundGone = false;
-    bool m_mayStand = false;
     QWidget* m_tileBody = nullptr;
     QWidget* m_tileScroll = nullptr;
     QLabel* m_subtitle = nullptr;

@@ -229,6 +229,7 @@ QImage decodePicture(const QByteArray& bytes)
 PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDelete, QWidget* parent)
     : AppDialog(parent), m_context(std::move(context)), m_part(std::move(part)), m_canDelete(canDelete)
 {
+    setNoticeWhenGone(m_context.messages());
     setWindowTitle(isNew() ? u"Yeni İş Kodu"_s : u"İş Kodu Düzenle"_s);
     m_colour = m_part ? m_part->colour : std::nullopt;
     m_unit = m_part ? m_part->countFormat.unit() : u"adet"_s;
@@ -440,13 +441,6 @@ void PartDialog::setBusyState(bool busy)
         m_addPicture->setEnabled(!busy && !m_attachmentsUnsure);
 }
 
-void PartDialog::closeAsMayStand()
-{
-    if (m_error)
-        m_context.messages().showMessage(*m_error);
-    done(QDialog::Rejected);
-}
-
 UiTask PartDialog::readAttachments()
 {
     PartsRepository parts = m_context.repository<PartsRepository>();
@@ -592,26 +586,23 @@ UiTask PartDialog::saveBody()
     part.countFormat = *format;
     const QString failed = u"Kaydedilemedi"_s;
     PartsRepository parts = m_context.repository<PartsRepository>();
-    bool saved = false;
-    bool mayStand = false;
-    try {
-        // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
-        QCoro::Task<void> saving =
-            writeOrTell(storePart(parts, part, !m_part || code != m_part->partId, m_context.holdWrites()), failed, this,
-                        &m_context.messages());
-        co_await saving;
-        saved = true;
-    } catch (const std::exception& e) {
-        setError(writeFailureText(e, failed));
-        mayStand = failureMayStand(e);
-    }
+    // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
+    QCoro::Task<std::optional<WriteFailure>> saving = tryWrite(
+        storePart(parts, part, !m_part || code != m_part->partId, m_context.holdWrites()), failed, this, noticePlace());
+    const std::optional<WriteFailure> failure = co_await saving;
+    afterWrite(failure);
+}
+
+void PartDialog::afterWrite(const std::optional<WriteFailure>& failure)
+{
     setBusyState(false);
-    if (saved) {
+    if (!failure) {
         m_changed = true;
         accept();
-    } else if (mayStand) {
-        closeAsMayStand();
+        return;
     }
+    setError(failure->text);
+    closeIfMayStand(*failure);
 }
 
 QCoro::Task<void> PartDialog::remove()
@@ -652,23 +643,9 @@ UiTask PartDialog::removeBody()
     markWriteTried();
     setError(std::nullopt);
     const QString failed = u"İş kodu silinemedi"_s;
-    bool removed = false;
-    bool mayStand = false;
-    try {
-        QCoro::Task<void> removing = writeOrTell(parts.remove(*m_part), failed, this, &m_context.messages());
-        co_await removing;
-        removed = true;
-    } catch (const std::exception& e) {
-        setError(writeFailureText(e, failed));
-        mayStand = failureMayStand(e);
-    }
-    setBusyState(false);
-    if (removed) {
-        m_changed = true;
-        accept();
-    } else if (mayStand) {
-        closeAsMayStand();
-    }
+    QCoro::Task<std::optional<WriteFailure>> removing = tryWrite(parts.remove(*m_part), failed, this, noticePlace());
+    const std::optional<WriteFailure> failure = co_await removing;
+    afterWrite(failure);
 }
 
 QCoro::Task<void> PartDialog::addAttachment(AttachmentType type)
@@ -715,20 +692,20 @@ UiTask PartDialog::addBody(AttachmentType type)
         co_return;
     }
     PartsRepository parts = m_context.repository<PartsRepository>();
-    bool mayStand = false;
-    QCoro::Task<bool> adding = writeAndTell(parts.addAttachment(m_part->partId, type, bytes), u"Ek eklenemedi"_s,
-                                            &m_context.messages(), &mayStand);
-    const bool added = co_await adding;
-    co_await afterAttachmentWrite(added, mayStand);
+    QCoro::Task<std::optional<WriteFailure>> adding =
+        tryWriteTold(parts.addAttachment(m_part->partId, type, bytes), u"Ek eklenemedi"_s, &m_context.messages());
+    const std::optional<WriteFailure> failure = co_await adding;
+    co_await afterAttachmentWrite(failure);
 }
 
-UiTask PartDialog::afterAttachmentWrite(bool stored, bool mayStand)
+UiTask PartDialog::afterAttachmentWrite(std::optional<WriteFailure> failure)
 {
+    const bool mayStand = failure && failure->mayStand;
     if (mayStand) {
         m_attachmentsUnsure = true;
         setBusyState(busy());
     }
-    if (stored || mayStand)
+    if (!failure || mayStand)
         co_await readAttachments();
 }
 
@@ -769,11 +746,10 @@ UiTask PartDialog::deleteAttachmentBody(PartAttachment attachment)
     if (!yes)
         co_return;
     PartsRepository parts = m_context.repository<PartsRepository>();
-    bool mayStand = false;
-    QCoro::Task<bool> deleting = writeAndTell(parts.deleteAttachment(attachment.id), u"Ek silinemedi"_s,
-                                              &m_context.messages(), &mayStand);
-    const bool deleted = co_await deleting;
-    co_await afterAttachmentWrite(deleted, mayStand);
+    QCoro::Task<std::optional<WriteFailure>> deleting =
+        tryWriteTold(parts.deleteAttachment(attachment.id), u"Ek silinemedi"_s, &m_context.messages());
+    const std::optional<WriteFailure> failure = co_await deleting;
+    co_await afterAttachmentWrite(failure);
 }
 
 QCoro::Task<bool> showPartDialog(PageContext context, QWidget* parent, std::optional<Part> part, bool canDelete)

@@ -89,10 +89,11 @@ private:
     UiTask deleteAttachmentBody(PartAttachment attachment);
     // After an attachment's write: the list read again when it was stored or may have been. One that may have been
     // stored leaves the list unsure: adding waits until it was read, again once the connection is back if need be.
-    UiTask afterAttachmentWrite(bool stored, bool mayStand);
+    UiTask afterAttachmentWrite(std::optional<WriteFailure> failure);
     UiTask readAttachments();
-    // A save or deletion that may have been stored is not offered again: the notice says so, the opener reads again.
-    void closeAsMayStand();
+    // After a save or deletion: accepted once stored; a failure stays shown, or closes the dialog when the write may
+    // have been stored all the same (closeIfMayStand).
+    void afterWrite(const std::optional<WriteFailure>& failure);
     void setError(std::optional<QString> text);
     void setBusyState(bool busy);
     void buildSwatches();

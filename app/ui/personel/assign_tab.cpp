@@ -507,9 +507,11 @@ UiTask AssignTab::assignPersonBody(Personel person)
     DialogHandle<PersonelAssignDialog> dialog(new PersonelAssignDialog(
         m_context, person.name + u"  •  Makina ata"_s, choices, u"Atanabilecek makina yok."_s, loader, this));
     const auto progress = std::make_shared<AssignProgress>();
-    // The dialog writes and stays open when that fails, so the choices are not lost.
+    // The dialog writes and stays open when that fails, so the choices are not lost; its preview tells a write that
+    // may stand in the notice.
     if (person.id)
         dialog->setWriter(personWriter(m_context, person, m_machines, progress));
+    dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (progress->tried)
         co_await afterAssign(progress->conflicts(), progress->kept);
@@ -538,6 +540,7 @@ UiTask AssignTab::assignToMachineBody(GraphMachine machine)
                                                                        loader, this));
     const auto progress = std::make_shared<AssignProgress>();
     dialog->setWriter(machineWriter(m_context, machine, m_persons, progress));
+    dialog->setNoticeWhenGone(m_context.messages());
     co_await openAndWait(dialog.get());
     if (progress->tried)
         co_await afterAssign(progress->conflicts(), progress->kept);

@@ -42,9 +42,7 @@ QCoro::Task<AssignOutcome> writeAssignments(PersonelRepository repo, QList<Assig
             outcome.unfilled = unfilledText(e);
             outcome.filled = false;
         } catch (const std::exception& e) {
-            outcome.failure = writeFailureText(e, u"Atama yapılamadı"_s);
-            if (failureMayStand(e))
-                outcome.mayStand = std::current_exception();
+            outcome.failure = WriteFailure::caught(e, u"Atama yapılamadı"_s);
         }
         if (outcome.failure)
             break;
@@ -113,10 +111,8 @@ QCoro::Task<void> writeRest(PersonelRepository repo, std::function<NamedPair(con
         if (unfilled && outcome.failure)
             sink->showMessage(*unfilled);
         // The dialog closes on a pair that may stand: offered again, it could be stored twice.
-        if (outcome.mayStand)
-            std::rethrow_exception(outcome.mayStand);
         if (outcome.failure)
-            throw WriteRefused(*outcome.failure);
+            outcome.failure->raise();
         if (outcome.written > 0) {
             progress->written.append({id, pair.label, result});
             progress->conflictOf.remove(id);

@@ -2,6 +2,7 @@
 
 #include "data/personel_repository.h"
 #include "ui/personel/personel_assign_dialog.h"
+#include "ui/ui_task.h"
 
 #include <QHash>
 #include <QList>
@@ -9,7 +10,6 @@
 #include <QStringList>
 #include <qcoro/qcorotask.h>
 
-#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,13 +29,11 @@ struct NamedPair {
 };
 
 // What writing the pairs came to: the conflicts that were skipped (as the user reads them), the failure that
-// stopped the rest, and how many pairs were written.
+// stopped the rest (one that may have stored its pair closes the dialog rather than offer the pair for a second
+// write), and how many pairs were written.
 struct AssignOutcome {
     QStringList conflicts;
-    std::optional<QString> failure;
-    // The failure itself when it may have stored its pair all the same (failureMayStand: its COMMIT's answer was
-    // lost), for the dialog to close on it rather than offer the pair for a second write.
-    std::exception_ptr mayStand;
+    std::optional<WriteFailure> failure;
     int written = 0;
     // The plans stand but the fill after the last of them failed: what the user is told (unfilledText). A plan whose
     // fill ran clears it and sets `filled`.

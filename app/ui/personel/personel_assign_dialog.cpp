@@ -382,19 +382,15 @@ UiTask PersonelAssignDialog::previewBody()
     const bool continuing = !m_form.end || *m_form.end > now;
     const QList<PreviewRow> preview = assignmentPreview(m_form.start, m_form.end, shift, now, m_form.weekends);
     DialogHandle<PreviewDialog> dialog(new PreviewDialog(m_title, preview, continuing, shift.name, this));
-    if (m_writer) {
+    if (m_writer)
         dialog->setWriter(previewWriter(shift, preview, continuing));
-        dialog->setNoticeWhenGone(m_context.messages());
-    }
     m_preview = dialog.get();
     const int answer = co_await openAndWait(dialog.get());
     if (!dialog)
         co_return;
-    if (dialog->writeMayStand()) {
-        // The preview told it may be stored; left open, this form would offer it for a second save.
-        reject();
+    // The preview told it may be stored; left open, this form would offer it for a second save.
+    if (closeAfter(dialog.get()))
         co_return;
-    }
     if (answer != QDialog::Accepted)
         co_return;
     m_result = resultOf(shift, preview, continuing, dialog->result());

@@ -94,6 +94,7 @@ PersonelDialog::PersonelDialog(PageContext context, QStringList units, std::opti
     : AppDialog(parent), m_context(std::move(context)), m_units(std::move(units)), m_person(std::move(person))
 {
     setObjectName(u"PersonelDialog"_s);
+    setNoticeWhenGone(m_context.messages());
     const QString title = m_person ? u"Personeli düzenle"_s : u"Yeni personel"_s;
     setWindowTitle(title);
     setFixedWidth(460);
@@ -202,30 +203,20 @@ UiTask PersonelDialog::saveBody()
     person.gorev = textOf(m_gorev);
     person.note = textOf(m_note);
     person.machineType = m_type;
-    std::optional<QString> failure;
-    bool mayStand = false;
     PersonelRepository repo = m_context.repository<PersonelRepository>();
     const QString failed = u"Kaydedilemedi"_s;
     markWriteTried();
-    try {
-        // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
-        QCoro::Task<void> saving =
-            writeOrTell(storePerson(repo, person, m_context.session().userName()), failed, this, &m_context.messages());
-        co_await saving;
-    } catch (const std::exception& e) {
-        failure = writeFailureText(e, failed);
-        mayStand = failureMayStand(e);
-    }
+    // Told in the shell's notice when the dialog went meanwhile (its page closed as the connection dropped).
+    QCoro::Task<std::optional<WriteFailure>> saving =
+        tryWrite(storePerson(repo, person, m_context.session().userName()), failed, this, &m_context.messages());
+    const std::optional<WriteFailure> failure = co_await saving;
     setSaving(false);
-    showError(failure);
+    showError(failure ? std::optional<QString>(failure->text) : std::nullopt);
     Q_EMIT saveFinished();
-    if (!failure) {
+    if (!failure)
         accept();
-    } else if (mayStand) {
-        // Left open, the person would be offered for a second save that could store them twice.
-        m_context.showMessage(*failure);
-        done(QDialog::Rejected);
-    }
+    else
+        closeIfMayStand(*failure);
 }
 
 // ---- the list tab ----

@@ -165,7 +165,7 @@ TEST_F(AssignmentWriterTest, AConflictSkipsItsPairAndAFailureStopsTheRest)
     const QList<AssignPair> three{{7, u"M1"_s}, {7, u"M2"_s}, {7, u"M3"_s}};
     const AssignOutcome outcome = run(writeAssignments(repo, three, resultOf(at(10, 8), at(11, 16)), u"ahmet"_s));
     EXPECT_EQ(outcome.written, 2);
-    EXPECT_EQ(outcome.failure, std::nullopt);
+    EXPECT_FALSE(outcome.failure);
     EXPECT_EQ(outcome.conflicts, QStringList{u"Ayşe Kaya → Pres 2: 10.12.2026 06:00 tarihinden beri atanmış"_s});
     EXPECT_EQ(conflictsMessage(outcome.conflicts),
               u"Aynı personel aynı makinada bu zaman aralığında zaten atanmış:\n\n"
@@ -178,7 +178,9 @@ TEST_F(AssignmentWriterTest, AConflictSkipsItsPairAndAFailureStopsTheRest)
     const QList<AssignPair> others{{8, u"M1"_s}, {8, u"M2"_s}, {8, u"M3"_s}};
     const AssignOutcome stopped = run(writeAssignments(repo, others, resultOf(at(10, 8), at(11, 16)), u"ahmet"_s));
     EXPECT_EQ(stopped.written, 1);
-    EXPECT_EQ(stopped.failure, u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s);
+    ASSERT_TRUE(stopped.failure);
+    EXPECT_EQ(stopped.failure->text, u"Atama yapılamadı: Beklenmeyen bir hata oluştu."_s);
+    EXPECT_FALSE(stopped.failure->mayStand);
     EXPECT_EQ(rowsOf(8).size(), 2u); // M1's two rows; M3 was not tried
 }
 
@@ -204,7 +206,7 @@ TEST_F(AssignmentWriterTest, APlanWhoseFillAloneFailedCountsAsWritten)
         const AssignOutcome outcome =
             run(writeAssignments(repo, {{7, u"M1"_s}, {8, u"M1"_s}}, resultOf(at(10, 8), std::nullopt), u"ahmet"_s));
         EXPECT_EQ(outcome.written, 2);
-        EXPECT_EQ(outcome.failure, std::nullopt);
+        EXPECT_FALSE(outcome.failure);
         EXPECT_EQ(outcome.unfilled.has_value(), c.told);
         if (outcome.unfilled) {
             EXPECT_EQ(*outcome.unfilled,
