@@ -308,7 +308,10 @@ CREATE TABLE partassignlog (
   PRIMARY KEY (ID),
   KEY ix_partassignlog_user (USERNAME, ZAMANDAMGASI),
   KEY ix_partassignlog_machine (MACHINEID, ZAMANDAMGASI),
-  KEY ix_partassignlog_stamp (ZAMANDAMGASI)
+  KEY ix_partassignlog_stamp (ZAMANDAMGASI),
+  -- A user's recent parts take the newest ID of each part from here, one entry per part
+  -- (db/migrations/004_recent_parts_and_overlap_indexes.sql adds it to existing databases).
+  KEY ix_partassignlog_user_part (USERNAME, PARTID, ID)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- ---------------------------------------------------------------------------
@@ -551,7 +554,10 @@ CREATE TABLE personelmachines (
   KEY ix_personelmachines_person_start (PERSONELID, STARTTIME, ID, MACHINEID),
   KEY ix_personelmachines_end (ENDTIME, STARTTIME, ID, MACHINEID, PERSONELID),
   KEY ix_personelmachines_duration (DURATION_SECONDS, STARTTIME, ID, MACHINEID, PERSONELID),
-  KEY ix_personelmachines_user (USERNAME, STARTTIME, ID, MACHINEID, PERSONELID)
+  KEY ix_personelmachines_user (USERNAME, STARTTIME, ID, MACHINEID, PERSONELID),
+  -- The overlap check of a saved interval reads only the person's intervals on the machine that end after it
+  -- starts or still run (added by db/migrations/004_recent_parts_and_overlap_indexes.sql).
+  KEY ix_personelmachines_person_end (PERSONELID, MACHINEID, ENDTIME)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Deleted intervals, copied before the delete (PLANID is not kept).
