@@ -308,10 +308,7 @@ CREATE TABLE partassignlog (
   PRIMARY KEY (ID),
   KEY ix_partassignlog_user (USERNAME, ZAMANDAMGASI),
   KEY ix_partassignlog_machine (MACHINEID, ZAMANDAMGASI),
-  KEY ix_partassignlog_stamp (ZAMANDAMGASI),
-  -- A user's recent parts take the newest ID of each part from here, one entry per part
-  -- (db/migrations/004_recent_parts_and_overlap_indexes.sql adds it to existing databases).
-  KEY ix_partassignlog_user_part (USERNAME, PARTID, ID)
+  KEY ix_partassignlog_stamp (ZAMANDAMGASI)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- ---------------------------------------------------------------------------
@@ -556,7 +553,7 @@ CREATE TABLE personelmachines (
   KEY ix_personelmachines_duration (DURATION_SECONDS, STARTTIME, ID, MACHINEID, PERSONELID),
   KEY ix_personelmachines_user (USERNAME, STARTTIME, ID, MACHINEID, PERSONELID),
   -- The overlap check of a saved interval reads only the person's intervals on the machine that end after it
-  -- starts or still run (added by db/migrations/004_recent_parts_and_overlap_indexes.sql).
+  -- starts or still run (db/migrations/004_personelmachines_overlap_index.sql adds it to existing databases).
   KEY ix_personelmachines_person_end (PERSONELID, MACHINEID, ENDTIME)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 

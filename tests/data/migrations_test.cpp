@@ -86,52 +86,43 @@ TEST(Migrations, PersonelmachinesSearchIndexesAreAddedOnceAndKeepTheRows)
               u"9"_s);
 }
 
-QString indexColumns(AdminConnection& admin, const QString& table, const QString& index)
+QString overlapIndexColumns(AdminConnection& admin)
 {
     return admin.scalar(u"SELECT IFNULL(GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX), '-') FROM "
-                        "information_schema.STATISTICS WHERE TABLE_SCHEMA = 'Talvoro' AND TABLE_NAME = '%1' AND "
-                        "INDEX_NAME = '%2'"_s.arg(table, index));
+                        "information_schema.STATISTICS WHERE TABLE_SCHEMA = 'Talvoro' AND TABLE_NAME = "
+                        "'personelmachines' AND INDEX_NAME = 'ix_personelmachines_person_end'"_s);
 }
 
-// From tables without the recent-parts and overlap indexes, and from one whose index of that name has other columns:
-// the indexes come in as db/schema.sql has them, once, and the rows stay.
-TEST(Migrations, RecentPartsAndOverlapIndexesAreAddedOnceAndKeepTheRows)
+// From a table without the overlap check's index, and from one whose index of that name has other columns: the
+// index comes in as db/schema.sql has it, once, and the rows stay.
+TEST(Migrations, OverlapIndexIsAddedOnceAndKeepsTheRows)
 {
     struct Case {
         const char* name;
-        const char* before;
+        QString before;
+        QString columnsBefore;
     };
     const Case cases[] = {
-        {"both missing",
-         "ALTER TABLE partassignlog DROP INDEX ix_partassignlog_user_part; ALTER TABLE "
-         "personelmachines DROP INDEX ix_personelmachines_person_end"},
-        {"one of other columns",
-         "ALTER TABLE personelmachines DROP INDEX ix_personelmachines_person_end, ADD INDEX "
-         "ix_personelmachines_person_end (PERSONELID, ENDTIME)"},
+        {"missing", u"ALTER TABLE personelmachines DROP INDEX ix_personelmachines_person_end"_s, u"-"_s},
+        {"of other columns",
+         u"ALTER TABLE personelmachines DROP INDEX ix_personelmachines_person_end, ADD INDEX "
+         "ix_personelmachines_person_end (PERSONELID, ENDTIME)"_s,
+         u"PERSONELID,ENDTIME"_s},
     };
-    const QString migration = compoundStatementOf(u"db/migrations/004_recent_parts_and_overlap_indexes.sql"_s);
+    const QString migration = compoundStatementOf(u"db/migrations/004_personelmachines_overlap_index.sql"_s);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetDatabase();
         AdminConnection admin;
-        const QString parts = indexColumns(admin, u"partassignlog"_s, u"ix_partassignlog_user_part"_s);
-        const QString intervals = indexColumns(admin, u"personelmachines"_s, u"ix_personelmachines_person_end"_s);
-        ASSERT_EQ(parts, u"USERNAME,PARTID,ID"_s);
-        ASSERT_EQ(intervals, u"PERSONELID,MACHINEID,ENDTIME"_s);
-        for (const QString& statement : QString::fromUtf8(c.before).split(u"; "_s))
-            admin.exec(statement);
-        admin.exec(u"INSERT INTO partassignlog (USERNAME, MACHINEID, PARTID) VALUES ('ahmet', 'M1', 'P1')"_s);
+        ASSERT_EQ(overlapIndexColumns(admin), u"PERSONELID,MACHINEID,ENDTIME"_s);
+        admin.exec(c.before);
         admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "
                    "(7, 'M1', '2026-12-01 08:00:00', NULL, 'ayse')"_s);
-        ASSERT_NE(indexColumns(admin, u"personelmachines"_s, u"ix_personelmachines_person_end"_s), intervals);
+        ASSERT_EQ(overlapIndexColumns(admin), c.columnsBefore);
         admin.exec(migration);
-        EXPECT_EQ(indexColumns(admin, u"partassignlog"_s, u"ix_partassignlog_user_part"_s), parts);
-        EXPECT_EQ(indexColumns(admin, u"personelmachines"_s, u"ix_personelmachines_person_end"_s), intervals);
+        EXPECT_EQ(overlapIndexColumns(admin), u"PERSONELID,MACHINEID,ENDTIME"_s);
         admin.exec(migration);
-        EXPECT_EQ(indexColumns(admin, u"partassignlog"_s, u"ix_partassignlog_user_part"_s), parts);
-        EXPECT_EQ(indexColumns(admin, u"personelmachines"_s, u"ix_personelmachines_person_end"_s), intervals);
-        EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', USERNAME, MACHINEID, PARTID) FROM partassignlog"_s),
-                  u"ahmet M1 P1"_s);
+        EXPECT_EQ(overlapIndexColumns(admin), u"PERSONELID,MACHINEID,ENDTIME"_s);
         EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', PERSONELID, MACHINEID, USERNAME) FROM personelmachines"_s),
                   u"7 M1 ayse"_s);
     }

@@ -28,7 +28,10 @@ const std::map<QString, const char*> kKnownToGrow = {
      "no index bounds the notes from below: reads every note before the day"},
     {u"SELECT COUNT(*) AS ADET FROM mylog WHERE PARTID="_s,
      "counts every record of the part to learn whether one exists"},
-    // The personnel history's list of users: its statement stays as it is, and no index spares a UNION its tables.
+    // Statements kept as they stand, which no index bounds: a user's recent parts group by the part under the user,
+    // and MariaDB's loose index scan takes only a group that leads an index; a UNION reads its tables whole.
+    {u"SELECT PARTID FROM partassignlog WHERE USERNAME="_s,
+     "the user's recent parts group every assignment the user ever made"},
     {u"SELECT USERNAME FROM personelmachines UNION SELECT USERNAME FROM personel_plan"_s,
      "the list of users who made assignments reads every interval ever made"},
 };
