@@ -384,7 +384,7 @@ TEST_F(PersonelRepositoryTest, AnIntervalWrittenMeanwhileByAnotherClientEndsWith
         Writer writer;
     };
     const Case cases[] = {{"the program's assignment", Writer::program}, {"another program's row", Writer::foreign}};
-    for (const ConflictCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         admin.exec(u"DELETE FROM personelmachines"_s);
         admin.exec(u"DELETE FROM personelmachines_log"_s);
