@@ -108,12 +108,11 @@ QCoro::Task<void> updateIn(PersonelAssignment row, QList<OpenRange> ranges, TxSt
 QCoro::Task<void> requireNoOverlap(DbTransaction& tx, qint64 personelId, QString machineId, QList<OpenRange> ranges,
                                    std::optional<qint64> exceptId)
 {
-    if (ranges.isEmpty())
-        co_return;
     // An interval that ended by the earliest start cannot overlap, so the read stops short of the older history. The
     // bound is that start's whole second, below it within the second: it never leaves out an interval ending after it.
-    // Ties of start come in ID order, as the person's index gave them before.
-    QDateTime from = ranges.first().start;
+    // Without ranges nothing can overlap, and the read holds the running intervals alone. Ties of start come in ID
+    // order, as the person's index gave them before.
+    QDateTime from(QDate(9999, 12, 31), QTime(23, 59, 59));
     for (const OpenRange& range : ranges)
         from = std::min(from, range.start);
     // The locking read sees what the last writer of this person committed, not the transaction's snapshot; it locks
