@@ -554,7 +554,10 @@ CREATE TABLE personelmachines (
   KEY ix_personelmachines_person_start (PERSONELID, STARTTIME, ID, MACHINEID),
   KEY ix_personelmachines_end (ENDTIME, STARTTIME, ID, MACHINEID, PERSONELID),
   KEY ix_personelmachines_duration (DURATION_SECONDS, STARTTIME, ID, MACHINEID, PERSONELID),
-  KEY ix_personelmachines_user (USERNAME, STARTTIME, ID, MACHINEID, PERSONELID)
+  KEY ix_personelmachines_user (USERNAME, STARTTIME, ID, MACHINEID, PERSONELID),
+  -- The overlap check of a saved interval reads only the person's intervals on the machine that end after it
+  -- starts or still run (db/migrations/004_personelmachines_overlap_index.sql adds it to existing databases).
+  KEY ix_personelmachines_person_end (PERSONELID, MACHINEID, ENDTIME)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Deleted intervals, copied before the delete (PLANID is not kept).

@@ -7,6 +7,7 @@
 #include "data/sql_params.h"
 #include "data/transaction_helpers.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -107,12 +108,20 @@ QCoro::Task<void> updateIn(PersonelAssignment row, QList<OpenRange> ranges, TxSt
 QCoro::Task<void> requireNoOverlap(DbTransaction& tx, qint64 personelId, QString machineId, QList<OpenRange> ranges,
                                    std::optional<qint64> exceptId)
 {
+    // An interval that ended by the earliest start cannot overlap, so the read stops short of the older history. The
+    // bound is that start's whole second, below it within the second: it never leaves out an interval ending after it.
+    // Without ranges nothing can overlap, and the read holds the running intervals alone. Ties of start come in ID
+    // order, as the person's index gave them before.
+    QDateTime from(QDate(9999, 12, 31), QTime(23, 59, 59));
+    for (const OpenRange& range : ranges)
+        from = std::min(from, range.start);
     // The locking read sees what the last writer of this person committed, not the transaction's snapshot; it locks
     // the intervals alone (a join would hold the machine's and the plans' rows as well).
-    const QVariantMap p{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId}};
+    const QVariantMap p{{u"PERSONELID"_s, personelId}, {u"MACHINEID"_s, machineId}, {u"FROM"_s, sqlDateTime(from)}};
     const Rows rows = co_await tx.query(u"SELECT ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, "
                                         "PLANID FROM personelmachines WHERE PERSONELID =:PERSONELID AND MACHINEID "
-                                        "=:MACHINEID ORDER BY STARTTIME LOCK IN SHARE MODE"_s,
+                                        "=:MACHINEID AND (ENDTIME IS NULL OR ENDTIME > :FROM) ORDER BY STARTTIME, "
+                                        "ID LOCK IN SHARE MODE"_s,
                                         p);
     std::optional<PersonelAssignment> hit = findConflict(recordsOf<PersonelAssignment>(rows), ranges, exceptId);
     if (!hit)

@@ -31,7 +31,8 @@ QCoro::Task<Rows> lockPerson(DbTransaction& tx, qint64 personelId);
 QCoro::Task<void> requireActivePerson(DbTransaction& tx, qint64 personelId);
 
 // The overlap test, after lockPerson in the same transaction: reads the person's intervals on the machine as last
-// committed and raises AssignmentConflict with the first that overlaps a range (leaving out `exceptId`).
+// committed that end after the earliest range starts, and raises AssignmentConflict with the first that overlaps a
+// range (leaving out `exceptId`).
 QCoro::Task<void> requireNoOverlap(DbTransaction& tx, qint64 personelId, QString machineId, QList<OpenRange> ranges,
                                    std::optional<qint64> exceptId);
 

@@ -119,4 +119,46 @@ TEST(Migrations, StopnotesEndIndexIsAddedOnceAndKeepsTheNotes)
     }
 }
 
+QString overlapIndexColumns(AdminConnection& admin)
+{
+    return admin.scalar(u"SELECT IFNULL(GROUP_CONCAT(COLUMN_NAME ORDER BY SEQ_IN_INDEX), '-') FROM "
+                        "information_schema.STATISTICS WHERE TABLE_SCHEMA = 'Talvoro' AND TABLE_NAME = "
+                        "'personelmachines' AND INDEX_NAME = 'ix_personelmachines_person_end'"_s);
+}
+
+// From a table without the overlap check's index, and from one whose index of that name has other columns: the
+// index comes in as db/schema.sql has it, once, and the rows stay.
+TEST(Migrations, OverlapIndexIsAddedOnceAndKeepsTheRows)
+{
+    struct Case {
+        const char* name;
+        QString before;
+        QString columnsBefore;
+    };
+    const Case cases[] = {
+        {"missing", u"ALTER TABLE personelmachines DROP INDEX ix_personelmachines_person_end"_s, u"-"_s},
+        {"of other columns",
+         u"ALTER TABLE personelmachines DROP INDEX ix_personelmachines_person_end, ADD INDEX "
+         "ix_personelmachines_person_end (PERSONELID, ENDTIME)"_s,
+         u"PERSONELID,ENDTIME"_s},
+    };
+    const QString migration = compoundStatementOf(u"db/migrations/004_personelmachines_overlap_index.sql"_s);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetDatabase();
+        AdminConnection admin;
+        ASSERT_EQ(overlapIndexColumns(admin), u"PERSONELID,MACHINEID,ENDTIME"_s);
+        admin.exec(c.before);
+        admin.exec(u"INSERT INTO personelmachines (PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME) VALUES "
+                   "(7, 'M1', '2026-12-01 08:00:00', NULL, 'ayse')"_s);
+        ASSERT_EQ(overlapIndexColumns(admin), c.columnsBefore);
+        admin.exec(migration);
+        EXPECT_EQ(overlapIndexColumns(admin), u"PERSONELID,MACHINEID,ENDTIME"_s);
+        admin.exec(migration);
+        EXPECT_EQ(overlapIndexColumns(admin), u"PERSONELID,MACHINEID,ENDTIME"_s);
+        EXPECT_EQ(admin.scalar(u"SELECT CONCAT_WS(' ', PERSONELID, MACHINEID, USERNAME) FROM personelmachines"_s),
+                  u"7 M1 ayse"_s);
+    }
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 // DB: personnel assignments on the test server.
 #include "personel_fixture.h"
 #include "cut_session.h"
+#include "data/personel_rows.h"
+#include "data/row_read.h"
 #include "data/row_time.h"
 #include "spin_until.h"
 
@@ -12,19 +14,21 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 using PersonelRepositoryTest = PersonelFixture;
+
+// Ranges to save, the interval left out of the check (the one being edited) and the interval they overlap.
+struct ConflictCase {
+    const char* name;
+    QList<OpenRange> ranges;
+    std::optional<qint64> exceptId;
+    std::optional<qint64> conflictWith;
+};
 } // namespace
 
 TEST(AssignmentConflicts, HalfOpenIntervals)
 {
     // Existing rows of one person on one machine: 08:00-16:00 and an open row from 20:00.
     const QList<PersonelAssignment> rows{row(1, at(10, 8), at(10, 16)), row(2, at(10, 20), std::nullopt)};
-    struct Case {
-        const char* name;
-        QList<OpenRange> ranges;
-        std::optional<qint64> exceptId;
-        std::optional<qint64> conflictWith;
-    };
-    const std::vector<Case> cases{
+    const std::vector<ConflictCase> cases{
         {"touching the end", {{at(10, 16), at(10, 20)}}, {}, {}},
         {"touching the start", {{at(10, 7), at(10, 8)}}, {}, {}},
         {"one minute into it", {{at(10, 15, 59), at(10, 17)}}, {}, 1},
@@ -38,10 +42,59 @@ TEST(AssignmentConflicts, HalfOpenIntervals)
         {"second range hits", {{at(10, 6), at(10, 7)}, {at(10, 12), at(10, 13)}}, {}, 1},
         {"earlier range decides", {{at(10, 21), at(10, 22)}, {at(10, 12), at(10, 13)}}, {}, 2},
     };
-    for (const Case& c : cases) {
+    for (const ConflictCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::optional<PersonelAssignment> hit = findConflict(rows, c.ranges, c.exceptId);
         EXPECT_EQ(hit ? std::optional<qint64>(hit->id) : std::nullopt, c.conflictWith);
+    }
+}
+
+// The overlap check reads only the intervals that end after the earliest range starts; it finds the same interval
+// as the rule applied to every interval of the person on the machine, at the edges too: an end on a range's start,
+// an end within the second a range starts, ties of start, an open interval, a range before everything.
+TEST_F(PersonelRepositoryTest, TheOverlapCheckFindsWhatTheWholeHistoryWouldGive)
+{
+    const qint64 old = insertRow(7, u"M1"_s, at(1, 8), at(1, 16));
+    const qint64 endsOnTheSecond = insertRow(7, u"M1"_s, at(10, 8), QDateTime(QDate(2026, 12, 10), QTime(16, 0, 1)));
+    const qint64 sameStart = insertRow(7, u"M1"_s, at(10, 8), at(10, 12));
+    const qint64 open = insertRow(7, u"M1"_s, at(10, 20), std::nullopt);
+    insertRow(7, u"M2"_s, at(10, 9), at(10, 10));
+    insertRow(8, u"M1"_s, at(10, 9), at(10, 10));
+    ASSERT_EQ(admin.scalar(u"SELECT COUNT(*) FROM personelmachines WHERE PERSONELID = 7 AND MACHINEID = 'M1' AND "
+                           "STARTTIME = '2026-12-10 08:00:00'"_s),
+              u"2"_s);
+
+    const QDateTime halfPast16 = QDateTime(QDate(2026, 12, 10), QTime(16, 0, 0, 500));
+    const std::vector<ConflictCase> cases{
+        {"inside the old interval", {{at(1, 9), at(1, 10)}}, {}, old},
+        {"touching the old interval's end", {{at(1, 16), at(1, 17)}}, {}, {}},
+        {"before everything", {{at(1, 6), at(1, 7)}}, {}, {}},
+        {"ties of start, the first by start", {{at(10, 9), at(10, 10)}}, {}, endsOnTheSecond},
+        {"ties of start, one left out", {{at(10, 9), at(10, 10)}}, endsOnTheSecond, sameStart},
+        {"half a second before an end", {{halfPast16, at(10, 17)}}, {}, endsOnTheSecond},
+        {"on the end's second", {{at(10, 16, 0).addSecs(1), at(10, 17)}}, {}, {}},
+        {"the open interval", {{at(11, 9), at(11, 10)}}, {}, open},
+        {"an open range", {{at(10, 17), std::nullopt}}, {}, open},
+        {"a late range and an early one", {{at(10, 17), at(10, 18)}, {at(1, 15), at(1, 17)}}, {}, old},
+    };
+    for (const ConflictCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbTransaction tx = run(db->transaction());
+        const Rows all =
+            run(tx.query(u"SELECT ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, PLANID "
+                         "FROM personelmachines WHERE PERSONELID = 7 AND MACHINEID = 'M1' ORDER BY "
+                         "STARTTIME LOCK IN SHARE MODE"_s));
+        const std::optional<PersonelAssignment> whole =
+            findConflict(recordsOf<PersonelAssignment>(all), c.ranges, c.exceptId);
+        EXPECT_EQ(whole ? std::optional<qint64>(whole->id) : std::nullopt, c.conflictWith);
+        std::optional<qint64> found;
+        try {
+            run(requireNoOverlap(tx, 7, u"M1"_s, c.ranges, c.exceptId));
+        } catch (const AssignmentConflict& e) {
+            found = e.existing().id;
+        }
+        EXPECT_EQ(found, c.conflictWith);
+        run(tx.rollback());
     }
 }
 
@@ -271,8 +324,8 @@ TEST_F(PersonelRepositoryTest, AnInactivationLeavesThePersonNoTimeAfterNow)
     for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const auto stored = admin.rows(
-            u"SELECT CONCAT(IFNULL(ENDTIME, '-'), ' ', IFNULL(ENDED_BY, '-')) FROM personelmachines WHERE ID = %1"_s.arg(
-                ids[i]));
+            u"SELECT CONCAT(IFNULL(ENDTIME, '-'), ' ', IFNULL(ENDED_BY, '-')) FROM personelmachines WHERE ID = %1"_s
+                .arg(ids[i]));
         EXPECT_EQ(stored.empty() ? u"gone"_s : stored[0][0], cases[i].after);
         if (cases[i].after == u"gone"_s)
             gone << QString::number(ids[i]) + u" mehmet"_s;

@@ -25,14 +25,12 @@ const std::map<QString, const char*> kKnownToGrow = {
     // kept as other clients know it (0.6 s for 2 M records); the saves and deletions ask for one record instead.
     {u"SELECT COUNT(*) AS ADET FROM mylog WHERE PARTID="_s,
      "counts every record of the part to learn whether one exists"},
-    // The assignment page's recent parts of a user and the personnel pages' lists and overlap check.
+    // Statements kept as they stand, which no index bounds: a user's recent parts group by the part under the user,
+    // and MariaDB's loose index scan takes only a group that leads an index; a UNION reads its tables whole.
     {u"SELECT PARTID FROM partassignlog WHERE USERNAME="_s,
      "the user's recent parts group every assignment the user ever made"},
     {u"SELECT USERNAME FROM personelmachines UNION SELECT USERNAME FROM personel_plan"_s,
      "the list of users who made assignments reads every interval ever made"},
-    {u"SELECT ID, PERSONELID, MACHINEID, STARTTIME, ENDTIME, USERNAME, ENDED_BY, PLANID FROM personelmachines WHERE "
-     "PERSONELID =? AND MACHINEID =? ORDER BY STARTTIME LOCK IN SHARE MODE"_s,
-     "the overlap check of an interval reads every interval of the person on the machine"},
 };
 
 // The tables that grow with time. Their rows are copied with every date moved back; where a row still runs (an open
