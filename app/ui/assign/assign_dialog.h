@@ -151,6 +151,8 @@ private:
     std::optional<QHash<QString, QList<PartRun>>> m_preview;
     quint64 m_previewNumber = 0;
     quint64 m_timerNumber = 0;
+    // The preview read again after a run: its failure leaves the run's line in place.
+    quint64 m_rereadNumber = 0;
     int m_previewLoads = 0;
     std::optional<double> m_progress;
     std::optional<QString> m_error;

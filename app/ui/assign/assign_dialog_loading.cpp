@@ -59,7 +59,8 @@ UiTask AssignDialog::loadPreview(quint64 number)
         }
     } catch (const std::exception& e) {
         if (!m_closed && number == m_previewNumber) {
-            m_error = u"Önizleme alınamadı: "_s + friendlyError(e);
+            if (number != m_rereadNumber)
+                m_error = u"Önizleme alınamadı: "_s + friendlyError(e);
             redraw();
         }
         co_return;
@@ -200,6 +201,7 @@ void AssignDialog::readAgain()
     // The records are no longer what the preview and the history show: both are read anew, the failure's line stays.
     m_previewTimer->stop();
     m_timerNumber = ++m_previewNumber;
+    m_rereadNumber = m_previewNumber;
     m_preview.reset();
     if (mode() != AssignMode::active && !rangeError() && m_serverTime)
         m_context.run(this, {}, loadPreview(m_timerNumber));
