@@ -11,6 +11,7 @@
 #include "data/session.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
+#include "frame_look.h"
 #include "print_qt.h"
 #include "run_task.h"
 #include "shown_dialog.h"
@@ -816,7 +817,7 @@ protected:
         settle(*db);
     }
 
-    // At each of the walk's sizes, in the set shown: no text cut where it has room.
+    // At each of the walk's sizes, in the set shown: no text cut where it has room, every rounded frame whole.
     void lookAtEverySize(const char* set)
     {
         for (const QSize& size : kWalkSizes) {
@@ -826,6 +827,7 @@ protected:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
             settle(*db);
             EXPECT_EQ(textCutWithRoom(app.get()), QStringList()) << "text cut with room";
+            EXPECT_EQ(framesOff(app.get()), QStringList()) << "frames not whole";
         }
         app->resize(kWalkSizes[0]);
         QCoreApplication::processEvents();

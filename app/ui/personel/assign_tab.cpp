@@ -60,20 +60,6 @@ QLabel* mutedLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-// The panel's own surface shows through the scroll area and its content. The content's sheet names it alone: one
-// without a selector would reach every tooltip shown inside it.
-void clearBackground(QScrollArea* scroll)
-{
-    scroll->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
-    scroll->viewport()->setAutoFillBackground(false);
-    if (QWidget* content = scroll->widget()) {
-        content->setAutoFillBackground(false);
-        if (content->objectName().isEmpty())
-            content->setObjectName(u"scrollContent"_s);
-        content->setStyleSheet(u"#%1 { background: transparent; }"_s.arg(content->objectName()));
-    }
-}
-
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {

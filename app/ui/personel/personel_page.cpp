@@ -39,7 +39,7 @@ PersonelPage::PersonelPage(PageContext context, QWidget* parent) : PageFrame(par
     auto* tabColumn = new QVBoxLayout(m_tabs);
     tabColumn->setContentsMargins(0, 0, 0, 0);
     tabColumn->setSpacing(0);
-    // The bar across the top on the surface colour, with the program's flat tabs at its start.
+    // The bar across the top, with the program's flat tabs at its start.
     m_tabStrip = new QWidget;
     m_tabStrip->setObjectName(u"personelTabStrip"_s);
     auto* strip = new QHBoxLayout(m_tabStrip);
@@ -207,8 +207,8 @@ void PersonelPage::buildTabs()
 void PersonelPage::restyle()
 {
     const AppColors c = AppColors::of(this);
-    m_tabStrip->setStyleSheet(u"QWidget#personelTabStrip { background: %1; border-bottom: 1px solid %2; }"_s.arg(
-        c.surface.name(), c.border.name()));
+    // No fill of its own: the strip shows the page card's surface, whose top corners a square fill would cover.
+    m_tabStrip->setStyleSheet(u"QWidget#personelTabStrip { border-bottom: 1px solid %1; }"_s.arg(c.border.name()));
     const QStringList icons{u"link"_s, u"history"_s, u"badge"_s};
     for (int i = 0; i < m_tabBar->count(); ++i)
         m_tabBar->setTabIcon(i, materialIcon(icons.value(i), c.mutedText, 18));

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,7 +52,7 @@ PersonelPanel::PersonelPanel(QString title, QWidget* body, QWidget* parent) : QW
 {
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 0, kPanelBodyFoot);
     column->setSpacing(0);
     auto* head = new QWidget;
     head->setFixedHeight(40);
@@ -75,6 +76,9 @@ PersonelPanel::PersonelPanel(QString title, QWidget* body, QWidget* parent) : QW
     divider->setFixedHeight(1);
     setThemedStyleSheet(divider, u"color: @border;"_s);
     column->addWidget(divider);
+    // A scrolled body shows the panel's own colour, not the scroll area's grey or the page's darker ground.
+    if (auto* scroll = qobject_cast<QScrollArea*>(body))
+        clearBackground(scroll);
     column->addWidget(body, 1);
     m_panel = new HoverPanel(inner, {}, 14);
     auto* outer = new QVBoxLayout(this);
@@ -90,6 +94,20 @@ void PersonelPanel::setTitle(const QString& title)
 QString PersonelPanel::title() const
 {
     return m_title->text();
+}
+
+// The panel's own surface shows through the scroll area and its content. The content's sheet names it alone: one
+// without a selector would reach every tooltip shown inside it.
+void clearBackground(QScrollArea* scroll)
+{
+    scroll->setStyleSheet(u"QScrollArea { background: transparent; border: none; }"_s);
+    scroll->viewport()->setAutoFillBackground(false);
+    if (QWidget* content = scroll->widget()) {
+        content->setAutoFillBackground(false);
+        if (content->objectName().isEmpty())
+            content->setObjectName(u"scrollContent"_s);
+        content->setStyleSheet(u"#%1 { background: transparent; }"_s.arg(content->objectName()));
+    }
 }
 
 QPushButton* filledButton(const QString& text, QWidget* parent)

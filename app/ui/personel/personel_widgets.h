@@ -16,6 +16,7 @@
 class QLabel;
 class QHBoxLayout;
 class QPushButton;
+class QScrollArea;
 
 namespace talvoro {
 
@@ -98,6 +99,9 @@ private:
     QList<QPushButton*> m_buttons;
     int m_current = 0;
 };
+
+// The panel's own surface shows through the scroll area and its content.
+void clearBackground(QScrollArea* scroll);
 
 // A filled button in the primary colour.
 QPushButton* filledButton(const QString& text, QWidget* parent);

@@ -28,19 +28,12 @@ namespace talvoro {
 
 // --- panel --------------------------------------------------------------------------------------------------
 
-namespace {
-// Below the body, within the frame: the height of the rounded corners' curve beside the body's edge.
-constexpr int kBodyFoot = 10;
-} // namespace
-
 SettingsPanel::SettingsPanel(const QString& title, QWidget* body, QWidget* trailing, QWidget* parent)
     : HoverPanel(nullptr, {}, 14, std::nullopt, parent), m_body(body)
 {
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
-    // The body ends above the frame's rounded foot: a list filling it would paint its square corners over the
-    // rounded ones and the bottom line.
-    layout->setContentsMargins(0, 0, 0, kBodyFoot);
+    layout->setContentsMargins(0, 0, 0, kPanelBodyFoot);
     layout->setSpacing(0);
     auto* titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(16, 12, 12, 12);
@@ -158,10 +151,13 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent) : PageFrame(par
     menu->setFixedWidth(240);
     menu->setWidgetResizable(true);
     menu->setFrameShape(QFrame::NoFrame);
-    setThemedStyleSheet(menu, u"QScrollArea#settingsMenu { background: @surface; border-right: 1px solid @border; }"_s);
+    // The column shows the page card's own surface: a square fill of its own would cover the card's rounded corners.
+    setThemedStyleSheet(menu,
+                        u"QScrollArea#settingsMenu { background: transparent; border-right: 1px solid @border; }"_s);
+    menu->viewport()->setAutoFillBackground(false);
     auto* menuBody = new QWidget(menu);
     menuBody->setObjectName(u"settingsMenuBody"_s);
-    setThemedStyleSheet(menuBody, u"QWidget#settingsMenuBody { background: @surface; }"_s);
+    menuBody->setStyleSheet(u"QWidget#settingsMenuBody { background: transparent; }"_s);
     m_menuLayout = new QVBoxLayout(menuBody);
     m_menuLayout->setContentsMargins(6, 12, 6, 12);
     m_menuLayout->setSpacing(2);

@@ -9,6 +9,10 @@
 
 namespace talvoro {
 
+// Below a panel's body, within its frame: the panels' corner radius, so that a body filling the panel (a grid, a
+// list) ends above the curve instead of painting its square corners over the rounded ones and the foot.
+constexpr int kPanelBodyFoot = 14;
+
 // The framed panel for cards, tiles and panel bodies; its frame lights up while the pointer is over it.
 class HoverPanel : public QWidget {
     Q_OBJECT

@@ -17,7 +17,7 @@ TitledPanel::TitledPanel(const QString& title, QWidget* content, QWidget* action
 {
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, 0, kPanelBodyFoot);
     column->setSpacing(0);
     auto* header = new QWidget(body);
     header->setFixedHeight(40 + 18);

@@ -43,7 +43,18 @@ TEST(FrameLook, AChildFillingARoundedFrameIsListedWithTheCornersItCovers)
         QStringList covered;
     };
     const Case cases[] = {
-        {"a titled panel around a grid's body", [](QWidget* body) { return new TitledPanel(u"Planlar"_s, body); },
+        {"a panel whose header and body fill it to its foot",
+         [](QWidget* body) {
+             auto* column = new QWidget;
+             auto* rows = new QVBoxLayout(column);
+             rows->setContentsMargins(0, 0, 0, 0);
+             rows->setSpacing(0);
+             auto* header = new QWidget;
+             header->setFixedHeight(58);
+             rows->addWidget(header);
+             rows->addWidget(body, 1);
+             return new HoverPanel(column);
+         },
          {600, 300},
          {u"bottom-left corner covered"_s, u"bottom-right corner covered"_s}},
         {"a plain panel", [](QWidget* body) { return new HoverPanel(body); }, {300, 200},
@@ -111,6 +122,16 @@ TEST(FrameLook, AWholeFrameIsNotListedABodyOfAnotherColourIs)
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(new HoverPanel(filled(AppThemes::defaultSet().surface), QMargins(16, 16, 16, 16)));
         window.resize(300, 200);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(framesOff(&window), QStringList());
+    }
+    {
+        // A titled panel ends its body above the curve of its foot, whatever fills the body.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new TitledPanel(u"Planlar"_s, filled(AppThemes::defaultSet().surface)));
+        window.resize(600, 300);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_EQ(framesOff(&window), QStringList());
