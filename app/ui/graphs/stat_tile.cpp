@@ -45,6 +45,28 @@ int statValuePixelSize(const QString& value, QFont font, int suffixWidth, int wi
 
 namespace {
 
+constexpr int kTileIconRoom = 52; // the icon square and its gap to the texts
+constexpr int kTileMargin = 14;
+
+QFont statLabelFont(QFont font)
+{
+    font.setPixelSize(11);
+    font.setBold(true);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+    return font;
+}
+
+QFont statSuffixFont(QFont font)
+{
+    font.setPixelSize(12);
+    return font;
+}
+
+QString statSuffixText(const StatTile& tile)
+{
+    return tile.suffix ? u"  "_s + *tile.suffix : QString();
+}
+
 // The inside of a tile, painted in one pass.
 class StatTileContent : public QWidget {
 public:
@@ -71,22 +93,18 @@ protected:
         p.setPen(accent);
         p.drawText(square, Qt::AlignCenter, iconGlyph(m_tile->icon));
 
-        const int left = 52;
+        const int left = kTileIconRoom;
         const int avail = std::max(0, width() - left);
-        QFont label = font();
-        label.setPixelSize(11);
-        label.setBold(true);
-        label.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+        const QFont label = statLabelFont(font());
         p.setFont(label);
         p.setPen(c.mutedText);
         const QFontMetrics lm(label);
         p.drawText(QRect(left, 2, avail, 16), Qt::AlignLeft | Qt::AlignVCenter,
                    lm.elidedText(m_tile->label, Qt::ElideRight, avail));
 
-        QFont suffix = font();
-        suffix.setPixelSize(12);
+        const QFont suffix = statSuffixFont(font());
         const QFontMetrics sm(suffix);
-        const QString suffixText = m_tile->suffix ? u"  "_s + *m_tile->suffix : QString();
+        const QString suffixText = statSuffixText(*m_tile);
         // A long value (a machine's name) is set smaller until the line fits; only then is it cut.
         QFont value = font();
         value.setBold(true);
@@ -113,7 +131,7 @@ private:
 } // namespace
 
 StatTileView::StatTileView(StatTile tile, QWidget* parent)
-    : HoverPanel(nullptr, QMargins(14, 12, 14, 12), 14, std::nullopt, parent), m_tile(std::move(tile))
+    : HoverPanel(nullptr, QMargins(kTileMargin, 12, kTileMargin, 12), 14, std::nullopt, parent), m_tile(std::move(tile))
 {
     m_content = new StatTileContent(&m_tile, this);
     setChild(m_content);
@@ -126,6 +144,18 @@ void StatTileView::setTile(StatTile tile)
 {
     m_tile = std::move(tile);
     refresh();
+}
+
+int StatTileView::wantedWidth(int valuePixelSize) const
+{
+    const QFont base = m_content->font();
+    QFont value = base;
+    value.setBold(true);
+    value.setPixelSize(valuePixelSize);
+    const int line = QFontMetrics(value).horizontalAdvance(m_tile.value)
+        + QFontMetrics(statSuffixFont(base)).horizontalAdvance(statSuffixText(m_tile));
+    const int label = QFontMetrics(statLabelFont(base)).horizontalAdvance(m_tile.label);
+    return 2 * kTileMargin + kTileIconRoom + std::max(line, label) + 1;
 }
 
 void StatTileView::refresh()
@@ -180,8 +210,11 @@ void StatRow::arrange()
     const int spacing = m_layout->horizontalSpacing();
     const int fits = (width() + spacing) / (kLeastTileWidth + spacing);
     const int perLine = std::clamp(fits, 1, std::max(1, count));
-    if (perLine == m_perLine)
+    if (perLine == m_perLine) {
+        if (perLine == count)
+            shareByContent();
         return;
+    }
     m_perLine = perLine;
     for (StatTileView* view : std::as_const(m_views))
         m_layout->removeWidget(view);
@@ -191,7 +224,31 @@ void StatRow::arrange()
         m_layout->addWidget(m_views[i], i / perLine, i % perLine);
     for (int col = 0; col < perLine; ++col)
         m_layout->setColumnStretch(col, 1);
+    if (perLine == count)
+        shareByContent();
     updateGeometry();
+}
+
+void StatRow::shareByContent()
+{
+    // On one line the tiles share the width in proportion to what their texts need, so that a long value with its
+    // suffix takes room from a short one: first with the values at full size, else at their least size. Where even
+    // that does not fit, they share equally and the longest texts are cut.
+    const int count = int(m_views.size());
+    const int room = width() - m_layout->horizontalSpacing() * std::max(0, count - 1);
+    for (const int size : {21, 15}) {
+        QList<int> wanted;
+        int sum = 0;
+        for (const StatTileView* view : std::as_const(m_views))
+            sum += wanted.emplace_back(view->wantedWidth(size));
+        if (sum <= room) {
+            for (int i = 0; i < count; ++i)
+                m_layout->setColumnStretch(i, wanted[i]);
+            return;
+        }
+    }
+    for (int i = 0; i < count; ++i)
+        m_layout->setColumnStretch(i, 1);
 }
 
 QList<StatTile> StatRow::tiles() const

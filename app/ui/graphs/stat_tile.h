@@ -26,6 +26,8 @@ public:
     explicit StatTileView(StatTile tile, QWidget* parent = nullptr);
     void setTile(StatTile tile);
     const StatTile& tile() const { return m_tile; }
+    // The width that shows the label and the value, set `valuePixelSize` high, with its suffix whole.
+    int wantedWidth(int valuePixelSize) const;
 
 private:
     void refresh();
@@ -51,6 +53,7 @@ protected:
 
 private:
     void arrange();
+    void shareByContent();
 
     QGridLayout* m_layout;
     QList<StatTileView*> m_views;

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +37,54 @@ QString chipTooltip(const PersonelPlan& plan, const QDateTime& now)
         text += u" (hafta sonu dahil)"_s;
     return text + u"  •  "_s + plan.userName;
 }
+
+// A machine's name on its card: on one line where it fits, else broken between words onto a second line (the card
+// is high enough for two), and cut with an ellipsis only past that; the tooltip holds it whole.
+class CardTitle : public ElidedLabel {
+public:
+    explicit CardTitle(const QString& text, QWidget* parent) : ElidedLabel(text, parent) {}
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QMargins m = contentsMargins();
+        return int(lines(width - m.left() - m.right()).size()) * fontMetrics().lineSpacing() + m.top() + m.bottom();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        const QStringList shown = lines(r.width());
+        const int top = r.top() + (r.height() - int(shown.size()) * fontMetrics().lineSpacing()) / 2;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            p.drawText(
+                QRect(r.left(), top + int(i) * fontMetrics().lineSpacing(), r.width(), fontMetrics().lineSpacing()),
+                int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine), shown[i]);
+    }
+
+private:
+    QStringList lines(int width) const
+    {
+        const QFontMetrics fm = fontMetrics();
+        const QString all = text();
+        if (width <= 0 || fm.horizontalAdvance(all) <= width)
+            return {all};
+        // The first line ends at the last space that lets it fit; the rest goes on the second line.
+        qsizetype cut = -1;
+        for (qsizetype i = all.indexOf(u' '); i > 0; i = all.indexOf(u' ', i + 1)) {
+            if (fm.horizontalAdvance(all.left(i)) > width)
+                break;
+            cut = i;
+        }
+        if (cut < 0)
+            return {fm.elidedText(all, Qt::ElideRight, width)};
+        return {all.left(cut), fm.elidedText(all.mid(cut + 1), Qt::ElideRight, width)};
+    }
+};
 
 // A person's chip on a machine card; a press opens the plan's menu.
 class PlanChip : public QFrame {
@@ -128,8 +177,13 @@ AssignMachineCard::AssignMachineCard(GraphMachine machine, QList<PersonelPlan> p
     auto* icon = new QLabel(this);
     setThemedPixmap(icon, u"precision_manufacturing"_s, u"@mutedText"_s, 18);
     icon->setStyleSheet(u"background: transparent; border: none;"_s);
-    // Cards are narrow at small windows: the name ends in an ellipsis and shows whole as its tooltip.
-    QLabel* title = makeElidedLabel(m_machine.text, 15, QFont::Bold, TextRole::text, this);
+    // Cards are narrow at small windows: the name takes a second line, then ends in an ellipsis.
+    auto* title = new CardTitle(m_machine.text, this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(15);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    setLabelRole(title, TextRole::text);
     title->setMinimumWidth(20);
     m_assign = new QToolButton(this);
     styleIconButton(m_assign);

@@ -162,10 +162,11 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
         setPlanStatus(index == 0 ? std::nullopt : std::optional(static_cast<personel::PlanStatus>(index - 1)));
     });
     m_planSearchField = new QLineEdit(planHead);
-    m_planSearchField->setFixedWidth(200);
     m_planSearchField->setPlaceholderText(u"Personel, makina, vardiya ara"_s);
     m_planSearchField->setClearButtonEnabled(true);
     addSearchIcon(m_planSearchField);
+    // Wide enough for its placeholder: the panel's title gives way to it.
+    m_planSearchField->setFixedWidth(std::max(200, placeholderFitWidth(m_planSearchField)));
     connect(m_planSearchField, &QLineEdit::textChanged, this, &HistoryTab::setPlanSearch);
     ph->addWidget(m_planStatusChoice);
     ph->addWidget(m_planSearchField);

@@ -4,13 +4,16 @@
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <algorithm>
@@ -230,6 +233,29 @@ void growToLayout(QWidget* window)
     // word-wrapped label needs at the width it has: the window would squeeze its rows instead.
     if (const std::optional<int> needed = layoutHeight(window); needed && *needed > window->height())
         growWindowTo(window, *needed);
+}
+
+int placeholderFitWidth(const QLineEdit* field)
+{
+    field->ensurePolished();
+    QStyleOptionFrame option;
+    option.initFrom(field);
+    option.rect = QRect(QPoint(), field->sizeHint());
+    option.lineWidth =
+        field->hasFrame() ? field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = field->style()->subElementRect(QStyle::SE_LineEditContents, &option, field);
+    const QMargins margins = field->textMargins();
+    // The field keeps 2 px at each side of its text; each icon shown inside takes its button and a margin (the clear
+    // button shows only with a text, when the placeholder is gone).
+    int frame = option.rect.width() - contents.width() + margins.left() + margins.right() + 4;
+    const int icon = field->style()->pixelMetric(QStyle::PM_LineEditIconSize, nullptr, field);
+    const int iconMargin = field->style()->pixelMetric(QStyle::PM_LineEditIconMargin, nullptr, field);
+    for (const QToolButton* inside : field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        if (inside->isVisibleTo(field) && inside->defaultAction() && inside->defaultAction()->isVisible())
+            frame += icon + 6 + iconMargin;
+    // One more pixel for the rounding.
+    return field->fontMetrics().horizontalAdvance(field->placeholderText()) + frame + 1;
 }
 
 } // namespace talvoro

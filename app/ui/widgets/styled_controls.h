@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QString>
 
+class QLineEdit;
+
 #include <optional>
 
 class QPushButton;
@@ -69,5 +71,9 @@ void fitToLayout(QWidget* window);
 // Grows a shown window by what the view of its scrolled form hides of it (a part picked, a list shown), within the
 // screen's room; it never shrinks under the user.
 void growToShowForm(QWidget* window, QScrollArea* form);
+
+// The width at which a field shows its placeholder whole: the text's width with the field's frame, margins and the
+// icons inside it.
+int placeholderFitWidth(const QLineEdit* field);
 
 } // namespace talvoro

@@ -9,9 +9,11 @@
 
 #include <QBoxLayout>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 #include <algorithm>
@@ -31,7 +33,10 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     layout->addWidget(dialogTitle(windowTitle(), this));
 
     auto* content = new QWidget(this);
-    content->setFixedSize(900, 480);
+    // Four fifths of the screen's width, so that a wide screen shows long names whole; never under 900.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 0;
+    content->setFixedSize(std::clamp(screenWidth * 4 / 5 - 48, 900, 1500), 480);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -117,7 +122,8 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     const int rowsWidth = content->width() - m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int reasonWidth = gridLayout(config.columns, rowsWidth, false, false).columns.last().second;
     for (int i = 0; i < config.rowCount; ++i)
-        config.rowHeight = std::max<qreal>(config.rowHeight, gridCellHeight(m_grid, config.cells(i).last(), reasonWidth));
+        config.rowHeight =
+            std::max<qreal>(config.rowHeight, gridCellHeight(m_grid, config.cells(i).last(), reasonWidth));
     m_grid->setConfig(config);
     column->addWidget(m_grid, 1);
     auto* note = new QLabel(u"Aynı iş emri no varsa açık iş emri güncellenir (başlangıcı değişmez); yeni iş emrinin "

@@ -1,5 +1,6 @@
 #include "ui/workorders/orders_toolbar_fit.h"
 
+#include "ui/widgets/styled_controls.h"
 #include "ui/widgets/wrap_layout.h"
 
 #include <QEvent>
@@ -19,7 +20,8 @@ ToolbarFit fitToolbar(int available, const ToolbarWidths& widths)
         int over = widths.fixed + kToolbarSearchWidth + gaps * kToolbarGap
             + (wordless ? widths.wordless : widths.worded) - available;
         if (over <= 0)
-            return {kToolbarSearchWidth, kToolbarGap, wordless};
+            return {kToolbarSearchWidth + std::clamp(widths.searchWanted - kToolbarSearchWidth, 0, -over), kToolbarGap,
+                    wordless};
         const int perGap = gaps > 0 ? std::min(kToolbarGap - kToolbarMinGap, (over + gaps - 1) / gaps) : 0;
         over -= perGap * gaps;
         if (over <= kToolbarSearchWidth - kToolbarSearchMinWidth)
@@ -75,6 +77,7 @@ void OrdersToolbarFit::fit(int width)
             widths.fixed += item->sizeHint().width();
         }
     }
+    widths.searchWanted = placeholderFitWidth(m_search);
     const ToolbarFit next = fitToolbar(width, widths);
     if (next == m_current)
         return;

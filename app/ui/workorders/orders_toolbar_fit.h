@@ -21,10 +21,11 @@ struct ToolbarFit {
 
 // Widths of the toolbar's items at their full form.
 struct ToolbarWidths {
-    int fixed = 0;    // every item but the search field and the export buttons
-    int items = 0;    // how many items the row holds
-    int worded = 0;   // the export buttons with their words
-    int wordless = 0; // the export buttons with their icons alone
+    int fixed = 0;        // every item but the search field and the export buttons
+    int items = 0;        // how many items the row holds
+    int worded = 0;       // the export buttons with their words
+    int wordless = 0;     // the export buttons with their icons alone
+    int searchWanted = 0; // the search field's width with its placeholder whole
 };
 
 inline constexpr int kToolbarSearchWidth = 240;
@@ -32,8 +33,9 @@ inline constexpr int kToolbarSearchMinWidth = 180;
 inline constexpr int kToolbarGap = 12;
 inline constexpr int kToolbarMinGap = 8;
 
-// The gaps and then the search field give way first, then the export buttons drop their words; when even that
-// does not fit one line, the full row wraps.
+// Free room widens the search field up to the width its placeholder wants. Short of room, the gaps and then the
+// search field give way first, then the export buttons drop their words; when even that does not fit one line, the
+// full row wraps.
 ToolbarFit fitToolbar(int available, const ToolbarWidths& widths);
 
 // Applies fitToolbar to a toolbar whenever its width changes. The export buttons keep their words as tooltip and

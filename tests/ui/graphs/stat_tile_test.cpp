@@ -12,6 +12,23 @@ using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The row at the top of a host `width` wide, shown.
+StatRow* showRow(QWidget& host, const QList<StatTile>& tiles, int width)
+{
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* row = new StatRow(tiles, &host);
+    layout->addWidget(row);
+    layout->addStretch(1);
+    host.resize(width, 400);
+    host.show();
+    return row;
+}
+
+} // namespace
+
 // The graphs page's five tiles at the width its right part gets in the smallest main window and in a wide one:
 // every value is read whole (at the smallest value size), on one line when it fits, else on as few lines as
 // hold them (the chart under them keeps its room).
@@ -30,13 +47,7 @@ TEST(StatRow, ValuesStayReadableAtTheSmallestWindow)
     } cases[] = {{460, 2}, {1100, 1}, {300, 3}};
     for (const auto& c : cases) {
         QWidget host;
-        auto* layout = new QVBoxLayout(&host);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* row = new StatRow(tiles, &host);
-        layout->addWidget(row);
-        layout->addStretch(1);
-        host.resize(c.width, 400);
-        host.show();
+        StatRow* row = showRow(host, tiles, c.width);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
         QFont value = row->font();
         value.setBold(true);
@@ -60,5 +71,43 @@ TEST(StatRow, ValuesStayReadableAtTheSmallestWindow)
             lines << view->y();
         }
         EXPECT_EQ(lines.size(), c.lines) << c.width;
+    }
+}
+
+// A long suffix beside a short value ("%74 çalışılan saatlerde") is read whole while the row has the room: the tiles
+// with short texts give it theirs, instead of every tile taking an equal share.
+TEST(StatRow, ALongSuffixTakesRoomFromShortTiles)
+{
+    const QList<StatTile> tiles = {
+        {u"TOPLAM"_s, u"1.234"_s, u"adet"_s, u"inventory_2"_s, StatAccent::brand},
+        {u"ORTALAMA VERİM"_s, u"%74"_s, u"çalışılan saatlerde"_s, u"speed"_s, StatAccent::green},
+        {u"ÇALIŞILAN SAAT"_s, u"14"_s, u"/ 24"_s, u"schedule"_s, StatAccent::amber},
+        {u"ORTALAMA SÜRE"_s, u"29,8"_s, u"sn"_s, u"timer"_s, StatAccent::violet},
+        {u"EN VERİMLİ SAAT"_s, u"12:00"_s, std::nullopt, u"trending_up"_s, StatAccent::cyan},
+    };
+    for (const int width : {1100, 1400}) {
+        QWidget host;
+        StatRow* row = showRow(host, tiles, width);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QFont value = row->font();
+        value.setBold(true);
+        value.setPixelSize(15);
+        QFont suffix = row->font();
+        suffix.setPixelSize(12);
+        // The tile's padding (14 each side), the icon square and its gap (52), the value at its least size and the
+        // suffix after two spaces.
+        const auto need = [&](const StatTile& t) {
+            return 28 + 52 + QFontMetrics(value).horizontalAdvance(t.value)
+                + (t.suffix ? QFontMetrics(suffix).horizontalAdvance(u"  "_s + *t.suffix) : 0);
+        };
+        const auto whole = [&] {
+            for (StatTileView* view : row->views())
+                if (view->width() < need(view->tile()))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(spinUntil(whole)) << width;
+        for (StatTileView* view : row->views())
+            EXPECT_GE(view->width(), need(view->tile())) << width << " " << view->tile().label.toStdString();
     }
 }

@@ -615,6 +615,30 @@ TEST_F(PersonelAssignTabTest, CardTextsStayReadableAtTheSmallestWindow)
     EXPECT_GT(cut, 0) << "the smallest window cuts some card text";
 }
 
+// Where a machine's name is too long for one line of its card but each word fits, the card gives it a second line
+// rather than cutting it ("CNC-07 Kayar Ot…" beside room it did not use), at the default size and a wider one.
+TEST_F(PersonelAssignTabTest, ALongMachineNameTakesASecondLineOnItsCard)
+{
+    admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, ACTIVE) VALUES "
+               "('M3', 'CNC-07 Kayar Otomat Tezgahı', 'CNC', 1)"_s);
+    openPage();
+    AssignTab& tab = *page->assignTab();
+    ASSERT_EQ(tab.cards().size(), 3);
+    QLabel* title = nullptr;
+    for (AssignMachineCard* card : tab.cards())
+        for (QLabel* label : card->findChildren<QLabel*>())
+            if (label->text() == u"CNC-07 Kayar Otomat Tezgahı"_s)
+                title = label;
+    ASSERT_NE(title, nullptr);
+    const auto whole = [&] {
+        const QFontMetrics fm(title->font());
+        const QRect r = title->contentsRect();
+        const QRect need = fm.boundingRect(QRect(0, 0, r.width(), 1000), Qt::TextWordWrap, title->text());
+        return fm.horizontalAdvance(title->text()) > r.width() && need.height() <= r.height();
+    };
+    EXPECT_TRUE(spinUntil(whole)) << title->width() << " x " << title->height();
+}
+
 // Names at their column's full length, at the page's share of the smallest main window: the person list, the history
 // and a chip on a narrow card cut them with an ellipsis instead of running past their column or card, each shown
 // whole as a tooltip (the chip's starts with the name, then its plan); a chip that fits keeps its plan alone.

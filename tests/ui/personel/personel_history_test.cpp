@@ -11,6 +11,7 @@
 #include "ui/page_types.h"
 #include "ui/theme.h"
 #include "ui/widgets/data_grid.h"
+#include "ui/widgets/styled_controls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -323,6 +324,17 @@ TEST_F(PersonelHistoryTest, PlansPanelFiltersSearchesAndSortsWithItsOwnControls)
 }
 
 // A machine deleted after the page loaded: its rows leave the listing, and the totals count what is listed.
+// The plans panel's search field is as wide as its placeholder needs ("Personel, makina, vardiya ara" was cut beside
+// the room of the panel's title).
+TEST_F(PersonelHistoryTest, ThePlansSearchShowsItsPlaceholderWhole)
+{
+    HistoryTab& tab = open();
+    auto* search = tab.planPanel()->findChild<QLineEdit*>();
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->placeholderText(), u"Personel, makina, vardiya ara"_s);
+    EXPECT_GE(search->width(), placeholderFitWidth(search));
+}
+
 TEST_F(PersonelHistoryTest, RowsOfAVanishedMachineLeaveTheListingAndTheTotalsAlike)
 {
     insertRows(3);

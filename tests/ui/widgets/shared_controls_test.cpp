@@ -12,6 +12,8 @@
 
 #include <QBoxLayout>
 #include <QCursor>
+#include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -300,5 +302,73 @@ TEST(IconButtons, EveryKindTakesTheOneTintAndOtherLooksAreFound)
         for (const QString& line : test::iconButtonsOffLook(&window))
             found << line.section(u'"', 1, 1);
         EXPECT_EQ(found, (QStringList{u"raised"_s, u"grey"_s}));
+    }
+}
+
+namespace {
+
+// The rightmost column where two pictures of one size differ, or -1.
+int lastDifferentColumn(const QImage& a, const QImage& b)
+{
+    for (int x = a.width() - 1; x >= 0; --x)
+        for (int y = 0; y < a.height(); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return x;
+    return -1;
+}
+
+} // namespace
+
+// A field made as wide as placeholderFitWidth says shows its placeholder whole: its picture matches a much wider
+// field's as far as the placeholder's ink reaches, with icons inside and with a padding from a style sheet.
+TEST(PlaceholderFitWidth, ThePlaceholderShowsWholeAtThatWidth)
+{
+    const struct {
+        const char* name;
+        bool searchIcon;
+        bool clearButton;
+        QString sheet;
+    } cases[] = {
+        {"plain", false, false, {}},
+        {"search icon", true, false, {}},
+        {"search icon and clear button", true, true, {}},
+        {"padded", true, true, u"QLineEdit { padding: 4px 12px; font-size: 14px; }"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget host;
+        auto* layout = new QVBoxLayout(&host);
+        const auto field = [&](const QString& placeholder) {
+            auto* edit = new QLineEdit(&host);
+            edit->setFocusPolicy(Qt::NoFocus); // no cursor or focus frame in one picture alone
+            edit->setStyleSheet(c.sheet);
+            edit->setPlaceholderText(placeholder);
+            if (c.searchIcon)
+                addSearchIcon(edit);
+            edit->setClearButtonEnabled(c.clearButton);
+            layout->addWidget(edit, 0, Qt::AlignLeft);
+            return edit;
+        };
+        const QString text = u"Personel, makina, vardiya ara"_s;
+        QLineEdit* fit = field(text);
+        QLineEdit* wide = field(text);
+        QLineEdit* empty = field(QString());
+        const int width = placeholderFitWidth(fit);
+        fit->setFixedWidth(width);
+        wide->setFixedWidth(width + 200);
+        empty->setFixedWidth(width + 200);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        const QImage wideImage = wide->grab().toImage();
+        const int ink = lastDifferentColumn(wideImage, empty->grab().toImage());
+        ASSERT_GT(ink, 0);
+        ASSERT_LT(ink, width) << "the placeholder's ink ends inside the fitted field";
+        const QImage fitImage = fit->grab().toImage();
+        const QRect reach(0, 0, ink + 1, fitImage.height());
+        EXPECT_EQ(fitImage.copy(reach), wideImage.copy(reach)) << "width " << width;
+        // A pixel narrower, the placeholder is cut: the width is no larger than it must be.
+        fit->setFixedWidth(width - 1);
+        QCoreApplication::processEvents();
+        EXPECT_NE(fit->grab().toImage().copy(reach), wideImage.copy(reach));
     }
 }

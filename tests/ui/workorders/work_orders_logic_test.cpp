@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 using namespace talvoro;
 using namespace talvoro::test;
 using namespace Qt::Literals::StringLiterals;
@@ -325,15 +327,32 @@ TEST(WorkOrdersLogic, CustomerNames)
     EXPECT_FALSE(customerNameTaken(customers, std::nullopt, u"ISIK KALIP"_s)); // S is not Ş
 }
 
+namespace {
+
+struct ToolbarCase {
+    int available;
+    ToolbarFit fit;
+};
+
+void expectToolbarFits(const ToolbarWidths& widths, std::span<const ToolbarCase> cases)
+{
+    for (const ToolbarCase& c : cases) {
+        SCOPED_TRACE(c.available);
+        const ToolbarFit got = fitToolbar(c.available, widths);
+        EXPECT_EQ(got.searchWidth, c.fit.searchWidth);
+        EXPECT_EQ(got.gap, c.fit.gap);
+        EXPECT_EQ(got.wordless, c.fit.wordless);
+    }
+}
+
+} // namespace
+
 // Fixed items 1,000 wide over ten items, the export buttons 150 with words and 80 without: the gaps give way
 // first, then the search field down to its minimum, then the words; past that the full row wraps.
 TEST(WorkOrdersToolbar, GapsThenSearchThenWordsGiveWay)
 {
     const ToolbarWidths widths{1000, 10, 150, 80};
-    const struct {
-        int available;
-        ToolbarFit fit;
-    } cases[] = {
+    const ToolbarCase cases[] = {
         {1498, {240, 12, false}},                          // everything at full size
         {1497, {240, 11, false}},                          // one pixel short: the gaps give first
         {1462, {240, 8, false}},  {1461, {239, 8, false}}, // gaps at their least: the search field gives
@@ -341,11 +360,20 @@ TEST(WorkOrdersToolbar, GapsThenSearchThenWordsGiveWay)
         {1350, {198, 8, true}},   {1332, {180, 8, true}},
         {1331, {240, 12, false}}, // nothing fits one line: the full row wraps
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.available);
-        const ToolbarFit got = fitToolbar(c.available, widths);
-        EXPECT_EQ(got.searchWidth, c.fit.searchWidth);
-        EXPECT_EQ(got.gap, c.fit.gap);
-        EXPECT_EQ(got.wordless, c.fit.wordless);
-    }
+    expectToolbarFits(widths, cases);
+}
+
+// The same row with a placeholder that wants 300 px: free room goes to the search field until its placeholder is
+// whole, and no further; short of room it gives way as before.
+TEST(WorkOrdersToolbar, FreeRoomWidensSearchToItsPlaceholder)
+{
+    const ToolbarWidths widths{1000, 10, 150, 80, 300};
+    const ToolbarCase cases[] = {
+        {1600, {300, 12, false}}, // more room than it wants
+        {1558, {300, 12, false}}, // just its placeholder's width
+        {1528, {270, 12, false}}, // the free room, all of it
+        {1498, {240, 12, false}}, // no free room
+        {1461, {239, 8, false}},  // short of room: as without a placeholder
+    };
+    expectToolbarFits(widths, cases);
 }

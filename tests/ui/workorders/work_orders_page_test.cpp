@@ -30,6 +30,7 @@
 #include <QFontMetrics>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -37,6 +38,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -419,6 +421,32 @@ TEST_F(WorkOrdersPageTest, TheImportDialogShowsEveryRowsReasonWhole)
     const GridCellLines lines = gridCellLines(reason, font, room);
     EXPECT_FALSE(lines.cut) << lines.lines.join(u" | "_s).toStdString();
     EXPECT_GE(grid->rowRect(1).height(), int(lines.lines.size()) * QFontMetrics(font).lineSpacing());
+}
+
+// On a full-HD screen the import dialog takes the room for a long new customer's name with its mark; a smaller screen
+// keeps the least width, where the name gives way.
+TEST_F(WorkOrdersPageTest, TheImportDialogShowsALongNewCustomerWholeOnAWideScreen)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen || screen->availableGeometry().width() < 1900)
+        GTEST_SKIP() << "needs a full-HD screen";
+    ImportRow fresh;
+    fresh.rowNumber = 2;
+    fresh.orderNo = u"N-1"_s;
+    fresh.customer = u"Yeni Döküm ve Makina Sanayi Ticaret"_s;
+    fresh.newCustomer = true;
+    fresh.partId = u"P1"_s;
+    fresh.target = 10;
+    ImportDialog d({fresh}, true, [](const QString& id) { return id; }, nullptr);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    DataGrid* grid = d.grid();
+    const GridCell customer = grid->config().cells(0)[3];
+    QFont font = grid->font();
+    font.setPixelSize(13);
+    const int need = QFontMetrics(font).horizontalAdvance(customer.text + customer.suffix) + 2 * kGridCellPadding;
+    EXPECT_GE(grid->rowLayout().columns[3].second, need);
 }
 
 TEST_F(WorkOrdersPageTest, FailedStartStaysUntilAStartSucceeds)
