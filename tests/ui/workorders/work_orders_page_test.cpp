@@ -427,9 +427,9 @@ TEST_F(WorkOrdersPageTest, TheImportDialogShowsEveryRowsReasonWhole)
 // keeps the least width, where the name gives way.
 TEST_F(WorkOrdersPageTest, TheImportDialogShowsALongNewCustomerWholeOnAWideScreen)
 {
+    // Its own entry gives it the screen (ui_work_orders_page_test_full_hd); the suite's other entry leaves it out.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen || screen->availableGeometry().width() < 1900)
-        GTEST_SKIP() << "needs a full-HD screen";
+    ASSERT_TRUE(screen && screen->availableGeometry().width() >= 1900) << "runs on a full-HD screen";
     ImportRow fresh;
     fresh.rowNumber = 2;
     fresh.orderNo = u"N-1"_s;
