@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -319,6 +320,7 @@ void DataGrid::setConfig(DataGridConfig config)
     m_config = std::move(config);
     // Rows that do something on a tap can be reached and opened from the keyboard.
     m_view->setFocusPolicy(m_config.onTap || m_config.onDoubleTap ? Qt::StrongFocus : Qt::NoFocus);
+    m_view->setUniformItemSizes(!m_config.rowsFitText);
     // Only a change of the number of items resets the model, so the scroll position stays on a rebuild.
     if (itemCount() != oldItems)
         m_model->reset();
@@ -363,6 +365,19 @@ void DataGrid::relayout()
 QRect DataGrid::rowRect(int row) const
 {
     return m_view->visualRect(m_model->index(row, 0));
+}
+
+int DataGrid::rowHeight(int row) const
+{
+    int height = int(std::lround(m_config.rowHeight));
+    if (!m_config.rowsFitText || !m_config.cells)
+        return height;
+    const GridLayout layout = rowLayout();
+    const QList<GridCell> cells = m_config.cells(row);
+    for (qsizetype i = 0; i < std::min(cells.size(), layout.columns.size()); ++i)
+        if (cells[i].maxLines > 1 && !cells[i].paint)
+            height = std::max(height, gridCellHeight(this, cells[i], layout.columns[i].second));
+    return height;
 }
 
 void DataGrid::changeEvent(QEvent* event)
@@ -464,6 +479,9 @@ void DataGrid::rebuild()
 
     m_header->updateGeometry();
     m_header->update();
+    // Rows that fit their text take new heights with new texts, even where their number stays.
+    if (m_config.rowsFitText)
+        m_view->doItemsLayout();
     m_view->viewport()->update();
     placeLoadMore();
 }

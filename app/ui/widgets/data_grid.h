@@ -84,6 +84,9 @@ struct DataGridConfig {
     std::function<void()> onLoadMore;
     QPointer<QWidget> footer;
     qreal rowHeight = 40;
+    // Each row as high as its wrapping cells need at the columns' widths, never lower than rowHeight. Opt-in: rows
+    // of one height are laid out without asking every row, which a long list needs.
+    bool rowsFitText = false;
 };
 
 inline constexpr int kGridFixedColumn = 40;
@@ -207,6 +210,8 @@ public:
     QWidget* loadMoreSpinner() const { return m_loadMoreSpinner; }
     // The rectangle of a data row in the view's viewport (for clicks in tests).
     QRect rowRect(int row) const;
+    // The height of a data row: the configuration's, or what its wrapping cells need where rows fit their text.
+    int rowHeight(int row) const;
 
     // Lines the header, rows and load-more row up with a new width.
     void relayout();

@@ -295,7 +295,9 @@ void DataGridView::leaveEvent(QEvent* event)
 void DataGridView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
-    // Row widths follow the view's width.
+    // Row widths follow the view's width, and so do the heights of rows that fit their wrapped text.
+    if (m_grid->config().rowsFitText)
+        scheduleDelayedItemsLayout();
     m_grid->relayout();
 }
 

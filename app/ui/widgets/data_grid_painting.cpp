@@ -40,7 +40,7 @@ QSize DataGridDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 {
     if (index.row() >= m_grid->config().rowCount)
         return {option.rect.width(), kLoadMoreHeight};
-    return {option.rect.width(), int(std::lround(m_grid->config().rowHeight))};
+    return {option.rect.width(), m_grid->rowHeight(index.row())};
 }
 
 void DataGrid::paintRow(QPainter& p, const QRect& rect, int row, bool hovered, bool pressed, bool current,

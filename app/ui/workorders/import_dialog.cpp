@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 
 #include <algorithm>
 
@@ -118,12 +117,9 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
                                GridCell(r.due ? formatDmy(*r.due) : QString()),
                                machines};
     };
-    // Rows as high as the longest reason needs (up to six lines), so that none is cut in its row.
-    const int rowsWidth = content->width() - m_grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int reasonWidth = gridLayout(config.columns, rowsWidth, false, false).columns.last().second;
-    for (int i = 0; i < config.rowCount; ++i)
-        config.rowHeight =
-            std::max<qreal>(config.rowHeight, gridCellHeight(m_grid, config.cells(i).last(), reasonWidth));
+    // A row with a long reason (up to six lines) is as high as it needs, so that none is cut; the others keep the
+    // grid's height.
+    config.rowsFitText = true;
     m_grid->setConfig(config);
     column->addWidget(m_grid, 1);
     auto* note = new QLabel(u"Aynı iş emri no varsa açık iş emri güncellenir (başlangıcı değişmez); yeni iş emrinin "

@@ -667,6 +667,52 @@ TEST(DataGridWidget, LongTextsShowWholeWhereTheRowHasRoom)
     }
 }
 
+// Rows that fit their text: the one with a long wrapping reason is as high as its lines need at the column's width
+// (higher again when the grid narrows), the others keep the grid's height; a grid that does not ask keeps one height
+// for all.
+TEST(DataGridWidget, RowsThatFitTheirTextTakeEachTheirOwnHeight)
+{
+    const QString reason = u"İş emri no dosyada tekrar ediyor. Bilinmeyen iş kodu: PX-4411-A. Hedef adet sıfırdan "
+                           u"büyük bir sayı olmalı. Bilinmeyen makina: CNC-03 Dik İşlem Merkezi."_s;
+    const struct {
+        bool fit;
+        QList<int> widths; // one grid, narrowed step by step
+    } cases[] = {{true, {900, 450}}, {false, {450}}};
+    for (const auto& c : cases) {
+        DataGrid grid;
+        DataGridConfig cfg = rows(3);
+        cfg.columns = columns({1, 3});
+        cfg.cells = [reason](int r) {
+            GridCell text(r == 1 ? reason : u"Bütün makinalar"_s);
+            text.maxLines = 6;
+            return QList<GridCell>{QString::number(r), text};
+        };
+        cfg.rowsFitText = c.fit;
+        grid.setConfig(cfg);
+        grid.show();
+        int before = 0;
+        for (const int width : c.widths) {
+            grid.resize(width, 600);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+            const int column = grid.rowLayout().columns[1].second;
+            QFont font = grid.font();
+            font.setPixelSize(13);
+            const GridCellLines lines = gridCellLines(cfg.cells(1)[1], font, column - 2 * kGridCellPadding);
+            ASSERT_GT(lines.lines.size(), 1) << width;
+            const int need = int(lines.lines.size()) * QFontMetrics(font).lineSpacing();
+            const int expected = c.fit ? std::max(need, before + 1) : 40;
+            ASSERT_TRUE(talvoro::test::spinUntil([&] {
+                return c.fit ? grid.rowRect(1).height() >= expected : grid.rowRect(1).height() == 40;
+            })) << width << " " << grid.rowRect(1).height();
+            EXPECT_EQ(grid.rowRect(0).height(), 40) << width;
+            EXPECT_EQ(grid.rowRect(2).height(), 40) << width;
+            EXPECT_EQ(grid.rowRect(2).top(), grid.rowRect(1).bottom() + 1) << width;
+            EXPECT_FALSE(lines.cut) << width;
+            before = grid.rowRect(1).height();
+        }
+    }
+}
+
 // A narrow grid cuts its header labels with an ellipsis: a cut label shows whole as the tooltip of its place, a label
 // that fits has none.
 TEST(DataGridWidget, CutHeaderLabelShowsWholeAsItsTooltip)

@@ -394,8 +394,8 @@ TEST_F(WorkOrdersPageTest, ImportStopsAtTheFirstFailure)
     EXPECT_TRUE(env->messages.last().startsWith(u"Dosya okunamadı: "_s)) << env->messages.last().toStdString();
 }
 
-// A row's reason shows whole in its row, however many of the reader's messages it joins: the rows are as high as the
-// longest reason needs, so none is cut at its second line.
+// A row's reason shows whole in its row, however many of the reader's messages it joins: that row is as high as its
+// reason needs, so none is cut at its second line, while a row without one keeps the grid's height.
 TEST_F(WorkOrdersPageTest, TheImportDialogShowsEveryRowsReasonWhole)
 {
     ImportRow ok;
@@ -420,7 +420,9 @@ TEST_F(WorkOrdersPageTest, TheImportDialogShowsEveryRowsReasonWhole)
     const int room = layout.columns.last().second - 2 * kGridCellPadding;
     const GridCellLines lines = gridCellLines(reason, font, room);
     EXPECT_FALSE(lines.cut) << lines.lines.join(u" | "_s).toStdString();
+    ASSERT_GT(lines.lines.size(), 1);
     EXPECT_GE(grid->rowRect(1).height(), int(lines.lines.size()) * QFontMetrics(font).lineSpacing());
+    EXPECT_EQ(grid->rowRect(0).height(), qRound(grid->config().rowHeight));
 }
 
 // On a full-HD screen the import dialog takes the room for a long new customer's name with its mark; a smaller screen
