@@ -335,6 +335,35 @@ TEST_F(PersonelHistoryTest, ThePlansSearchShowsItsPlaceholderWhole)
     EXPECT_GE(search->width(), placeholderFitWidth(search));
 }
 
+// At the page size of a 1600x900 window a long machine name shows whole in the rows and in the plans, while the
+// start and end columns keep the room for their own texts: the short columns give up what they do not need.
+TEST_F(PersonelHistoryTest, ALongMachineNameShowsWholeAt1600WhileTheTimesKeepTheirRoom)
+{
+    admin.exec(u"UPDATE machines SET MACHINETEXT = 'PRES-01 Eksantrik Pres' WHERE MACHINEID = 'M1'"_s);
+    insertRows(3);
+    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, HAFTASONU, STARTTIME, ENDTIME, "
+               "USERNAME) VALUES (1, 'M1', 'Sabah', 0, '2026-12-10 08:00:00', '2026-12-31 16:00:00', 'U')"_s);
+    openPage({1332, 808});
+    page->showTab(PersonelPage::kHistoryTab);
+    HistoryTab* tab = page->historyTab();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return tab->generation() > 0 && !tab->loading() && tab->planPanel()->isVisible(); }));
+    QApplication::processEvents();
+    for (DataGrid* grid : {tab->grid(), tab->planGrid()}) {
+        ASSERT_GT(grid->config().rowCount, 0);
+        const QList<GridCell> cells = grid->config().cells(0);
+        const GridLayout layout = grid->rowLayout();
+        ASSERT_EQ(layout.columns.size(), cells.size());
+        bool named = false;
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            named = named || cells[i].text.contains(u"PRES-01 Eksantrik Pres"_s);
+            EXPECT_GE(layout.columns[i].second, gridCellWidth(grid, cells[i]))
+                << grid->config().columns[i].label.toStdString() << ": " << cells[i].text.toStdString();
+        }
+        EXPECT_TRUE(named);
+    }
+}
+
 TEST_F(PersonelHistoryTest, RowsOfAVanishedMachineLeaveTheListingAndTheTotalsAlike)
 {
     insertRows(3);
