@@ -2,8 +2,11 @@
 
 #include "ui/widgets/data_grid.h"
 #include "ui/widgets/data_grid_metrics.h"
+#include "ui/widgets/painted_texts.h"
+#include "ui/widgets/wrap_layout.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QFontMetrics>
 #include <QLayout>
 #include <QLineEdit>
@@ -13,7 +16,10 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -84,31 +90,116 @@ QStringList gridCuts(DataGrid* grid)
     return found;
 }
 
-// The free width of the row the widget sits in: the stretches and spacers beside it.
-int freeBeside(QWidget* widget)
+// The layout item of `widget` among its parent's layout and the layout that holds it directly.
+std::pair<QLayout*, int> placeOf(QWidget* widget)
 {
     QWidget* parent = widget->parentWidget();
     if (!parent || !parent->layout())
-        return 0;
-    const std::function<QBoxLayout*(QLayout*)> rowOf = [&](QLayout* layout) -> QBoxLayout* {
+        return {nullptr, -1};
+    const std::function<std::pair<QLayout*, int>(QLayout*)> find = [&](QLayout* layout) -> std::pair<QLayout*, int> {
         for (int i = 0; i < layout->count(); ++i) {
             QLayoutItem* item = layout->itemAt(i);
             if (item->widget() == widget)
-                return qobject_cast<QBoxLayout*>(layout);
+                return {layout, i};
             if (item->layout())
-                if (QBoxLayout* found = rowOf(item->layout()))
+                if (const auto found = find(item->layout()); found.first)
                     return found;
         }
-        return nullptr;
+        return {nullptr, -1};
     };
-    QBoxLayout* row = rowOf(parent->layout());
-    if (!row || (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft))
+    return find(parent->layout());
+}
+
+bool isRow(const QLayout* layout)
+{
+    const auto* box = qobject_cast<const QBoxLayout*>(layout);
+    return (box && (box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft))
+        || qobject_cast<const QGridLayout*>(layout) || dynamic_cast<const WrapLayout*>(layout);
+}
+
+// The items beside `index` on its line: the whole of a row, a grid's row, a wrapping layout's line.
+QList<QLayoutItem*> lineOf(QLayout* layout, int index)
+{
+    QList<QLayoutItem*> line;
+    const QRect own = layout->itemAt(index)->geometry();
+    auto* grid = qobject_cast<QGridLayout*>(layout);
+    int row = -1, column = 0, rows = 0, columns = 0;
+    if (grid)
+        grid->getItemPosition(index, &row, &column, &rows, &columns);
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (i == index || (item->widget() && item->widget()->isHidden()))
+            continue;
+        if (grid) {
+            int r = -1;
+            grid->getItemPosition(i, &r, &column, &rows, &columns);
+            if (r != row)
+                continue;
+        } else if (dynamic_cast<WrapLayout*>(layout)) {
+            const QRect g = item->geometry();
+            if (g.bottom() < own.top() || g.top() > own.bottom())
+                continue;
+        }
+        line.append(item);
+    }
+    return line;
+}
+
+// What a widget could give up on its line without cutting a text of its own: the least room its painted texts leave
+// (none where one is cut or it paints none that are noted).
+int slackOf(const QWidget* widget)
+{
+    std::optional<qreal> least;
+    QList<const QWidget*> all{widget};
+    for (const QWidget* child : widget->findChildren<QWidget*>())
+        if (child->isVisible())
+            all.append(child);
+    for (const QWidget* w : all)
+        for (const PaintedText& t : PaintedTexts::of(w))
+            least = std::min(least.value_or(t.room), t.cut ? 0.0 : t.room - t.need);
+    return int(std::floor(std::max(0.0, least.value_or(0.0))));
+}
+
+// The free width of the line the widget sits in: the stretches and spacers beside it, the end of a wrapping line,
+// and what the painted texts of the widgets beside it leave unused. A widget alone in its parent's column stands for
+// its parent.
+int freeBeside(QWidget* widget)
+{
+    auto [layout, index] = placeOf(widget);
+    while (layout && !isRow(layout) && layout->count() == 1 && widget->parentWidget()->parentWidget()) {
+        widget = widget->parentWidget();
+        std::tie(layout, index) = placeOf(widget);
+    }
+    if (!layout || !isRow(layout))
         return 0;
     int free = 0;
-    for (int i = 0; i < row->count(); ++i)
-        if (QSpacerItem* spacer = row->itemAt(i)->spacerItem())
+    int right = layout->itemAt(index)->geometry().right();
+    for (QLayoutItem* item : lineOf(layout, index)) {
+        if (QSpacerItem* spacer = item->spacerItem())
             free += std::max(0, spacer->geometry().width() - spacer->sizeHint().width());
+        else if (item->widget())
+            free += slackOf(item->widget());
+        right = std::max(right, item->geometry().right());
+    }
+    if (dynamic_cast<WrapLayout*>(layout))
+        free += std::max(0, layout->contentsRect().right() - right);
     return free;
+}
+
+// A text the widget paints itself, cut while its line has the room it lacks.
+QStringList paintedCuts(QWidget* widget)
+{
+    QStringList found;
+    for (const PaintedText& t : PaintedTexts::of(widget)) {
+        if (!t.cut)
+            continue;
+        const int lack = int(std::ceil(t.need - t.room));
+        const int free = freeBeside(widget);
+        if (lack <= free)
+            found << u"painted \""_s + t.text + u"\" in "_s + QString::fromLatin1(widget->metaObject()->className())
+                    + u" lacks "_s + QString::number(lack) + u" px, its line leaves "_s + QString::number(free);
+    }
+    return found;
 }
 
 // A field's placeholder that is cut while its row has the room it lacks.
@@ -151,6 +242,11 @@ QStringList textCutWithRoom(QWidget* root)
         if (edit->isVisible())
             if (const QString cut = placeholderCut(edit); !cut.isEmpty())
                 found << cut;
+    // The painted texts as they are now: a paint of the whole, which notes each one.
+    root->grab();
+    for (QWidget* widget : root->findChildren<QWidget*>())
+        if (widget->isVisible())
+            found << paintedCuts(widget);
     return found;
 }
 

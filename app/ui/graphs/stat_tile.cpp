@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/painted_texts.h"
 
 #include <QGridLayout>
 #include <QPainter>
@@ -99,8 +100,9 @@ protected:
         p.setFont(label);
         p.setPen(c.mutedText);
         const QFontMetrics lm(label);
+        PaintedTexts noted(this);
         p.drawText(QRect(left, 2, avail, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   lm.elidedText(m_tile->label, Qt::ElideRight, avail));
+                   noted.elided(lm, m_tile->label, avail));
 
         const QFont suffix = statSuffixFont(font());
         const QFontMetrics sm(suffix);
@@ -117,11 +119,15 @@ protected:
         p.setFont(value);
         p.setPen(c.text);
         p.drawText(QPoint(left, baseline), valueText);
+        QString suffixShown;
         if (!suffixText.isEmpty() && vw < avail) {
+            suffixShown = sm.elidedText(suffixText, Qt::ElideRight, avail - vw);
             p.setFont(suffix);
             p.setPen(c.mutedText);
-            p.drawText(QPoint(left + vw, baseline), sm.elidedText(suffixText, Qt::ElideRight, avail - vw));
+            p.drawText(QPoint(left + vw, baseline), suffixShown);
         }
+        noted.note(m_tile->value + suffixText, vm.horizontalAdvance(m_tile->value) + sm.horizontalAdvance(suffixText),
+                   avail, valueText != m_tile->value || suffixShown != suffixText);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "ui/graphs/timeline_logic.h"
 
 #include <QDateTime>
+#include <QFont>
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -20,6 +21,10 @@ class QToolButton;
 namespace talvoro {
 
 struct AppColors;
+class PaintedTexts;
+
+// The timeline's texts: a size in pixels (rounded) and a weight.
+QFont timelineFont(double size, QFont::Weight weight = QFont::Normal);
 
 // The colour a state is drawn in.
 QColor workStateColor(WorkState state, const AppColors& colors);
@@ -169,7 +174,7 @@ protected:
 
 private:
     void build(int index);
-    void paintLane(QPainter& p, int index, const AppColors& colors);
+    void paintLane(QPainter& p, int index, const AppColors& colors, PaintedTexts& names);
     double stripWidth() const;
     double stripOffset() const;
     void showHover();

@@ -6,6 +6,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/painted_texts.h"
 #include "ui/widgets/styled_controls.h"
 #include "ui/widgets/wrap_layout.h"
 
@@ -59,6 +60,10 @@ protected:
         p.setPen(palette().color(QPalette::WindowText));
         const QRect r = contentsRect();
         const QStringList shown = lines(r.width());
+        // Cut when its second line is: the width it needed is that line's whole.
+        const QString rest = shown.size() > 1 ? text().mid(shown.first().size() + 1) : text();
+        PaintedTexts(this).note(text(), fontMetrics().horizontalAdvance(rest), r.width(),
+                                shown.join(u' ') != text());
         const int top = r.top() + (r.height() - int(shown.size()) * fontMetrics().lineSpacing()) / 2;
         for (qsizetype i = 0; i < shown.size(); ++i)
             p.drawText(

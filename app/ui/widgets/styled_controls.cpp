@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 #include "ui/themed_style.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/painted_texts.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -72,7 +73,8 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
     const QRect r = contentsRect();
-    p.drawText(r, int(alignment() | Qt::TextSingleLine), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    PaintedTexts noted(this);
+    p.drawText(r, int(alignment() | Qt::TextSingleLine), noted.elided(fontMetrics(), text(), r.width()));
 }
 
 void setLabelRole(QLabel* label, TextRole role)
