@@ -41,12 +41,17 @@ int needOf(const DataGrid* grid, const GridCell& cell)
     return std::max(gridCellWidth(grid, cell), badge);
 }
 
+// The class of a widget, or of the nearest holder that has one of its own.
+QString ownerName(const QWidget* widget)
+{
+    while (widget->parentWidget() && QString::fromLatin1(widget->metaObject()->className()) == u"QWidget"_s)
+        widget = widget->parentWidget();
+    return QString::fromLatin1(widget->metaObject()->className());
+}
+
 QString gridName(const DataGrid* grid)
 {
-    const QWidget* holder = grid->parentWidget();
-    while (holder && holder->parentWidget() && QString::fromLatin1(holder->metaObject()->className()) == u"QWidget"_s)
-        holder = holder->parentWidget();
-    return u"grid in "_s + (holder ? QString::fromLatin1(holder->metaObject()->className()) : QString());
+    return u"grid in "_s + (grid->parentWidget() ? ownerName(grid->parentWidget()) : QString());
 }
 
 // A grid's cells that are cut, where the other columns leave the room they lack.
@@ -196,7 +201,7 @@ QStringList paintedCuts(QWidget* widget)
         const int lack = int(std::ceil(t.need - t.room));
         const int free = freeBeside(widget);
         if (lack <= free)
-            found << u"painted \""_s + t.text + u"\" in "_s + QString::fromLatin1(widget->metaObject()->className())
+            found << u"painted \""_s + t.text + u"\" in "_s + ownerName(widget)
                     + u" lacks "_s + QString::number(lack) + u" px, its line leaves "_s + QString::number(free);
     }
     return found;

@@ -126,7 +126,7 @@ protected:
             p.setPen(c.mutedText);
             p.drawText(QPoint(left + vw, baseline), suffixShown);
         }
-        noted.note(m_tile->value + suffixText, vm.horizontalAdvance(m_tile->value) + sm.horizontalAdvance(suffixText),
+        noted.note(m_tile->value + (m_tile->suffix ? u" "_s + *m_tile->suffix : QString()), vm.horizontalAdvance(m_tile->value) + sm.horizontalAdvance(suffixText),
                    avail, valueText != m_tile->value || suffixShown != suffixText);
     }
 
