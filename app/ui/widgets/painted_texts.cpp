@@ -13,23 +13,29 @@ constexpr const char* kProperty = "talvoroPaintedTexts";
 
 } // namespace
 
+template <typename Metrics, typename Width>
+QString PaintedTexts::noted(const Metrics& metrics, const QString& text, Width room)
+{
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+    note(text, metrics.horizontalAdvance(text), room, shown != text);
+    return shown;
+}
+
 PaintedTexts::~PaintedTexts()
 {
-    m_owner->setProperty(kProperty, QVariant::fromValue(m_texts));
+    // Set only when they changed: each setting sends the owner an event, and most paints repeat the last.
+    if (of(m_owner) != m_texts)
+        m_owner->setProperty(kProperty, QVariant::fromValue(m_texts));
 }
 
 QString PaintedTexts::elided(const QFontMetricsF& metrics, const QString& text, qreal room)
 {
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
-    note(text, metrics.horizontalAdvance(text), room, shown != text);
-    return shown;
+    return noted(metrics, text, room);
 }
 
 QString PaintedTexts::elided(const QFontMetrics& metrics, const QString& text, int room)
 {
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
-    note(text, metrics.horizontalAdvance(text), room, shown != text);
-    return shown;
+    return noted(metrics, text, room);
 }
 
 void PaintedTexts::note(const QString& text, qreal need, qreal room, bool cut)

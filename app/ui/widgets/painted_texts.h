@@ -15,6 +15,7 @@ struct PaintedText {
     qreal need = 0;
     qreal room = 0;
     bool cut = false;
+    bool operator==(const PaintedText&) const = default;
 };
 
 // Notes the texts one paint of `owner` draws, whole or cut, and keeps them on the owner in place of those of its
@@ -37,6 +38,9 @@ public:
     static QList<PaintedText> of(const QWidget* owner);
 
 private:
+    template <typename Metrics, typename Width>
+    QString noted(const Metrics& metrics, const QString& text, Width room);
+
     QWidget* m_owner;
     QList<PaintedText> m_texts;
 };
