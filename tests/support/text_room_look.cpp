@@ -201,8 +201,8 @@ QStringList paintedCuts(QWidget* widget)
         const int lack = int(std::ceil(t.need - t.room));
         const int free = freeBeside(widget);
         if (lack <= free)
-            found << u"painted \""_s + t.text + u"\" in "_s + ownerName(widget)
-                    + u" lacks "_s + QString::number(lack) + u" px, its line leaves "_s + QString::number(free);
+            found << u"painted \""_s + t.text + u"\" in "_s + ownerName(widget) + u" lacks "_s + QString::number(lack)
+                    + u" px, its line leaves "_s + QString::number(free);
     }
     return found;
 }

@@ -101,8 +101,7 @@ protected:
         p.setPen(c.mutedText);
         const QFontMetrics lm(label);
         PaintedTexts noted(this);
-        p.drawText(QRect(left, 2, avail, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   noted.elided(lm, m_tile->label, avail));
+        p.drawText(QRect(left, 2, avail, 16), Qt::AlignLeft | Qt::AlignVCenter, noted.elided(lm, m_tile->label, avail));
 
         const QFont suffix = statSuffixFont(font());
         const QFontMetrics sm(suffix);
@@ -126,8 +125,9 @@ protected:
             p.setPen(c.mutedText);
             p.drawText(QPoint(left + vw, baseline), suffixShown);
         }
-        noted.note(m_tile->value + (m_tile->suffix ? u" "_s + *m_tile->suffix : QString()), vm.horizontalAdvance(m_tile->value) + sm.horizontalAdvance(suffixText),
-                   avail, valueText != m_tile->value || suffixShown != suffixText);
+        noted.note(m_tile->value + (m_tile->suffix ? u" "_s + *m_tile->suffix : QString()),
+                   vm.horizontalAdvance(m_tile->value) + sm.horizontalAdvance(suffixText), avail,
+                   valueText != m_tile->value || suffixShown != suffixText);
     }
 
 private:

@@ -62,8 +62,7 @@ protected:
         const QStringList shown = lines(r.width());
         // Cut when its second line is: the width it needed is that line's whole.
         const QString rest = shown.size() > 1 ? text().mid(shown.first().size() + 1) : text();
-        PaintedTexts(this).note(text(), fontMetrics().horizontalAdvance(rest), r.width(),
-                                shown.join(u' ') != text());
+        PaintedTexts(this).note(text(), fontMetrics().horizontalAdvance(rest), r.width(), shown.join(u' ') != text());
         const int top = r.top() + (r.height() - int(shown.size()) * fontMetrics().lineSpacing()) / 2;
         for (qsizetype i = 0; i < shown.size(); ++i)
             p.drawText(
