@@ -406,8 +406,15 @@ TEST_F(WorkOrdersPageTest, TheImportDialogShowsEveryRowsReasonWhole)
     ImportRow bad;
     bad.rowNumber = 3;
     bad.orderNo = u"N-2"_s;
-    bad.messages = {u"İş emri no dosyada tekrar ediyor."_s, u"Bilinmeyen iş kodu: PX-4411-A."_s,
-                    u"Hedef adet sıfırdan büyük bir sayı olmalı."_s, u"Bilinmeyen makina: CNC-03 Dik İşlem Merkezi."_s};
+    bad.messages = {u"İş emri no dosyada tekrar ediyor."_s,
+                    u"Bilinmeyen iş kodu: PX-4411-A."_s,
+                    u"Hedef adet sıfırdan büyük bir sayı olmalı."_s,
+                    u"Bilinmeyen makina: CNC-03 Dik İşlem Merkezi."_s,
+                    u"Termin okunamadı: 31.02.2027."_s,
+                    u"Bilinmeyen makina: PRES-01 Eksantrik Pres 250 ton."_s,
+                    u"Bilinmeyen makina: TORNA-12 Dikey Torna Tezgahı."_s,
+                    u"Müşteri adı 120 karakterden uzun olamaz."_s,
+                    u"Bilinmeyen makina: KAYNAK-04 Robotlu Kaynak Hücresi."_s};
     ImportDialog d({ok, bad}, true, [](const QString& id) { return id; }, nullptr);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
@@ -420,9 +427,11 @@ TEST_F(WorkOrdersPageTest, TheImportDialogShowsEveryRowsReasonWhole)
     const int room = layout.columns.last().second - 2 * kGridCellPadding;
     const GridCellLines lines = gridCellLines(reason, font, room);
     EXPECT_FALSE(lines.cut) << lines.lines.join(u" | "_s).toStdString();
-    ASSERT_GT(lines.lines.size(), 1);
-    EXPECT_GE(grid->rowRect(1).height(), int(lines.lines.size()) * QFontMetrics(font).lineSpacing());
-    EXPECT_EQ(grid->rowRect(0).height(), qRound(grid->config().rowHeight));
+    // More lines than the dialog's row height of 44 holds.
+    const int linesHeight = int(lines.lines.size()) * QFontMetrics(font).lineSpacing();
+    ASSERT_GT(linesHeight, 44 - 12);
+    EXPECT_GE(grid->rowRect(1).height(), linesHeight);
+    EXPECT_EQ(grid->rowRect(0).height(), 44);
 }
 
 // On a full-HD screen the import dialog takes the room for a long new customer's name with its mark; a smaller screen
