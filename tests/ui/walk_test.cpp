@@ -12,6 +12,7 @@
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "frame_look.h"
+#include "icon_gap_look.h"
 #include "print_qt.h"
 #include "run_task.h"
 #include "shown_dialog.h"
@@ -246,8 +247,8 @@ QStringList staleInks(QWidget* w, const QString& where, const QSet<QRgb>& stale)
     QStringList found;
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && iconHasInkOf(button->icon(), stale))
         found << where + u" \""_s + button->text() + u"\": icon"_s;
-    if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull()
-        && hasInkOf(label->pixmap().toImage(), stale))
+    if (auto* label = qobject_cast<QLabel*>(w);
+        label && !label->pixmap().isNull() && hasInkOf(label->pixmap().toImage(), stale))
         found << where + u": picture"_s;
     for (const QAction* action : w->actions())
         if (iconHasInkOf(action->icon(), stale))
@@ -530,8 +531,8 @@ QStringList rowsOffLine(QWidget* root)
                     places << w->geometry();
                 else if (w->height() <= kGroupHeight && w->layout() && holdsControl(w->layout()))
                     places << w->geometry();
-            } else if (QLayout* inner = item->layout(); inner && inner->geometry().height() <= kGroupHeight
-                       && holdsControl(inner)) {
+            } else if (QLayout* inner = item->layout();
+                       inner && inner->geometry().height() <= kGroupHeight && holdsControl(inner)) {
                 places << inner->geometry();
             }
         }
@@ -558,7 +559,7 @@ QStringList rowsOffLine(QWidget* root)
 // What the checks of buttons and rows still list and is not mended yet, each a start of what they list: kept here so
 // that everything else they find fails the walk. An entry goes once its place is mended.
 const QStringList kStillOff{
-    u"talvoro::ScrapDialog: "_s,                             // the fire dialog grows while its fields are typed in
+    u"talvoro::ScrapDialog: "_s,            // the fire dialog grows while its fields are typed in
     u"talvoro::TimelineDialog: 0 filled"_s, // its lowest buttons choose the view: it has no action to fill
     u"talvoro::StopNoteTimeBox : a row of heights 33, 25"_s, // the note editor's row of its time
     u"QWidget : a row of heights 40, 28"_s,                  // a row on Personel / Geçmiş
@@ -645,7 +646,7 @@ bool saysFailed(const QString& text)
 
 // The whole notice of a write whose answer was lost with the connection.
 const QString kMayStand = u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş olabilir. Yeniden "
-                         "denemeden önce listeye bakın."_s;
+                          "denemeden önce listeye bakın."_s;
 
 // A notice that does not claim a change that did not land: it says it failed, or that it may stand.
 bool saysNotStored(const QString& text)
@@ -1391,6 +1392,7 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the dark set";
         // Every icon button has the one look under the pointer: the tint, not the base style's raised panel.
         EXPECT_EQ(iconButtonsOffLook(app.get()), QStringList()) << "icon buttons";
+        EXPECT_EQ(iconsTouchingText(app.get()), QStringList()) << "icons beside their text";
         lookAtEverySize("dark");
 
         // A change of set and back: nothing crashes and nothing visible keeps a colour of the set before.
@@ -1582,6 +1584,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         ASSERT_NE(loaded, nullptr);
         settle(*db);
         EXPECT_EQ(iconButtonsOffLook(loaded), QStringList()) << "icon buttons";
+        EXPECT_EQ(iconsTouchingText(loaded), QStringList()) << "icons beside their text";
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);
