@@ -247,8 +247,8 @@ QStringList staleInks(QWidget* w, const QString& where, const QSet<QRgb>& stale)
     QStringList found;
     if (auto* button = qobject_cast<QAbstractButton*>(w); button && iconHasInkOf(button->icon(), stale))
         found << where + u" \""_s + button->text() + u"\": icon"_s;
-    if (auto* label = qobject_cast<QLabel*>(w);
-        label && !label->pixmap().isNull() && hasInkOf(label->pixmap().toImage(), stale))
+    if (auto* label = qobject_cast<QLabel*>(w); label && !label->pixmap().isNull()
+        && hasInkOf(label->pixmap().toImage(), stale))
         found << where + u": picture"_s;
     for (const QAction* action : w->actions())
         if (iconHasInkOf(action->icon(), stale))
@@ -531,8 +531,8 @@ QStringList rowsOffLine(QWidget* root)
                     places << w->geometry();
                 else if (w->height() <= kGroupHeight && w->layout() && holdsControl(w->layout()))
                     places << w->geometry();
-            } else if (QLayout* inner = item->layout();
-                       inner && inner->geometry().height() <= kGroupHeight && holdsControl(inner)) {
+            } else if (QLayout* inner = item->layout(); inner && inner->geometry().height() <= kGroupHeight
+                       && holdsControl(inner)) {
                 places << inner->geometry();
             }
         }
@@ -559,7 +559,7 @@ QStringList rowsOffLine(QWidget* root)
 // What the checks of buttons and rows still list and is not mended yet, each a start of what they list: kept here so
 // that everything else they find fails the walk. An entry goes once its place is mended.
 const QStringList kStillOff{
-    u"talvoro::ScrapDialog: "_s,            // the fire dialog grows while its fields are typed in
+    u"talvoro::ScrapDialog: "_s,                             // the fire dialog grows while its fields are typed in
     u"talvoro::TimelineDialog: 0 filled"_s, // its lowest buttons choose the view: it has no action to fill
     u"talvoro::StopNoteTimeBox : a row of heights 33, 25"_s, // the note editor's row of its time
     u"QWidget : a row of heights 40, 28"_s,                  // a row on Personel / Geçmiş
@@ -646,7 +646,7 @@ bool saysFailed(const QString& text)
 
 // The whole notice of a write whose answer was lost with the connection.
 const QString kMayStand = u"Bağlantı sunucunun onayı gelmeden koptu; değişiklik kaydedilmiş olabilir. Yeniden "
-                          "denemeden önce listeye bakın."_s;
+                         "denemeden önce listeye bakın."_s;
 
 // A notice that does not claim a change that did not land: it says it failed, or that it may stand.
 bool saysNotStored(const QString& text)
