@@ -12,6 +12,7 @@
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "frame_look.h"
+#include "icon_gap_look.h"
 #include "print_qt.h"
 #include "run_task.h"
 #include "shown_dialog.h"
@@ -1391,6 +1392,7 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         EXPECT_EQ(tooltipsOffLook(app.get(), 3.0), QStringList()) << "tooltips in the dark set";
         // Every icon button has the one look under the pointer: the tint, not the base style's raised panel.
         EXPECT_EQ(iconButtonsOffLook(app.get()), QStringList()) << "icon buttons";
+        EXPECT_EQ(iconsTouchingText(app.get()), QStringList()) << "icons beside their text";
         lookAtEverySize("dark");
 
         // A change of set and back: nothing crashes and nothing visible keeps a colour of the set before.
@@ -1582,6 +1584,7 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         ASSERT_NE(loaded, nullptr);
         settle(*db);
         EXPECT_EQ(iconButtonsOffLook(loaded), QStringList()) << "icon buttons";
+        EXPECT_EQ(iconsTouchingText(loaded), QStringList()) << "icons beside their text";
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);

@@ -463,8 +463,8 @@ void GraphsPage::restyle()
     m_tabButtons.first()->parentWidget()->setStyleSheet(tabCss);
     for (int i = 0; i < m_tabButtons.size(); ++i) {
         const bool checked = m_tabButtons.at(i)->isChecked();
-        m_tabButtons.at(i)->setIcon(
-            materialIcon(tabInfo(Tab(i)).icon, checked ? inkOnFill(c.primary) : c.secondaryText, 18));
+        setIconBesideText(m_tabButtons.at(i),
+                          materialIcon(tabInfo(Tab(i)).icon, checked ? inkOnFill(c.primary) : c.secondaryText, 18));
     }
     // Digits at fixed width, so the button does not jump while stepping.
     QFont dateFont = m_dateButton->font();

@@ -306,7 +306,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     attachHeader->addWidget(makeLabel(u"Ekler"_s, 13, QFont::DemiBold), 1);
     if (!isNew()) {
         m_addPdf = makeButton(u"PDF ekle"_s, {}, ButtonLook::text);
-        m_addPdf->setIcon(materialIcon(u"picture_as_pdf"_s, QColor(0xDC, 0x26, 0x26), 18));
+        setIconBesideText(m_addPdf, materialIcon(u"picture_as_pdf"_s, QColor(0xDC, 0x26, 0x26), 18));
         m_addPicture = makeButton(u"Resim ekle"_s, {}, ButtonLook::text);
         setThemedIcon(m_addPicture, u"image"_s, u"@primary"_s, 18);
         attachHeader->addWidget(m_addPdf);

@@ -396,10 +396,12 @@ void ReportsPage::updateSettings()
     const bool pdfRunning = busy && m_running == outputs.pdf;
     const bool xlsxRunning = busy && m_running == outputs.xlsx;
     // The running output's button turns in its icon's place: its words stay where they are.
-    m_pdfButton->setIcon(pdfRunning ? m_runTurn->icon(c.primary)
-                                    : materialIcon(u"picture_as_pdf"_s, busy ? c.mutedText : kPdfRed, 18));
-    m_excelButton->setIcon(xlsxRunning ? m_runTurn->icon(c.primary)
-                                       : materialIcon(u"table_view"_s, busy ? c.mutedText : kXlsxGreen, 18));
+    setIconBesideText(m_pdfButton,
+                      pdfRunning ? m_runTurn->icon(c.primary)
+                                 : materialIcon(u"picture_as_pdf"_s, busy ? c.mutedText : kPdfRed, 18));
+    setIconBesideText(m_excelButton,
+                      xlsxRunning ? m_runTurn->icon(c.primary)
+                                  : materialIcon(u"table_view"_s, busy ? c.mutedText : kXlsxGreen, 18));
     m_runTurn->setTarget(pdfRunning ? m_pdfButton : xlsxRunning ? m_excelButton : nullptr);
 }
 

@@ -7,8 +7,6 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/styled_controls.h"
 
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -43,20 +41,10 @@ void styleDateButton(QPushButton* button)
                         u"QPushButton { background: transparent; color: @text; border: 1px solid @border; "
                         "border-radius: 8px; padding: 7px 10px; font-weight: 600; }"
                         "QPushButton:hover { background: @primary/12; }"_s);
-    // The glyph fills its square, and the style sets the text 4 pixels after it: a clear band at the icon's right
-    // keeps the date off the calendar, in every set.
+    // Set before the button has its date: beside the text it will show, in every set.
     const auto paint = [button] {
-        constexpr int kGlyph = 16;
-        constexpr int kBand = 4;
-        const qreal ratio = button->devicePixelRatioF();
-        QPixmap padded(QSize(kGlyph + kBand, kGlyph) * ratio);
-        padded.setDevicePixelRatio(ratio);
-        padded.fill(Qt::transparent);
-        QPainter p(&padded);
-        materialIcon(u"calendar_today"_s, AppColors::of(button).primary, kGlyph).paint(&p, 0, 0, kGlyph, kGlyph);
-        p.end();
-        button->setIcon(QIcon(padded));
-        button->setIconSize(QSize(kGlyph + kBand, kGlyph));
+        setIconBesideText(button, materialIcon(u"calendar_today"_s, AppColors::of(button).primary, 16));
+        setIconBesideTextShown(button, true);
     };
     paint();
     QObject::connect(&AppThemes::instance(), &AppThemes::applied, button, paint);

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
+#include "ui/widgets/painted_icon_engine.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,7 +14,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabBar>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -192,6 +195,52 @@ QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize)
     return icon;
 }
 
+namespace {
+
+// Draws the glyph in the square at the left of what it is given; the rest stays clear.
+class BesideTextEngine final : public PaintedIconEngine {
+public:
+    explicit BesideTextEngine(QIcon glyph) : m_glyph(std::move(glyph)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        m_glyph.paint(painter, QRect(rect.left(), rect.top() + (rect.height() - side) / 2, side, side), Qt::AlignCenter,
+                      mode, state);
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    QIconEngine* clone() const override { return new BesideTextEngine(m_glyph); }
+
+private:
+    QIcon m_glyph;
+};
+
+} // namespace
+
+bool showsTextBesideIcon(const QAbstractButton* button)
+{
+    if (button->text().isEmpty())
+        return false;
+    if (qobject_cast<const QPushButton*>(button))
+        return true;
+    const auto* tool = qobject_cast<const QToolButton*>(button);
+    return tool && tool->toolButtonStyle() == Qt::ToolButtonTextBesideIcon;
+}
+
+void setIconBesideText(QAbstractButton* button, const QIcon& glyph)
+{
+    button->setIcon(QIcon(new BesideTextEngine(glyph)));
+    setIconBesideTextShown(button, !button->text().isEmpty());
+}
+
+void setIconBesideTextShown(QAbstractButton* button, bool textShown)
+{
+    const int side = button->iconSize().height();
+    button->setIconSize(QSize(textShown ? side + kBesideTextBand : side, side));
+}
+
 QFont scaledFont(QFont font, double factor)
 {
     if (font.pixelSize() > 0)
@@ -300,7 +349,13 @@ void followSet(Owner* owner, const QString& name, const QString& role, int pixel
 void setThemedIcon(QAbstractButton* button, const QString& name, const QString& role, int pixelSize)
 {
     followSet<QAbstractButton>(
-        button, name, role, pixelSize, [](QAbstractButton* b) { b->setIcon(themedIcon(b)); },
+        button, name, role, pixelSize,
+        [](QAbstractButton* b) {
+            if (showsTextBesideIcon(b))
+                setIconBesideText(b, themedIcon(b));
+            else
+                b->setIcon(themedIcon(b));
+        },
         [](const QAbstractButton* b) { return b->icon().cacheKey(); });
 }
 

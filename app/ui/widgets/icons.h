@@ -25,6 +25,15 @@ QFont scaledFont(QFont font, double factor);
 // The icon drawn in one colour, for buttons and actions.
 QIcon materialIcon(const QString& name, const QColor& colour, int pixelSize = 20);
 
+// A glyph to show beside a button's text. The styles set the text 4 px after the icon's square, which a glyph that
+// fills its square seems to touch: the icon gets a clear band at its right, and the button's icon size widens by it
+// (its height stays). A button that drops its text again takes a square icon size back (setIconBesideTextShown).
+inline constexpr int kBesideTextBand = 4;
+void setIconBesideText(QAbstractButton* button, const QIcon& glyph);
+void setIconBesideTextShown(QAbstractButton* button, bool textShown);
+// Whether the button shows a text beside its icon (a push button with a text, a tool button that puts it beside).
+bool showsTextBesideIcon(const QAbstractButton* button);
+
 // The icon drawn in a colour role of the set in effect ("@primary", "@onPrimary", "@danger/60"; see
 // setThemedStyleSheet), and drawn again in it each time a set is put into effect, unless the button or label got
 // another icon or picture meanwhile.

@@ -1,5 +1,7 @@
 #include "ui/widgets/turning_icon.h"
 
+#include "ui/widgets/painted_icon_engine.h"
+
 #include <QIconEngine>
 #include <QPainter>
 #include <QPen>
@@ -12,7 +14,7 @@ namespace talvoro {
 
 namespace {
 
-class TurningIconEngine final : public QIconEngine {
+class TurningIconEngine final : public PaintedIconEngine {
 public:
     TurningIconEngine(std::shared_ptr<const double> turn, QColor colour) : m_turn(std::move(turn)), m_colour(colour) {}
 
@@ -25,14 +27,6 @@ public:
         const QRectF box = QRectF(rect).adjusted(pen, pen, -pen, -pen);
         painter->drawArc(box, int(-*m_turn * 360 * 16), 270 * 16);
         painter->restore();
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        QPixmap picture(size);
-        picture.fill(Qt::transparent);
-        QPainter painter(&picture);
-        paint(&painter, QRect(QPoint(), size), mode, state);
-        return picture;
     }
     QIconEngine* clone() const override { return new TurningIconEngine(m_turn, m_colour); }
     QString key() const override { return QStringLiteral("talvoro-turning"); }

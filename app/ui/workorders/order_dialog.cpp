@@ -138,7 +138,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     });
     column->addWidget(m_startInput);
 
-    m_dueButton = new QPushButton(body);
+    m_dueButton = new QPushButton(u"Termin seçin"_s, body);
     setThemedIcon(m_dueButton, u"event"_s, u"@text"_s, 20);
     m_dueButton->setFixedHeight(48);
     connect(m_dueButton, &QPushButton::clicked, this, &OrderDialog::pickDue);

@@ -1,5 +1,6 @@
 #include "ui/workorders/orders_toolbar_fit.h"
 
+#include "ui/widgets/icons.h"
 #include "ui/widgets/styled_controls.h"
 #include "ui/widgets/wrap_layout.h"
 
@@ -93,6 +94,7 @@ void OrdersToolbarFit::showWords(qsizetype index, bool words)
     QPushButton* b = m_exports[index];
     b->setText(words ? m_words[index] : QString());
     b->setToolTip(words ? QString() : m_words[index]);
+    setIconBesideTextShown(b, words);
     // Without its words the button is as square as the icon button beside it.
     b->setStyleSheet(words ? QString() : u"QPushButton { padding: 7px 7px; }"_s);
 }

@@ -136,8 +136,9 @@ WorkOrdersPage::WorkOrdersPage(PageContext context, QWidget* parent) : PageFrame
 
     auto* toolbar = new QWidget(this);
     toolbar->setObjectName(u"workOrdersToolbar"_s);
-    // Narrower side padding than the house buttons elsewhere, so that the toolbar needs less width.
-    toolbar->setStyleSheet(u"#workOrdersToolbar QPushButton { padding: 7px 10px; }"_s);
+    // Narrower side padding than the house buttons elsewhere, so that the toolbar needs less width (their icons keep
+    // a band before the text).
+    toolbar->setStyleSheet(u"#workOrdersToolbar QPushButton { padding: 7px 8px; }"_s);
     auto* wrap = new WrapLayout(toolbar, 12);
     wrap->setCentred(true);
     m_statusCard = new SelectorCard<std::optional<OrderStatus>>(
@@ -217,10 +218,10 @@ void WorkOrdersPage::restyleToolbar()
     // Icons are drawn in the set's colours, so they are drawn again with each set.
     const AppColors colors = AppColors::of(this);
     for (QPushButton* b : {m_importButton, m_templateButton, m_customersButton, m_pdfButton, m_excelButton})
-        b->setIcon(materialIcon(b->property("iconName").toString(), colors.text, 18));
+        setIconBesideText(b, materialIcon(b->property("iconName").toString(), colors.text, 18));
     m_refreshButton->setIcon(materialIcon(u"refresh"_s, colors.text, 20));
     m_search->actions().constFirst()->setIcon(materialIcon(u"search"_s, colors.mutedText, 18));
-    m_newButton->setStyleSheet(m_newButton->styleSheet() + u" QPushButton { padding: 6px 10px; }"_s);
+    m_newButton->setStyleSheet(m_newButton->styleSheet() + u" QPushButton { padding: 6px 8px; }"_s);
 }
 
 CountFormat WorkOrdersPage::format(const QString& partId) const

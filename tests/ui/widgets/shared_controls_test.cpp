@@ -1,4 +1,6 @@
+#include "icon_gap_look.h"
 #include "icon_ink.h"
+#include "print_qt.h"
 #include "tooltip_look.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
@@ -42,6 +44,18 @@ QString leavingTexts(const QList<RollingNumber::Cell>& cells)
     for (const auto& c : cells)
         s += c.leaving ? *c.leaving : QChar('-');
     return s;
+}
+
+// Runs the check in the default dark set and in a light one, and leaves the default set in effect.
+template <typename Check>
+void inDarkAndLight(Check check)
+{
+    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
+    for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
+        SCOPED_TRACE(set.id.toStdString());
+        applyAppTheme(buildAppTheme(set));
+        check(set);
+    }
 }
 
 } // namespace
@@ -272,10 +286,7 @@ TEST(ThemedTabIcon, FollowsTheSetUnlessTheTabGotAnotherIcon)
 // pointer are found, in a dark and in a light set.
 TEST(IconButtons, EveryKindTakesTheOneTintAndOtherLooksAreFound)
 {
-    const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
-    for (const AppColors& set : {AppThemes::defaultSet(), AppThemes::all().at(6)}) {
-        SCOPED_TRACE(set.id.toStdString());
-        applyAppTheme(buildAppTheme(set));
+    inDarkAndLight([](const AppColors&) {
         QWidget window;
         auto* row = new QHBoxLayout(&window);
         const auto button = [&](const QString& tip) {
@@ -294,15 +305,53 @@ TEST(IconButtons, EveryKindTakesTheOneTintAndOtherLooksAreFound)
         button(u"raised"_s);
         QToolButton* grey = button(u"grey"_s);
         grey->setAutoRaise(true);
-        setThemedStyleSheet(grey, u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
-                                  u" QToolButton:hover { background: @overlay/8; }"_s);
+        setThemedStyleSheet(grey,
+                            u"QToolButton { border: none; border-radius: 8px; background: transparent; }"
+                            u" QToolButton:hover { background: @overlay/8; }"_s);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QStringList found;
         for (const QString& line : test::iconButtonsOffLook(&window))
             found << line.section(u'"', 1, 1);
         EXPECT_EQ(found, (QStringList{u"raised"_s, u"grey"_s}));
-    }
+    });
+}
+
+// A glyph that fills its square stands clear of the text beside it, whichever way the button got its icon: the
+// themed icon of a filled, an outlined and a flat button, a tool button's text beside its icon, a day button. A
+// button given the bare glyph is found, so the measure sees the fault where it is.
+TEST(IconBesideText, TheGlyphStandsClearOfTheText)
+{
+    loadBundledFonts();
+    inDarkAndLight([](const AppColors& set) {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        row->addWidget(makeButton(u"Yeni İş Kodu"_s, u"add"_s, ButtonLook::filled));
+        row->addWidget(makeButton(u"PDF ekle"_s, u"picture_as_pdf"_s, ButtonLook::outlined));
+        auto* flat = new QPushButton(u"Ekle"_s);
+        setThemedIcon(flat, u"person_add"_s, u"@primary"_s, 18);
+        flat->setFlat(true);
+        row->addWidget(flat);
+        auto* tab = new QToolButton;
+        tab->setText(u"Çalışma Grafiği"_s);
+        tab->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        setIconBesideText(tab, materialIcon(u"timeline"_s, set.text, 18));
+        row->addWidget(tab);
+        auto* day = new QPushButton;
+        styleDateButton(day);
+        day->setText(u"18.12.2026 Cuma"_s);
+        row->addWidget(day);
+        auto* bare = new QPushButton(u"Bare"_s);
+        bare->setIcon(materialIcon(u"picture_as_pdf"_s, set.text, 18));
+        bare->setIconSize(QSize(18, 18));
+        row->addWidget(bare);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QStringList found;
+        for (const QString& line : test::iconsTouchingText(&window))
+            found << line.section(u'"', 1, 1);
+        EXPECT_EQ(found, QStringList{u"Bare"_s});
+    });
 }
 
 namespace {
