@@ -560,6 +560,7 @@ protected:
 // ends the program once the hour went through. A second request meanwhile asks nothing.
 TEST_F(OwnHourCloseTest, ACloseUnderTheChangesDialogEndsTheProgramOnceItsHourIsThrough)
 {
+    root->setCloseWaitMs(600000); // the hour comes free long before the close would ask
     ASSERT_TRUE(changeWaitsForItsHour());
     ASSERT_EQ(QApplication::activeModalWidget(), dialog.data());
 
