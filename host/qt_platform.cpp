@@ -22,6 +22,14 @@
 #include <QIcon>
 #include <QWidget>
 #include <QWindow>
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+
+#include <cstdlib>
+
+#ifdef TALVORO_HOST_XCB
+#include <xcb/xcb.h>
+#endif
 
 namespace talvoro::host {
 namespace {
@@ -45,9 +53,73 @@ private:
     std::function<bool()> m_refuse;
 };
 
+#ifdef TALVORO_HOST_XCB
+xcb_atom_t atomNamed(xcb_connection_t* connection, const QByteArray& name)
+{
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 1, quint16(name.size()), name.constData());
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// What a window manager's close button sends: WM_DELETE_WINDOW of WM_PROTOCOLS, to that window.
+bool isCloseRequest(const QByteArray& type, void* message, WId window)
+{
+    if (type != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+        return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->window != window || client->format != 32)
+        return false;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return false;
+    static const xcb_atom_t protocols = atomNamed(x11->connection(), "WM_PROTOCOLS");
+    static const xcb_atom_t deleteWindow = atomNamed(x11->connection(), "WM_DELETE_WINDOW");
+    return client->type == protocols && client->data.data32[0] == deleteWindow;
+}
+#else
+bool isCloseRequest(const QByteArray&, void*, WId)
+{
+    return false;
+}
+#endif
+
+// Sees the platform's requests to close the window before Qt does: Qt drops one while a modal dialog blocks the
+// window, without a close event that the window could answer. Such a request goes to window control instead.
+class BlockedCloseFilter final : public QAbstractNativeEventFilter {
+public:
+    BlockedCloseFilter(std::function<QWidget*()> window, std::function<bool()> pass)
+        : m_window(std::move(window)), m_pass(std::move(pass))
+    {}
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        QWidget* window = m_window();
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!window || !modal || modal == window || !window->isVisible())
+            return false;
+        return isCloseRequest(type, message, window->internalWinId()) && m_pass();
+    }
+
+private:
+    std::function<QWidget*()> m_window;
+    std::function<bool()> m_pass;
+};
+
 class QtWindowControl final : public WindowControl {
 public:
-    QtWindowControl() : m_closeFilter([this] { return interceptCloseRequest(); }) {}
+    QtWindowControl()
+        : m_closeFilter([this] { return interceptCloseRequest(); }),
+          m_blockedCloseFilter([this] { return m_window.data(); }, [this] { return passBlockedCloseRequest(); })
+    {}
+    ~QtWindowControl() override
+    {
+        if (m_nativeFilterInstalled && QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(&m_blockedCloseFilter);
+    }
 
     void attach(QWidget* window) override
     {
@@ -57,6 +129,10 @@ public:
         if (!window)
             return;
         window->installEventFilter(&m_closeFilter);
+        if (!m_nativeFilterInstalled && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installNativeEventFilter(&m_blockedCloseFilter);
+            m_nativeFilterInstalled = true;
+        }
         // The window as it stands until the application sets its own. Logical pixels: Qt scales them per screen.
         window->setWindowTitle(kInitialWindowTitle);
         window->setGeometry(QRect(kInitialWindowOrigin, kInitialWindowSize));
@@ -177,6 +253,8 @@ private:
     }
 
     CloseFilter m_closeFilter;
+    BlockedCloseFilter m_blockedCloseFilter;
+    bool m_nativeFilterInstalled = false;
     QPointer<QWidget> m_window;
     QSize m_size;
     QSize m_minimum;

@@ -38,17 +38,13 @@ void logDropped(const QString& piece, const QString& why)
     qCDebug(lcTalvoro).noquote() << u"Bekleyen saatlik özet atlandı (%1): %2"_s.arg(why, piece);
 }
 
-// The first and the last hour a change of this program can have left, as of the program's clock now.
-std::pair<QDateTime, QDateTime> reachableHours()
+// The last hour a change of this program can have left, as of the program's clock now. There is no first: a kept
+// hour, however old, is an hour whose summary is still wrong, and a clock set ahead makes recent hours look old.
+QDateTime lastReachableHour()
 {
-    const QDateTime now = Clock::now();
-    // A change reaches kMostAssignDaysBack days back from its day; a window left open over midnight makes that day
-    // yesterday.
-    const QDateTime first = wallHour(now.date().addDays(-(kMostAssignDaysBack + 1)), 0);
     // The hours are the server's wall clock, and the server may keep another time zone than this computer: its hour
     // may be up to a day ahead of ours.
-    const QDateTime last = wallHourOf(now).addDays(1);
-    return {first, last};
+    return wallHourOf(Clock::now()).addDays(1);
 }
 
 } // namespace
@@ -109,16 +105,13 @@ QString hourListText(const QList<QDateTime>& hours)
     return pieces.join(u", "_s);
 }
 
-StoredHours readStoredHours(const QString& text)
+namespace {
+
+// The pieces of a stored text as their first and last hour, in the text's order; what cannot be a change's hours is
+// left out with a line in the debug log.
+QList<std::pair<QDateTime, QDateTime>> storedPieces(const QString& text)
 {
-    const std::pair<QDateTime, QDateTime> window = reachableHours();
-    StoredHours read;
-    QStringList beyond;
-    // The hours from `from` through `to` as one piece of text.
-    const auto runText = [](const QDateTime& from, const QDateTime& to) {
-        const qint64 following = from.secsTo(to) / 3600;
-        return from.toString(kHourFormat) + (following > 0 ? u'+' + QString::number(following) : QString());
-    };
+    QList<std::pair<QDateTime, QDateTime>> pieces;
     for (const QString& raw : text.split(u',', Qt::SkipEmptyParts)) {
         const QString piece = raw.trimmed();
         const QStringList parts = piece.split(u'+');
@@ -133,31 +126,69 @@ StoredHours readStoredHours(const QString& text)
             logDropped(piece, u"bir değişikliğin saatlerinden uzun"_s);
             continue;
         }
-        // Cut to what a change can have left before a single hour is made; the rest stays in the file.
-        const QDateTime last = first->addSecs(qint64(following) * 3600);
-        const QDateTime from = std::max(*first, window.first);
-        const QDateTime to = std::min(last, window.second);
-        if (from > to) {
-            beyond << runText(*first, last);
-            logDropped(piece, u"bilgisayarın saatine göre bir değişikliğin bırakamayacağı saat; dosyada kalıyor"_s);
+        pieces.append({*first, first->addSecs(qint64(following) * 3600)});
+    }
+    return pieces;
+}
+
+// The hours from `from` through `to` as one piece of text.
+QString runText(const QDateTime& from, const QDateTime& to)
+{
+    const qint64 following = from.secsTo(to) / 3600;
+    return from.toString(kHourFormat) + (following > 0 ? u'+' + QString::number(following) : QString());
+}
+
+void appendHours(QList<QDateTime>& to, const QDateTime& from, const QDateTime& last)
+{
+    for (QDateTime h = from; h <= last; h = nextWallHour(h))
+        to.append(h);
+}
+
+} // namespace
+
+StoredHours readStoredHours(const QString& text)
+{
+    const QDateTime last = lastReachableHour();
+    StoredHours read;
+    QStringList beyond;
+    for (const auto& [first, end] : storedPieces(text)) {
+        // Cut where the clock's reach ends before a single hour is made; the rest stays in the file.
+        const QDateTime to = std::min(end, last);
+        if (first > to) {
+            beyond << runText(first, end);
+            logDropped(runText(first, end), u"bilgisayarın saatine göre henüz gelmemiş saat; dosyada kalıyor"_s);
             continue;
         }
-        if (from != *first || to != last) {
-            if (from != *first)
-                beyond << runText(*first, from.addSecs(-3600));
-            if (to != last)
-                beyond << runText(to.addSecs(3600), last);
-            logDropped(
-                piece,
-                u"bir kısmı bilgisayarın saatine göre bir değişikliğin bırakamayacağı saatlerde; %1 ile %2 arası "
-                u"hesaplanır, kalanı dosyada kalıyor"_s.arg(from.toString(kHourFormat), to.toString(kHourFormat)));
+        if (to != end) {
+            beyond << runText(to.addSecs(3600), end);
+            logDropped(runText(first, end),
+                       u"bir kısmı bilgisayarın saatine göre henüz gelmemiş saatlerde; %1 ile %2 arası hesaplanır, "
+                       u"kalanı dosyada kalıyor"_s.arg(first.toString(kHourFormat), to.toString(kHourFormat)));
         }
-        for (QDateTime h = from; h <= to; h = nextWallHour(h))
-            read.hours.append(h);
+        appendHours(read.hours, first, to);
     }
     read.hours = mergeHours(read.hours, {});
     read.beyond = beyond.join(u", "_s);
     return read;
+}
+
+QList<QDateTime> everyStoredHour(const QString& text)
+{
+    QList<QDateTime> hours;
+    for (const auto& [first, end] : storedPieces(text))
+        appendHours(hours, first, end);
+    return mergeHours(hours, {});
+}
+
+QList<QDateTime> hoursInReach(const QList<QDateTime>& hours)
+{
+    const QDateTime last = lastReachableHour();
+    QList<QDateTime> out;
+    for (const QDateTime& h : hours) {
+        if (h <= last)
+            out.append(h);
+    }
+    return out;
 }
 
 QList<QDateTime> hourListOf(const QString& text)

@@ -35,16 +35,20 @@ QString hourListText(const QList<QDateTime>& hours);
 // A stored text of hours, read: those a recompute may take now, and the pieces beyond that reach as text.
 struct StoredHours {
     QList<QDateTime> hours; // ascending, each once
-    // Pieces of hours no change can have left as of the program's clock: a computer clock set wrong makes real
-    // hours look so. They are kept as they were written, for a later read under a right clock, and never recomputed.
+    // Pieces of hours that are still to come as of the program's clock: a computer clock set behind makes real hours
+    // look so. They are kept as they were written, for a later read under a right clock, and never recomputed.
     QString beyond;
 };
 // The wall-clock hours of such a text. What cannot be hours is left out with a line in the debug log: a piece that
-// is not readable, or a run longer than kMostHoursOfAChange. Hours before the oldest a change can reach now
-// (kMostAssignDaysBack days before yesterday) or more than a day after the hour of now (Clock::now(); the server's
-// clock may be a day ahead) go to `beyond`, also with a log line; a run is cut by arithmetic before any of its hours
-// is made, so a flood of old hours costs nothing.
+// is not readable, or a run longer than kMostHoursOfAChange. Every past hour is read, however old: a kept hour's
+// summary is wrong until it is recomputed. Hours more than a day after the hour of now (Clock::now(); the server's
+// clock may be a day ahead) go to `beyond`, also with a log line; a run is cut by arithmetic before any of its
+// hours is made.
 StoredHours readStoredHours(const QString& text);
+// Every hour of such a text, those beyond the clock's reach included: what is to be kept, not what a run may take.
+QList<QDateTime> everyStoredHour(const QString& text);
+// Those of the hours a recompute may take now: the clock's reach of readStoredHours.
+QList<QDateTime> hoursInReach(const QList<QDateTime>& hours);
 // The hours of readStoredHours alone.
 QList<QDateTime> hourListOf(const QString& text);
 

@@ -249,7 +249,7 @@ std::optional<MarkedHours> WaitingHoursFile::update(const QString& server, const
     std::optional<QJsonObject> whole = readLocked();
     if (!whole)
         return std::nullopt;
-    // Hours out of reach as of this computer's clock are written back as they were: a clock set wrong for a while
+    // Hours still to come as of this computer's clock are written back as they were: a clock set behind for a while
     // loses none of them.
     QMap<QString, QString> beyond;
     MarkedHours hours = serverHours(*whole, server, &beyond);

@@ -46,8 +46,8 @@ public:
 
     // What the file keeps for `server`; none when the file is there but cannot be read, which is not the same as
     // keeping nothing: nothing may be written over it then. Entries that cannot be hours are left out with a line
-    // in the debug log; hours out of a change's reach as of the program's clock are not read, and every write keeps
-    // them in the file as they were (readStoredHours).
+    // in the debug log; hours still to come as of the program's clock are not read, and every write keeps them in
+    // the file as they were (readStoredHours).
     std::optional<MarkedHours> read(const QString& server);
     // Under the lock: reads what the file keeps now, adds `add` and takes `remove` away for `server`, and replaces
     // the file whole; other servers' entries stay as they are. With `takenText`, also records that the settings

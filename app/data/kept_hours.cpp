@@ -109,16 +109,17 @@ void KeptHours::takeOverFromSettings(const QString& server, Server& state)
     // at every start.
     bool kept = m_file.takenFromSettings(host) == *text;
     if (!kept) {
+        // All of them, also those the computer's clock says are still to come: the file keeps them out of runs.
         MarkedHours hours;
-        if (const QList<QDateTime> list = hourListOf(*text); !list.isEmpty())
+        if (const QList<QDateTime> list = everyStoredHour(*text); !list.isEmpty())
             hours.insert(newHourMark(), list);
         kept = m_file.update(server, hours, {}, host, *text).has_value();
         // They stay in the settings file, so a close does not lose them, and wait in this run all the same: every
         // read of the program's file, which does not hold them, adds them again until they are recomputed.
         if (!kept) {
-            addMarked(state.all, hours);
             state.fromSettings = hours;
             state.settingsHost = host;
+            addMarked(state.all, settingsHoursInReach(state));
         }
     }
     if (!kept)
@@ -140,7 +141,7 @@ void KeptHours::read()
         return;
     state.all = *stored;
     addMarked(state.all, state.unwritten);
-    addMarked(state.all, state.fromSettings);
+    addMarked(state.all, settingsHoursInReach(state));
     removeMarked(state.all, state.done);
 }
 
@@ -240,6 +241,16 @@ void KeptHours::finish(const Taking& taking, const QList<QDateTime>& done)
     addMarked(state.done, recomputed);
     forgetSettingsHours(state, recomputed);
     store(taking.server);
+}
+
+MarkedHours KeptHours::settingsHoursInReach(const Server& state)
+{
+    MarkedHours out;
+    for (auto it = state.fromSettings.begin(); it != state.fromSettings.end(); ++it) {
+        if (const QList<QDateTime> hours = hoursInReach(it.value()); !hours.isEmpty())
+            out.insert(it.key(), hours);
+    }
+    return out;
 }
 
 void KeptHours::forgetSettingsHours(Server& state, const MarkedHours& recomputed)

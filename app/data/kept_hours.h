@@ -67,8 +67,8 @@ private:
         MarkedHours taken;     // by recomputes under way; still in `all` and in the file until done
         MarkedHours unwritten; // added by this run and not yet in the file: a close would lose them
         MarkedHours done;      // recomputed by this run and not yet taken out of the file
-        // Taken from the settings file of the version before where the program's file could not take them: they
-        // wait in this run and are kept there; once recomputed they leave that file's key.
+        // Taken from the settings file of the version before where the program's file could not take them, all of
+        // them: those in the clock's reach wait in this run, all are kept there; once recomputed they leave its key.
         MarkedHours fromSettings;
         QString settingsHost; // the address whose key holds them
     };
@@ -80,6 +80,8 @@ private:
     // Writes this run's changes into the file, merged with what it keeps now.
     void store(const QString& server);
     void forgetSettingsHours(Server& state, const MarkedHours& recomputed);
+    // Those of the settings file's hours a run may take now; the rest stay in that file for a right clock.
+    static MarkedHours settingsHoursInReach(const Server& state);
 
     AppDatabase& m_db;
     WaitingHoursFile m_file;

@@ -62,6 +62,20 @@ bool WindowControl::interceptCloseRequest()
     return true;
 }
 
+void WindowControl::takeBlockedCloseRequests(QObject* owner, std::function<void()> onCloseRequested)
+{
+    m_blockedCloses = CloseHold{owner, std::move(onCloseRequested)};
+}
+
+bool WindowControl::passBlockedCloseRequest()
+{
+    if (m_blockedCloses.owner.isNull() || !m_blockedCloses.callback)
+        return false;
+    // Queued: the platform's event is still being handled.
+    QMetaObject::invokeMethod(m_blockedCloses.owner.data(), m_blockedCloses.callback, Qt::QueuedConnection);
+    return true;
+}
+
 void Platform::install(PlatformServices services)
 {
     registered() = std::move(services);

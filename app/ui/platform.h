@@ -56,10 +56,16 @@ public:
     void holdClose(QObject* owner, std::function<void()> onCloseRequested);
     void releaseClose(QObject* owner);
     bool closeHeld() const;
+    // A request to close the window made while a modal dialog blocks it, which Qt drops unseen: it goes to
+    // `onCloseRequested` instead, queued on `owner`, which decides what it means. Without an owner it stays dropped.
+    void takeBlockedCloseRequests(QObject* owner, std::function<void()> onCloseRequested);
 
 protected:
     // The implementation calls this on every close request: true when a hold refused it.
     bool interceptCloseRequest();
+    // The implementation calls this on a close request that a modal dialog over the window would have Qt drop: true
+    // when it was handed on, and Qt is to leave it alone.
+    bool passBlockedCloseRequest();
 
 private:
     struct CloseHold {
@@ -68,6 +74,7 @@ private:
     };
     void dropEndedHolds();
     QList<CloseHold> m_closeHolds;
+    CloseHold m_blockedCloses;
 };
 
 class ScreenInfo {

@@ -30,7 +30,7 @@ void capture(QtMsgType, const QMessageLogContext& context, const QString& messag
         captured.append(message);
 }
 
-// A stored hour is read only as far as a change can have left it as of the program's clock: frozen here.
+// A stored hour is read only up to the hours still to come as of the program's clock: frozen here.
 class HourList : public ::testing::Test {
 protected:
     void TearDown() override { Clock::resetForTesting(); }
@@ -134,46 +134,49 @@ TEST_F(HourList, SummerTimeNeitherLosesNorDoublesAnHour)
     }
 }
 
-// What no change of this program can have left is not read, and not recomputed: hours older than the oldest a change
-// can reach (the widest rights' days back from a day, that day yesterday for a window left open over midnight) and
-// hours more than a day after now's hour (the server may keep a time zone a day ahead). A run that reaches in keeps
-// its hours inside; a flood of old hours costs nothing. Each piece that loses hours leaves a line in the debug log.
-TEST_F(HourList, HoursNoChangeCanHaveLeftAreLeftOut)
+// Every past hour is read, however old: a kept hour's summary stays wrong until it is recomputed, and a clock set
+// ahead makes yesterday's hours look years old. Only hours still to come are left out of the read, those more than a
+// day after now's hour (the server may keep a time zone a day ahead): a clock set behind makes real hours look so,
+// and readStoredHours gives them back as text for the file. A run reaching past that edge is cut there by
+// arithmetic. Each piece that loses hours leaves a line in the debug log.
+TEST_F(HourList, EveryPastHourIsReadAndHoursStillToComeAreKeptAside)
 {
     freeze(QDateTime(QDate(2026, 3, 10), QTime(14, 35)));
-    const QDateTime oldest = wallHour(QDate(2025, 3, 9), 0);
     const QDateTime newest = wallHour(QDate(2026, 3, 11), 14);
     struct Case {
         const char* name;
         QString text;
         QList<QDateTime> hours;
+        QString beyond;
         int logLines;
+        int every; // hours of the text, those to come included
     };
     const Case cases[] = {
-        {"an hour long gone", u"2021-12-17 08"_s, {}, 1},
-        {"the oldest a change can reach", u"2025-03-09 00"_s, {oldest}, 0},
-        {"one hour before it", u"2025-03-08 23"_s, {}, 1},
-        {"an old run reaching in", u"2025-03-08 22+3"_s, {oldest, oldest.addSecs(3600)}, 1},
-        {"an old run of 3000 hours reaching in", u"2025-01-01 00+3000"_s, hoursFrom(QDate(2025, 3, 9), 0, 1393), 1},
-        {"3000 old hours", u"2021-06-01 00+3000"_s, {}, 1},
-        {"3000 hours up to yesterday", u"2025-11-05 00+2999"_s, hoursFrom(QDate(2025, 11, 5), 0, 3000), 0},
-        {"a day after now's hour", u"2026-03-11 14"_s, {newest}, 0},
-        {"one hour after it", u"2026-03-11 15"_s, {}, 1},
-        {"a run reaching past it", u"2026-03-11 13+3"_s, {newest.addSecs(-3600), newest}, 1},
-        {"a year ahead", u"2027-03-10 08, 2026-03-10 14"_s, {hour(10, 14)}, 1},
+        {"an hour long gone", u"2021-12-17 08"_s, {wallHour(QDate(2021, 12, 17), 8)}, {}, 0, 1},
+        {"a year and a day old", u"2025-03-08 23"_s, {wallHour(QDate(2025, 3, 8), 23)}, {}, 0, 1},
+        {"3000 old hours", u"2021-06-01 00+2999"_s, hoursFrom(QDate(2021, 6, 1), 0, 3000), {}, 0, 3000},
+        {"a day after now's hour", u"2026-03-11 14"_s, {newest}, {}, 0, 1},
+        {"one hour after it", u"2026-03-11 15"_s, {}, u"2026-03-11 15"_s, 1, 1},
+        {"a run reaching past it", u"2026-03-11 13+3"_s, {newest.addSecs(-3600), newest}, u"2026-03-11 15+1"_s, 1,
+         4},
+        {"a year ahead", u"2027-03-10 08+2, 2026-03-10 14"_s, {hour(10, 14)}, u"2027-03-10 08+2"_s, 1, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         captured.clear();
         const QtMessageHandler previous = qInstallMessageHandler(capture);
-        const QList<QDateTime> read = hourListOf(c.text);
+        const StoredHours read = readStoredHours(c.text);
         qInstallMessageHandler(previous);
-        EXPECT_EQ(read, c.hours);
+        EXPECT_EQ(read.hours, c.hours);
+        EXPECT_EQ(read.beyond, c.beyond);
         EXPECT_EQ(captured.size(), c.logLines) << captured.join(u'\n').toStdString();
+        const QList<QDateTime> every = everyStoredHour(c.text);
+        EXPECT_EQ(every.size(), c.every);
+        EXPECT_EQ(hoursInReach(every), c.hours);
     }
-    // The edges move with the clock: a day later, the oldest hour of today's reach is gone.
-    freeze(QDateTime(QDate(2026, 3, 11), QTime(0, 0)));
-    EXPECT_EQ(hourListOf(u"2025-03-09 00+24"_s), hoursFrom(QDate(2025, 3, 10), 0, 1));
+    // The edge moves with the clock: an hour later, the hour after it is read.
+    freeze(QDateTime(QDate(2026, 3, 10), QTime(15, 0)));
+    EXPECT_EQ(hourListOf(u"2026-03-11 15"_s), QList<QDateTime>{wallHour(QDate(2026, 3, 11), 15)});
 }
 
 // Lists of hours are sets: merged once each and taken away by value.

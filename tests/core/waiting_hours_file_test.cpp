@@ -183,9 +183,9 @@ TEST_F(WaitingHoursFileTest, EntriesThatCannotBeHoursAreLeftOutWithALogLine)
                            u"Bekleyen saatlik özetler: 10.0.0.6:3306/Talvoro için kayıt okunamadı, atlandı"_s}));
 }
 
-// A computer clock set wrong reads none of the kept hours it cannot place into a run, and a write made meanwhile (a
-// change added an hour, a recompute took away what it did) keeps them in the file: under the right clock again they
-// are read as before.
+// A computer clock set behind reads none of the kept hours it takes for hours still to come, and a write made
+// meanwhile (a change added an hour, a recompute took away what it did) keeps them in the file: under the right clock
+// again they are read as before. A clock set ahead reads them all: they are past hours, to be recomputed.
 TEST_F(WaitingHoursFileTest, AWrongClockLosesNoKeptHour)
 {
     const QDateTime right = Clock::now();
@@ -196,9 +196,13 @@ TEST_F(WaitingHoursFileTest, AWrongClockLosesNoKeptHour)
         MarkedHours left; // under the right clock after it, with an hour the change added under the wrong one
     };
     const MarkedHours all{{u"m1"_s, {hour(8), hour(9), hour(10)}}, {u"m2"_s, {hour(12)}}};
+    const auto withM3 = [](MarkedHours hours, const QDateTime& added) {
+        hours.insert(u"m3"_s, {added});
+        return hours;
+    };
     const Case cases[] = {
-        {"years ahead", QDateTime(QDate(2031, 6, 1), QTime(9, 0)), {}, all},
-        {"years behind", QDateTime(QDate(2019, 1, 1), QTime(9, 0)), {}, all},
+        {"years ahead", QDateTime(QDate(2031, 6, 1), QTime(9, 0)), all, {}},
+        {"years behind", QDateTime(QDate(2019, 1, 1), QTime(9, 0)), {}, withM3(all, wallHour(QDate(2019, 1, 1), 9))},
         {"a day behind the hours, a run cut", QDateTime(QDate(2026, 3, 9), QTime(8, 30)), {{u"m1"_s, {hour(8)}}},
          {{u"m1"_s, {hour(9), hour(10)}}, {u"m2"_s, {hour(12)}}, {u"m3"_s, {wallHour(QDate(2026, 3, 9), 8)}}}},
     };

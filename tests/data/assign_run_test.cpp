@@ -32,7 +32,7 @@ protected:
         DbFixture::SetUp();
         admin.exec(u"DROP TRIGGER IF EXISTS test_fail_hour"_s);
         freezeServerClock(kNow);
-        // Hours kept in the program's file are read back only as far as a change can reach from the program's clock.
+        // Hours kept in the program's file are read back only up to a day after the program's clock.
         Clock::setForTesting([] { return kNow; });
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, LASTPART, LASTKATSAYI) VALUES "
                    "('M1', 'Torna', 'A', 1), ('M2', 'Pres', 'C', 3)"_s);

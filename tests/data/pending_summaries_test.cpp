@@ -50,7 +50,7 @@ protected:
         DbFixture::SetUp();
         dropTriggers();
         freezeServerClock(kNow);
-        // Hours kept in the program's file are read back only as far as a change can reach from the program's clock.
+        // Hours kept in the program's file are read back only up to a day after the program's clock.
         Clock::setForTesting([] { return kNow; });
         admin.exec(u"INSERT INTO machines (MACHINEID, MACHINETEXT, LASTPART, LASTKATSAYI) VALUES ('M1', 'Torna', "
                    "'A', 1)"_s);
@@ -209,6 +209,30 @@ TEST_F(PendingSummariesTest, HoursLeftByACutChangeOutliveTheProgramAndStayWithTh
         settle(program);
     }
     EXPECT_TRUE(stored(server).isEmpty());
+}
+
+// A kept hour older than any change can reach now (the program stood closed that long, or the computer's clock ran
+// ahead when the hour was kept) is recomputed at the next start like any other, and leaves the file.
+TEST_F(PendingSummariesTest, AKeptHourOfLongAgoIsRecomputedAtTheNextStart)
+{
+    const QDateTime longGone = wallHour(QDate(2021, 12, 17), 8);
+    TempFolder files;
+    const AppSettings settings = makeTestSettings(files, QString());
+    QString server;
+    {
+        AppDatabase earlier(settings);
+        server = keyOf(earlier);
+        PendingSummaries::of(earlier).add({longGone});
+    }
+    ASSERT_EQ(stored(server), QList<QDateTime>{longGone});
+
+    AppDatabase program(settings);
+    QSignalSpy told(&PendingSummaries::of(program), &PendingSummaries::waitingRecomputed);
+    run(program.open());
+    ASSERT_TRUE(spinUntil([&] { return told.size() == 1; }));
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2021-12-17 8"_s});
+    EXPECT_TRUE(stored(server).isEmpty());
+    settle(program);
 }
 
 // Two servers on one address, another port or another database: each keeps its own hours, so none is recomputed on
@@ -397,7 +421,8 @@ TEST_F(PendingSummariesTest, HoursThatCannotBeStoredAreToldAsKeptOnlyWhileThePro
 // Hours the version before kept in the settings file (by address only) are taken into the program's file for the
 // server it starts on, what cannot be an hour left out, and leave the settings file once the program's file holds
 // them; taken once, also where the settings file keeps its line. Where the program's file cannot take them they
-// stay in the settings file and wait in this run (recomputed: see the test above).
+// stay in the settings file and wait in this run (recomputed: see the test below). An hour long gone waits like any
+// other; one the computer's clock says is still to come is kept all the same and left out of runs.
 TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreTakenOverOnce)
 {
     enum class Store { writable, takenBefore, blocked };
@@ -407,15 +432,17 @@ TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreTakenOverOnce)
         QList<QDateTime> waiting;
         bool leavesTheSettingsFile;
     };
+    const QDateTime longGone = wallHour(QDate(2021, 12, 17), 8);
+    const QDateTime toCome = wallHour(QDate(2027, 1, 4), 10);
     const Case cases[] = {
-        {"taken over", Store::writable, {kEight, kNine}, true},
+        {"taken over", Store::writable, {longGone, kEight, kNine}, true},
         {"taken over before", Store::takenBefore, {}, true},
-        {"the program's file cannot take them", Store::blocked, {kEight, kNine}, false},
+        {"the program's file cannot take them", Store::blocked, {longGone, kEight, kNine}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder files;
-        const QString text = u"2026-03-10 08+1, 2026-03-10 08+43920"_s;
+        const QString text = u"2026-03-10 08+1, 2026-03-10 08+43920, 2021-12-17 08, 2027-01-04 10"_s;
         const QString key = u"BEKLEYEN_OZET_"_s + TestDbInfo::get().host;
         const AppSettings settings = makeTestSettings(files, key + u" = "_s + text);
         AppDatabase program(settings);
@@ -432,6 +459,15 @@ TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreTakenOverOnce)
         EXPECT_TRUE(pending.allKept());
         EXPECT_EQ(stored(keyOf(program)), c.store == Store::writable ? c.waiting : QList<QDateTime>());
         EXPECT_EQ(AppSettings::readValueAt(*settings.path(), key).has_value(), !c.leavesTheSettingsFile);
+        // Under a clock that has reached it, the hour to come is read from where it was kept.
+        Clock::setForTesting([] { return at(u"2027-01-04 12:00:00"_s); });
+        if (c.store == Store::writable) {
+            EXPECT_EQ(stored(keyOf(program)), (QList<QDateTime>{longGone, kEight, kNine, toCome}));
+        }
+        if (c.store == Store::blocked) {
+            EXPECT_EQ(AppSettings::readValueAt(*settings.path(), key), std::optional<QString>(text));
+        }
+        Clock::setForTesting([] { return kNow; });
     }
 }
 
@@ -656,7 +692,7 @@ TEST_F(PendingSummariesTest, AChangesHourTakenByABackgroundRecomputeIsNotLostByI
 
 // Where the program's file cannot take the hours of the version before, they wait in this run all the same and are
 // recomputed once the program is connected; each one done leaves the settings file's key, an hour that failed stays
-// in it.
+// in it, and so does an hour the computer's clock says is still to come, never recomputed.
 TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreRecomputedWhereTheFileCannotTakeThem)
 {
     struct Case {
@@ -667,8 +703,8 @@ TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreRecomputedWhereTheFileCan
         std::optional<QString> keyAfter;
     };
     const Case cases[] = {
-        {"both recomputed", std::nullopt, {u"2026-03-10 8"_s, u"2026-03-10 9"_s}, {}, std::nullopt},
-        {"hour 9 fails", 9, {u"2026-03-10 8"_s}, {kNine}, u"2026-03-10 09"_s},
+        {"both recomputed", std::nullopt, {u"2026-03-10 8"_s, u"2026-03-10 9"_s}, {}, u"2027-01-04 10"_s},
+        {"hour 9 fails", 9, {u"2026-03-10 8"_s}, {kNine}, u"2026-03-10 09, 2027-01-04 10"_s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -677,7 +713,7 @@ TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreRecomputedWhereTheFileCan
             failHour(*c.failing);
         TempFolder files;
         const QString key = u"BEKLEYEN_OZET_"_s + TestDbInfo::get().host;
-        const AppSettings settings = makeTestSettings(files, key + u" = 2026-03-10 08+1"_s);
+        const AppSettings settings = makeTestSettings(files, key + u" = 2026-03-10 08+1, 2027-01-04 10"_s);
         blockTheStore();
         AppDatabase program(settings);
         PendingSummaries& pending = PendingSummaries::of(program);
@@ -699,7 +735,7 @@ TEST_F(PendingSummariesTest, HoursOfTheVersionBeforeAreRecomputedWhereTheFileCan
 TEST_F(PendingSummariesTest, SummerTimeNeitherLosesNorDoublesAnHour)
 {
     const LocalZone berlin("Europe/Berlin");
-    Clock::setForTesting([] { return at(u"2026-10-26 09:00:00"_s); }); // both days within a change's reach
+    Clock::setForTesting([] { return at(u"2026-10-26 09:00:00"_s); }); // both days past by the clock
     const QList<QDateTime> hours = hoursOf({{at(u"2026-03-29 01:30:00"_s), at(u"2026-03-29 03:10:00"_s)},
                                             {at(u"2026-10-25 01:30:00"_s), at(u"2026-10-25 03:10:00"_s)}});
     {

@@ -247,6 +247,30 @@ TEST_F(HostProcessTest, CloseHeldByAnOpenPreviewOnlyClosesThePreviewThenEndsWith
     EXPECT_EQ(exitCode(first), 0);
 }
 
+// Qt drops a window manager's close request while a modal dialog blocks the window: the host hands it on instead.
+TEST_F(HostProcessTest, ACloseRequestUnderAModalDialogIsHandedOn)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    env.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(CLOSE_HOLD_PROBE), {u"blocked"_s});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(spinUntil([&] {
+        out += first.readAllStandardOutput();
+        return out.contains("dialog open");
+    }));
+    const auto main = waitForWindow(first, [](const QRect& r) { return r.width() >= 600; });
+    ASSERT_TRUE(main);
+    display.requestClose(main->id);
+    ASSERT_TRUE(spinUntil([&] {
+        out += first.readAllStandardOutput();
+        return out.contains("close asked");
+    })) << out.toStdString();
+    EXPECT_EQ(exitCode(first), 0);
+}
+
 TEST_F(HostProcessTest, WithoutADisplayOneTurkishLineAndExitCodeOne)
 {
     QProcess process;

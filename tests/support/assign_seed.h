@@ -24,6 +24,16 @@ inline void seedPartRecords(AdminConnection& admin, const QString& machine, cons
                        .arg(machine, p, coeff, from));
 }
 
+// Parts A and C, machine M1 ('Torna') on A ×1, and six records of A from 2026-03-10 09:00: one run in hour 9 for a
+// change to C.
+inline void seedOneRunOfA(AdminConnection& admin)
+{
+    admin.exec(u"INSERT IGNORE INTO parts (PARTID, PARTTEXT) VALUES ('A', 'Flanş'), ('C', 'Kapak')"_s);
+    admin.exec(u"REPLACE INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI, SERVER_IP) "
+               "VALUES ('M1', 'Torna', 'CNC', 'A', 1, '')"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+}
+
 // Empties the records, the journal and the recompute calls, for the next case of a table.
 inline void clearAssignTables(AdminConnection& admin)
 {

@@ -38,6 +38,8 @@ public:
     void focus() override { ops << QStringLiteral("focus"); }
     // The user asks to close the window: true when the close goes ahead, false when a hold refused it.
     bool requestClose() { return !interceptCloseRequest(); }
+    // The same while a modal dialog blocks the window, where Qt drops it: true when it was handed on.
+    bool requestCloseWhileBlocked() { return passBlockedCloseRequest(); }
 };
 
 class FakeScreenInfo : public ScreenInfo {

@@ -320,6 +320,14 @@ void TalvoroApp::onHoursProgress()
         showHoursQuestion(m_hoursQuestion);
 }
 
+void TalvoroApp::onBlockedCloseRequest()
+{
+    // A dialog stands over the window. A change under way, or hours a close would lose, are waited for or asked
+    // about as when nothing stood over it; else the dialog is dealt with first, as with any close under a dialog.
+    if (!nothingToLose())
+        close();
+}
+
 void TalvoroApp::closeNow()
 {
     m_closeNow = true;
@@ -374,6 +382,7 @@ void TalvoroApp::onReady(AppSettings settings, std::unique_ptr<AppDatabase> db, 
     connect(&PendingSummaries::of(*m_db), &PendingSummaries::waitingRecomputed, this, &TalvoroApp::onWritesSettled,
             Qt::QueuedConnection);
     WindowControl& window = Platform::window();
+    window.takeBlockedCloseRequests(this, [this] { onBlockedCloseRequest(); });
     window.setTitleBarHidden(false);
     window.setResizable(true);
     window.setMinimumSize(QSizeF(1024, 700));

@@ -73,6 +73,8 @@ private:
     // "Bekle": the hours a close would lose, recomputed with the question open.
     UiTask recomputeUnkept();
     void onHoursProgress();
+    // The user asked to close the window while a dialog blocks it (Qt itself drops such a request).
+    void onBlockedCloseRequest();
     void closeNow();
 
     QString m_version;

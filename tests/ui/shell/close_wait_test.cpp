@@ -12,6 +12,8 @@
 #include "run_task.h"
 #include "shown_dialog.h"
 #include "slow_server.h"
+#include "data/parts_repository.h"
+#include "ui/assign/assign_dialog.h"
 #include "ui/personel/personel_list_tab.h"
 #include "ui/personel/personel_page.h"
 #include "ui/settings/display_settings.h"
@@ -23,6 +25,7 @@
 #include "ui/widgets/confirm_dialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -35,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -440,7 +444,7 @@ TEST_F(UnkeptHoursCloseTest, OnlyAnotherServersHoursAreToldAtOnce)
 // changed nothing and the hour is safe, so the close neither asks nor waits.
 TEST_F(CloseWaitTest, ABackgroundRecomputeOfKeptHoursDoesNotHoldTheClose)
 {
-    // Hours kept in the file are read back only as far as a change can reach from the program's clock.
+    // Hours kept in the file are read back only up to a day after the program's clock.
     const auto unfreeze = qScopeGuard([] { Clock::resetForTesting(); });
     Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
     PendingSummaries& pending = PendingSummaries::of(*database);
@@ -499,6 +503,103 @@ TEST_F(CloseWaitTest, WaitLeavesKeptHoursToTheNextStart)
     EXPECT_EQ(allHours(WaitingHoursFile(file).read(server).value_or(MarkedHours())),
               QList<QDateTime>{wallHour(QDate(2026, 3, 10), 8)})
         << "kept for the next start";
+}
+
+// --- a change that waits for its own hour ---------------------------------------------------------------------
+
+namespace {
+
+// The assignment dialog over the shell: its change recomputes its own hour on the program's connection and waits
+// there while another client holds that hour's lock.
+class OwnHourCloseTest : public CloseWaitTest {
+protected:
+    void SetUp() override
+    {
+        Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 30)); });
+        clearAssignTables(admin);
+        seedOneRunOfA(admin);
+        CloseWaitTest::SetUp();
+        run(database->execute(u"SET timestamp = UNIX_TIMESTAMP('2026-03-10 12:30:00')"_s));
+        PendingSummaries::of(*database).setRetryDelay(std::chrono::hours(1));
+    }
+    void TearDown() override
+    {
+        releaseHourLock(holder, u"2026-03-10"_s, 9);
+        CloseWaitTest::TearDown();
+        Clock::resetForTesting();
+    }
+    // C over M1's day, run with hour 9 held by another client: true once the change waits at that hour's lock.
+    bool changeWaitsForItsHour()
+    {
+        const QList<Part> parts = run(PartsRepository(*database).all());
+        assigning.emplace(showAssignDialog(root->shell(), root->shell()->pageContext(&active),
+                                           {{u"M1"_s, u"Torna"_s, u"A"_s, 1.0}}, parts, true, std::nullopt));
+        AssignDialog* d = nullptr;
+        if (!spinUntil([&] { return (d = root->shell()->findChild<AssignDialog*>()) && d->initialized(); }))
+            return false;
+        d->selectPart(u"C"_s);
+        if (!spinUntil([d] { return d->runButton()->isEnabled(); }))
+            return false;
+        d->alsoActiveBox()->setChecked(false);
+        if (!holdHourLock(holder, u"2026-03-10"_s, 9))
+            return false;
+        dialog = d;
+        d->runButton()->click();
+        return spinUntil([&] { return sessionsWaitingForALock(admin) == 1; }) && database->pendingWrites() > 0;
+    }
+
+    ActiveFlag active{true};
+    std::optional<QCoro::Task<std::optional<QDateTime>>> assigning;
+    QPointer<AssignDialog> dialog;
+};
+
+} // namespace
+
+// The user closes the window (its close button) while the change waits at its own hour's lock, the change's dialog
+// open over it, where Qt would drop the request: the window takes it and the close waits for the change, says so, and
+// ends the program once the hour went through. A second request meanwhile asks nothing.
+TEST_F(OwnHourCloseTest, ACloseUnderTheChangesDialogEndsTheProgramOnceItsHourIsThrough)
+{
+    root->setCloseWaitMs(600000); // the hour comes free long before the close would ask
+    ASSERT_TRUE(changeWaitsForItsHour());
+    ASSERT_EQ(QApplication::activeModalWidget(), dialog.data());
+
+    EXPECT_TRUE(platform.window->requestCloseWhileBlocked());
+    ASSERT_TRUE(spinUntil([&] { return root->closeWaiting(); })) << "the close is taken";
+    EXPECT_EQ(root->shell()->lastMessage(), u"Kayıt tamamlanıyor; ardından program kapanacak."_s);
+    EXPECT_TRUE(platform.window->requestCloseWhileBlocked());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog.data()) << "nothing asked";
+    EXPECT_TRUE(root->isVisible());
+
+    releaseHourLock(holder, u"2026-03-10"_s, 9);
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); })) << "ended once the hour went through";
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
+    EXPECT_EQ(partRecords(admin, u"mylog"_s, u"M1"_s), u"Cx1:6"_s);
+    EXPECT_TRUE(PendingSummaries::of(*database).isEmpty());
+}
+
+// The same close when the hour's wait outlasts the close's wait: the question is asked, once, over the change's
+// dialog, and goes with the window once the hour went through.
+TEST_F(OwnHourCloseTest, ACloseUnderTheChangesDialogIsAskedAboutOnceWhenTheHourTakesLonger)
+{
+    root->setCloseWaitMs(0);
+    ASSERT_TRUE(changeWaitsForItsHour());
+
+    EXPECT_TRUE(platform.window->requestCloseWhileBlocked());
+    ConfirmDialog* asked = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (asked = qobject_cast<ConfirmDialog*>(QApplication::activeModalWidget())); }));
+    EXPECT_EQ(asked->windowTitle(), u"Kayıt tamamlanamadı"_s);
+    EXPECT_EQ(asked->confirmButton()->text(), u"Kaydetmeden kapat"_s);
+    EXPECT_TRUE(platform.window->requestCloseWhileBlocked());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), asked) << "the same question, not a second one";
+    EXPECT_EQ(root->findChildren<ConfirmDialog*>().size(), 1);
+
+    releaseHourLock(holder, u"2026-03-10"_s, 9);
+    ASSERT_TRUE(spinUntil([&] { return !root->isVisible(); }));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(combinedHours(admin), QStringList{u"2026-03-10 9"_s});
 }
 
 // --- changes of several statements ----------------------------------------------------------------------------

@@ -316,7 +316,7 @@ TEST_F(ConnectionWatchTest, HoursThatWaitAreRecomputedAndToldByTheShell)
         QList<QDateTime> hours;
     };
     const QDateTime eight(QDate(2026, 3, 10), QTime(8, 0));
-    // Hours kept in the program's file are read back only as far as a change can reach from the program's clock.
+    // Hours kept in the program's file are read back only up to a day after the program's clock.
     const auto unfreeze = qScopeGuard([] { Clock::resetForTesting(); });
     Clock::setForTesting([eight] { return eight.addSecs(4 * 3600); });
     // The earlier run first: this connection has read no list of its own yet.
@@ -353,7 +353,7 @@ TEST_F(ConnectionWatchTest, HoursThatWaitAreRecomputedAndToldByTheShell)
 // read meanwhile, nothing of it counts as a change under way, nothing is told until the hour went through.
 TEST_F(ConnectionWatchTest, AHeldHourWaitsApartFromThePages)
 {
-    // Hours kept in the file are read back only as far as a change can reach from the program's clock.
+    // Hours kept in the file are read back only up to a day after the program's clock.
     const auto unfreeze = qScopeGuard([] { Clock::resetForTesting(); });
     Clock::setForTesting([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
     AdminConnection admin;
@@ -410,10 +410,7 @@ TEST_F(ConnectionWatchTest, HoursRecomputedWhileTheirDialogIsOpenAreToldOnceClea
         shell.reset();
         admin.exec(u"DELETE FROM proc_calls"_s);
         admin.exec(u"DELETE FROM mylog WHERE MACHINEID = 'M1'"_s);
-        admin.exec(u"INSERT IGNORE INTO parts (PARTID, PARTTEXT) VALUES ('A', 'Flanş'), ('C', 'Kapak')"_s);
-        admin.exec(u"REPLACE INTO machines (MACHINEID, MACHINETEXT, MACHINETYPE, LASTPART, LASTKATSAYI, SERVER_IP) "
-                   "VALUES ('M1', 'Torna', 'CNC', 'A', 1, '')"_s);
-        seedPartRecords(admin, u"M1"_s, u"2026-03-10 09:00:00"_s, 6, u"A"_s, u"1"_s);
+        seedOneRunOfA(admin);
         admin.exec(u"CREATE TRIGGER test_fail_hour BEFORE INSERT ON proc_calls FOR EACH ROW IF NEW.PROC_NAME = "
                    "'COMBINEDLOG' THEN SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected'; END IF"_s);
         MainShell& s = start(kPlain);
