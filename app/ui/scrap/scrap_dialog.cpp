@@ -109,8 +109,8 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
     layout->addWidget(m_note);
 
     // The lines that come and go as the amount is typed share one block, as high from the opening as the most they
-    // can take together: "Kaydet" stays under the pointer. Only a failed write may add to it.
-    // The block is a widget of its own: shown with every line hidden, it keeps the spacing above it too.
+    // can take together: "Kaydet" stays under the pointer (only a failed write may add to it). A widget, not a
+    // layout: with every line hidden it still keeps the spacing above it.
     auto* lines = new QWidget(this);
     auto* linesRow = new QHBoxLayout(lines);
     linesRow->setContentsMargins(0, 0, 0, 0);
