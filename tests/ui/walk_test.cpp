@@ -464,7 +464,16 @@ bool filledLook(QPushButton* button, QDialog* dialog)
     return mostCount * 2 > all && distance > 100;
 }
 
-// The dialog's action buttons: its visible buttons on the lowest row of buttons, outside what scrolls.
+// A segment of a view switch (a group of checkable buttons, one checked: "Gün" / "Hafta") or a toggle: it chooses
+// what the dialog shows and is no action, whatever its look or its place. A switch whose segments are plain buttons
+// reads as a row of actions, to the walk and to assistive tools alike.
+bool choosesAView(const QPushButton* button)
+{
+    return button->isCheckable();
+}
+
+// The dialog's action buttons: its visible buttons on the lowest row of buttons, outside what scrolls, but for the
+// segments of a view switch.
 QList<QPushButton*> actionButtons(QDialog* dialog)
 {
     const ButtonPlaces places = buttonPlaces(dialog);
@@ -473,7 +482,7 @@ QList<QPushButton*> actionButtons(QDialog* dialog)
         lowest = std::max(lowest, r.center().y());
     QList<QPushButton*> out;
     for (auto it = places.buttons.cbegin(); it != places.buttons.cend(); ++it)
-        if (it->top() <= lowest && it->bottom() >= lowest && !it.key()->isCheckable()) // not a row of choices
+        if (it->top() <= lowest && it->bottom() >= lowest && !choosesAView(it.key()))
             out << const_cast<QPushButton*>(it.key());
     return out;
 }
@@ -494,6 +503,46 @@ QStringList primaryOffLook(QDialog* dialog)
         return {};
     return {QString::fromLatin1(dialog->metaObject()->className()) + u": "_s + QString::number(filled.size())
             + u" filled among "_s + all.join(u", "_s)};
+}
+
+// A control of a row as the walk names it: its class and what it says (its text, its placeholder or the first text
+// found in it), so that an unnamed holder's row can be found.
+QString rowPlaceName(const QWidget* w)
+{
+    QString says;
+    if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+        says = b->text().isEmpty() ? b->toolTip() : b->text();
+    else if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        says = e->text().isEmpty() ? e->placeholderText() : e->text();
+    else if (const auto* c = qobject_cast<const QComboBox*>(w))
+        says = c->currentText();
+    for (const QLabel* l : w->findChildren<QLabel*>())
+        if (says.isEmpty() && !l->text().isEmpty())
+            says = l->text();
+    for (const QAbstractButton* b : w->findChildren<QAbstractButton*>())
+        if (says.isEmpty() && !b->text().isEmpty())
+            says = b->text();
+    const QString name = QString::fromLatin1(w->metaObject()->className());
+    return says.isEmpty() ? name : name + u" \""_s + says + u"\""_s;
+}
+
+// The widget holding a row as the walk names it: its class and object name, and for an unnamed plain widget the
+// nearest of the program's own widgets around it.
+QString holderName(const QWidget* holder)
+{
+    const auto named = [](const QWidget* w) {
+        return QString::fromLatin1(w->metaObject()->className()) + u" "_s + w->objectName();
+    };
+    if (!holder)
+        return QString();
+    QString name = named(holder);
+    if (holder->objectName().isEmpty() && holder->metaObject() == &QWidget::staticMetaObject)
+        for (const QWidget* w = holder->parentWidget(); w; w = w->parentWidget())
+            if (QByteArray(w->metaObject()->className()).startsWith("talvoro::")) {
+                name += u"in "_s + named(w);
+                break;
+            }
+    return name;
 }
 
 // Controls laid side by side in one row (buttons, fields, choosers, selector cards, and a small group of a field
@@ -524,16 +573,18 @@ QStringList rowsOffLine(QWidget* root)
         if (row->direction() != QBoxLayout::LeftToRight && row->direction() != QBoxLayout::RightToLeft)
             continue;
         QList<QRect> places;
+        QStringList names;
         for (int i = 0; i < row->count(); ++i) {
             QLayoutItem* item = row->itemAt(i);
             if (QWidget* w = item->widget(); w && w->isVisible()) {
-                if (control(w))
+                if (control(w) || (w->height() <= kGroupHeight && w->layout() && holdsControl(w->layout()))) {
                     places << w->geometry();
-                else if (w->height() <= kGroupHeight && w->layout() && holdsControl(w->layout()))
-                    places << w->geometry();
+                    names << rowPlaceName(w);
+                }
             } else if (QLayout* inner = item->layout(); inner && inner->geometry().height() <= kGroupHeight
                        && holdsControl(inner)) {
                 places << inner->geometry();
+                names << u"a group"_s;
             }
         }
         if (places.size() < 2)
@@ -546,33 +597,11 @@ QStringList rowsOffLine(QWidget* root)
                 || std::abs(r.center().y() - places.first().center().y()) > 1;
         }
         if (off) {
-            const QWidget* holder = row->parentWidget();
-            found << (holder ? QString::fromLatin1(holder->metaObject()->className()) + u" "_s + holder->objectName()
-                             : QString())
-                    + u": a row of heights "_s + heights.join(u", "_s);
+            found << holderName(row->parentWidget()) + u": a row of heights "_s + heights.join(u", "_s) + u" ("_s
+                    + names.join(u", "_s) + u")"_s;
         }
     }
     found.removeDuplicates();
-    return found;
-}
-
-// What the checks of buttons and rows still list and is not mended yet, each a start of what they list: kept here so
-// that everything else they find fails the walk. An entry goes once its place is mended.
-const QStringList kStillOff{
-    u"talvoro::ScrapDialog: "_s,                             // the fire dialog grows while its fields are typed in
-    u"talvoro::TimelineDialog: 0 filled"_s, // its lowest buttons choose the view: it has no action to fill
-    u"talvoro::StopNoteTimeBox : a row of heights 33, 25"_s, // the note editor's row of its time
-    u"QWidget : a row of heights 40, 28"_s,                  // a row on Personel / Geçmiş
-    u"QWidget : a row of heights 28, 30"_s,                  // a row on Personel / Personel Listesi
-    u"QWidget : a row of heights 58, 28"_s,                  // a row on Bakım
-};
-
-QStringList withoutStillOff(QStringList found)
-{
-    found.removeIf([](const QString& line) {
-        return std::any_of(kStillOff.begin(), kStillOff.end(),
-                           [&](const QString& known) { return line.startsWith(known); });
-    });
     return found;
 }
 
@@ -1284,10 +1313,9 @@ protected:
     // fills it in, its size and its buttons where they were.
     void lookAtButtons(QDialog* dialog)
     {
-        EXPECT_EQ(withoutStillOff(primaryOffLook(dialog)), QStringList()) << "the primary action";
-        EXPECT_EQ(withoutStillOff(rowsOffLine(dialog)), QStringList()) << "controls of a row";
-        EXPECT_EQ(withoutStillOff(buttonsMovedWhileTyping(dialog, [this] { settle(*db); })), QStringList())
-            << "while typing";
+        EXPECT_EQ(primaryOffLook(dialog), QStringList()) << "the primary action";
+        EXPECT_EQ(rowsOffLine(dialog), QStringList()) << "controls of a row";
+        EXPECT_EQ(buttonsMovedWhileTyping(dialog, [this] { settle(*db); }), QStringList()) << "while typing";
     }
 
     // A workbook of the import template with one new order.
@@ -1402,7 +1430,7 @@ TEST_F(WalkTest, EveryPageAcrossAColourSetChangeAUserChangeAndACut)
         lookAtEverySize("light");
         switchTo(dark);
         EXPECT_EQ(staleColours(light, dark), QStringList()) << "after light to dark";
-        EXPECT_EQ(withoutStillOff(rowsOffLine(app.get())), QStringList()) << "controls of a row";
+        EXPECT_EQ(rowsOffLine(app.get()), QStringList()) << "controls of a row";
 
         // A switch of user and back: only pages and tabs the user may open stay.
         changeUser(QString::fromUtf8(stop.ordinary));

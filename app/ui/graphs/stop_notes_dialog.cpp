@@ -15,6 +15,7 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/styled_controls.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -132,19 +133,16 @@ StopNoteTimeBox::StopNoteTimeBox(const QString& label, int seconds, QWidget* par
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(mutedLabel(label, this, 12));
-    auto* row = new QHBoxLayout();
-    row->setSpacing(4);
     m_field = new QLineEdit(stopNoteClock(seconds, true), this);
     QFont f = m_field->font();
     f.setPixelSize(16); // Roboto's digits are of equal width
     m_field->setFont(f);
-    m_pick = new QToolButton(this);
-    setThemedIcon(m_pick, u"access_time"_s, u"@primary"_s, 20);
+    // The clock sits inside the field, as the calendar does in every date and time field of the program.
+    m_pick = new QAction(u"Saat seç"_s, this);
     m_pick->setToolTip(u"Saat seç"_s);
-    styleIconButton(m_pick);
-    row->addWidget(m_field, 1);
-    row->addWidget(m_pick);
-    layout->addLayout(row);
+    setThemedIcon(m_pick, u"access_time"_s, u"@primary"_s, 20);
+    m_field->addAction(m_pick, QLineEdit::TrailingPosition);
+    layout->addWidget(m_field);
     m_error = new QLabel(this);
     QFont ef = m_error->font();
     ef.setPixelSize(12);
@@ -153,7 +151,7 @@ StopNoteTimeBox::StopNoteTimeBox(const QString& label, int seconds, QWidget* par
     m_error->hide();
     layout->addWidget(m_error);
 
-    connect(m_pick, &QToolButton::clicked, this, &StopNoteTimeBox::pickRequested);
+    connect(m_pick, &QAction::triggered, this, &StopNoteTimeBox::pickRequested);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
         const std::optional<int> seconds = parseTimeInput(text);
         m_error->setText(u"Örnek: 14:05"_s);

@@ -14,11 +14,11 @@
 
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QToolButton;
 class QVBoxLayout;
 
 namespace talvoro {
@@ -26,7 +26,7 @@ namespace talvoro {
 template <typename T>
 class SelectorCard;
 
-// A time-of-day field: typed as "14:05", or picked with its clock button.
+// A time-of-day field: typed as "14:05", or picked with the clock inside it.
 class StopNoteTimeBox : public QWidget {
     Q_OBJECT
 public:
@@ -38,7 +38,7 @@ public:
     void setPicked(int seconds);
     void setPickEnabled(bool enabled);
     QLineEdit* field() const { return m_field; }
-    QToolButton* pickButton() const { return m_pick; }
+    QAction* pickAction() const { return m_pick; }
     QString errorText() const;
 
 Q_SIGNALS:
@@ -49,7 +49,7 @@ Q_SIGNALS:
 private:
     int m_seconds;
     QLineEdit* m_field = nullptr;
-    QToolButton* m_pick = nullptr;
+    QAction* m_pick = nullptr;
     QLabel* m_error = nullptr;
 };
 

@@ -108,6 +108,8 @@ MaintenancePage::MaintenancePage(PageContext context, QWidget* parent)
     monthRow->addWidget(m_monthCard);
     auto* monthButton = new QPushButton(maintenanceRangeLabel(MaintenanceRange::selectedMonth), main);
     styleFilledButton(monthButton);
+    // As high as the month's card beside it, on one centre line: the row reads as one control and its action.
+    monthButton->setFixedHeight(m_monthCard->sizeHint().height());
     connect(monthButton, &QPushButton::clicked, this, [this] { (void)start(MaintenanceRange::selectedMonth); });
     m_buttons.insert(int(MaintenanceRange::selectedMonth), monthButton);
     monthRow->addWidget(monthButton);

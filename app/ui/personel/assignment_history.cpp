@@ -168,6 +168,8 @@ HistoryTab::HistoryTab(PageContext context, QList<PersonelGroup> groups, Reload 
     // Wide enough for its placeholder: the panel's title gives way to it.
     m_planSearchField->setFixedWidth(std::max(200, placeholderFitWidth(m_planSearchField)));
     connect(m_planSearchField, &QLineEdit::textChanged, this, &HistoryTab::setPlanSearch);
+    for (QWidget* tool : std::initializer_list<QWidget*>{m_planStatusChoice, m_planSearchField})
+        tool->setFixedHeight(PersonelPanel::kToolHeight);
     ph->addWidget(m_planStatusChoice);
     ph->addWidget(m_planSearchField);
     m_planGrid = new DataGrid;

@@ -248,6 +248,8 @@ PersonelListTab::PersonelListTab(PageContext context, QStringList units, Reload 
     connect(m_inactive, &QCheckBox::toggled, this, &PersonelListTab::setShowInactive);
     m_new = filledButton(u"Yeni personel"_s, this);
     setThemedIcon(m_new, u"person_add"_s, u"@onPrimary"_s, 18);
+    for (QWidget* tool : std::initializer_list<QWidget*>{m_search, m_new})
+        tool->setFixedHeight(PersonelPanel::kToolHeight);
     connect(m_new, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     m_panel->tools()->addWidget(m_search);
     m_panel->tools()->addWidget(inactiveLabel);

@@ -8,6 +8,7 @@
 #include "ui/widgets/hover_panel.h"
 #include "ui/widgets/styled_controls.h"
 
+#include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -203,10 +204,17 @@ SegmentedChoice::SegmentedChoice(const QStringList& labels, int current, QWidget
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // A switch between views, not a row of actions: its segments are checked in one exclusive group, so that the
+    // chosen one reads as chosen (to assistive tools too) and no segment passes for a dialog's action.
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
     for (int i = 0; i < labels.size(); ++i) {
         auto* b = new QPushButton(labels[i], this);
         b->setCursor(Qt::PointingHandCursor);
         b->setMinimumHeight(30);
+        b->setCheckable(true);
+        b->setChecked(i == m_current);
+        group->addButton(b, i);
         connect(b, &QPushButton::clicked, this, [this, i] {
             setCurrent(i);
             Q_EMIT chosen(i);
@@ -222,6 +230,8 @@ void SegmentedChoice::setCurrent(int index)
     if (index == m_current)
         return;
     m_current = index;
+    if (index >= 0 && index < m_buttons.size())
+        m_buttons[index]->setChecked(true);
     restyle();
 }
 

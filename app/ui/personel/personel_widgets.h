@@ -50,6 +50,8 @@ public:
     QString title() const;
     // Tools shown at the right end of the title row, left to right.
     QHBoxLayout* tools() const { return m_tools; }
+    // The height of the fields, switches and text buttons among the tools: they stand on one line.
+    static constexpr int kToolHeight = 30;
 
 private:
     HoverPanel* m_panel;

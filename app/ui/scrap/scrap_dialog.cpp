@@ -108,21 +108,64 @@ ScrapDialog::ScrapDialog(QList<PartDay> parts, QList<Shift> shifts, QStringList 
         m_note->setText(*m_editing->note);
     layout->addWidget(m_note);
 
-    m_toWrite = lineLabel(this, u"@mutedText"_s);
-    m_over = lineLabel(this, u"@error"_s);
-    m_error = lineLabel(this, u"@error"_s);
-    layout->addWidget(m_toWrite);
-    layout->addWidget(m_over);
-    layout->addWidget(m_error);
+    // The lines that come and go as the amount is typed share one block, as high from the opening as the most they
+    // can take together: "Kaydet" stays under the pointer (only a failed write may add to it). A widget, not a
+    // layout: with every line hidden it still keeps the spacing above it.
+    auto* lines = new QWidget(this);
+    auto* linesRow = new QHBoxLayout(lines);
+    linesRow->setContentsMargins(0, 0, 0, 0);
+    linesRow->setSpacing(0);
+    auto* linesColumn = new QVBoxLayout();
+    linesColumn->setSpacing(kLineSpacing);
+    m_toWrite = lineLabel(lines, u"@mutedText"_s);
+    m_over = lineLabel(lines, u"@error"_s);
+    m_error = lineLabel(lines, u"@error"_s);
+    linesColumn->addWidget(m_toWrite);
+    linesColumn->addWidget(m_over);
+    linesColumn->addWidget(m_error);
+    linesColumn->addStretch(1);
+    linesRow->addLayout(linesColumn, 1);
+    // A strut beside the lines: the block is as high as the room or as its lines, whichever is more.
+    linesRow->addSpacerItem(new QSpacerItem(0, linesRoom(), QSizePolicy::Fixed, QSizePolicy::Fixed));
+    layout->addWidget(lines);
 
     layout->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
     m_save->setDefault(true); // Enter in the amount saves; it never cancels
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &ScrapDialog::save);
 
-    setFixedWidth(480 + 48);
+    setFixedWidth(kColumnWidth + 48);
     m_amount->setFocus();
     refresh();
+}
+
+int ScrapDialog::linesRoom() const
+{
+    const auto height = [this](const QString& text) {
+        return m_error->fontMetrics()
+            .boundingRect(QRect(0, 0, kColumnWidth, QWIDGETSIZE_MAX), int(Qt::TextWordWrap), text)
+            .height();
+    };
+    // A wrong amount or an amount with nowhere to go: never beside the split, which needs a valid amount.
+    int error = height(*scrapDialogError(u"x"_s, std::nullopt, {}));
+    if (m_editing)
+        return error; // a change shows neither the split nor the warning
+    error = std::max(error, height(*scrapDialogError(u"1"_s, 1.0, {})));
+    // The split of the longest amount a day's scrap plausibly takes, on every shift of the part or on the one chosen.
+    constexpr double kLongShare = 99999;
+    int split = 0;
+    int over = 0;
+    for (const PartDay& p : m_parts) {
+        const CountFormat format = m_format(p.partId);
+        ShiftQuantities all;
+        for (const auto& entry : p.byShift)
+            all.append({entry.first, kLongShare});
+        split = std::max(split, height(scrapToWrite(all, format.decimals())));
+        for (const Shift& shift : m_shifts)
+            split = std::max(split, height(scrapToWrite({{shift.name, kLongShare}}, format.decimals())));
+        over = std::max(over, height(overProductionText(p.total(), format)));
+    }
+    return over + kLineSpacing + std::max(split, error);
 }
 
 const PartDay& ScrapDialog::part() const
@@ -205,16 +248,23 @@ void ScrapDialog::refresh()
 
     m_unit->setText(format.unit());
     const ShiftQuantities shares = byShift();
-    m_toWrite->setVisible(!m_editing && !shares.isEmpty());
     m_toWrite->setText(scrapToWrite(shares, format.decimals()));
     const std::optional<double> amount = value();
     const bool over = !m_editing && amount && *amount > part().total();
-    m_over->setVisible(over);
     m_over->setText(overProductionText(part().total(), format));
     const std::optional<QString> error = errorText();
     const std::optional<QString> shown = error ? error : writeFailed();
-    m_error->setVisible(shown.has_value());
     m_error->setText(shown.value_or(QString()));
+    // Lines that go are hidden before lines that come are shown: showing one lays the dialog out at once, and with
+    // the going line still there the dialog would grow for that moment and keep the height.
+    const std::pair<QLabel*, bool> lines[] = {
+        {m_toWrite, !m_editing && !shares.isEmpty()}, {m_over, over}, {m_error, shown.has_value()}};
+    for (const auto& [line, visible] : lines)
+        if (!visible)
+            line->hide();
+    for (const auto& [line, visible] : lines)
+        if (visible)
+            line->show();
     m_save->setEnabled(!error && !shares.isEmpty() && !busy());
     m_cancel->setEnabled(!busy());
 }

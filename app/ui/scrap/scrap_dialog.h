@@ -67,6 +67,11 @@ Q_SIGNALS:
     void writeRefused();
 
 private:
+    static constexpr int kColumnWidth = 480;
+    static constexpr int kLineSpacing = 6;
+
+    // The height the lines under the fields need at most while the user types and chooses.
+    int linesRoom() const;
     const PartDay& part() const;
     CountFormat partFormat() const;
     std::optional<double> value() const;

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -113,6 +114,29 @@ protected:
 };
 
 } // namespace
+
+// The time's clock sits inside its field, as the calendar does in every date field: one control on the row, whose
+// clock asks for the picker and is given up with the field while a save runs.
+TEST(StopNoteTimeBox, TheClockSitsInsideTheField)
+{
+    StopNoteTimeBox box(u"Başlangıç"_s, 36000);
+    box.resize(220, box.sizeHint().height());
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    QToolButton* clock = nullptr;
+    for (QToolButton* b : box.findChildren<QToolButton*>())
+        if (b->isVisible())
+            clock = b;
+    ASSERT_NE(clock, nullptr);
+    EXPECT_EQ(clock->toolTip(), u"Saat seç"_s);
+    ASSERT_TRUE(box.field()->isAncestorOf(clock)) << "the clock stands inside the field";
+    EXPECT_TRUE(box.field()->rect().contains(QRect(clock->mapTo(box.field(), QPoint()), clock->size())));
+    QSignalSpy picks(&box, &StopNoteTimeBox::pickRequested);
+    QTest::mouseClick(clock, Qt::LeftButton);
+    EXPECT_EQ(picks.count(), 1);
+    box.setPickEnabled(false);
+    EXPECT_FALSE(clock->isEnabled());
+}
 
 TEST_F(StopNotesDialogTest, ValidationsInOrderThenInsert)
 {

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -279,6 +280,21 @@ TEST_F(MaintenancePageTest, SelectedMonthAndConnection)
     run(db->close());
     ASSERT_TRUE(spinUntil([&] { return !p.periodButton(MaintenanceRange::today)->isEnabled(); }));
     EXPECT_TRUE(p.monthCard()->isEnabled());
+}
+
+// The month's card and its button read as one control and its action: one height, one centre line.
+TEST_F(MaintenancePageTest, TheMonthAndItsButtonStandOnOneLine)
+{
+    freeze(u"2026-12-16 14:05:00"_s);
+    MaintenancePage& p = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&p));
+    QCoreApplication::processEvents();
+    QWidget* card = p.monthCard();
+    QPushButton* button = p.periodButton(MaintenanceRange::selectedMonth);
+    const QRect cardAt(card->mapTo(&p, QPoint()), card->size());
+    const QRect buttonAt(button->mapTo(&p, QPoint()), button->size());
+    EXPECT_EQ(buttonAt.height(), cardAt.height());
+    EXPECT_EQ(buttonAt.center().y(), cardAt.center().y());
 }
 
 TEST_F(MaintenancePageTest, RepairHelloAddsAliveRecordsWhereTheyAreMissing)

@@ -210,6 +210,9 @@ TEST_F(AssignmentTimelineTest, LanesGapsWorkRunsAndTintsOfEachView)
         EXPECT_EQ(dialog->periodLabel()->text(), v.periodText);
         TimelineGantt* g = dialog->gantt();
         ASSERT_EQ(dialog->body(), g);
+        // "Gün" / "Hafta" is a switch, not a row of actions: the segment of the view shown is checked, alone.
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(dialog->viewSwitch()->buttons()[i]->isChecked(), i == int(g->week())) << i;
         EXPECT_EQ(g->period().from, v.period.first);
         EXPECT_EQ(g->period().to, v.period.second);
         EXPECT_EQ(g->axis()->maximumHeight(), g->week() ? 22 : 40);

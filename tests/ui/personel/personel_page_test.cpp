@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -428,6 +429,52 @@ TEST_F(PersonelPageTest, TheListKeepsItsRowsButtonsInSightWithLongNames)
 
 // A person's name stands on the avatar's centre line, with the line under it (the registry number, the job) or, for a
 // person with no such line, alone.
+// The fields, switches and text buttons among a panel's tools share one height and one centre line.
+TEST_F(PersonelPageTest, TheToolsOfAPanelHeadStandOnOneLine)
+{
+    admin.exec(u"INSERT INTO personel_plan (PERSONELID, MACHINEID, VARDIYA_NAME, STARTTIME, USERNAME) VALUES "
+               "(1, 'M1', 'Sabah', '2026-12-01 08:00:00', 'U')"_s);
+    PersonelPage& p = open();
+    const struct {
+        const char* name;
+        int tab;
+        std::function<QWidget*()> panel;
+    } heads[] = {
+        {"Personel Listesi", PersonelPage::kListTab, [&] { return p.listTab()->findChild<PersonelPanel*>(); }},
+        {"Planlar", PersonelPage::kHistoryTab, [&] { return p.historyTab()->planPanel(); }},
+    };
+    for (const auto& head : heads) {
+        SCOPED_TRACE(head.name);
+        p.showTab(head.tab);
+        QCoreApplication::processEvents();
+        auto* panel = qobject_cast<PersonelPanel*>(head.panel());
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return panel->isVisible(); }));
+        // The tools, and the tools of a group among them.
+        QList<QWidget*> tools;
+        const std::function<void(QLayout*)> collect = [&](QLayout* row) {
+            for (int i = 0; i < row->count(); ++i) {
+                QWidget* w = row->itemAt(i)->widget();
+                if (!w || !w->isVisible())
+                    continue;
+                if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) || qobject_cast<SegmentedChoice*>(w))
+                    tools << w;
+                else if (w->layout() && !qobject_cast<QCheckBox*>(w))
+                    collect(w->layout());
+            }
+        };
+        collect(panel->tools());
+        ASSERT_GE(tools.size(), 2);
+        const QRect first(tools.first()->mapTo(panel, QPoint()), tools.first()->size());
+        for (QWidget* tool : tools) {
+            SCOPED_TRACE(tool->metaObject()->className());
+            const QRect at(tool->mapTo(panel, QPoint()), tool->size());
+            EXPECT_EQ(at.height(), first.height());
+            EXPECT_EQ(at.center().y(), first.center().y());
+        }
+    }
+}
+
 TEST_F(PersonelPageTest, ANameStandsOnItsAvatarsCentreLine)
 {
     admin.exec(u"UPDATE personel SET SICILNO = '1042' WHERE PERSONELID = 1"_s);

@@ -1,9 +1,11 @@
 #include "test_values.h"
 #include "ui/scrap/scrap_dialog.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace talvoro;
@@ -74,6 +76,55 @@ TEST(ScrapDialog, NewRecordSplitsAndWarns)
     EXPECT_EQ(d.result()->byShift, (ShiftQuantities{{u"Gece"_s, 0.3}}));
     EXPECT_EQ(d.result()->reason, u"Ölçü"_s);
     EXPECT_EQ(d.result()->note, std::nullopt); // blanks are no note
+}
+
+// While the amount is typed and the part or the shift chosen, the dialog keeps its height and its buttons stay under
+// the pointer: the split, the warning and the errors show whole in room kept from the opening.
+TEST(ScrapDialog, TypingAndChoosingMoveNeitherTheDialogNorItsButtons)
+{
+    const QList<PartDay> parts{{u"P1"_s, u"Flanş"_s, {{u"A"_s, 300}, {u"B"_s, 200}, {u"Gece"_s, 100}}},
+                               {u"KG"_s, {}, {{u"B"_s, 0}}}};
+    ScrapDialog d(parts, kShifts, {u"Çapak"_s}, formatOf, std::nullopt);
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    QCoreApplication::processEvents();
+    const int height = d.height();
+    const QPoint save = d.saveButton()->mapTo(&d, QPoint());
+    const QPoint cancel = d.cancelButton()->mapTo(&d, QPoint());
+    const struct {
+        const char* name;
+        QString part;
+        std::optional<QString> shift;
+        QString typed;
+    } steps[] = {
+        {"split over three shifts", u"P1"_s, std::nullopt, u"10"_s},
+        {"more than the day made", u"P1"_s, std::nullopt, u"700"_s},
+        {"a long split", u"P1"_s, std::nullopt, u"99999"_s},
+        {"a wrong amount", u"P1"_s, std::nullopt, u"1.234,5"_s},
+        {"no production to split over, and more than the day made", u"KG"_s, std::nullopt, u"0,3"_s},
+        {"one shift, more than the day made", u"KG"_s, u"Gece"_s, u"12345,67"_s},
+        {"nothing", u"P1"_s, u"A"_s, QString()},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        d.choosePart(step.part);
+        d.chooseShift(step.shift);
+        d.amountEdit()->selectAll();
+        if (step.typed.isEmpty())
+            QTest::keyClick(d.amountEdit(), Qt::Key_Backspace);
+        else
+            QTest::keyClicks(d.amountEdit(), step.typed);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(d.amountEdit()->text(), step.typed);
+        EXPECT_EQ(d.height(), height);
+        EXPECT_EQ(d.saveButton()->mapTo(&d, QPoint()), save);
+        EXPECT_EQ(d.cancelButton()->mapTo(&d, QPoint()), cancel);
+        for (QLabel* line : {d.toWriteLabel(), d.overLabel(), d.errorLabel()})
+            if (line->isVisible()) {
+                EXPECT_GE(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+            }
+    }
 }
 
 TEST(ScrapDialog, EditKeepsPartShiftAndRemovedReason)
