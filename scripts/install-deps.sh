@@ -10,7 +10,7 @@ no_arguments "$@"
 packages=(
   build-essential cmake ninja-build ccache pkg-config git openssl ca-certificates clang-format
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev qt6-pdf-dev qt6-svg-dev qt6-translations-l10n
-  libqt6svg6 libqt6pdfwidgets6 libqt6opengl6-dev libgl-dev
+  libqt6svg6 libqt6pdfwidgets6 libqt6opengl6-dev libgl-dev libxcb1-dev
   qcoro-qt6-dev
   libmariadb-dev mariadb-server mariadb-client
   libxlsxwriter-dev libzip-dev libpugixml-dev zlib1g-dev
