@@ -185,6 +185,21 @@ void growWindowTo(QWidget* window, int height)
     }
 }
 
+void fitToForm(QWidget* window, QScrollArea* form)
+{
+    if (!window->isVisible())
+        return;
+    QWidget* inner = form->widget();
+    inner->layout()->activate();
+    const int width = form->viewport()->width();
+    const int needs = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    const int least = window->minimumSizeHint().height();
+    const int room = std::max(least, dialogRoomHeight(window).value_or(QWIDGETSIZE_MAX));
+    const int target = std::clamp(window->height() + needs - form->viewport()->height(), least, room);
+    if (target != window->height())
+        growWindowTo(window, target);
+}
+
 void growToShowForm(QWidget* window, QScrollArea* form)
 {
     if (!window->isVisible())

@@ -1,5 +1,6 @@
 // DB: the assignment and coefficient-range dialogs preview, write and recompute on the test server.
 #include "assign_seed.h"
+#include "band_look.h"
 #include "core/clock.h"
 #include "data/session.h"
 #include "data/pending_summaries.h"
@@ -104,6 +105,13 @@ protected:
         return showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
     }
     // That dialog shown, its machine's list read.
+    // Lets the dialog take in what the database answered and fit itself to it.
+    void settleFit()
+    {
+        settle(*db);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
     AssignDialog* dialogWithList()
     {
         AssignDialog* d = openDialog<AssignDialog>();
@@ -1146,27 +1154,79 @@ TEST_F(AssignDialogTest, ALowScreenKeepsTheButtonsOnIt)
 // opening: choosing them moves neither the dialog nor its buttons under the pointer. On a full-HD screen (this suite's
 // own run on one) the form shows whole, with the note field; on the low test screen the dialog stays within the room
 // with its buttons on the screen.
+// The coefficient-range dialog opens as high as its form; a range that is no time, a range loaded, a part chosen and
+// a coefficient typed leave it as high and "Uygula" where it was, with no empty band above it.
+TEST_F(AssignDialogTest, TheCoeffRangeDialogTakesItsFormsHeightAndTypingMovesNothing)
+{
+    seedThreeRunsOfX();
+    QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([d] { return d->initialized() && d->blocks().has_value(); }));
+    const auto band = [d] { return emptyBandAboveButtons(d, {d->cancelButton(), d->applyButton()}); };
+    EXPECT_TRUE(spinUntil([&] { return band().isEmpty(); })) << band().join(u"; "_s).toStdString();
+    settle(*db);
+    const int opened = d->height();
+    const QPoint applyAt = d->applyButton()->mapTo(d, QPoint());
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a start that is no time", [d] { d->startField()->edit()->setText(u"abc"_s); }},
+        {"a range of one part loaded",
+         [d] {
+             d->startField()->edit()->setText(u"08:00"_s);
+             d->endField()->edit()->setText(u"11:00"_s);
+             EXPECT_TRUE(spinUntil([d] { return d->blocks().has_value() && d->partRows().size() == 1; }));
+         }},
+        {"the part chosen", [d] { QTest::mouseClick(d->partRows().first(), Qt::LeftButton); }},
+        {"a coefficient typed", [d] { d->coeffField()->setText(u"3"_s); }},
+        {"a coefficient that is no number", [d] { d->coeffField()->setText(u"abc"_s); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settleFit();
+        EXPECT_EQ(d->height(), opened);
+        EXPECT_EQ(d->applyButton()->mapTo(d, QPoint()), applyAt);
+        EXPECT_EQ(band(), QStringList());
+    }
+    d->reject();
+    EXPECT_FALSE(run(std::move(task)));
+}
+
+// A search that finds nothing, a part and a period chosen move neither the dialog nor its buttons.
 TEST_F(AssignDialogTest, APartAndAPeriodChosenMoveNeitherTheDialogNorItsButtons)
 {
     const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
     QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
     AssignDialog* d = dialogWithList();
     ASSERT_TRUE(d);
-    settle(*db);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(); // the fit to the loaded form is done
+    settleFit();
     const int opened = d->height();
     const QPoint runAt = d->runButton()->mapTo(d, QPoint());
     const QRect screen = d->screen()->availableGeometry();
     const int room = *dialogRoomHeight(d);
     const bool fullHd = screen.height() >= 1000;
 
+    // A search that finds no part says so in the list's place and as high: the form below it stays where it was and
+    // no empty band opens above the buttons.
+    const QWidget* below = d->presetButton(AssignPreset::today);
+    const QPoint belowAt = below->mapTo(d, QPoint());
+    QTest::keyClicks(d->searchField(), u"zzz"_s);
+    ASSERT_FALSE(d->partList()->isVisible());
+    settleFit();
+    EXPECT_EQ(d->height(), opened);
+    EXPECT_EQ(d->runButton()->mapTo(d, QPoint()), runAt);
+    EXPECT_EQ(below->mapTo(d, QPoint()), belowAt);
+    EXPECT_EQ(emptyBandAboveButtons(d, {d->cancelButton(), d->runButton()}), QStringList());
+    d->searchField()->clear();
+
     d->selectPart(u"C"_s);
     d->presetButton(AssignPreset::today)->click();
     ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
-    settle(*db);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    settleFit();
     EXPECT_EQ(d->height(), opened);
     EXPECT_EQ(d->runButton()->mapTo(d, QPoint()), runAt);
     const QScrollArea* form = d->recomputeLines().scroll;
