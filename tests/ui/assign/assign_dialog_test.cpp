@@ -1154,11 +1154,16 @@ TEST_F(AssignDialogTest, ALowScreenKeepsTheButtonsOnIt)
 // opening: choosing them moves neither the dialog nor its buttons under the pointer. On a full-HD screen (this suite's
 // own run on one) the form shows whole, with the note field; on the low test screen the dialog stays within the room
 // with its buttons on the screen.
-// The coefficient-range dialog opens as high as its form; a range that is no time, a range loaded, a part chosen and
-// a coefficient typed leave it as high and "Uygula" where it was, with no empty band above it.
+// The coefficient-range dialog opens as high as its form; a range that is no time, a range of three parts loaded, a
+// part chosen and a coefficient typed, right or wrong, leave it as high and "Uygula" where it was, with no empty band
+// above it.
 TEST_F(AssignDialogTest, TheCoeffRangeDialogTakesItsFormsHeightAndTypingMovesNothing)
 {
+    // Y and Z before X; X runs on, so its summary is the longest (it reaches past the range and goes on).
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 06:00:00"_s, 10, u"Y"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 07:00:00"_s, 10, u"Z"_s, u"1"_s);
     seedThreeRunsOfX();
+    admin.exec(u"UPDATE machines SET LASTPART='X' WHERE MACHINEID='M1'"_s);
     QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
     CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
     ASSERT_TRUE(d);
@@ -1168,20 +1173,31 @@ TEST_F(AssignDialogTest, TheCoeffRangeDialogTakesItsFormsHeightAndTypingMovesNot
     settle(*db);
     const int opened = d->height();
     const QPoint applyAt = d->applyButton()->mapTo(d, QPoint());
+    const auto typeRange = [d](const QString& start) {
+        d->startField()->edit()->setText(start);
+        d->endField()->edit()->setText(u"10:02"_s);
+        EXPECT_TRUE(spinUntil([d] { return d->blocks().has_value() && d->partRows().size() == 3; }));
+    };
     struct Step {
         const char* name;
         std::function<void()> act;
     };
     const Step steps[] = {
+        {"a range of three parts loaded", [&] { typeRange(u"06:00"_s); }},
         {"a start that is no time", [d] { d->startField()->edit()->setText(u"abc"_s); }},
-        {"a range of one part loaded",
+        {"the range again", [&] { typeRange(u"06:00"_s); }},
+        {"X chosen",
          [d] {
-             d->startField()->edit()->setText(u"08:00"_s);
-             d->endField()->edit()->setText(u"11:00"_s);
-             EXPECT_TRUE(spinUntil([d] { return d->blocks().has_value() && d->partRows().size() == 1; }));
+             for (QWidget* row : d->partRows())
+                 if (row->property("partId").toString() == u"X"_s)
+                     QTest::mouseClick(row, Qt::LeftButton);
+             EXPECT_EQ(d->selectedPart(), u"X"_s);
          }},
-        {"the part chosen", [d] { QTest::mouseClick(d->partRows().first(), Qt::LeftButton); }},
-        {"a coefficient typed", [d] { d->coeffField()->setText(u"3"_s); }},
+        {"a coefficient typed",
+         [d] {
+             d->coeffField()->setText(u"3"_s);
+             EXPECT_TRUE(d->summary().contains(u"Blok sürüyor"_s)) << d->summary().toStdString();
+         }},
         {"a coefficient that is no number", [d] { d->coeffField()->setText(u"abc"_s); }},
     };
     for (const Step& step : steps) {
