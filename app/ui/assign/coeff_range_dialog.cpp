@@ -16,6 +16,7 @@
 #include "ui/widgets/styled_controls.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/keep_room.h"
 
 #include <QBoxLayout>
 
@@ -129,6 +130,7 @@ void CoeffRangeDialog::build()
     fb->addWidget(m_coeffField);
     m_coeffError = new QLabel(u"Geçersiz"_s, form);
     setThemedStyleSheet(m_coeffError, u"color: @error;"_s);
+    keepRoomWhenHidden(m_coeffError); // a wrong number typed moves nothing below it
     fb->addWidget(m_coeffError);
     ch->addLayout(fb);
     ch->addWidget(mutedText(u"Her parça kaydı raporlarda ve canlı ekranda bu sayı kadar adet sayılır (ör. 2: bir "

@@ -1175,7 +1175,7 @@ TEST_F(AssignDialogTest, TheCoeffRangeDialogTakesItsFormsHeightAndTypingMovesNot
     const QPoint applyAt = d->applyButton()->mapTo(d, QPoint());
     const auto typeRange = [d](const QString& start) {
         d->startField()->edit()->setText(start);
-        d->endField()->edit()->setText(u"10:02"_s);
+        d->endField()->edit()->setText(u"10:01"_s);
         EXPECT_TRUE(spinUntil([d] { return d->blocks().has_value() && d->partRows().size() == 3; }));
     };
     struct Step {
@@ -1196,7 +1196,8 @@ TEST_F(AssignDialogTest, TheCoeffRangeDialogTakesItsFormsHeightAndTypingMovesNot
         {"a coefficient typed",
          [d] {
              d->coeffField()->setText(u"3"_s);
-             EXPECT_TRUE(d->summary().contains(u"Blok sürüyor"_s)) << d->summary().toStdString();
+             EXPECT_TRUE(d->summary().contains(u"dışına taşıyor"_s) && d->summary().contains(u"Blok sürüyor"_s))
+                 << d->summary().toStdString();
          }},
         {"a coefficient that is no number", [d] { d->coeffField()->setText(u"abc"_s); }},
     };
@@ -1207,6 +1208,10 @@ TEST_F(AssignDialogTest, TheCoeffRangeDialogTakesItsFormsHeightAndTypingMovesNot
         EXPECT_EQ(d->height(), opened);
         EXPECT_EQ(d->applyButton()->mapTo(d, QPoint()), applyAt);
         EXPECT_EQ(band(), QStringList());
+        // Where the screen has room for the whole form, nothing of it hides below the fold.
+        if (opened < *dialogRoomHeight(d)) {
+            EXPECT_EQ(d->recomputeLines().scroll->verticalScrollBar()->maximum(), 0) << "the form scrolls";
+        }
     }
     d->reject();
     EXPECT_FALSE(run(std::move(task)));
