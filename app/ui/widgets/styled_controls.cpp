@@ -189,6 +189,9 @@ void fitToForm(QWidget* window, QScrollArea* form)
 {
     if (!window->isVisible())
         return;
+    // The window's own layout first: a view measured before it took in a pending change has a stale height.
+    if (QLayout* own = window->layout())
+        own->activate();
     QWidget* inner = form->widget();
     inner->layout()->activate();
     const int width = form->viewport()->width();
