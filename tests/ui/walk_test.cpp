@@ -9,6 +9,7 @@
 #include "core/install_config.h"
 #include "data/database.h"
 #include "data/session.h"
+#include "band_look.h"
 #include "db_test_support.h"
 #include "fake_platform.h"
 #include "frame_look.h"
@@ -361,8 +362,10 @@ QStringList movedSince(const ButtonPlaces& before, const ButtonPlaces& after, co
 // The dialog's inputs as a user fills them in: each text field typed into with a few kinds of input (a wrong one,
 // a zero, a number, nothing) and put back, each text area given a line and put back, each tick box ticked and put
 // back and the first rows of each list chosen. Listed is every step after which the dialog's height or one of its
-// buttons moved from where it stood as the dialog opened. `settle` lets what a step starts (a preview, a check) end.
-QStringList buttonsMovedWhileTyping(QDialog* dialog, const std::function<void()>& settle)
+// buttons moved from where it stood as the dialog opened, and what `alsoLook` finds after it. `settle` lets what a
+// step starts (a preview, a check) end.
+QStringList buttonsMovedWhileTyping(QDialog* dialog, const std::function<void()>& settle,
+                                    const std::function<QStringList()>& alsoLook = {})
 {
     QStringList found;
     const QString name = QString::fromLatin1(dialog->metaObject()->className());
@@ -372,6 +375,9 @@ QStringList buttonsMovedWhileTyping(QDialog* dialog, const std::function<void()>
         settle();
         QCoreApplication::processEvents();
         found << movedSince(opened, buttonPlaces(dialog), name + u": "_s + what);
+        if (alsoLook)
+            for (const QString& line : alsoLook())
+                found << what + u": "_s + line;
     };
     const auto usable = [dialog](QWidget* w) {
         return w->isVisibleTo(dialog) && w->isEnabled() && w->window() == dialog;
@@ -543,6 +549,13 @@ QString holderName(const QWidget* holder)
                 break;
             }
     return name;
+}
+
+// The empty band between what the dialog shows and its action buttons, where its layouts leave none.
+QStringList bandAboveActions(QDialog* dialog)
+{
+    const QList<QPushButton*> actions = actionButtons(dialog);
+    return emptyBandAboveButtons(dialog, QList<QWidget*>(actions.begin(), actions.end()));
 }
 
 // Controls laid side by side in one row (buttons, fields, choosers, selector cards, and a small group of a field
@@ -1315,7 +1328,18 @@ protected:
     {
         EXPECT_EQ(primaryOffLook(dialog), QStringList()) << "the primary action";
         EXPECT_EQ(rowsOffLine(dialog), QStringList()) << "controls of a row";
-        EXPECT_EQ(buttonsMovedWhileTyping(dialog, [this] { settle(*db); }), QStringList()) << "while typing";
+        EXPECT_EQ(buttonsMovedWhileTyping(
+                      dialog, [this] { settle(*db); }, [dialog] { return bandAboveActions(dialog); }),
+                  QStringList())
+            << "while typing";
+    }
+
+    // A loaded dialog in the set shown: every rounded frame in it whole, no empty band above its buttons.
+    void lookAtDialog(QDialog* dialog, const QString& set)
+    {
+        SCOPED_TRACE(set.toStdString());
+        EXPECT_EQ(framesOff(dialog), QStringList()) << "frames not whole";
+        EXPECT_EQ(bandAboveActions(dialog), QStringList()) << "an empty band";
     }
 
     // A workbook of the import template with one new order.
@@ -1613,9 +1637,11 @@ TEST_F(WalkTest, EveryDialogLeftWhileTheDatabaseHoldsBack)
         settle(*db);
         EXPECT_EQ(iconButtonsOffLook(loaded), QStringList()) << "icon buttons";
         EXPECT_EQ(iconsTouchingText(loaded), QStringList()) << "icons beside their text";
+        lookAtDialog(loaded, colours.id);
         const AppColors before = colours;
         colours = colours.id == dark.id ? light : dark;
         switchTo(colours);
+        lookAtDialog(loaded, colours.id);
         EXPECT_EQ(staleColours(before, colours), QStringList())
             << "after " << before.id.toStdString() << " to " << colours.id.toStdString();
         lookAtButtons(loaded);

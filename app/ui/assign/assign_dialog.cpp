@@ -41,6 +41,7 @@ namespace {
 constexpr int kHistoryHeight = 520;
 constexpr int kLeastHistory = 240;
 constexpr int kLeastFormView = 200;
+constexpr int kPartListHeight = 180;
 } // namespace
 
 AssignDialog::AssignDialog(PageContext context, QList<AssignTarget> targets, QList<Part> parts, bool range,
@@ -96,19 +97,8 @@ void AssignDialog::fitToScreen()
 
 void AssignDialog::fitToForm()
 {
-    if (!isVisible())
-        return;
-    // As high as the whole form needs, lower too, within the screen's room and never below what the machine's list
-    // beside it needs: a form that grew shows whole, one that gave way leaves no band.
-    QWidget* form = m_formScroll->widget();
-    form->layout()->activate();
-    const int width = m_formScroll->viewport()->width();
-    const int needs = form->hasHeightForWidth() ? form->heightForWidth(width) : form->sizeHint().height();
-    const int least = minimumSizeHint().height();
-    const int room = std::max(least, dialogRoomHeight(this).value_or(QWIDGETSIZE_MAX));
-    const int target = std::clamp(height() + needs - m_formScroll->viewport()->height(), least, room);
-    if (target != height())
-        growWindowTo(this, target);
+    // Never below what the machine's list beside the form needs (the dialog's least height).
+    ::talvoro::fitToForm(this, m_formScroll);
 }
 
 AssignDialog::~AssignDialog() = default;
@@ -150,11 +140,15 @@ void AssignDialog::build()
     rh->setSpacing(6);
     v->addWidget(m_recentRow);
     m_list = new QListWidget(form);
-    m_list->setFixedHeight(180);
+    m_list->setFixedHeight(kPartListHeight);
     setThemedStyleSheet(m_list, u"QListWidget { border: 1px solid @border; border-radius: 8px; }"_s);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     v->addWidget(m_list);
+    // The empty list's place, box and height: a search that finds nothing moves nothing below it.
     m_noMatch = mutedText(u"Aramaya uyan iş kodu yok."_s, form, 13);
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setFixedHeight(kPartListHeight);
+    setThemedStyleSheet(m_noMatch, u"color: @mutedText; border: 1px solid @border; border-radius: 8px;"_s);
     v->addWidget(m_noMatch);
 
     m_presetRow = new QWidget(form);
@@ -287,17 +281,9 @@ void AssignDialog::build()
     outer->addLayout(dialogButtons(this, u"Vazgeç"_s, QString(), &m_cancel, &m_run));
     for (QPushButton* b : {m_cancel, m_run})
         b->setAutoDefault(false);
-    // As wide as its longest label from the opening: the count a part or a range brings moves neither it nor
-    // "Vazgeç" beside it.
-    m_run->ensurePolished();
-    int widest = 0;
-    for (const QString& label :
-         {u"Aktif işi değiştir"_s, u"Kayıtları güncelle"_s, u"Özetleri yeniden hesapla"_s, u"9999999 kaydı güncelle"_s,
-          QString::number(m_targets.size()) + u" makinanın aktif işini değiştir"_s}) {
-        m_run->setText(label);
-        widest = std::max(widest, m_run->sizeHint().width());
-    }
-    m_run->setMinimumWidth(widest);
+    keepWidthForLabels(m_run, {u"Aktif işi değiştir"_s, u"Kayıtları güncelle"_s, u"Özetleri yeniden hesapla"_s,
+                               u"9999999 kaydı güncelle"_s,
+                               QString::number(m_targets.size()) + u" makinanın aktif işini değiştir"_s});
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_run, &QPushButton::clicked, this, [this] { run(); });

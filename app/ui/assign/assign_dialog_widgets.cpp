@@ -19,6 +19,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace talvoro {
@@ -89,8 +91,8 @@ DialogForm dialogForm(QWidget* dialog, int minimumHeight)
     f.scroll->setFrameShape(QFrame::NoFrame);
     f.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     f.form = new QWidget(f.scroll);
-    f.form->setFixedWidth(720);
-    f.scroll->setFixedWidth(720 + 16);
+    f.form->setFixedWidth(kDialogFormWidth);
+    f.scroll->setFixedWidth(kDialogFormWidth + 16);
     f.scroll->setMinimumHeight(minimumHeight);
     f.column = new QVBoxLayout(f.form);
     f.column->setContentsMargins(0, 0, 0, 0);
@@ -140,6 +142,19 @@ void RecomputeLines::show(std::optional<double> progress, const std::optional<QS
         scroll->ensureWidgetVisible(error);
     else
         scroll->ensureWidgetVisible(text);
+}
+
+void keepWidthForLabels(QPushButton* button, const QStringList& labels)
+{
+    button->ensurePolished();
+    const QString shown = button->text();
+    int widest = 0;
+    for (const QString& label : labels) {
+        button->setText(label);
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setText(shown);
+    button->setMinimumWidth(widest);
 }
 
 QWidget* partListRow(QWidget* parent, bool chosen)

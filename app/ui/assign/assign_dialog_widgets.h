@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -44,6 +45,7 @@ std::function<void(double)> progressTo(QPointer<Dialog> dialog)
 
 // The dialogs' form: a column 720 wide in a scroll area of the given least height. The caller puts the scroll
 // area into its layout after filling the column.
+inline constexpr int kDialogFormWidth = 720;
 struct DialogForm {
     QScrollArea* scroll = nullptr;
     QWidget* form = nullptr;
@@ -63,6 +65,10 @@ struct RecomputeLines {
     void show(std::optional<double> progress, const std::optional<QString>& message, bool settled = false) const;
 };
 RecomputeLines addRecomputeLines(const DialogForm& form);
+
+// Makes the button as wide as the widest of its labels from the opening: the count a part or a range brings to its
+// label moves neither it nor the button beside it.
+void keepWidthForLabels(QPushButton* button, const QStringList& labels);
 
 // A row of the part lists, tinted with the primary colour when chosen.
 QWidget* partListRow(QWidget* parent, bool chosen);

@@ -13,8 +13,10 @@
 #include "ui/assign/assign_dialog_widgets.h"
 #include "ui/theme.h"
 #include "ui/themed_style.h"
+#include "ui/widgets/styled_controls.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/keep_room.h"
 
 #include <QBoxLayout>
 
@@ -39,6 +41,11 @@ namespace {
 
 const AssignPreset kPresets[] = {AssignPreset::shift, AssignPreset::today, AssignPreset::lastHour,
                                  AssignPreset::custom};
+// The list of the range's parts keeps one height whatever it holds (it scrolls over more rows): a range typed or
+// loaded moves nothing below it.
+constexpr int kPartsHeight = 260;
+// On a low screen the form's view gives way down to this and scrolls.
+constexpr int kLeastFormView = 200;
 
 } // namespace
 
@@ -70,7 +77,7 @@ void CoeffRangeDialog::build()
     outer->setSpacing(12);
     outer->addWidget(dialogHeading(windowTitle(), this));
 
-    const DialogForm f = dialogForm(this, 540);
+    const DialogForm f = dialogForm(this, kLeastFormView);
     QWidget* form = f.form;
     QVBoxLayout* v = f.column;
 
@@ -99,8 +106,7 @@ void CoeffRangeDialog::build()
     partsScroll->setObjectName(u"partsArea"_s);
     setThemedStyleSheet(partsScroll, u"#partsArea { border: 1px solid @border; border-radius: 8px; }"_s);
     partsScroll->setWidgetResizable(true);
-    partsScroll->setMaximumHeight(260);
-    partsScroll->setMinimumHeight(120);
+    partsScroll->setFixedHeight(kPartsHeight);
     m_partsInner = new QWidget(partsScroll);
     m_partsLayout = new QVBoxLayout(m_partsInner);
     m_partsLayout->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +130,7 @@ void CoeffRangeDialog::build()
     fb->addWidget(m_coeffField);
     m_coeffError = new QLabel(u"Geçersiz"_s, form);
     setThemedStyleSheet(m_coeffError, u"color: @error;"_s);
+    keepRoomWhenHidden(m_coeffError); // a wrong number typed moves nothing below it
     fb->addWidget(m_coeffError);
     ch->addLayout(fb);
     ch->addWidget(mutedText(u"Her parça kaydı raporlarda ve canlı ekranda bu sayı kadar adet sayılır (ör. 2: bir "
@@ -139,6 +146,7 @@ void CoeffRangeDialog::build()
                         u"#summaryBox { background: @overlay/5; border: 1px solid @border;"
                         " border-radius: 8px; padding: 10px 12px; }"_s);
     v->addWidget(m_summary);
+    keepSummaryRoom();
     m_recompute = addRecomputeLines(f);
     outer->addWidget(f.scroll, 1);
 
@@ -146,6 +154,7 @@ void CoeffRangeDialog::build()
     outer->addLayout(dialogButtons(this, u"Vazgeç"_s, QString(), &m_cancel, &m_apply));
     for (QPushButton* b : {m_cancel, m_apply})
         b->setAutoDefault(false);
+    keepWidthForLabels(m_apply, {coeffApplyLabel(0), coeffApplyLabel(9999999)});
 
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, [this] { run(); });
@@ -154,6 +163,30 @@ void CoeffRangeDialog::build()
         connect(f, &RangeField::edited, this, &CoeffRangeDialog::onRangeEdited);
         connect(f, &RangeField::pickRequested, this, [this, f] { pick(f); });
     }
+}
+
+void CoeffRangeDialog::keepSummaryRoom()
+{
+    // The longest summary a part of the list can bring: a whole block of many records changed, reaching past the
+    // range and still running. Choosing a part or typing a coefficient then moves nothing below the box.
+    QString longestPart;
+    for (const Part& p : std::as_const(m_parts))
+        if (p.partId.size() > longestPart.size())
+            longestPart = p.partId;
+    const QDateTime at(QDate(2000, 1, 1), QTime(12, 0));
+    PartBlock block;
+    block.open = true;
+    block.runs << PartRun{longestPart, at.addSecs(-3600), at.addSecs(3600), 9999999, 1.0};
+    const QString texts[] = {coeffSummary(longestPart, {block}, 9.999, at, at), coeffTooLargeText(),
+                             coeffSummary(longestPart, {}, std::nullopt, at, at)};
+    m_summary->ensurePolished();
+    int most = 0;
+    for (const QString& text : texts) {
+        m_summary->setText(text);
+        most = std::max(most, m_summary->heightForWidth(kDialogFormWidth));
+    }
+    m_summary->setText(QString());
+    m_summary->setMinimumHeight(most);
 }
 
 QDateTime CoeffRangeDialog::now() const
@@ -433,7 +466,6 @@ void CoeffRangeDialog::rebuildParts()
     m_message->setVisible(message.has_value());
     m_message->setText(message.value_or(QString()));
     m_partsInner->setMinimumHeight(0);
-    m_partsArea->setMinimumHeight(120);
     if (message)
         return;
     const QString code = m_context.session().rightsCode();
@@ -488,7 +520,6 @@ void CoeffRangeDialog::rebuildParts()
     for (QWidget* w : std::as_const(m_partRows))
         height += w->minimumHeight();
     m_partsInner->setMinimumHeight(height);
-    m_partsArea->setMinimumHeight(std::clamp(height + 2, 120, 260));
 }
 
 void CoeffRangeDialog::redraw()
@@ -512,6 +543,29 @@ void CoeffRangeDialog::redraw()
     m_cancel->setEnabled(!m_running);
     m_apply->setText(coeffApplyLabel(changeCount()));
     m_apply->setEnabled(canRun());
+
+    // The whole state the form shows: loaded or not, a run under way, a failure and its line. A new one fits the
+    // dialog to the form, lower too; typing and choosing within one state move neither it nor its buttons.
+    const QString state = u"%1 %2 %3 %4 "_s.arg(int(m_initialized))
+                              .arg(int(m_running))
+                              .arg(int(m_progress.has_value()))
+                              .arg(int(m_failure.settled()))
+        + m_error.value_or(QString());
+    if (state != m_fittedState) {
+        m_fittedState = state;
+        fitLater();
+    }
+}
+
+void CoeffRangeDialog::showEvent(QShowEvent* event)
+{
+    AppDialog::showEvent(event);
+    fitLater();
+}
+
+void CoeffRangeDialog::fitLater()
+{
+    runDeferredOnce(this, "talvoroFitToForm", [this] { fitToForm(this, m_recompute.scroll); });
 }
 
 QCoro::Task<bool> showCoeffRangeDialog(QWidget* parent, PageContext context, QString machineId, QString machineText,

@@ -87,8 +87,11 @@ protected:
     void done(int result) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void keepSummaryRoom();
+    void fitLater();
     UiTask init();
     UiTask load(quint64 number);
     UiTask runTask();
@@ -121,6 +124,7 @@ private:
     bool m_initialized = false;
     bool m_applied = false;
     bool m_closed = false;
+    QString m_fittedState; // the state the dialog's height was last fitted to
     // Hours re-coded by an apply whose recompute failed; shared with a running apply.
     std::shared_ptr<CoeffChange> m_change; // shared with a running apply, which may outlive the dialog
 

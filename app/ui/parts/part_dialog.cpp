@@ -12,6 +12,7 @@
 #include "ui/widgets/app_menu.h"
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/keep_room.h"
 #include "ui/widgets/wrap_layout.h"
 
 #include <QBoxLayout>
@@ -241,6 +242,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     outer->addWidget(title);
 
     auto* scroll = new QScrollArea;
+    m_scroll = scroll;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -331,6 +333,9 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     };
     applyError();
     connect(&AppThemes::instance(), &AppThemes::applied, m_errorLabel, applyError);
+    // A line's room is kept from the opening: "Kaydet" stays where it was when a check refuses the input.
+    m_errorLabel->setMinimumHeight(12 + m_errorLabel->fontMetrics().lineSpacing());
+    keepRoomWhenHidden(m_errorLabel);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
     column->addStretch(1);
@@ -355,8 +360,8 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     connect(m_cancel, &QPushButton::clicked, this, &PartDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     outer->addLayout(buttons);
-    // Tall enough for the whole form with a few attachments; smaller screens scroll.
-    resize(590, std::min(dialogRoomHeight(parent).value_or(800), content->sizeHint().height() + 310));
+    // Its height is the form's once shown (fitLater); smaller screens scroll.
+    resize(590, std::min(dialogRoomHeight(parent).value_or(800), content->sizeHint().height() + 120));
 
     if (isNew())
         m_code->setFocus();
@@ -426,6 +431,18 @@ void PartDialog::setError(std::optional<QString> text)
     m_error = std::move(text);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
+    fitLater(); // a text longer than the line kept for it
+}
+
+void PartDialog::showEvent(QShowEvent* event)
+{
+    AppDialog::showEvent(event);
+    fitLater();
+}
+
+void PartDialog::fitLater()
+{
+    runDeferredOnce(this, "talvoroFitToForm", [this] { fitToForm(this, m_scroll); });
 }
 
 void PartDialog::setBusyState(bool busy)
@@ -539,6 +556,7 @@ void PartDialog::showAttachments()
         connect(del, &QToolButton::clicked, this, [this, a] { deleteAttachment(a); });
         m_attachmentRows->addWidget(row);
     }
+    fitLater();
     Q_EMIT attachmentsShown();
 }
 

@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace talvoro {
@@ -79,7 +80,12 @@ Q_SIGNALS:
     // A picture was opened in its own dialog (tests and screenshots look at it).
     void pictureOpened(QDialog* viewer);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The dialog takes its form's height: opened, attachments read, an error told.
+    void fitLater();
     UiTask loadUnits();
     UiTask loadExisting();
     UiTask saveBody();
@@ -127,6 +133,7 @@ private:
     QLabel* m_attachmentsNote = nullptr;
     QWidget* m_attachmentList = nullptr;
     QVBoxLayout* m_attachmentRows = nullptr;
+    QScrollArea* m_scroll = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_cancel = nullptr;

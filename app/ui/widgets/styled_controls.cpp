@@ -187,6 +187,24 @@ void growWindowTo(QWidget* window, int height)
     }
 }
 
+void fitToForm(QWidget* window, QScrollArea* form)
+{
+    if (!window->isVisible())
+        return;
+    // The window's own layout first: a view measured before it took in a pending change has a stale height.
+    if (QLayout* own = window->layout())
+        own->activate();
+    QWidget* inner = form->widget();
+    inner->layout()->activate();
+    const int width = form->viewport()->width();
+    const int needs = inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    const int least = window->minimumSizeHint().height();
+    const int room = std::max(least, dialogRoomHeight(window).value_or(QWIDGETSIZE_MAX));
+    const int target = std::clamp(window->height() + needs - form->viewport()->height(), least, room);
+    if (target != window->height())
+        growWindowTo(window, target);
+}
+
 void growToShowForm(QWidget* window, QScrollArea* form)
 {
     if (!window->isVisible())

@@ -68,6 +68,10 @@ void growToLayout(QWidget* window);
 // Makes a shown window exactly as high as its layout needs at its width, within the screen's room, shrinking it too:
 // for a window whose content has just taken its first whole form, before the user works in it.
 void fitToLayout(QWidget* window);
+// Makes a shown window as high as its scrolled form needs at the view's width, lower too, within the screen's room and
+// never below the window's least height: a form that grew shows whole, one that gave way leaves no band. For a new
+// whole state of the form (opened, loaded, a run, a failure); typing in it leaves the window as it is.
+void fitToForm(QWidget* window, QScrollArea* form);
 // Grows a shown window by what the view of its scrolled form hides of it (a part picked, a list shown), within the
 // screen's room; it never shrinks under the user.
 void growToShowForm(QWidget* window, QScrollArea* form);

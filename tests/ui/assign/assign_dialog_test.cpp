@@ -1,5 +1,6 @@
 // DB: the assignment and coefficient-range dialogs preview, write and recompute on the test server.
 #include "assign_seed.h"
+#include "band_look.h"
 #include "core/clock.h"
 #include "data/session.h"
 #include "data/pending_summaries.h"
@@ -104,6 +105,13 @@ protected:
         return showAssignDialog(parent.get(), env->context(), {both.first()}, parts, true, std::nullopt);
     }
     // That dialog shown, its machine's list read.
+    // Lets the dialog take in what the database answered and fit itself to it.
+    void settleFit()
+    {
+        settle(*db);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
     AssignDialog* dialogWithList()
     {
         AssignDialog* d = openDialog<AssignDialog>();
@@ -1146,27 +1154,100 @@ TEST_F(AssignDialogTest, ALowScreenKeepsTheButtonsOnIt)
 // opening: choosing them moves neither the dialog nor its buttons under the pointer. On a full-HD screen (this suite's
 // own run on one) the form shows whole, with the note field; on the low test screen the dialog stays within the room
 // with its buttons on the screen.
+// The coefficient-range dialog opens as high as its form; a range that is no time, a range of three parts loaded, a
+// part chosen and a coefficient typed, right or wrong, leave it as high and "Uygula" where it was, with no empty band
+// above it.
+TEST_F(AssignDialogTest, TheCoeffRangeDialogTakesItsFormsHeightAndTypingMovesNothing)
+{
+    // Y and Z before X; X runs on, so its summary is the longest (it reaches past the range and goes on).
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 06:00:00"_s, 10, u"Y"_s, u"1"_s);
+    seedPartRecords(admin, u"M1"_s, u"2026-03-10 07:00:00"_s, 10, u"Z"_s, u"1"_s);
+    seedThreeRunsOfX();
+    admin.exec(u"UPDATE machines SET LASTPART='X' WHERE MACHINEID='M1'"_s);
+    QCoro::Task<bool> task = showCoeffRangeDialog(parent.get(), env->context(), u"M1"_s, u"Torna"_s, parts);
+    CoeffRangeDialog* d = openDialog<CoeffRangeDialog>();
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(spinUntil([d] { return d->initialized() && d->blocks().has_value(); }));
+    const auto band = [d] { return emptyBandAboveButtons(d, {d->cancelButton(), d->applyButton()}); };
+    EXPECT_TRUE(spinUntil([&] { return band().isEmpty(); })) << band().join(u"; "_s).toStdString();
+    settle(*db);
+    const int opened = d->height();
+    const QPoint applyAt = d->applyButton()->mapTo(d, QPoint());
+    const auto typeRange = [d](const QString& start) {
+        d->startField()->edit()->setText(start);
+        d->endField()->edit()->setText(u"10:01"_s);
+        EXPECT_TRUE(spinUntil([d] { return d->blocks().has_value() && d->partRows().size() == 3; }));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        {"a range of three parts loaded", [&] { typeRange(u"06:00"_s); }},
+        {"a start that is no time", [d] { d->startField()->edit()->setText(u"abc"_s); }},
+        {"the range again", [&] { typeRange(u"06:00"_s); }},
+        {"X chosen",
+         [d] {
+             for (QWidget* row : d->partRows())
+                 if (row->property("partId").toString() == u"X"_s)
+                     QTest::mouseClick(row, Qt::LeftButton);
+             EXPECT_EQ(d->selectedPart(), u"X"_s);
+         }},
+        {"a coefficient typed",
+         [d] {
+             d->coeffField()->setText(u"3"_s);
+             EXPECT_TRUE(d->summary().contains(u"dışına taşıyor"_s) && d->summary().contains(u"Blok sürüyor"_s))
+                 << d->summary().toStdString();
+         }},
+        {"a coefficient that is no number", [d] { d->coeffField()->setText(u"abc"_s); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        settleFit();
+        EXPECT_EQ(d->height(), opened);
+        EXPECT_EQ(d->applyButton()->mapTo(d, QPoint()), applyAt);
+        EXPECT_EQ(band(), QStringList());
+        // Where the screen has room for the whole form, nothing of it hides below the fold.
+        if (opened < *dialogRoomHeight(d)) {
+            EXPECT_EQ(d->recomputeLines().scroll->verticalScrollBar()->maximum(), 0) << "the form scrolls";
+        }
+    }
+    d->reject();
+    EXPECT_FALSE(run(std::move(task)));
+}
+
+// A search that finds nothing, a part and a period chosen move neither the dialog nor its buttons.
 TEST_F(AssignDialogTest, APartAndAPeriodChosenMoveNeitherTheDialogNorItsButtons)
 {
     const auto restore = qScopeGuard([] { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); });
     QCoro::Task<std::optional<QDateTime>> task = showPeriodDialog();
     AssignDialog* d = dialogWithList();
     ASSERT_TRUE(d);
-    settle(*db);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(); // the fit to the loaded form is done
+    settleFit();
     const int opened = d->height();
     const QPoint runAt = d->runButton()->mapTo(d, QPoint());
     const QRect screen = d->screen()->availableGeometry();
     const int room = *dialogRoomHeight(d);
     const bool fullHd = screen.height() >= 1000;
 
+    // A search that finds no part says so in the list's place and as high: the form below it stays where it was and
+    // no empty band opens above the buttons.
+    const QWidget* below = d->presetButton(AssignPreset::today);
+    const QPoint belowAt = below->mapTo(d, QPoint());
+    QTest::keyClicks(d->searchField(), u"zzz"_s);
+    ASSERT_FALSE(d->partList()->isVisible());
+    settleFit();
+    EXPECT_EQ(d->height(), opened);
+    EXPECT_EQ(d->runButton()->mapTo(d, QPoint()), runAt);
+    EXPECT_EQ(below->mapTo(d, QPoint()), belowAt);
+    EXPECT_EQ(emptyBandAboveButtons(d, {d->cancelButton(), d->runButton()}), QStringList());
+    d->searchField()->clear();
+
     d->selectPart(u"C"_s);
     d->presetButton(AssignPreset::today)->click();
     ASSERT_TRUE(spinUntil([d] { return d->runButton()->isEnabled(); }));
-    settle(*db);
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
+    settleFit();
     EXPECT_EQ(d->height(), opened);
     EXPECT_EQ(d->runButton()->mapTo(d, QPoint()), runAt);
     const QScrollArea* form = d->recomputeLines().scroll;

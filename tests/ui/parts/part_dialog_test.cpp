@@ -3,6 +3,7 @@
 #include "cut_session.h"
 #include "data/session.h"
 #include "db_fixture.h"
+#include "band_look.h"
 #include "fake_platform.h"
 #include "page_env.h"
 #include "print_qt.h"
@@ -12,6 +13,7 @@
 #include "test_env.h"
 #include "ui/parts/part_dialog.h"
 #include "ui/widgets/confirm_dialog.h"
+#include "ui/widgets/styled_controls.h"
 #include "write_hold_probe.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
@@ -660,6 +663,40 @@ TEST_F(PartDialogTest, AttachmentSizeLimitIsCheckedBeforeReading)
     run(d.addAttachment(AttachmentType::pdf));
     EXPECT_EQ(error(), u"En fazla 1 adet PDF dosya eklenebilir."_s);
     EXPECT_TRUE(platform.files->asked.isEmpty());
+}
+
+// The dialog is as high as its form as it opens and once an attachment joins it, with no empty band above its
+// buttons; a refusal of the input takes the line kept for it and "Kaydet" stays under the pointer.
+TEST_F(PartDialogTest, TheDialogTakesItsFormsHeightAndARefusalMovesNoButton)
+{
+    PartDialog& d = open(stored(u"AB-100/2"_s));
+    const auto band = [&d] { return emptyBandAboveButtons(&d, {d.cancelButton(), d.saveButton()}); };
+    EXPECT_TRUE(spinUntil([&] { return band().isEmpty(); })) << band().join(u"; "_s).toStdString();
+
+    folder.write(u"a.pdf"_s, QByteArray(10, 'a'));
+    platform.files->answer = folder.file(u"a.pdf"_s);
+    run(d.addAttachment(AttachmentType::pdf));
+    ASSERT_EQ(d.attachments().size(), 1);
+    EXPECT_TRUE(spinUntil([&] { return band().isEmpty(); })) << band().join(u"; "_s).toStdString();
+    const auto* form = d.findChild<QScrollArea*>();
+    ASSERT_NE(form, nullptr);
+    // The whole form shows, unless the screen has no more room for it.
+    const int room = dialogRoomHeight(&d).value_or(QWIDGETSIZE_MAX);
+    EXPECT_TRUE(spinUntil([&] {
+        return form->viewport()->height() >= form->widget()->sizeHint().height() || d.height() >= room;
+    })) << form->viewport()->height() << " of " << form->widget()->sizeHint().height() << ", " << d.height();
+
+    settle(*db);
+    QCoreApplication::processEvents();
+    const QRect save(d.saveButton()->mapTo(&d, QPoint()), d.saveButton()->size());
+    const int height = d.height();
+    d.textField()->setText(u" "_s);
+    run(d.save());
+    ASSERT_EQ(error(), u"İş tanımı / açıklaması boş olamaz."_s);
+    settle(*db);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(d.height(), height);
+    EXPECT_EQ(QRect(d.saveButton()->mapTo(&d, QPoint()), d.saveButton()->size()), save);
 }
 
 // Another client added a PDF since the dialog listed none: the second PDF is refused all the same.
