@@ -121,6 +121,25 @@ QList<GridColumn> contentColumns(const QList<GridColumn>& columns, const QList<i
             }
         }
     }
+    // A column that wraps its text can take more lines where a cut one cannot: the cut columns that do not wrap take
+    // their whole text first, as long as the wrapping ones keep their least width.
+    bool wrapping = false;
+    int wrappingLeast = 0;
+    int cutWanted = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (settled[i] || columns[i].flex <= 0)
+            continue;
+        if (widest.value(i) >= kGridWraps) {
+            wrapping = true;
+            wrappingLeast += columns[i].minWidth;
+        } else {
+            cutWanted += std::max(columns[i].minWidth, widest.value(i));
+        }
+    }
+    if (wrapping && cutWanted > 0 && cutWanted <= rest - wrappingLeast)
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            if (!settled[i] && columns[i].flex > 0 && widest.value(i) < kGridWraps)
+                settled[i] = true;
     bool allSettled = true;
     for (qsizetype i = 0; i < columns.size(); ++i)
         if (columns[i].flex > 0 && !settled[i])

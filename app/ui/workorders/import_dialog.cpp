@@ -61,12 +61,17 @@ ImportDialog::ImportDialog(QList<ImportRow> rows, bool mayAddCustomers,
     actionFont.setPixelSize(13);
     actionFont.setBold(true);
     const int actionWidth = QFontMetrics(actionFont).horizontalAdvance(u"Güncellenecek"_s) + 2 * kGridCellPadding + 2;
+    // The reasons wrap onto more lines; a cut customer or order could not. Enough for a few words on each line.
+    constexpr int kReasonLeastWidth = 240;
     DataGridConfig config;
-    config.columns = {
-        GridColumn{u"Satır"_s, 3, true, std::nullopt},    GridColumn{u"İşlem"_s, 6, false, std::nullopt, actionWidth},
-        GridColumn{u"İş emri"_s, 7, false, std::nullopt}, GridColumn{u"Müşteri"_s, 8, false, std::nullopt},
-        GridColumn{u"İş kodu"_s, 7, false, std::nullopt}, GridColumn{u"Hedef"_s, 5, true, std::nullopt},
-        GridColumn{u"Termin"_s, 6, false, std::nullopt},  GridColumn{u"Makinalar / hata"_s, 18, false, std::nullopt}};
+    config.columns = {GridColumn{u"Satır"_s, 3, true, std::nullopt},
+                      GridColumn{u"İşlem"_s, 6, false, std::nullopt, actionWidth},
+                      GridColumn{u"İş emri"_s, 7, false, std::nullopt},
+                      GridColumn{u"Müşteri"_s, 8, false, std::nullopt},
+                      GridColumn{u"İş kodu"_s, 7, false, std::nullopt},
+                      GridColumn{u"Hedef"_s, 5, true, std::nullopt},
+                      GridColumn{u"Termin"_s, 6, false, std::nullopt},
+                      GridColumn{u"Makinalar / hata"_s, 18, false, std::nullopt, kReasonLeastWidth}};
     config.rowCount = int(rows.size());
     config.rowHeight = 44;
     config.emptyText = u"Kayıt yok."_s;

@@ -137,6 +137,8 @@ TEST(DataGridLayout, ACutColumnTakesTheRoomTheOthersLeave)
     };
     QList<GridColumn> labelled = columns({1, 1, 1});
     labelled[1].minWidth = 80;
+    QList<GridColumn> reason = columns({1, 1, 3});
+    reason[2].minWidth = 150;
     const Case cases[] = {
         {"every text fits its share", columns({12, 22, 12, 9}), {80, 150, 100, 60}, 800, {}},
         {"one text wider than its share, all fit together", columns({1, 1, 1}), {300, 50, 50}, 450, {}},
@@ -145,6 +147,8 @@ TEST(DataGridLayout, ACutColumnTakesTheRoomTheOthersLeave)
         {"a label wider than its column's texts keeps its room", labelled, {500, 20, 60}, 400, {260, 80, 60}},
         {"two cut columns share the rest by flex", columns({1, 1, 2}), {400, 40, 400}, 400, {120, 40, 240}},
         {"no texts measured: the flex shares", columns({1, 3}), {0, 0}, 400, {100, 300}},
+        {"a wrapping column gives way to a cut one", reason, {200, 40, kGridWraps}, 500, {200, 40, 260}},
+        {"a wrapping column keeps its least width", reason, {300, 40, kGridWraps}, 450, {103, 40, 307}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
