@@ -1334,12 +1334,14 @@ protected:
             << "while typing";
     }
 
-    // A loaded dialog in the set shown: every rounded frame in it whole, no empty band above its buttons.
+    // A loaded dialog in the set shown: every rounded frame in it whole, no empty band above its buttons, no text cut
+    // where it has room.
     void lookAtDialog(QDialog* dialog, const QString& set)
     {
         SCOPED_TRACE(set.toStdString());
         EXPECT_EQ(framesOff(dialog), QStringList()) << "frames not whole";
         EXPECT_EQ(bandAboveActions(dialog), QStringList()) << "an empty band";
+        EXPECT_EQ(textCutWithRoom(dialog), QStringList()) << "text cut with room";
     }
 
     // A workbook of the import template with one new order.
