@@ -112,7 +112,7 @@ protected:
         value.setPixelSize(statValuePixelSize(m_tile->value, value, sm.horizontalAdvance(suffixText), avail));
         const QFontMetrics vm(value);
         // The line is cut with an ellipsis: the value keeps what it needs first.
-        const QString valueText = vm.elidedText(m_tile->value, Qt::ElideRight, avail);
+        const QString valueText = elideToRoom(vm, m_tile->value, avail);
         const int vw = vm.horizontalAdvance(valueText);
         const int baseline = 18 + vm.ascent();
         p.setFont(value);
@@ -120,7 +120,7 @@ protected:
         p.drawText(QPoint(left, baseline), valueText);
         QString suffixShown;
         if (!suffixText.isEmpty() && vw < avail) {
-            suffixShown = sm.elidedText(suffixText, Qt::ElideRight, avail - vw);
+            suffixShown = elideToRoom(sm, suffixText, avail - vw);
             p.setFont(suffix);
             p.setPen(c.mutedText);
             p.drawText(QPoint(left + vw, baseline), suffixShown);

@@ -163,13 +163,13 @@ LaneName laneName(const QString& text, double fontSize, double laneHeight)
     const QFontMetricsF two(timelineFont(size, QFont::DemiBold));
     const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
     if (words.size() < 2 || 2 * two.height() > laneHeight)
-        return {{one.elidedText(text, Qt::ElideRight, 110)}, fontSize};
+        return {{elideToRoom(one, text, 110)}, fontSize};
     // As many words as fit on the first line, the rest on the second.
     QString first = words.first();
     qsizetype used = 1;
     while (used < words.size() - 1 && two.horizontalAdvance(first + u' ' + words[used]) <= 110)
         first += u' ' + words[used++];
-    return {{two.elidedText(first, Qt::ElideRight, 110), two.elidedText(words.mid(used).join(u' '), Qt::ElideRight, 110)},
+    return {{elideToRoom(two, first, 110), elideToRoom(two, words.mid(used).join(u' '), 110)},
             size};
 }
 

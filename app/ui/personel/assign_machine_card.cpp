@@ -85,8 +85,8 @@ private:
             cut = i;
         }
         if (cut < 0)
-            return {fm.elidedText(all, Qt::ElideRight, width)};
-        return {all.left(cut), fm.elidedText(all.mid(cut + 1), Qt::ElideRight, width)};
+            return {elideToRoom(fm, all, width)};
+        return {all.left(cut), elideToRoom(fm, all.mid(cut + 1), width)};
     }
 };
 

@@ -11,12 +11,28 @@ namespace {
 
 constexpr const char* kProperty = "talvoroPaintedTexts";
 
+template <typename Metrics, typename Width>
+QString elideIfPast(const Metrics& metrics, const QString& text, Width room)
+{
+    return metrics.horizontalAdvance(text) <= room ? text : metrics.elidedText(text, Qt::ElideRight, room);
+}
+
 } // namespace
+
+QString elideToRoom(const QFontMetrics& metrics, const QString& text, int room)
+{
+    return elideIfPast(metrics, text, room);
+}
+
+QString elideToRoom(const QFontMetricsF& metrics, const QString& text, qreal room)
+{
+    return elideIfPast(metrics, text, room);
+}
 
 template <typename Metrics, typename Width>
 QString PaintedTexts::noted(const Metrics& metrics, const QString& text, Width room)
 {
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, room);
+    const QString shown = elideToRoom(metrics, text, room);
     note(text, metrics.horizontalAdvance(text), room, shown != text);
     return shown;
 }

@@ -9,6 +9,11 @@ class QWidget;
 
 namespace talvoro {
 
+// The text whole where its measured width fits `room`, else cut at the right with an ellipsis. elidedText alone
+// measures the glyphs in fractions and cuts a text whose rounded width a layout gave it exactly.
+QString elideToRoom(const QFontMetrics& metrics, const QString& text, int room);
+QString elideToRoom(const QFontMetricsF& metrics, const QString& text, qreal room);
+
 // A text a widget paints itself: the width it needs whole and the width it was given.
 struct PaintedText {
     QString text;

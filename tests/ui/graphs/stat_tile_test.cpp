@@ -1,4 +1,5 @@
 #include "ui/graphs/stat_tile.h"
+#include "ui/widgets/painted_texts.h"
 
 #include "spin_until.h"
 
@@ -109,5 +110,35 @@ TEST(StatRow, ALongSuffixTakesRoomFromShortTiles)
         EXPECT_TRUE(spinUntil(whole)) << width;
         for (StatTileView* view : row->views())
             EXPECT_GE(view->width(), need(view->tile())) << width << " " << view->tile().label.toStdString();
+    }
+}
+
+// A tile is cut only where its line does not fit: at every width about the one its value and suffix need, what it
+// notes as painted agrees with what it needs. Fonts measure a text's glyphs in fractions while a width is whole, so
+// an ellipsis must not come from the rounding alone.
+TEST(StatTileView, ALineIsCutOnlyWhereItDoesNotFit)
+{
+    const QList<StatTile> tiles = {
+        {u"EN ÇOK ÇALIŞAN"_s, u"CNC-07 Kayar Otomat"_s, u"6,8 sa"_s, u"trending_up"_s, StatAccent::cyan},
+        {u"ORTALAMA SÜRE"_s, u"29,8"_s, u"sn"_s, u"timer"_s, StatAccent::violet},
+        {u"EN VERİMLİ SAAT"_s, u"12:00"_s, std::nullopt, u"trending_up"_s, StatAccent::cyan},
+    };
+    for (const StatTile& tile : tiles) {
+        StatTileView view(tile);
+        view.resize(view.wantedWidth(15), 80);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        const int wanted = view.wantedWidth(15);
+        for (int width = wanted - 12; width <= wanted + 12; ++width) {
+            view.resize(width, 80);
+            view.repaint();
+            QList<PaintedText> texts;
+            for (const QWidget* child : view.findChildren<QWidget*>())
+                texts << PaintedTexts::of(child);
+            ASSERT_FALSE(texts.isEmpty()) << width;
+            for (const PaintedText& t : texts)
+                EXPECT_EQ(t.cut, t.need > t.room) << t.text.toStdString() << " at " << width << ": needs " << t.need
+                                                  << ", has " << t.room;
+        }
     }
 }
