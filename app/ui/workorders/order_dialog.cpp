@@ -7,6 +7,7 @@
 #include "ui/widgets/confirm_dialog.h"
 #include "ui/widgets/date_time_input.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/keep_room.h"
 #include "ui/widgets/styled_controls.h"
 #include "ui/workorders/work_orders_logic.h"
 
@@ -136,6 +137,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
         m_startValid = valid;
         refresh();
     });
+    m_startInput->keepErrorRoom(); // a start typed wrong says so on a line of its own, moving nothing
     column->addWidget(m_startInput);
 
     m_dueButton = new QPushButton(u"Termin seçin"_s, body);
@@ -181,6 +183,8 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
         }
     }
     machineScroll->setWidget(machineList);
+    // Its room stays while "Bütün makinalar" is ticked: unticking it shows the list in its place and moves nothing.
+    keepRoomWhenHidden(machineScroll);
     m_machineBox = machineScroll;
     column->addWidget(machineScroll);
     // As tall as its list up to those 220, never squeezed to a few rows by the form: on a low screen the form
@@ -197,6 +201,9 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     // By the buttons, not at the end of the scrolled form: a refused save is told where the user just pressed.
     m_problem = new QLabel(this);
     m_problem->setWordWrap(true);
+    // Its line stays while no problem is told: a field made right or wrong moves neither the dialog nor its buttons.
+    m_problem->setMinimumHeight(m_problem->fontMetrics().lineSpacing());
+    keepRoomWhenHidden(m_problem);
     outer->addWidget(m_problem);
     outer->addLayout(dialogButtons(this, u"İptal"_s, u"Kaydet"_s, &m_cancel, &m_save));
     // Enter in a field saves (not while a problem disables it), rather than pressing the first button after it.
@@ -226,7 +233,7 @@ void OrderDialog::fitMachineList()
     // A form taller than the screen's room would scroll beside the list's own scroll bar, with "Not" below the
     // fold: the list gives up what the form lacks first, down to a few rows, before the form scrolls.
     auto* list = qobject_cast<QScrollArea*>(m_machineBox);
-    if (!list || list->isHidden() || !isVisible())
+    if (!list || !isVisible())
         return;
     m_formScroll->widget()->layout()->activate();
     const int hidden = m_formScroll->widget()->sizeHint().height() - m_formScroll->viewport()->height();

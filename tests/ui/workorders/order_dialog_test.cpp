@@ -1,16 +1,22 @@
 // The order dialog on the screen it opens on: the suite runs on the offscreen platform's own small screen and once
 // each on a 1600 × 900 and a full-HD screen (tests/ui/CMakeLists.txt).
 #include "spin_until.h"
+#include "ui/theme.h"
+#include "ui/widgets/date_time_input.h"
 #include "ui/widgets/styled_controls.h"
 #include "ui/workorders/order_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace talvoro;
 using namespace talvoro::test;
@@ -93,6 +99,77 @@ TEST(OrderDialogTest, TheMachineListTakesItsRoomOnTheScreen)
                                + u"/order_dialog_%1_%2x%3.png"_s.arg(editing ? u"edit"_s : u"new"_s)
                                      .arg(screen->size().width())
                                      .arg(screen->size().height()));
+    }
+}
+
+// Filling in the form is not a new state of the dialog: unticking "Bütün makinalar" shows the list in the room kept
+// for it, and a field made wrong or right again tells or takes back its problem on a line kept for it. Neither the
+// dialog nor "Kaydet" moves, nor does "Not" below the list.
+TEST(OrderDialogTest, FillingInTheFormMovesNothing)
+{
+    struct Step {
+        const char* name;
+        std::function<void(OrderDialog&)> act;
+    };
+    const auto untick = [](bool all) { return [all](OrderDialog& d) { d.allMachinesBox()->setChecked(all); }; };
+    const auto target = [](const char* text) {
+        return [text](OrderDialog& d) { d.targetEdit()->setText(QString::fromUtf8(text)); };
+    };
+    const auto start = [](const char* text) {
+        return [text](OrderDialog& d) {
+            d.startInput()->editor()->selectAll();
+            QTest::keyClicks(d.startInput()->editor(), QString::fromUtf8(text));
+        };
+    };
+    const std::vector<Step> steps = {
+        {"unticked", untick(false)},
+        {"ticked again", untick(true)},
+        {"a wrong target", target("abc")},
+        {"a right target", target("250")},
+        {"unticked once more", untick(false)},
+        {"no target", target("")},
+        {"a start typed wrong", start("abc")},
+        {"a start typed right", start("01.12.2026 08:00")},
+    };
+    // The program's own look: its fields are taller than the style's, as the dialog measures its opening.
+    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
+    const auto plain = qScopeGuard([] {
+        qApp->setStyleSheet(QString());
+        resetAppliedThemeForTesting();
+    });
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "an order of two machines" : "a new order");
+        std::optional<WorkOrder> order;
+        if (editing) {
+            order = orderOnTwoMachines();
+            order->machineIds.clear();
+        }
+        OrderDialog dialog(order, {}, {}, floorMachines(), {});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const auto top = [&](const QWidget* w) { return w->mapTo(&dialog, QPoint()).y(); };
+        const auto place = [&] {
+            return u"%1x%2, Kaydet at %3, Not at %4"_s.arg(dialog.width())
+                .arg(dialog.height())
+                .arg(top(dialog.saveButton()))
+                .arg(top(dialog.noteEdit()))
+                .toStdString();
+        };
+        // Settled: the deferred fits of the opening have run.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const std::string opened = place();
+        if (dialog.screen()->size().height() >= 900) {
+            EXPECT_EQ(dialog.formScroll()->verticalScrollBar()->maximum(), 0) << "the whole form shows from the opening";
+        }
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            step.act(dialog);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(place(), opened);
+        }
+        EXPECT_TRUE(dialog.machineBox()->isVisible()) << "the list shows once unticked";
     }
 }
 
