@@ -25,6 +25,15 @@ void TcpProxy::setFrozen(bool frozen)
     }
 }
 
+qint64 TcpProxy::heldClientBytes() const
+{
+    qint64 held = 0;
+    for (const auto& [client, upstream] : m_pairs)
+        if (client)
+            held += client->bytesAvailable();
+    return held;
+}
+
 void TcpProxy::pump(QTcpSocket* from, QTcpSocket* to)
 {
     if (m_frozen || !from || !to || to->state() != QAbstractSocket::ConnectedState)

@@ -20,6 +20,9 @@ public:
     void setConnectDelayMs(int ms) { m_connectDelayMs = ms; }
     void setFrozen(bool frozen);
     int connections() const { return m_connections; }
+    // What the clients sent that a freeze holds here: a statement counted here left the client and may have been
+    // acted on, where one still queued in the client had not.
+    qint64 heldClientBytes() const;
     // Drops every relayed connection at once on both sides, as a failing network would; later connections pass.
     void cut();
     // Cuts once this many more bytes went from the clients towards the server (the rest is never sent).

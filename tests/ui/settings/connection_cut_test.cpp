@@ -403,7 +403,9 @@ TEST_F(CutTest, AChangeWhoseTabWentWithTheCutStillSaysItWasNotStored)
         SCOPED_TRACE(c.name);
         env->messages.clear();
         QCoro::Task<void> changing = c.start();
-        EXPECT_TRUE(spinUntil([&] { return viaProxy->pending() > 0; })) << "the change is sent";
+        // Sent, not only queued: a statement the cut finds still in the client was never acted on, and says so.
+        EXPECT_TRUE(spinUntil([&] { return viaProxy->pending() > 0 && proxy->heldClientBytes() > 0; }))
+            << "the change is sent";
         widget.reset(); // the page closes with the cut, the tab with it
         proxy->cut();
         proxy->setFrozen(false);
