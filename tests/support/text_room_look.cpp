@@ -151,9 +151,11 @@ QList<QLayoutItem*> lineOf(QLayout* layout, int index)
 }
 
 // What a widget could give up on its line without cutting a text of its own: the least room its painted texts leave
-// (none where one is cut or it paints none that are noted).
+// (none where one is cut or it paints none that are noted, nor where its width is fixed).
 int slackOf(const QWidget* widget)
 {
+    if (widget->minimumWidth() == widget->maximumWidth())
+        return 0;
     std::optional<qreal> least;
     QList<const QWidget*> all{widget};
     for (const QWidget* child : widget->findChildren<QWidget*>())

@@ -3,6 +3,7 @@
 #include "core/friendly_error.h"
 #include "core/log.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/painted_texts.h"
 #include "ui/widgets/styled_controls.h"
 #include "ui/theme.h"
 
@@ -496,9 +497,16 @@ void SelectorCardBase::paintEvent(QPaintEvent*)
     QFont captionFont = font();
     captionFont.setPixelSize(11);
     captionFont.setWeight(QFont::Bold);
+    const int current = currentIndex();
+    const QString label = current < 0 ? QStringLiteral("—") : itemLabel(current);
+    // A long choice ("Grubun bütün makinaları" in a narrow filter) is set smaller until it fits; only then is it cut.
     QFont labelFont = font();
-    labelFont.setPixelSize(14);
     labelFont.setWeight(QFont::Bold);
+    for (int size = 14; size >= 12; --size) {
+        labelFont.setPixelSize(size);
+        if (QFontMetrics(labelFont).horizontalAdvance(label) <= textWidth)
+            break;
+    }
     QFont hintFont = font();
     hintFont.setPixelSize(11);
     const int lines = m_hint.isEmpty() ? 2 : 3;
@@ -506,21 +514,20 @@ void SelectorCardBase::paintEvent(QPaintEvent*)
     int y = (h - blockHeight) / 2;
     p.setFont(captionFont);
     p.setPen(c.mutedText);
+    PaintedTexts noted(this);
     p.drawText(QRect(textLeft, y, textWidth, 14), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(captionFont).elidedText(m_caption, Qt::ElideRight, textWidth));
+               noted.elided(QFontMetrics(captionFont), m_caption, textWidth));
     y += 14;
-    const int current = currentIndex();
-    const QString label = current < 0 ? QStringLiteral("—") : itemLabel(current);
     p.setFont(labelFont);
     p.setPen(c.text);
     p.drawText(QRect(textLeft, y, textWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetrics(labelFont).elidedText(label, Qt::ElideRight, textWidth));
+               noted.elided(QFontMetrics(labelFont), label, textWidth));
     y += 20;
     if (!m_hint.isEmpty()) {
         p.setFont(hintFont);
         p.setPen(c.mutedText);
         p.drawText(QRect(textLeft, y, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetrics(hintFont).elidedText(m_hint, Qt::ElideRight, textWidth));
+                   noted.elided(QFontMetrics(hintFont), m_hint, textWidth));
     }
     p.setFont(iconFont(22));
     p.setPen(c.mutedText);

@@ -1,6 +1,7 @@
 #include "ui/widgets/app_menu.h"
 
 #include "run_task.h"
+#include "ui/widgets/painted_texts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -197,4 +198,37 @@ TEST_F(MenuTest, ActionMenuReportsTheChosenValue)
     button.click();
     ASSERT_TRUE(spin([&] { return opened && !AppMenuPopup::current(); }));
     EXPECT_EQ(selected, std::nullopt);
+}
+
+// A choice longer than the card's text room is set smaller before it is cut: the history filter's first machine
+// choice reads whole in the filter's usual width; a name no smaller size holds is cut with an ellipsis.
+TEST_F(MenuTest, SelectorCardSetsALongChoiceSmallerBeforeCuttingIt)
+{
+    struct Case {
+        const char* name;
+        QString label;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"a short choice", QStringLiteral("Tümü"), false},
+        {"the group's every machine", QStringLiteral("Grubun bütün makinaları"), false},
+        {"a name no size holds", QStringLiteral("Enjeksiyon Hattı 4 — Kalıp Değişim İstasyonu"), true},
+    };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectorCard<int> card(
+            QStringLiteral("MAKİNA"), QStringLiteral("category"), 1, {{1, c.label, {}}}, [](const int&) {}, &window);
+        card.resize(268, 58); // the 300 px filter panel less its padding
+        card.show();
+        card.repaint();
+        bool found = false;
+        for (const PaintedText& t : PaintedTexts::of(&card)) {
+            if (t.text != c.label)
+                continue;
+            found = true;
+            EXPECT_EQ(t.cut, c.cut) << "needs " << t.need << ", has " << t.room;
+        }
+        EXPECT_TRUE(found);
+    }
 }

@@ -89,6 +89,15 @@ TEST(TextRoomLook, APaintedTextOrPlaceholderCutWhileItsLineHasRoomIsListed)
              wrap->addWidget(search(120));
          },
          700, QString()},
+        {"a search beside a short name held at a fixed width",
+         [](QWidget& host) {
+             auto* row = new QHBoxLayout(&host);
+             auto* name = label(u"Ali"_s);
+             name->setFixedWidth(300);
+             row->addWidget(name);
+             row->addWidget(search(120));
+         },
+         440, QString()},
         {"the tiles of a row with a long suffix",
          [](QWidget& host) {
              auto* column = new QVBoxLayout(&host);
