@@ -5,7 +5,7 @@
 #
 # BUILD_DIR holds host/talvoro, tools/talvoro_userpass and tools/talvoro_orders_gallery; DB_DIR is a database
 # started with scripts/testdb.sh and loaded with db/demo.sql. Writes orders-, order-dialog-, customers-,
-# import{,-progress,-stopping}-, maintenance-{idle,confirm,running,stopping,done}-, scrap- and
+# order-dialog-machines-, import{,-progress,-stopping}-, maintenance-{idle,confirm,running,stopping,done}-, scrap- and
 # scrap-dialog-{new,edit}-{THEME}.png. Needs Xvfb (the gallery runs on a display of its own).
 set -euo pipefail
 

@@ -19,6 +19,7 @@
 #include "ui/workorders/work_orders_page.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -80,11 +81,14 @@ QCoro::Task<bool> shoot(const Gallery& g, AppDatabase& db, UserSession& session)
         for (const Customer& c : orders.customers())
             if (c.active)
                 customers.append(c);
-        OrderDialog dialog(std::nullopt, {}, customers, {}, inUse);
+        OrderDialog dialog(std::nullopt, {}, customers, orders.machines(), inUse);
         dialog.orderNoEdit()->setText(orders.views().value(0).order.orderNo);
         dialog.show();
         co_await QCoro::sleepFor(300ms);
         g.save(&dialog, u"order-dialog"_s);
+        dialog.allMachinesBox()->setChecked(false);
+        co_await QCoro::sleepFor(300ms);
+        g.save(&dialog, u"order-dialog-machines"_s);
     }
     {
         CustomersDialog dialog(g.context, true);

@@ -60,7 +60,7 @@ public:
     QCheckBox* allMachinesBox() const { return m_allBox; }
     QWidget* machineBox() const { return m_machineBox; }
     // The least height the machine list gives way to on a screen too low for the whole form: a few rows.
-    static constexpr int kLeastMachineList = 132;
+    static constexpr int kLeastMachineList = 96;
     QScrollArea* formScroll() const { return m_formScroll; }
     QCheckBox* machineCheck(const QString& machineId) const { return m_checks.value(machineId); }
     QLineEdit* noteEdit() const { return m_note; }

@@ -53,6 +53,7 @@ public:
     const QList<OrderView>& views() const { return m_views; }
     QList<OrderView> visible() const;
     const QList<Customer>& customers() const { return m_customers; }
+    const QList<MachineEntry>& machines() const { return m_machines; }
     std::optional<OrderStatus> statusFilter() const { return m_status; }
     std::optional<qint64> customerFilter() const { return m_customer; }
     std::optional<qint64> selectedOrder() const { return m_selected; }

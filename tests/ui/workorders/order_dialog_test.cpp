@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,6 +47,19 @@ WorkOrder orderOnTwoMachines()
     return order;
 }
 
+// The program's own look while it lives: its fields are taller than the plain style's.
+class AppLook {
+public:
+    AppLook() { applyAppTheme(buildAppTheme(AppThemes::defaultSet())); }
+    ~AppLook()
+    {
+        qApp->setStyleSheet(QString());
+        resetAppliedThemeForTesting();
+    }
+    AppLook(const AppLook&) = delete;
+    AppLook& operator=(const AppLook&) = delete;
+};
+
 } // namespace
 
 // The machine list takes up to its 220 px: shown when the user unticks "Bütün makinalar" on a new order, or at once
@@ -56,6 +68,7 @@ WorkOrder orderOnTwoMachines()
 // "Not" below the fold; only then does the form scroll, its buttons on the screen.
 TEST(OrderDialogTest, TheMachineListTakesItsRoomOnTheScreen)
 {
+    const AppLook look;
     for (const bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "an order of two machines" : "a new order");
         OrderDialog dialog(editing ? std::optional(orderOnTwoMachines()) : std::nullopt, {}, {}, floorMachines(), {});
@@ -131,12 +144,7 @@ TEST(OrderDialogTest, FillingInTheFormMovesNothing)
         {"a start typed wrong", start("abc")},
         {"a start typed right", start("01.12.2026 08:00")},
     };
-    // The program's own look: its fields are taller than the style's, as the dialog measures its opening.
-    applyAppTheme(buildAppTheme(AppThemes::defaultSet()));
-    const auto plain = qScopeGuard([] {
-        qApp->setStyleSheet(QString());
-        resetAppliedThemeForTesting();
-    });
+    const AppLook look;
     for (const bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "an order of two machines" : "a new order");
         std::optional<WorkOrder> order;
