@@ -116,6 +116,9 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     m_partHint = new QLabel(body);
     m_partHint->setTextFormat(Qt::PlainText);
     setThemedStyleSheet(m_partHint, u"color: @mutedText;"_s);
+    // Its line stays while a code has no text to show: choosing a part moves nothing below it.
+    m_partHint->setMinimumHeight(m_partHint->fontMetrics().lineSpacing());
+    keepRoomWhenHidden(m_partHint);
     column->addWidget(m_partHint);
 
     column->addWidget(fieldLabel(u"Hedef"_s, body));

@@ -143,6 +143,8 @@ TEST(OrderDialogTest, FillingInTheFormMovesNothing)
         {"no target", target("")},
         {"a start typed wrong", start("abc")},
         {"a start typed right", start("01.12.2026 08:00")},
+        {"a part with its text chosen", [](OrderDialog& d) { d.choosePart(u"P-100"_s); }},
+        {"a code of no part typed", [](OrderDialog& d) { d.choosePart(u"P-999"_s); }},
     };
     const AppLook look;
     for (const bool editing : {false, true}) {
@@ -151,8 +153,12 @@ TEST(OrderDialogTest, FillingInTheFormMovesNothing)
         if (editing) {
             order = orderOnTwoMachines();
             order->machineIds.clear();
+            order->partId = u"P-999"_s; // no longer among the parts: no hint line at the opening
         }
-        OrderDialog dialog(order, {}, {}, floorMachines(), {});
+        Part part;
+        part.partId = u"P-100"_s;
+        part.text = u"Flanş 40 mm"_s;
+        OrderDialog dialog(order, {part}, {}, floorMachines(), {});
         dialog.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
         const auto top = [&](const QWidget* w) { return w->mapTo(&dialog, QPoint()).y(); };
