@@ -205,16 +205,6 @@ void fitToForm(QWidget* window, QScrollArea* form)
         growWindowTo(window, target);
 }
 
-void growToShowForm(QWidget* window, QScrollArea* form)
-{
-    if (!window->isVisible())
-        return;
-    const int room = dialogRoomHeight(window).value_or(QWIDGETSIZE_MAX);
-    const int hidden = form->widget()->sizeHint().height() - form->viewport()->height();
-    if (hidden > 0 && window->height() < room)
-        growWindowTo(window, window->height() + hidden);
-}
-
 namespace {
 
 // The height the window's layout needs at its width (a word-wrapped label's lines counted), if it has a layout and

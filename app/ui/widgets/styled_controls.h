@@ -72,9 +72,6 @@ void fitToLayout(QWidget* window);
 // never below the window's least height: a form that grew shows whole, one that gave way leaves no band. For a new
 // whole state of the form (opened, loaded, a run, a failure); typing in it leaves the window as it is.
 void fitToForm(QWidget* window, QScrollArea* form);
-// Grows a shown window by what the view of its scrolled form hides of it (a part picked, a list shown), within the
-// screen's room; it never shrinks under the user.
-void growToShowForm(QWidget* window, QScrollArea* form);
 
 // The width at which a field shows its placeholder whole: the text's width with the field's frame, margins and the
 // icons inside it.

@@ -360,12 +360,8 @@ void OrderDialog::refresh()
     m_unit->setText(partFormat(m_parts, m_partId).unit());
     m_customerCard->setValue(m_customerId);
     m_dueButton->setText(m_due ? u"Termin: "_s + formatDmy(*m_due) : u"Termin seçin"_s);
+    // In the room kept for it since the opening, given way there already on a low screen.
     m_machineBox->setVisible(!m_allMachines);
-    // The list shown: the dialog grows with it where the screen has room, and the list gives way where it has not.
-    runDeferredOnce(this, "talvoroGrowToForm", [this] {
-        growToShowForm(this, m_formScroll);
-        fitMachineList();
-    });
     const std::optional<QString> p = problem();
     m_edited = m_edited || m_ready;
     const std::optional<QString> shown = p ? p : writeFailed();
