@@ -95,12 +95,6 @@ void AssignDialog::fitToScreen()
     resize(sizeHint().width(), std::max(hintHeight(), std::min(whole, room)));
 }
 
-void AssignDialog::fitToForm()
-{
-    // Never below what the machine's list beside the form needs (the dialog's least height).
-    ::talvoro::fitToForm(this, m_formScroll);
-}
-
 AssignDialog::~AssignDialog() = default;
 
 void AssignDialog::build()

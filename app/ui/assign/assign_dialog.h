@@ -122,7 +122,6 @@ private:
     void rebuildHistory();
     void redraw();
     void fitToScreen();
-    void fitToForm();
     void applyPreset(AssignPreset preset);
     void updateAlsoActive();
     void onRangeEdited();

@@ -252,7 +252,7 @@ void AssignDialog::redraw()
         + m_error.value_or(QString());
     if (state != m_fittedState) {
         m_fittedState = state;
-        runDeferredOnce(this, "talvoroFitToForm", [this] { fitToForm(); });
+        fitToFormLater(this, m_formScroll);
     }
 }
 

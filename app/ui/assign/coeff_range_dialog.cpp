@@ -553,19 +553,14 @@ void CoeffRangeDialog::redraw()
         + m_error.value_or(QString());
     if (state != m_fittedState) {
         m_fittedState = state;
-        fitLater();
+        fitToFormLater(this, m_recompute.scroll);
     }
 }
 
 void CoeffRangeDialog::showEvent(QShowEvent* event)
 {
     AppDialog::showEvent(event);
-    fitLater();
-}
-
-void CoeffRangeDialog::fitLater()
-{
-    runDeferredOnce(this, "talvoroFitToForm", [this] { fitToForm(this, m_recompute.scroll); });
+    fitToFormLater(this, m_recompute.scroll);
 }
 
 QCoro::Task<bool> showCoeffRangeDialog(QWidget* parent, PageContext context, QString machineId, QString machineText,

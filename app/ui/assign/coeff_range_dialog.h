@@ -91,7 +91,6 @@ protected:
 
 private:
     void keepSummaryRoom();
-    void fitLater();
     UiTask init();
     UiTask load(quint64 number);
     UiTask runTask();

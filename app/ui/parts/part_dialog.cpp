@@ -360,7 +360,7 @@ PartDialog::PartDialog(PageContext context, std::optional<Part> part, bool canDe
     connect(m_cancel, &QPushButton::clicked, this, &PartDialog::reject);
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     outer->addLayout(buttons);
-    // Its height is the form's once shown (fitLater); smaller screens scroll.
+    // Its height is the form's once shown (fitToFormLater); smaller screens scroll.
     resize(590, std::min(dialogRoomHeight(parent).value_or(800), content->sizeHint().height() + 120));
 
     if (isNew())
@@ -431,18 +431,13 @@ void PartDialog::setError(std::optional<QString> text)
     m_error = std::move(text);
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
-    fitLater(); // a text longer than the line kept for it
+    fitToFormLater(this, m_scroll); // a text longer than the line kept for it
 }
 
 void PartDialog::showEvent(QShowEvent* event)
 {
     AppDialog::showEvent(event);
-    fitLater();
-}
-
-void PartDialog::fitLater()
-{
-    runDeferredOnce(this, "talvoroFitToForm", [this] { fitToForm(this, m_scroll); });
+    fitToFormLater(this, m_scroll);
 }
 
 void PartDialog::setBusyState(bool busy)
@@ -556,7 +551,7 @@ void PartDialog::showAttachments()
         connect(del, &QToolButton::clicked, this, [this, a] { deleteAttachment(a); });
         m_attachmentRows->addWidget(row);
     }
-    fitLater();
+    fitToFormLater(this, m_scroll);
     Q_EMIT attachmentsShown();
 }
 

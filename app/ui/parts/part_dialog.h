@@ -85,7 +85,6 @@ protected:
 
 private:
     // The dialog takes its form's height: opened, attachments read, an error told.
-    void fitLater();
     UiTask loadUnits();
     UiTask loadExisting();
     UiTask saveBody();

@@ -205,6 +205,11 @@ void fitToForm(QWidget* window, QScrollArea* form)
         growWindowTo(window, target);
 }
 
+void fitToFormLater(QWidget* window, QScrollArea* form)
+{
+    runDeferredOnce(window, "talvoroFitToForm", [window, form] { fitToForm(window, form); });
+}
+
 namespace {
 
 // The height the window's layout needs at its width (a word-wrapped label's lines counted), if it has a layout and

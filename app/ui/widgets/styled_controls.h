@@ -72,6 +72,8 @@ void fitToLayout(QWidget* window);
 // never below the window's least height: a form that grew shows whole, one that gave way leaves no band. For a new
 // whole state of the form (opened, loaded, a run, a failure); typing in it leaves the window as it is.
 void fitToForm(QWidget* window, QScrollArea* form);
+// fitToForm once the events queued now have run (the layouts have taken in the change); calls before then fit once.
+void fitToFormLater(QWidget* window, QScrollArea* form);
 
 // The width at which a field shows its placeholder whole: the text's width with the field's frame, margins and the
 // icons inside it.

@@ -220,7 +220,7 @@ OrderDialog::OrderDialog(std::optional<WorkOrder> order, QList<Part> parts, QLis
     refresh();
     m_ready = true;
 
-    // The whole form where the screen has room (an order's machine list at its full height included); on a small
+    // The whole form where the screen has room (the machine list's room included, shown or not); on a small
     // screen (1024 × 700, or a TV at 150 %) the form scrolls, so that the buttons stay on the screen.
     const int room = dialogRoomHeight(parent).value_or(760);
     scroll->setMinimumHeight(body->sizeHint().height());
